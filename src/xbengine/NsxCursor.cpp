@@ -1,0 +1,178 @@
+#include "xbengine/NsxCursor.h"
+
+#include <cstring>
+
+namespace xb {
+
+namespace {
+
+const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+}  // namespace
+
+NsxCursor::NsxCursor(NsxFile& file, std::string_view tagName)
+    : file_(file),
+      tagName_(nsxTagName(tagName)),
+      codec_(file.reading([&] { return file.tagState(tagName).codec; })),
+      uniqueView_(file.tag(tagName).unique) {}
+
+// Runs a search against a consistent state of the file and takes its
+// result. The search works in scratch space, since it may run again when
+// another process wrote meanwhile.
+template <class F>
+bool NsxCursor::move(F&& find) {
+    const Where where = file_.reading([&] {
+        const NsxFile::TagState& tag = file_.tagState(tagName_);
+        NsxTree tree(file_, tag);
+        return find(tree, tag.codec);
+    });
+    codec_ = file_.tagState(tagName_).codec;
+    where_ = where;
+    if (where == Where::On) {
+        entry_.swap(scratchEntry_);
+        path_.swap(scratchPath_);
+    } else {
+        entry_.clear();
+        path_.clear();
+    }
+    pathVersion_ = file_.stateVersion();
+    return where == Where::On;
+}
+
+NsxCursor::Where NsxCursor::land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise,
+                                 const NsxKeyCodec& codec) {
+    if (!onEntry) return otherwise;
+    scratchEntry_.assign(reinterpret_cast<const char*>(tree.entry(path)), codec.entryBytes());
+    return Where::On;
+}
+
+// Moves a path to the first entry of its key.
+void NsxCursor::firstOfKey(NsxTree& tree, NsxTree::Path& path, const NsxKeyCodec& codec) const {
+    uint8_t key[nsxMaxKeyLength];
+    std::memcpy(key, tree.entry(path), codec.keyBytes());
+    // The key is in the tree, so only a damaged tree can miss it.
+    if (!tree.lowerBound({key, size_t(codec.keyBytes()), false}, path))
+        file_.damaged("its entries are out of order");
+}
+
+bool NsxCursor::pathValid() const {
+    return where_ == Where::On && pathVersion_ == file_.stateVersion() && !path_.empty();
+}
+
+bool NsxCursor::first() {
+    return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        NsxTree::Path& path = scratchPath_;
+        bool on = tree.first(path);
+        return land(tree, path, on, Where::Eof, codec);
+    });
+}
+
+bool NsxCursor::last() {
+    return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        NsxTree::Path& path = scratchPath_;
+        bool on = tree.last(path);
+        if (on && uniqueView_) firstOfKey(tree, path, codec);
+        return land(tree, path, on, Where::Bof, codec);
+    });
+}
+
+bool NsxCursor::next() {
+    if (where_ == Where::Eof) return false;
+    if (where_ == Where::Bof) return first();
+    return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        NsxTree::Path& path = scratchPath_;
+        path = path_;
+        bool on;
+        if (entry_.size() != size_t(codec.entryBytes()))
+            on = tree.first(path);  // the tag was rebuilt with another key layout
+        else if (uniqueView_)
+            on = tree.lowerBound({bytesOf(entry_), size_t(codec.keyBytes()), true}, path);
+        else if (pathValid())
+            on = tree.next(path);
+        else
+            on = tree.lowerBound({bytesOf(entry_), entry_.size(), true}, path);
+        return land(tree, path, on, Where::Eof, codec);
+    });
+}
+
+bool NsxCursor::prev() {
+    if (where_ == Where::Bof) return false;
+    if (where_ == Where::Eof) return last();
+    return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        NsxTree::Path& path = scratchPath_;
+        path = path_;
+        bool on;
+        if (entry_.size() != size_t(codec.entryBytes())) {
+            on = tree.last(path);
+        } else if (uniqueView_ || !pathValid()) {
+            // Step back from the first entry of this key (unique) or from
+            // where this entry is or would be.
+            const size_t size = uniqueView_ ? size_t(codec.keyBytes()) : entry_.size();
+            on = tree.lowerBound({bytesOf(entry_), size, false}, path) ? tree.prev(path) : tree.last(path);
+        } else {
+            on = tree.prev(path);
+        }
+        if (on && uniqueView_) firstOfKey(tree, path, codec);
+        // Searches in a damaged tree may land anywhere; stepping back must
+        // go back, or a walk could go in circles.
+        const size_t compared = uniqueView_ ? size_t(codec.keyBytes()) : entry_.size();
+        if (on && entry_.size() == size_t(codec.entryBytes()) &&
+            std::memcmp(tree.entry(path), entry_.data(), compared) >= 0)
+            file_.damaged("its entries are out of order");
+        return land(tree, path, on, Where::Bof, codec);
+    });
+}
+
+bool NsxCursor::seek(std::string_view text, bool exact) {
+    bool matched = false;
+    move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        uint8_t wanted[nsxMaxKeyLength];
+        const size_t size = codec.encodeSearch(text, exact, wanted);
+        NsxTree::Path& path = scratchPath_;
+        bool on = tree.lowerBound({wanted, size, false}, path);
+        matched = on && std::memcmp(tree.entry(path), wanted, size) == 0;
+        return land(tree, path, on, Where::Eof, codec);
+    });
+    return matched;
+}
+
+bool NsxCursor::seekLast(std::string_view text, bool exact) {
+    bool matched = false;
+    move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        uint8_t wanted[nsxMaxKeyLength];
+        const size_t size = codec.encodeSearch(text, exact, wanted);
+        NsxTree::Path& path = scratchPath_;
+        bool on = tree.lowerBound({wanted, size, true}, path) ? tree.prev(path) : tree.last(path);
+        matched = on && std::memcmp(tree.entry(path), wanted, size) == 0;
+        if (on && uniqueView_) firstOfKey(tree, path, codec);
+        return land(tree, path, on, Where::Bof, codec);
+    });
+    return matched;
+}
+
+bool NsxCursor::position(std::string_view keyText, uint32_t recNo) {
+    bool matched = false;
+    move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+        uint8_t wanted[nsxMaxKeyLength + 4];
+        codec.encodeKey(keyText, wanted);
+        nsxPutRecNo(wanted + codec.keyBytes(), recNo);
+        const size_t size = codec.entryBytes();
+        NsxTree::Path& path = scratchPath_;
+        bool on = tree.lowerBound({wanted, size, false}, path);
+        matched = on && std::memcmp(tree.entry(path), wanted, size) == 0;
+        return land(tree, path, on, Where::Eof, codec);
+    });
+    return matched;
+}
+
+std::string NsxCursor::key() const {
+    if (where_ != Where::On) return {};
+    return codec_.decodeKey(bytesOf(entry_));
+}
+
+uint32_t NsxCursor::recNo() const {
+    if (where_ != Where::On) return 0;
+    return nsxGetRecNo(bytesOf(entry_) + codec_.keyBytes());
+}
+
+}  // namespace xb
