@@ -1,6 +1,9 @@
 #include "xbase/FTS32.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/SysUtils.h"
 #include "fts/Fts.h"
@@ -54,15 +57,38 @@ int TFts::Verify(const std::string& Key, const std::string& Text, int Mode) {
 
 int openPatientFts(TFts* Fts, const std::string& Path) { return Fts->Open(Path, 20, 0); }
 
+namespace {
+
+// UpperCase of the key in place, eight bytes at a time: a key is made for
+// every match a search shows.
+void upperAsciiInPlace(std::string& Text) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highBits = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= Text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, Text.data() + i, 8);
+        const uint64_t low7 = word & ~highBits;
+        // The high bit of each byte set where it is 'a'..'z': at least 'a',
+        // not above 'z', and no byte of 128 or more.
+        const uint64_t atLeastA = low7 + ones * (0x80 - 'a');
+        const uint64_t aboveZ = low7 + ones * (0x7F - 'z');
+        const uint64_t lower = atLeastA & ~aboveZ & ~word & highBits;
+        word -= lower >> 2;
+        std::memcpy(Text.data() + i, &word, 8);
+    }
+    for (; i < Text.size(); ++i)
+        if (Text[i] >= 'a' && Text[i] <= 'z') Text[i] = static_cast<char>(Text[i] - 32);
+}
+
+}  // namespace
+
 std::string patientFtsKey(TXbase* Engine) {
-    static const std::string fields[] = {"RecName", "Addr", "Phone1", "Phone2", "SSN"};
+    static const std::vector<std::string> fields = {"RecName", "Addr", "Phone1", "Phone2", "SSN"};
     constexpr size_t usualKeySize = 111;
     std::string key;
     key.reserve(usualKeySize);
-    std::string value;
-    for (const std::string& field : fields) {
-        Engine->PaddedFieldValue(field, value);
-        key += value;
-    }
-    return UpperCase(std::move(key));
+    Engine->AppendPaddedFieldValues(fields, key);
+    upperAsciiInPlace(key);
+    return key;
 }
