@@ -4,7 +4,8 @@
 // in the short date format and the time as "h:nn:ss AM/PM", "  1  ", the
 // engine's record number and record count of the receipt table at the
 // insert, CR LF. Each line reaches the file in one append write, so lines of
-// workstations logging at the same moment never mix.
+// workstations logging at the same moment never mix. A line written inside
+// a receipt's document scope is part of the document: undone with it.
 #include <string>
 
 #include "base/DateTime.h"

@@ -2,7 +2,7 @@
 // disk, an I/O error, a refused permission): each time the document is
 // rolled back whole, the message says in words what happened to which file
 // and that the document was not saved, the books checker finds nothing and
-// every figure is as before; once the fault lies past the document's last
+// every figure is as before (the receipt log and the label queue too); once the fault lies past the document's last
 // write, the same document saves.
 #include <cerrno>
 #include <filesystem>
@@ -58,6 +58,7 @@ protected:
                          std::to_string(k));
             const BooksChecker::TSnapshot before = snapshot();
             const std::string labelsBefore = fileText(SkuLabelQueue::Path());
+            const std::string receiptLogBefore = fileText(company.File("log.txt"));
             TDialogScript script;
             if (c.asks)
                 script.Answer(mrYes);
@@ -70,6 +71,7 @@ protected:
                 return k - 1;
             EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
             EXPECT_EQ(fileText(SkuLabelQueue::Path()), labelsBefore);
+            EXPECT_EQ(fileText(company.File("log.txt")), receiptLogBefore);
             bool told = false;
             for (const TDialogRequest& shown : script.Shown())
                 if (shown.Text.find(c.outcome) != std::string::npos &&
