@@ -82,6 +82,7 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
     for (THandler& h : p.Handlers) {
         if (h.Deleted) continue;
         p.PeekCount = 0;  // the main thread's alone, as the characters taken
+        openTakeSpan(p);
         try {
             if (h.Window)
                 h.Window->WindowProc(msg, wParam, lParam);
@@ -90,6 +91,7 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
         } catch (...) {
             Application->HandleException(Application);
         }
+        settleTakeSpan(p);
         if (closing(p)) {
             result = false;
             break;
@@ -795,6 +797,16 @@ int SetBreak(int Handle, bool On) {
 // component's, the main thread).
 int GetChar(int Handle, unsigned char& C) { return takeNextChar(Handle, C); }
 
+TTakeSpan* takeSpan(int Handle) {
+    TPortRec* p = port(Handle);
+    return p ? &p->Span : nullptr;
+}
+
+TTakeSpan* emptyTakeSpan() {
+    static TTakeSpan empty;
+    return &empty;
+}
+
 int PeekChar(int Handle, unsigned char& C, int Index) {
     QM_PORT_OR_FAIL(Handle);
     if (Index < 1) return ecBadArgument;
@@ -913,12 +925,14 @@ int DeregisterHandler(int Handle, TSerWindow* Window, uint32_t Data) {
 
 int SetOption(int Handle, uint16_t Option) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
     p->Options |= Option;
     return 0;
 }
 
 int ClearOption(int Handle, uint16_t Option) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
     p->Options &= static_cast<uint16_t>(~Option);
     return 0;
 }
@@ -935,11 +949,13 @@ int SetCommNotificationLevel(int Handle, uint16_t /*Level*/) {
 
 int InitTracing(int Handle, int NumEntries) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);  // a traced take goes through the lock, not the span
     return initTrace(p->Trace, NumEntries);
 }
 
 int StartTracing(int Handle) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
     if (p->Trace.exists()) p->Trace.On = true;
     return 0;
 }
