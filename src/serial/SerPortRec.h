@@ -48,6 +48,11 @@ struct TPortRec {
 
     std::list<THandler> Handlers;  // newest first
     TTriggerSnapshot Triggers;
+    // The data triggers in use, kept by the calls that change the tables: a
+    // check runs for every line received, the tables change rarely.
+    TDataTrigger* ActiveData[kMaxDataTriggers] = {};
+    int ActiveDataCount = 0;
+    bool ActiveSingles = true;  // every one a single character matched as it stands
 
     // Receive ring. Positions count characters since the open; the ring
     // index is the position modulo its size. The I/O thread alone moves
@@ -76,6 +81,7 @@ struct TPortRec {
     bool StatusFired = false;
     bool StatusTriggerFired[kMaxStatusTriggers] = {};
     bool StopFlags[kMaxTriggerHandles + 1] = {};
+    bool AnyStopFlag = false;  // StopFlags need clearing
 
     // Output ring.
     std::vector<uint8_t> Tx;
