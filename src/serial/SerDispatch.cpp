@@ -72,7 +72,10 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
     p.InDispatch = true;
     p.PeekMode = msg == APW_TRIGGERAVAIL || msg == APW_TRIGGERDATA;
     p.LargestConsumed = 0;
-    std::fill(std::begin(p.StopFlags), std::end(p.StopFlags), false);
+    if (p.AnyStopFlag) {
+        std::fill(std::begin(p.StopFlags), std::end(p.StopFlags), false);
+        p.AnyStopFlag = false;
+    }
     if (p.Log.On) {
         Guard g(p.Lock);
         logEntry(p, ltTrigger, subTypeOf(msg), wParam);
@@ -82,6 +85,7 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
     for (THandler& h : p.Handlers) {
         if (h.Deleted) continue;
         p.PeekCount = 0;  // the main thread's alone, as the characters taken
+        openTakeSpan(p);
         try {
             if (h.Window)
                 h.Window->WindowProc(msg, wParam, lParam);
@@ -90,6 +94,7 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
         } catch (...) {
             Application->HandleException(Application);
         }
+        settleTakeSpan(p);
         if (closing(p)) {
             result = false;
             break;
@@ -116,13 +121,17 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
     return result;
 }
 
-// True when every active trigger is one character matched as it stands (a
-// line end): such matchers keep no state, so the characters between two
-// matches need not be shown to them.
-bool onlySingleCharacters(TDataTrigger* const* active, int count) {
-    for (int i = 0; i < count; ++i)
-        if (active[i]->Length != 1 || active[i]->IgnoreCase) return false;
-    return true;
+// Lists the data triggers in use, after a change to the tables. Single
+// characters matched as they stand (line ends) keep no matcher state, so the
+// characters between two matches need not be shown to them.
+void refreshActiveData(TPortRec& p) {
+    p.ActiveDataCount = 0;
+    p.ActiveSingles = true;
+    for (TDataTrigger& t : p.Triggers.Data) {
+        if (t.Handle == 0) continue;
+        p.ActiveData[p.ActiveDataCount++] = &t;
+        if (t.Length != 1 || t.IgnoreCase) p.ActiveSingles = false;
+    }
 }
 
 // The position of the first character from `from` on that one of the
@@ -157,12 +166,10 @@ bool checkDataTriggers(TPortRec& p) {
             p.ScanPos = out;
             p.MatchPending = false;
         }
-        TDataTrigger* active[kMaxDataTriggers];
-        int activeCount = 0;
-        for (TDataTrigger& t : p.Triggers.Data)
-            if (t.Handle != 0) active[activeCount++] = &t;
+        TDataTrigger* const* active = p.ActiveData;
+        const int activeCount = p.ActiveDataCount;
         bool matched = p.MatchPending;
-        const bool singles = onlySingleCharacters(active, activeCount);
+        const bool singles = p.ActiveSingles;
         while (!matched && p.ScanPos < in) {
             if (singles) {
                 p.ScanPos = nextSingleMatch(p, active, activeCount, p.ScanPos, in);
@@ -171,7 +178,8 @@ bool checkDataTriggers(TPortRec& p) {
             uint8_t c = p.Rx[p.ScanPos % kReceiveBufferSize];
             for (int i = 0; i < activeCount; ++i) {
                 TDataTrigger& t = *active[i];
-                if (!t.Matched && matchDataTrigger(t, c)) {
+                // A single character's matcher is its one comparison.
+                if (!t.Matched && (singles ? t.Text[0] == c : matchDataTrigger(t, c))) {
                     t.Matched = true;
                     matched = true;
                 }
@@ -795,6 +803,16 @@ int SetBreak(int Handle, bool On) {
 // component's, the main thread).
 int GetChar(int Handle, unsigned char& C) { return takeNextChar(Handle, C); }
 
+TTakeSpan* takeSpan(int Handle) {
+    TPortRec* p = port(Handle);
+    return p ? &p->Span : nullptr;
+}
+
+TTakeSpan* emptyTakeSpan() {
+    static TTakeSpan empty;
+    return &empty;
+}
+
 int PeekChar(int Handle, unsigned char& C, int Index) {
     QM_PORT_OR_FAIL(Handle);
     if (Index < 1) return ecBadArgument;
@@ -845,7 +863,9 @@ bool outBuffFull(int Handle) {
 
 int AddDataTrigger(int Handle, const std::string& Data, bool IgnoreCase) {
     QM_PORT_OR_FAIL(Handle);
-    return ser::AddDataTrigger(p->Triggers, Data, IgnoreCase);
+    int r = ser::AddDataTrigger(p->Triggers, Data, IgnoreCase);
+    refreshActiveData(*p);
+    return r;
 }
 
 int SetTriggerLength(int Handle, uint16_t Length) {
@@ -863,6 +883,7 @@ int GetTriggers(int Handle, TTriggerSnapshot& Snapshot) {
 int SetTriggers(int Handle, const TTriggerSnapshot& Snapshot) {
     QM_PORT_OR_FAIL(Handle);
     p->Triggers = Snapshot;
+    refreshActiveData(*p);
     p->MatchPending = false;
     return 0;
 }
@@ -872,6 +893,7 @@ int ClearTriggers(int Handle) {
     uint16_t length = p->Triggers.TriggerLength;
     p->Triggers = TTriggerSnapshot{};
     p->Triggers.TriggerLength = length;
+    refreshActiveData(*p);
     p->MatchPending = false;
     return 0;
 }
@@ -880,6 +902,7 @@ int setStopFlag(int Handle, uint16_t TriggerHandle) {
     QM_PORT_OR_FAIL(Handle);
     if (TriggerHandle < 1 || TriggerHandle > kMaxTriggerHandles) return ecBadTriggerHandle;
     p->StopFlags[TriggerHandle] = true;
+    p->AnyStopFlag = true;
     return 0;
 }
 
@@ -913,12 +936,14 @@ int DeregisterHandler(int Handle, TSerWindow* Window, uint32_t Data) {
 
 int SetOption(int Handle, uint16_t Option) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
     p->Options |= Option;
     return 0;
 }
 
 int ClearOption(int Handle, uint16_t Option) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
     p->Options &= static_cast<uint16_t>(~Option);
     return 0;
 }
@@ -935,11 +960,13 @@ int SetCommNotificationLevel(int Handle, uint16_t /*Level*/) {
 
 int InitTracing(int Handle, int NumEntries) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);  // a traced take goes through the lock, not the span
     return initTrace(p->Trace, NumEntries);
 }
 
 int StartTracing(int Handle) {
     QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
     if (p->Trace.exists()) p->Trace.On = true;
     return 0;
 }

@@ -90,6 +90,21 @@ int SetBreak(int Handle, bool On);
 // at the next one this handler has not taken, and the ring advances after
 // the notification by the most any handler took.
 int GetChar(int Handle, unsigned char& C);
+
+// The characters a handler of an avail or data notification can peek at
+// next with no further bookkeeping, as one stretch of the receive ring:
+// GetChar's common case, taken inline by the component. The dispatcher
+// opens it for each handler that peeks (no trace on, no consuming) and
+// counts what was taken from it; it is empty otherwise, and an empty one
+// sends a take through GetChar, which opens the next stretch.
+struct TTakeSpan {
+    const uint8_t* Next = nullptr;
+    const uint8_t* End = nullptr;
+};
+// The port's stretch, which lives as long as the port (null for no port).
+TTakeSpan* takeSpan(int Handle);
+// A stretch that stays empty, for a component with no port.
+TTakeSpan* emptyTakeSpan();
 // The character Index (1-based) from the oldest buffered.
 int PeekChar(int Handle, unsigned char& C, int Index);
 int PutBlock(int Handle, const void* Data, int Len);

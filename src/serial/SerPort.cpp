@@ -66,6 +66,7 @@ void TSerCustomComPort::Assign(const TPersistent* Source) {
     deviceLayer_ = src->deviceLayer_;
     CustomDeviceLayerProc = src->CustomDeviceLayerProc;
     portHandle_ = src->portHandle_;
+    aimTakeSpan();
     comNumber_ = src->comNumber_;
     baud_ = src->baud_;
     parity_ = src->parity_;
@@ -197,6 +198,7 @@ void TSerCustomComPort::openWith(int Result) {
     }
     portHandle_ = Result;
     portActive_ = true;
+    aimTakeSpan();
     try {
         reapplySettings();
     } catch (...) {
@@ -204,6 +206,7 @@ void TSerCustomComPort::openWith(int Result) {
         force_ = false;
         ser::DonePort(portHandle_);
         portActive_ = false;
+        aimTakeSpan();
         portHandle_ = 0;
         throw;
     }
@@ -255,6 +258,7 @@ void TSerCustomComPort::ClosePort() {
         ser::DonePort(portHandle_);
         componentTable()[portHandle_] = nullptr;
         portActive_ = false;
+        aimTakeSpan();
         portHandle_ = 0;
         closed = true;
     }
@@ -565,7 +569,12 @@ uint16_t TSerCustomComPort::AddDataTrigger(const std::string& Data, bool IgnoreC
     return static_cast<uint16_t>(check(ser::AddDataTrigger(h, Data, IgnoreCase)));
 }
 
-char TSerCustomComPort::GetChar() {
+void TSerCustomComPort::aimTakeSpan() {
+    ser::TTakeSpan* span = portActive_ ? ser::takeSpan(portHandle_) : nullptr;
+    takeSpan_ = span ? span : ser::emptyTakeSpan();
+}
+
+char TSerCustomComPort::takeChar() {
     unsigned char c = 0;
     int r = ser::takeNextChar(portActive_ ? portHandle_ : portHandle(), c);  // ser::GetChar, inline
     if (r < 0) {

@@ -120,7 +120,14 @@ public:
     // REQUIRES (for all below): an open port, or AutoOpen.
     uint16_t AddDataTrigger(const std::string& Data, bool IgnoreCase);
     // The next received character; raises (EBufferIsEmpty) when there is none.
-    char GetChar();
+    // Inline: a handler takes every character with a call, and inside a
+    // notification most are one step along the port's take span.
+    char GetChar() {
+        ser::TTakeSpan& span = *takeSpan_;
+        if (span.Next != span.End) [[likely]]
+            return static_cast<char>(*span.Next++);
+        return takeChar();
+    }
     // Queues every byte of S for output.
     void PutString(const std::string& S);
     int ProcessCommunications();
@@ -203,6 +210,10 @@ private:
     };
 
     int check(int Code) const;
+    // GetChar past its span: through the dispatcher.
+    char takeChar();
+    // Points takeSpan_ at the open port's span, or at one that stays empty.
+    void aimTakeSpan();
     // The dispatcher's calls for one recorder, the trace or the log.
     struct RecorderCalls {
         int (*init)(int Handle, int Size);
@@ -242,6 +253,7 @@ private:
     ComWindow window_;
     bool windowRegistered_ = false;
     int portHandle_ = 0;
+    ser::TTakeSpan* takeSpan_ = ser::emptyTakeSpan();
 
     TDeviceLayer deviceLayer_ = dlWin32;
     uint16_t comNumber_ = 0;

@@ -2,6 +2,7 @@
 // Inside the port dispatcher: the record of one open port, shared by the
 // dispatcher, its two threads and the device layer that fronts the output
 // ring. Not for use outside src/serial.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,11 @@ struct TPortRec {
 
     std::list<THandler> Handlers;  // newest first
     TTriggerSnapshot Triggers;
+    // The data triggers in use, kept by the calls that change the tables: a
+    // check runs for every line received, the tables change rarely.
+    TDataTrigger* ActiveData[kMaxDataTriggers] = {};
+    int ActiveDataCount = 0;
+    bool ActiveSingles = true;  // every one a single character matched as it stands
 
     // Receive ring. Positions count characters since the open; the ring
     // index is the position modulo its size. The I/O thread alone moves
@@ -63,14 +69,19 @@ struct TPortRec {
     uint64_t AvailPos = ~0ull;  // position of the last avail notification
     bool MatchPending = false;  // the character at ScanPos matched and awaits its data notification
 
-    // Notification state.
+    // Notification state. What the current handler peeked at is PeekCount
+    // and what it took from Span since SpanStart (settleTakeSpan adds the
+    // two up).
     bool InDispatch = false;
     bool PeekMode = false;
     uint16_t PeekCount = 0, LargestConsumed = 0;
+    TTakeSpan Span;
+    const uint8_t* SpanStart = nullptr;
     bool HandlerDeleted = false;
     bool StatusFired = false;
     bool StatusTriggerFired[kMaxStatusTriggers] = {};
     bool StopFlags[kMaxTriggerHandles + 1] = {};
+    bool AnyStopFlag = false;  // StopFlags need clearing
 
     // Output ring.
     std::vector<uint8_t> Tx;
@@ -139,12 +150,40 @@ inline TPortRec* portOf(int Handle) {
 int takeTracedChar(TPortRec& p, unsigned char& C);
 void wakeStalledReader(TPortRec& p);
 
+// Counts what the handler took from the span into PeekCount and empties the
+// span: before anything that changes how a character is taken.
+inline void settleTakeSpan(TPortRec& p) {
+    p.PeekCount = static_cast<uint16_t>(p.PeekCount + (p.Span.Next - p.SpanStart));
+    p.Span = TTakeSpan{};
+    p.SpanStart = nullptr;
+}
+
+// Opens the span on what the handler has not peeked at, up to the ring's
+// end, when a take is a plain peek (the component's default).
+inline void openTakeSpan(TPortRec& p) {
+    if (!p.InDispatch || !p.PeekMode || (p.Options & poConsumeDuringNotify) || p.Trace.On) return;
+    const uint64_t from = p.RxOut.load(std::memory_order_relaxed) + p.PeekCount;
+    const uint64_t in = p.RxIn.load(std::memory_order_acquire);
+    if (from >= in) return;
+    const size_t at = from % kReceiveBufferSize;
+    const uint8_t* start = &p.Rx[at];
+    p.SpanStart = p.Span.Next = start;
+    p.Span.End = start + std::min<uint64_t>(in - from, kReceiveBufferSize - at);
+}
+
 // Taking a character, inline: the component takes each one with a call.
 inline int takeChar(TPortRec& p, unsigned char& C) {
+    settleTakeSpan(p);
     bool peek = p.InDispatch && p.PeekMode && !(p.Options & poConsumeDuringNotify);
+    if (peek && !p.Trace.On) {  // the component's default, the span's end reached
+        openTakeSpan(p);
+        if (p.Span.Next == p.Span.End) return ecBufferIsEmpty;
+        C = *p.Span.Next++;
+        return 0;
+    }
     uint64_t out = p.RxOut.load(std::memory_order_relaxed);
     uint64_t in = p.RxIn.load(std::memory_order_acquire);
-    if (peek) {  // the component's default
+    if (peek) {  // traced
         if (p.PeekCount >= in - out) return ecBufferIsEmpty;
         C = p.Rx[(out + p.PeekCount) % kReceiveBufferSize];
         ++p.PeekCount;
@@ -161,6 +200,10 @@ inline int takeChar(TPortRec& p, unsigned char& C) {
 inline int takeNextChar(int Handle, unsigned char& C) {
     TPortRec* p = portOf(Handle);
     if (!p) [[unlikely]] return ecBadHandle;
+    if (p->Span.Next != p->Span.End) {
+        C = *p->Span.Next++;
+        return 0;
+    }
     if (p->Trace.On) [[unlikely]] return takeTracedChar(*p, C);
     return takeChar(*p, C);
 }

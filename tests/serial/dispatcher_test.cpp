@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,4 +193,50 @@ TEST_F(DispatcherPort, SnapshotCarriesTheTriggers) {
     GetTriggers(handle_, back);
     EXPECT_EQ(back.TriggerLength, 4);
     EXPECT_EQ(back.Handles[first].Kind, tkData);
+}
+
+// A handler that starts tracing or consuming partway through a notification
+// takes on under the new rule from the character it has reached: what it
+// peeked before is counted, what it takes after is traced or consumed.
+TEST_F(DispatcherPort, AHandlerChangingHowItTakesGoesOnFromWhereItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(int handle)> change;
+        std::string taken;  // two before the change, two after
+        std::string trace;
+    };
+    const std::vector<Case> cases = {
+        {"tracing", [](int h) { InitTracing(h, 100); }, "abcd", "Receive: cd\r\n"},
+        // Consuming takes from the ring's front, which peeking did not move.
+        {"consuming", [](int h) { SetOption(h, poConsumeDuringNotify); }, "abab", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTriggers(handle_);
+        ClearOption(handle_, poConsumeDuringNotify);
+        AbortTracing(handle_);
+        std::string taken;
+        bool done = false;
+        auto handler = [&](uint32_t, uint32_t msg, uint32_t, uint32_t) {
+            if (msg != APW_TRIGGERAVAIL || done) return;
+            unsigned char ch;
+            for (int i = 0; i < 4; ++i) {
+                if (i == 2) c.change(handle_);
+                if (GetChar(handle_, ch) == 0) taken += static_cast<char>(ch);
+            }
+            done = true;
+        };
+        ASSERT_EQ(RegisterHandler(handle_, nullptr, handler, 1, true), 0);
+        AddDataTrigger(handle_, "\r", false);
+        SetTriggerLength(handle_, 1);
+        pty_.write("abcdef\r");
+        ASSERT_TRUE(runEventsUntil([&] { return done; }));
+        runEventsFor(50);
+        DeregisterHandler(handle_, nullptr, 1);
+        EXPECT_EQ(taken, c.taken);
+        TTraceState trace;
+        takeTrace(handle_, trace);
+        EXPECT_EQ(traceText(trace, false), c.trace);
+        takeAll();
+    }
 }
