@@ -325,6 +325,8 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
     // it, and the stamp changes then: a copy is whole when no writer was
     // counted and the stamp was the same on both sides. The count of a
     // writer that died is settled by two equal copies (see nobodyWriting).
+    if (!walking && copyStamped(recNo, buf))
+        return true;
     std::chrono::steady_clock::time_point settling{};
     for (int tries = 0;; ++tries) {
         uint64_t before = 0, after = 0;
@@ -357,6 +359,24 @@ bool DbfFile::nobodyWriting(uint32_t recNo, std::chrono::steady_clock::time_poin
     if (*since == std::chrono::steady_clock::time_point{})
         *since = now;
     return !recordLockedByOther(recNo) || now - *since >= SettleWait;
+}
+
+bool DbfFile::copyStamped(uint32_t recNo, char* buf) {
+    if (!map_)
+        return false;
+    const uint64_t offset = recordOffset(recNo);
+    const char* at = mapped(offset, recordSize_);
+    uint64_t before = 0, after = 0;
+    if (!at || !os::CopyBetweenLoads(buf, at, recordSize_, reinterpret_cast<const uint64_t*>(map_ + ChangeStampOffset),
+                                     &before, &after))
+        return false;
+    // A zero byte at either end may be the page past the end of a file cut
+    // short: the general read checks it.
+    if (after != before || writerAt(before) || buf[0] == 0 || buf[recordSize_ - 1] == 0)
+        return false;
+    lastReadStamp_ = before;
+    lastReadStamped_ = true;
+    return true;
 }
 
 bool DbfFile::sameAgain(uint32_t recNo, const char* buf) {
