@@ -89,4 +89,17 @@ bool AddToMapping(uint64_t* dest, uint64_t n) {
     return Guarded(dest, sizeof n, [&] { __atomic_fetch_add(dest, n, __ATOMIC_SEQ_CST); });
 }
 
+bool CopyBetweenLoads(void* dest, const void* src, size_t n, const uint64_t* stamp, uint64_t* before,
+                      uint64_t* after) {
+    // Only the stamp and the bytes are touched within the guarded pages.
+    const char* from = reinterpret_cast<const char*>(stamp);
+    const size_t span = static_cast<size_t>(static_cast<const char*>(src) + n - from);
+    return Guarded(from, span, [&] {
+        *before = __atomic_load_n(stamp, __ATOMIC_ACQUIRE);
+        std::memcpy(dest, src, n);
+        std::atomic_thread_fence(std::memory_order_acquire);  // the copy is read before the second load
+        *after = __atomic_load_n(stamp, __ATOMIC_ACQUIRE);
+    });
+}
+
 }  // namespace os

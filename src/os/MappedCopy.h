@@ -17,5 +17,12 @@ bool CopyFromMapping(void* dest, const void* src, size_t n);
 // never undo.
 bool LoadFromMapping(const uint64_t* src, uint64_t* value);
 bool AddToMapping(uint64_t* dest, uint64_t n);
+// Copies n bytes from src as CopyFromMapping does, between two loads of the
+// 64-bit value at stamp (as LoadFromMapping reads it), which lies in the same
+// mapping before src: *before is read before the copy, *after once it is
+// done. One guard covers the three, so a copy checked against a change stamp
+// costs one jump-buffer save. False when any of them faulted.
+bool CopyBetweenLoads(void* dest, const void* src, size_t n, const uint64_t* stamp, uint64_t* before,
+                      uint64_t* after);
 
 }  // namespace os

@@ -43,6 +43,8 @@ bool writerAt(uint64_t stamp) { return stamp >= WriterInStamp; }
 // Copies of a record taken while a writer is counted before two equal ones
 // settle it (the count of a writer that died stays).
 constexpr int SettleTries = 8;
+// How long a record's lock held by another keeps a reader from settling.
+constexpr std::chrono::milliseconds SettleWait(250);
 
 static_assert(std::endian::native == std::endian::little, "the count is stored in place");
 
@@ -322,7 +324,10 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
     // Writers are counted in the stamp from before their write until after
     // it, and the stamp changes then: a copy is whole when no writer was
     // counted and the stamp was the same on both sides. The count of a
-    // writer that died is settled by two equal copies.
+    // writer that died is settled by two equal copies (see nobodyWriting).
+    if (!walking && copyStamped(recNo, buf))
+        return true;
+    std::chrono::steady_clock::time_point settling{};
     for (int tries = 0;; ++tries) {
         uint64_t before = 0, after = 0;
         if (!readStamp(&before))
@@ -331,7 +336,8 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
             return false;
         std::atomic_thread_fence(std::memory_order_acquire);  // the copy is read before the second stamp
         if (readStamp(&after) && after == before &&
-            (!writerAt(before) || (tries >= SettleTries && sameAgain(recNo, buf)))) {
+            (!writerAt(before) ||
+             (tries >= SettleTries && nobodyWriting(recNo, &settling) && sameAgain(recNo, buf)))) {
             lastReadStamp_ = before;
             lastReadStamped_ = !writerAt(before);
             return true;
@@ -339,6 +345,38 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
         if (tries >= SettleTries)
             std::this_thread::yield();
     }
+}
+
+// A writer counted all through a few copies may have died at work, or be a
+// live one the system stopped in the middle of its write, for milliseconds
+// on a busy machine, with the record half written: two equal copies are then
+// one torn record. A live writer writes a record only under its lock, so the
+// copies settle it while nobody else holds that lock; a lock held on beside
+// a dead writer's count (a user at work on the record) is waited out for a
+// while at most.
+bool DbfFile::nobodyWriting(uint32_t recNo, std::chrono::steady_clock::time_point* since) const {
+    const auto now = std::chrono::steady_clock::now();
+    if (*since == std::chrono::steady_clock::time_point{})
+        *since = now;
+    return !recordLockedByOther(recNo) || now - *since >= SettleWait;
+}
+
+bool DbfFile::copyStamped(uint32_t recNo, char* buf) {
+    if (!map_)
+        return false;
+    const uint64_t offset = recordOffset(recNo);
+    const char* at = mapped(offset, recordSize_);
+    uint64_t before = 0, after = 0;
+    if (!at || !os::CopyBetweenLoads(buf, at, recordSize_, reinterpret_cast<const uint64_t*>(map_ + ChangeStampOffset),
+                                     &before, &after))
+        return false;
+    // A zero byte at either end may be the page past the end of a file cut
+    // short: the general read checks it.
+    if (after != before || writerAt(before) || buf[0] == 0 || buf[recordSize_ - 1] == 0)
+        return false;
+    lastReadStamp_ = before;
+    lastReadStamped_ = true;
+    return true;
 }
 
 bool DbfFile::sameAgain(uint32_t recNo, const char* buf) {

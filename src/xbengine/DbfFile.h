@@ -21,6 +21,7 @@
 // never a store through a writable mapping: such a mapping makes each
 // write-back of the page clean it and flush its TLB entries, and the next
 // store fault it in again.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -169,6 +170,14 @@ private:
     // One copy of the record, from the read-ahead block where allowed;
     // stamp is the change stamp read before it (shared use).
     bool fetchRecord(uint32_t recNo, char* buf, bool walking, bool blockAllowed, uint64_t stamp);
+    // In shared use, a copy of the record straight from the mapping between
+    // two equal change stamps with no writer counted: true when it is whole.
+    // False asks for the general read, which settles every other case.
+    bool copyStamped(uint32_t recNo, char* buf);
+    // Whether copies taken while a writer is counted in the stamp may be
+    // settled by comparing them: nobody else holds the record's lock, or
+    // has held it since *since (set on the first call) for long.
+    bool nobodyWriting(uint32_t recNo, std::chrono::steady_clock::time_point* since) const;
     // Whether the record, read again, is still these bytes.
     bool sameAgain(uint32_t recNo, const char* buf);
     bool reserveSlot(int lockTimeoutMs, uint32_t* slot, int* refusal);

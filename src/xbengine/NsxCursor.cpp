@@ -200,6 +200,12 @@ int NsxCursor::compareKey(std::string_view text, bool exact) const {
     return std::memcmp(entry_.data(), wanted, size);
 }
 
+bool NsxCursor::onSoughtEntry(std::string_view text, bool exact, uint32_t recNo) const {
+    return where_ == Where::On && entry_.size() == size_t(codec_.entryBytes()) &&
+           searchSize_ == size_t(codec_.keyBytes()) && exact == searchExact_ && text == searchText_ &&
+           std::memcmp(entry_.data(), searchBytes_, searchSize_) == 0 && this->recNo() == recNo;
+}
+
 uint32_t NsxCursor::recNo() const {
     if (where_ != Where::On) return 0;
     return nsxGetRecNo(entry_.data() + codec_.keyBytes());

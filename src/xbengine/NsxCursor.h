@@ -62,6 +62,10 @@ public:
     // entries the cursor compares after every text.
     int compareKey(std::string_view text, bool exact) const;
 
+    // Whether the cursor stands, since the last seek, on the entry of record
+    // recNo whose key is the whole key that seek looked for with this text.
+    bool onSoughtEntry(std::string_view text, bool exact, uint32_t recNo) const;
+
     // Told of the record number of the entry a seek lands on, before the
     // seek has finished its checks (a hint: the seek may still move on).
     void setLandingHint(std::function<void(uint32_t recNo)> hint) { landingHint_ = std::move(hint); }

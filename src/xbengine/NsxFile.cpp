@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,21 @@ constexpr uint64_t writerLockOffset = uint64_t(1) << 40;
 // The lock of writer slot i is at intentLockBase + i.
 constexpr uint64_t intentLockBase = writerLockOffset + 1;
 constexpr size_t maxTags = (hdrIntents - hdrDirectory) / dirEntrySize;
-static_assert(hdrIntents % 8 == 0 && hdrIntents + intentSlots == NsxFile::pageSize);
+static_assert(hdrIntents % 16 == 0 && intentSlots % 16 == 0 && hdrIntents + intentSlots == NsxFile::pageSize);
+
+// Whether any slot holds a mark. Read on every search, sixteen bytes at a
+// time: other processes write the marks, so each load goes to the mapping
+// (volatile), and what the search reads next is read after them.
+bool anyMark(const uint8_t* marks) {
+    using Lanes = uint64_t __attribute__((vector_size(16)));
+    const auto* lanes = reinterpret_cast<const volatile Lanes*>(marks);
+    Lanes any = {0, 0};
+#pragma GCC unroll 16
+    for (int i = 0; i < intentSlots / 16; ++i)
+        any |= lanes[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return (any[0] | any[1]) != 0;
+}
 
 // The header page, mapped for reading only: the counter and the marks are
 // read in place, and written with writes to the file. (A store through a
@@ -226,7 +241,9 @@ uint64_t NsxFile::stableCounter() const {
         usleep(100);
         counter = changeCounter();
     }
-    if (deadIntent()) damaged("a write to its table was cut short before its tags followed");
+    // The marks are checked here first, so that a search pays for no call.
+    if (anyMark(header_ + hdrIntents) && deadIntent())
+        damaged("a write to its table was cut short before its tags followed");
     return counter;
 }
 
@@ -319,13 +336,7 @@ void NsxFile::unlockWriter() { os::FileLock(fd_).Unlock(writerLockOffset, 1); }
 
 bool NsxFile::deadIntent() const {
     const uint8_t* marks = header_ + hdrIntents;
-    // Read on every search: four words at a time.
-    const auto* words = reinterpret_cast<const uint64_t*>(marks);
-    uint64_t any = 0;
-    for (int i = 0; i < intentSlots / 8; i += 4)
-        any |= __atomic_load_n(words + i, __ATOMIC_ACQUIRE) | __atomic_load_n(words + i + 1, __ATOMIC_ACQUIRE) |
-               __atomic_load_n(words + i + 2, __ATOMIC_ACQUIRE) | __atomic_load_n(words + i + 3, __ATOMIC_ACQUIRE);
-    if (any == 0) return false;
+    if (!anyMark(marks)) return false;
     const os::FileLock lock(fd_);
     for (int slot = 0; slot < intentSlots; ++slot) {
         if (slot == intentSlot_ || markOf(marks, slot) == 0) continue;

@@ -2,6 +2,20 @@
 
 namespace xb {
 
+namespace {
+
+std::string_view blankTrimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Whether two texts are the same but for blanks before and after.
+bool sameBlankTrimmed(std::string_view a, std::string_view b) { return blankTrimmed(a) == blankTrimmed(b); }
+
+}  // namespace
+
 TagOrder::TagOrder(NsxFile& file, const std::string& tagName, Expression& key, bool unique, const TagScope& scope,
                    const Settings& settings, RecordTest visible)
     : cursor_(file, tagName),
@@ -124,7 +138,13 @@ uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
 bool TagOrder::KeyMatches(const RecordView& record, std::string_view text, bool exact) {
     ready();
     std::string_view own;
-    if (!(ownKeyText(record, &own) && cursor_.isAt(own, record.recNo))) {
+    const bool plain = ownKeyText(record, &own);
+    // A number field that holds the very text sought has the key the seek
+    // looked for: no need to read the number again.
+    if (plain && cursor_.keyType() == 'N' && sameBlankTrimmed(own, text) &&
+        cursor_.onSoughtEntry(text, exact, record.recNo))
+        return true;
+    if (!(plain && cursor_.isAt(own, record.recNo))) {
         const std::string keyText = key_.KeyText(record, settings_);
         if (!cursor_.isAt(keyText, record.recNo) && !cursor_.position(keyText, record.recNo))
             return false;  // the record is not in the tag

@@ -56,6 +56,14 @@ TEST(MappedCopy, WorksWhileTheFileIsWholeAndFailsPastItsNewEnd) {
         {"add", [](const MappedFile& f, size_t offset) {
              return os::AddToMapping(reinterpret_cast<uint64_t*>(f.at(offset)), 7u);
          }},
+        {"copy between two loads of a stamp on the first page",
+         [](const MappedFile& f, size_t offset) {
+             char into[16] = {};
+             uint64_t before = 0, after = 0;
+             return os::CopyBetweenLoads(into, f.at(offset), sizeof into, reinterpret_cast<uint64_t*>(f.at(8)),
+                                         &before, &after) &&
+                    std::string(into, 16) == std::string(16, 'a') && before == after && before != 0;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "IndexSupport.h"
 #include "support/ChildProcess.h"
 #include "xbengine/NsxFile.h"
+#include "xbengine/NsxPage.h"
 
 namespace {
 
@@ -167,6 +168,34 @@ TEST_F(IndexCrashTest, AWriterStillAtWorkIsNotTakenForDead) {
     ExpectEveryTagMatchesTheTable();
     xb_CloseAll();
     ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
+}
+
+// A writer's mark may lie in any slot of the header: an open in use finds
+// a dead writer's mark at its next seek wherever it lies, and the seek sees
+// the table as the writer left it.
+TEST_F(IndexCrashTest, ADeadWritersMarkInAnySlotIsFoundAtTheNextSeek) {
+    for (const int slot : {0, 1, 15, 16, 17, 128, 239, 240, 254, 255}) {
+        SCOPED_TRACE(slot);
+        MakeTable();
+        ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+        xb_SetOrder(1);
+        ASSERT_TRUE(xb_Seek("CHARLIE"));
+        ASSERT_FALSE(xb_Seek("ZULU"));
+
+        // The mark and the table change of a writer that died before its
+        // tags followed, written behind the engine's back.
+        RawTable(path).Put(3, Record("zulu", 800));
+        const int fd = open(index.c_str(), O_RDWR);
+        const unsigned char mark = 1;
+        ASSERT_EQ(pwrite(fd, &mark, 1, xb::nsxpage::hdrIntents + slot), 1);
+        close(fd);
+
+        EXPECT_TRUE(xb_Seek("ZULU"));
+        EXPECT_EQ(xb_RecNo(), 3);
+        ExpectEveryTagMatchesTheTable();
+        xb_CloseAll();
+        ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
+    }
 }
 
 // The open in use chooses its order only after the writer died, as a

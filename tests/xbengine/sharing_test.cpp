@@ -2,6 +2,7 @@
 // opens in this process, with appends, record locks and open modes.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,10 +16,17 @@ namespace {
 
 const std::vector<FieldSpec> kStampFields = {{"WHO", "C", 1, 0}, {"SEQ", "N", 8, 0}, {"BODY", "C", 60, 0}};
 
+// A record wide enough that copying it takes a while, so that a copy taken
+// while another process writes it has the time to come out mixed.
+const std::vector<FieldSpec> kWideStampFields = {
+    {"WHO", "C", 1, 0},    {"SEQ", "N", 8, 0},    {"BODY1", "C", 250, 0}, {"BODY2", "C", 250, 0},
+    {"BODY3", "C", 250, 0}, {"BODY4", "C", 250, 0}, {"BODY5", "C", 250, 0}, {"BODY6", "C", 250, 0},
+    {"BODY7", "C", 250, 0}, {"BODY8", "C", 250, 0}};
+
 // The record a writer stores for its n-th append: every byte of BODY follows
 // from WHO and SEQ, so a torn or mixed record shows.
-std::string Stamp(char who, int seq) {
-    std::string body(60, static_cast<char>('A' + (seq + who) % 26));
+std::string Stamp(char who, int seq, size_t width = 60) {
+    std::string body(width, static_cast<char>('A' + (seq + who) % 26));
     char seqText[16];
     std::snprintf(seqText, sizeof seqText, "%8d", seq);
     return std::string(" ") + who + seqText + body;
@@ -72,6 +80,53 @@ TEST_F(StorageTest, TwoProcessesAppendingKeepEveryRecordWhole) {
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(next[0], perWriter + 1);
     EXPECT_EQ(next[1], perWriter + 1);
+}
+
+// A record another process rewrites over and over, while this one reads it
+// again and again, by its number and as the current record: every copy is
+// one whole version the writer wrote, never part of one and part of another.
+TEST_F(StorageTest, ARecordAnotherProcessRewritesIsNeverReadTorn) {
+    std::string path = dir.file("rewritten.dbf");
+    ASSERT_EQ(CreateTable(path, kWideStampFields), "");
+    const size_t width = 8 * 250;
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(xb_AppendEx(), XB_APPEND_DONE);
+        ASSERT_TRUE(xb_PutRecord(Stamp('a', i, width).c_str()));
+    }
+    xb_CloseAll();
+
+    pid_t writer = StartChild([&] {
+        if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
+            return 10;
+        for (int i = 1; i <= 20000; ++i) {
+            xb_Go(2);
+            if (!xb_PutRecord(Stamp('b', i, width).c_str()))
+                return 11;
+            xb_Unlock(XB_UNLOCK_ALL);
+        }
+        return 0;
+    });
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+    std::vector<char> record(xb_RecSize() + 1, '\0');
+    int reads = 0, torn = 0, status = 0;
+    while (waitpid(writer, &status, WNOHANG) == 0) {
+        xb_Go(2);
+        for (int again = 0; again < 2; ++again, ++reads) {  // the second copy is the current record's
+            xb_GetRecord(record.data());
+            const char who = record[1];
+            const int seq = std::atoi(record.data() + 2);
+            if (std::string(record.data()) != Stamp(who, seq, width))
+                ++torn;
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0);
+    xb_Go(2);
+    xb_GetRecord(record.data());
+    EXPECT_EQ(std::string(record.data()), Stamp('b', 20000, width));
 }
 
 // Two processes writing and rewriting memos at once: the memo file's block
