@@ -68,10 +68,7 @@ TQmTable::TQmTable(TComponent* AOwner) : TQmLookupDataSet(AOwner) {}
 TQmTable::~TQmTable() {
     destroying_ = true;
     Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
     lookupCache_.Clear();
 }
 
