@@ -406,12 +406,7 @@ void TDBDataSet::freeBlobs(uint8_t* RecBuf) {
 
 int16_t TDBDataSet::filterRecordCallback(uintptr_t ClientData, uint8_t* RecBuf, uint32_t) {
     auto* self = reinterpret_cast<TDBDataSet*>(ClientData);
-    try {
-        return self->RecordFilterAccepts(RecBuf) ? 1 : 0;
-    } catch (...) {
-        // An exception must not cross the engine; the record is shown.
-        return 1;
-    }
+    return filterAnswer([&] { return self->RecordFilterAccepts(RecBuf); });
 }
 
 void TDBDataSet::installRecordFilter() {
