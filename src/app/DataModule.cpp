@@ -73,16 +73,6 @@ void WithSettingsMessage(Action action) {
     }
 }
 
-std::string ParentFolder(const std::string& Folder) {
-    std::string folder = Folder;
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    std::string parent = os::ExtractFilePath(folder);
-    while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\'))
-        parent.pop_back();
-    return parent;
-}
-
 // Names the tables whose index the open is about to rebuild.
 std::string UnusableIndexNotice(const std::vector<std::string>& Tables) {
     std::string names;
@@ -287,7 +277,7 @@ int TDataModule1::companyBuild() const {
     std::string lastUsed = Vo97Ini::File().Read(Vo97Ini::DataDirectory);
     if (lastUsed.empty())
         return build;
-    std::string root = ParentFolder(ParentFolder(lastUsed));
+    std::string root = InstallLayout::parentFolder(InstallLayout::parentFolder(lastUsed));
     std::string registry = os::IncludeTrailingPathDelimiter(root) + "Company/" + company + ".ini";
     return TSettingsFile(registry).Read(CompanyRegistry::Build);
 }

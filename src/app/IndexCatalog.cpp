@@ -45,13 +45,8 @@ constexpr TIndexTagDef LedgerTags[] = {
     {"AcctNo", "acctno + str(account,10,0) + dtos(date)", "", false},
 };
 
-constexpr TIndexTagDef CptCodeTags[] = {
-    {"ID", "id", "", false},
-    {"Category", "upper(category) + upper(Desc)", "", false},
-    {"Desc", "upper(desc)", "", false},
-};
-
-constexpr TIndexTagDef DiagCodeTags[] = {
+// The procedure and the diagnosis code lists are ordered alike.
+constexpr TIndexTagDef CodeListTags[] = {
     {"ID", "id", "", false},
     {"Category", "upper(category) + upper(Desc)", "", false},
     {"Desc", "upper(desc)", "", false},
@@ -147,8 +142,8 @@ constexpr TIndexedTable Catalogue[] = {
     {"Acct.dbf", "Account", AcctTags, 20, 0},
     {"Personne.dbf", "Personnel", PersonneTags, 25, 0},
     {"Ledger.dbf", "Ledger", LedgerTags, 30, 0},
-    {"CptCode.dbf", "CPTCode", CptCodeTags, 34, 0},
-    {"DiagCode.dbf", "DiagCode", DiagCodeTags, 35, 0},
+    {"CptCode.dbf", "CPTCode", CodeListTags, 34, 0},
+    {"DiagCode.dbf", "DiagCode", CodeListTags, 35, 0},
     {"Incident.dbf", "Incident", IncidentTags, 40, 0},
     {"Item.dbf", "Item", ItemTags, 45, 0},
     {"Pymt.dbf", "Pymt", PymtTags, 50, 0},

@@ -2,6 +2,16 @@
 
 #include "os/Paths.h"
 
+namespace {
+
+// Drops the delimiters that end Path, keeping at least its first Keep characters.
+void dropTrailingDelimiters(std::string& Path, size_t Keep) {
+    while (Path.size() > Keep && (Path.back() == '/' || Path.back() == '\\'))
+        Path.pop_back();
+}
+
+}  // namespace
+
 namespace InstallLayout {
 
 std::string companyFolder() { return os::IncludeTrailingPathDelimiter(os::InstallRoot()) + "Company"; }
@@ -22,8 +32,16 @@ std::string companySettingsFileName(const std::string& DataDirectory) {
 
 std::string companyNameOfDataFolder(const std::string& DataDirectory) {
     std::string folder = DataDirectory;
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    dropTrailingDelimiters(folder, 0);
     return os::ExtractFileName(folder);
+}
+
+std::string parentFolder(const std::string& Folder) {
+    std::string folder = Folder;
+    dropTrailingDelimiters(folder, 1);
+    std::string parent = os::ExtractFilePath(folder);
+    dropTrailingDelimiters(parent, 1);
+    return parent;
 }
 
 }  // namespace InstallLayout

@@ -14,5 +14,8 @@ std::string companyDataFolder(const std::string& CompanyName);
 std::string companySettingsFileName(const std::string& DataDirectory);
 // The company name is the data folder's last component ("" for an empty path).
 std::string companyNameOfDataFolder(const std::string& DataDirectory);
+// The folder holding Folder, trailing delimiters dropped from both: a data
+// folder's parent is "<root>/Data", a company file's folder's is the root.
+std::string parentFolder(const std::string& Folder);
 
 }  // namespace InstallLayout

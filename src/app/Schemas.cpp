@@ -352,7 +352,19 @@ constexpr TFieldSchema InsCompFields[] = {
     {"CONTACT", "C", 24, 0},
 };
 
-constexpr TFieldSchema IncidentFields[] = {
+// The distant and near pupillary distances, as the exam records them and a
+// lab order carries them.
+constexpr TFieldSchema PupillaryDistanceFields[] = {
+    {"DPD_TOT", "N", 4, 1},
+    {"DPD_R", "N", 4, 1},
+    {"DPD_L", "N", 4, 1},
+    {"NPD_TOT", "N", 4, 1},
+    {"NPD_R", "N", 4, 1},
+    {"NPD_L", "N", 4, 1},
+};
+
+// The exam's visit, its claim conditions and its spectacle and contact-lens Rx.
+constexpr TFieldSchema IncidentRxFields[] = {
     {"ID", "N", 4, 0},
     {"ACCOUNT", "N", 10, 0},
     {"DESC", "C", 30, 0},
@@ -400,12 +412,10 @@ constexpr TFieldSchema IncidentFields[] = {
     {"CR_ADD", "C", 5, 0},
     {"CL_ADD", "C", 5, 0},
     {"CL_TYPE", "C", 30, 0},
-    {"DPD_TOT", "N", 4, 1},
-    {"DPD_R", "N", 4, 1},
-    {"DPD_L", "N", 4, 1},
-    {"NPD_TOT", "N", 4, 1},
-    {"NPD_R", "N", 4, 1},
-    {"NPD_L", "N", 4, 1},
+};
+
+// The exam's findings.
+constexpr TFieldSchema IncidentFindingFields[] = {
     {"MEDICATION", "C", 30, 0},
     {"COMPLAINT", "C", 30, 0},
     {"VU_R", "C", 7, 0},
@@ -443,6 +453,8 @@ constexpr TFieldSchema IncidentFields[] = {
     {"NOTE", "M", 10, 0},
 };
 
+constexpr auto IncidentFields = joinFields(IncidentRxFields, PupillaryDistanceFields, IncidentFindingFields);
+
 constexpr TFieldSchema DepositFields[] = {
     {"ID", "N", 10, 0},
     {"TYPE", "N", 1, 0},
@@ -477,7 +489,8 @@ constexpr TFieldSchema DiagCodeFields[] = {
     {"DESC", "C", 30, 0},
 };
 
-constexpr TFieldSchema LabRxFields[] = {
+// A lab order's Rx, lens, frame and dates.
+constexpr TFieldSchema LabRxOrderFields[] = {
     {"RECEIPT", "C", 10, 0},
     {"ITEM", "N", 2, 0},
     {"TYPE", "C", 1, 0},
@@ -522,12 +535,10 @@ constexpr TFieldSchema LabRxFields[] = {
     {"B", "C", 2, 0},
     {"ED", "C", 2, 0},
     {"PD", "C", 5, 0},
-    {"DPD_TOT", "N", 4, 1},
-    {"DPD_R", "N", 4, 1},
-    {"DPD_L", "N", 4, 1},
-    {"NPD_TOT", "N", 4, 1},
-    {"NPD_R", "N", 4, 1},
-    {"NPD_L", "N", 4, 1},
+};
+
+// A lab order's lens options and contact-lens particulars.
+constexpr TFieldSchema LabRxOptionFields[] = {
     {"STRAIT_TOP", "L", 1, 0},
     {"ROUND_SEG", "L", 1, 0},
     {"TRIFOCAL", "L", 1, 0},
@@ -559,6 +570,8 @@ constexpr TFieldSchema LabRxFields[] = {
     {"CHECKED", "C", 10, 0},
     {"LensMatl", "C", 15, 0},
 };
+
+constexpr auto LabRxFields = joinFields(LabRxOrderFields, PupillaryDistanceFields, LabRxOptionFields);
 
 constexpr TFieldSchema RecallFields[] = {
     {"PATIENTID", "N", 10, 0},

@@ -52,6 +52,15 @@ using TBookmarkStr = std::string;
 [[noreturn]] void DatabaseErrorFmt(const std::string& Message, std::initializer_list<TVarRec> Args,
                                    const TComponent* Component = nullptr);
 
+// Closes Object from its destructor: nothing Close raises may leave it.
+template <class T>
+void closeQuietly(T& Object) noexcept {
+    try {
+        Object.Close();
+    } catch (...) {
+    }
+}
+
 // ---- Message texts ----
 inline const std::string SDataSetClosed = "Cannot perform this operation on a closed dataset";
 inline const std::string SDataSetOpen = "Cannot perform this operation on an open dataset";

@@ -31,10 +31,7 @@ void Check(DBIResult Status) {
 TSession::TSession(TComponent* AOwner) : TComponent(AOwner) {}
 
 TSession::~TSession() {
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
 }
 
 TDbiEngine& TSession::Engine() const {
@@ -87,10 +84,7 @@ TSession* Session() {
 TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner) { Session()->databases_.push_back(this); }
 
 TDatabase::~TDatabase() {
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
     for (TDBDataSet* ds : dataSets_) ds->database_ = nullptr;
     auto& list = Session()->databases_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -177,10 +171,7 @@ TDBDataSet::TDBDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TDBDataSet::~TDBDataSet() {
     Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
 }
 
 void TDBDataSet::SetDatabaseName(const std::string& Value) {
@@ -415,12 +406,7 @@ void TDBDataSet::freeBlobs(uint8_t* RecBuf) {
 
 int16_t TDBDataSet::filterRecordCallback(uintptr_t ClientData, uint8_t* RecBuf, uint32_t) {
     auto* self = reinterpret_cast<TDBDataSet*>(ClientData);
-    try {
-        return self->RecordFilterAccepts(RecBuf) ? 1 : 0;
-    } catch (...) {
-        // An exception must not cross the engine; the record is shown.
-        return 1;
-    }
+    return filterAnswer([&] { return self->RecordFilterAccepts(RecBuf); });
 }
 
 void TDBDataSet::installRecordFilter() {
@@ -540,10 +526,7 @@ TTable::TTable(TComponent* AOwner) : TDBDataSet(AOwner) {}
 
 TTable::~TTable() {
     Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
 }
 
 void TTable::SetTableName(const std::string& Value) {

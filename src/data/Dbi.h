@@ -216,6 +216,16 @@ struct SESInfo {
 
 // A record-callback filter: non-zero accepts the record.
 using pfGENFilter = int16_t (*)(uintptr_t ulClientData, uint8_t* pRecBuf, uint32_t iPhyRecNum);
+// A record filter's answer to the engine: 1 shows the record, 0 hides it.
+// An exception must not cross the engine; the record is then shown.
+template <class Accepts>
+int16_t filterAnswer(Accepts RecordAccepted) noexcept {
+    try {
+        return RecordAccepted() ? 1 : 0;
+    } catch (...) {
+        return 1;
+    }
+}
 using pfDBICallBack = int (*)(int ecbType, uintptr_t iClientData, void* pCbInfo);
 
 // ---- The call set ----

@@ -15,6 +15,7 @@
 #include "patients/ExamDlg.h"
 #include "patients/PatientInfo.h"
 #include "patients/PatientNotes.h"
+#include "patients/PatientPageRows.h"
 #include "patients/PatientRules.h"
 #include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
@@ -25,6 +26,7 @@
 #include "xbase/Xbase.h"
 
 using namespace FormLayout;
+using PatientPageRows::captionedEdit;
 
 namespace {
 
@@ -110,8 +112,7 @@ void TPatientInfoDlg::buildExamPage() {
     DoctorDBLookupCombo = placeLookupCombo(visit, 140, 44, 220, m->PersonnelTable, "RECNAME", {"RECNAME\t30\tName"}, e,
                                       "DOCTOR");
     caption(visit, 10, 44, "Doctor", DoctorDBLookupCombo);
-    TDBEdit* medication = edit(visit, 140, 74, 220, e, "MEDICATION");
-    caption(visit, 10, 74, "Taking Medication for", medication);
+    captionedEdit(visit, 74, "Taking Medication for", 220, e, "MEDICATION", 0, 140);
     TDBKingDlg* illness = placeDateEdit(visit, 480, 14, e, "ILLDATE");
     caption(visit, 390, 14, "Illness/Injury", illness);
     TDBKingDlg* examDate = placeDateEdit(visit, 480, 44, e, "FIRSTEXAM");
@@ -144,11 +145,9 @@ void TPatientInfoDlg::buildExamPage() {
     acuityRow(distantExam, 44, "OS", e, "DSE_L", "DSE_VA_L");
 
     TGroupBox* tests = group(308, 306, 296, 62, "");
-    TDBEdit* slitLamp = edit(tests, 130, 8, 150, e, "SLIT_LAMP");
-    caption(tests, 10, 8, "Biomicroscope", slitLamp);
+    TDBEdit* slitLamp = captionedEdit(tests, 8, "Biomicroscope", 150, e, "SLIT_LAMP", 0, 130);
     hint(slitLamp, "Slit Lamp Exam");
-    TDBEdit* pressure = edit(tests, 130, 34, 150, e, "IOP");
-    caption(tests, 10, 34, "Intraocular Pressure", pressure);
+    captionedEdit(tests, 34, "Intraocular Pressure", 150, e, "IOP", 0, 130);
 
     TGroupBox* distance = group(308, 372, 296, 72, "Pupillary Distance");
     headings(distance, 14, 70, 60, {"Total", "OD", "OS"});
@@ -182,8 +181,7 @@ void TPatientInfoDlg::buildExamPage() {
     headings(contacts, 14, 50, 70, {"Sphere", "Cylinder", "Axis", "BC", "Dia", "Add"});
     rxRow(contacts, 30, "OD", e, {"CR_SPHERE", "CR_CYL", "CR_AXIS", "CR_BC", "CR_DIA", "CR_ADD"}, 50, 70);
     rxRow(contacts, 54, "OS", e, {"CL_SPHERE", "CL_CYL", "CL_AXIS", "CL_BC", "CL_DIA", "CL_ADD"}, 50, 70);
-    TDBEdit* lensType = edit(contacts, 50, 80, 220, e, "CL_TYPE");
-    caption(contacts, 10, 80, "Type", lensType);
+    captionedEdit(contacts, 80, "Type", 220, e, "CL_TYPE", 0, 50);
 
     TGroupBox* condition = group(4, 772, 296, 104, "Condition related to:");
     checkBox(condition, 12, 20, 160, "Employment", e, "COND_EMPL");
@@ -198,12 +196,9 @@ void TPatientInfoDlg::buildExamPage() {
     bindEvent(CondAutoAccidentDBCheckBox->OnKeyPress, this, &TPatientInfoDlg::CondAutoAccidentDBCheckBoxKeyPress);
 
     TGroupBox* other = group(308, 772, 296, 104, "");
-    TDBEdit* fields = edit(other, 110, 12, 150, e, "FIELDS");
-    caption(other, 10, 12, "Fields", fields);
-    TDBEdit* coverTest = edit(other, 110, 40, 90, e, "CT");
-    caption(other, 10, 40, "Cover Test", coverTest);
-    TDBEdit* npc = edit(other, 110, 68, 90, e, "NPC");
-    caption(other, 10, 68, "NPC", npc);
+    captionedEdit(other, 12, "Fields", 150, e, "FIELDS", 0, 110);
+    captionedEdit(other, 40, "Cover Test", 90, e, "CT", 0, 110);
+    TDBEdit* npc = captionedEdit(other, 68, "NPC", 90, e, "NPC", 0, 110);
     hint(npc, "Near Point of Convergence");
 
     TGroupBox* cornea = group(4, 880, 296, 76, "Corneal Curve");

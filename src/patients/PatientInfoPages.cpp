@@ -3,6 +3,7 @@
 #include "controls/ControlKit.h"
 #include "controls/DBKing.h"
 #include "patients/PatientInfo.h"
+#include "patients/PatientPageRows.h"
 #include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
 #include "ui/ExtCtrls.h"
@@ -11,28 +12,13 @@
 #include "xbase/Qmtable.h"
 
 using namespace FormLayout;
+using PatientPageRows::captionedEdit;
+using PatientPageRows::cityStateZip;
 
 namespace {
 
 constexpr int ButtonWidth = 80;
 constexpr int ButtonHeight = 27;
-
-// One captioned edit row of a group: caption at the left, edit at EditLeft.
-TDBEdit* captionedEdit(TWinControl* Parent, int Top, const char* Caption, int Width, TDataSource* Source,
-                       const char* Column, int MaxLength = 0, int EditLeft = 88, int CaptionLeft = 10) {
-    TDBEdit* control = edit(Parent, EditLeft, Top, Width, Source, Column, MaxLength);
-    caption(Parent, CaptionLeft, Top, Caption, control);
-    return control;
-}
-
-// City, state (capitals) and zip on one row.
-TDBEdit* cityStateZip(TWinControl* Parent, int Top, TDataSource* Source, const char* City, const char* State,
-                      const char* Zip, int CityLength = 0, int EditLeft = 88) {
-    captionedEdit(Parent, Top, "City/State/Zip", 104, Source, City, CityLength, EditLeft);
-    TDBEdit* state = upperEdit(Parent, EditLeft + 108, Top, 30, Source, State, 2);
-    edit(Parent, EditLeft + 142, Top, 70, Source, Zip, 10);
-    return state;
-}
 
 }  // namespace
 
@@ -40,11 +26,9 @@ void TPatientInfoDlg::buildPatientPage() {
     TDataSource* p = DataModule1->PatientSource;
     TWinControl* page = PatientTabSheet;
 
-    RecordNameDBEdit = edit(page, 96, 10, 210, p, "RECNAME");
-    caption(page, 10, 10, "Indexed as", RecordNameDBEdit);
+    RecordNameDBEdit = captionedEdit(page, 10, "Indexed as", 210, p, "RECNAME", 0, 96);
     hint(RecordNameDBEdit, "Lastname, Firstname");
-    AccountDBEdit = edit(page, 96, 38, 90, p, "ID");
-    caption(page, 10, 38, "Account", AccountDBEdit);
+    AccountDBEdit = captionedEdit(page, 38, "Account", 90, p, "ID", 0, 96);
     AccountDBEdit->SetReadOnly(true);
     AccountDBEdit->SetTabStop(false);
     FirstVisitDBKingDlg = placeDateEdit(page, 96, 66, p, "FIRSTVISIT");
@@ -54,22 +38,16 @@ void TPatientInfoDlg::buildPatientPage() {
     BirthDateDBKingDlg = placeDateEdit(page, 96, 122, p, "BIRTHDATE");
     caption(page, 10, 122, "Birthdate", BirthDateDBKingDlg);
     AgeLabel = place<TLabel>(page, 200, 125, 80, 15);
-    TDBEdit* ssn = edit(page, 96, 150, 110, p, "SSN");
-    caption(page, 10, 150, "SSN", ssn);
-    TDBEdit* employer = edit(page, 96, 178, 150, p, "EMPLOYER");
-    caption(page, 10, 178, "Occupation", employer);
-    TDBEdit* balance = edit(page, 96, 206, 90, p, "BALANCE");
-    caption(page, 10, 206, "Balance", balance);
+    captionedEdit(page, 150, "SSN", 110, p, "SSN", 0, 96);
+    captionedEdit(page, 178, "Occupation", 150, p, "EMPLOYER", 0, 96);
+    TDBEdit* balance = captionedEdit(page, 206, "Balance", 90, p, "BALANCE", 0, 96);
     balance->SetReadOnly(true);
     balance->SetTabStop(false);
-    TDBEdit* terms = edit(page, 246, 206, 36, p, "TERMS");
-    caption(page, 204, 206, "Terms", terms);
+    captionedEdit(page, 206, "Terms", 36, p, "TERMS", 0, 246, 204);
     caption(page, 288, 206, "Days");
 
-    TDBEdit* home = edit(page, 424, 10, 150, p, "PHONE1");
-    caption(page, 350, 10, "Home", home);
-    TDBEdit* business = edit(page, 424, 38, 150, p, "PHONE2");
-    caption(page, 350, 38, "Business", business);
+    captionedEdit(page, 10, "Home", 150, p, "PHONE1", 0, 424, 350);
+    captionedEdit(page, 38, "Business", 150, p, "PHONE2", 0, 424, 350);
     edit(page, 350, 66, 70, p, "PHONE3DESC");
     edit(page, 424, 66, 150, p, "PHONE3");
     edit(page, 350, 94, 70, p, "PHONE4DESC");
@@ -180,14 +158,10 @@ void TPatientInfoDlg::buildOtherInsuredPage() {
     caption(group, 10, 134, "Birthdate", birth);
     TDBComboBox* sex = list(group, 88, 162, 96, p, "OTH_SEX", {"Male", "Female"});
     caption(group, 10, 162, "Sex", sex);
-    TDBEdit* policy = edit(group, 430, 22, 140, p, "OTH_POLICY", 15);
-    caption(group, 340, 22, "Policy Number", policy);
-    TDBEdit* groupNo = edit(group, 430, 50, 140, p, "OTH_GROUP", 14);
-    caption(group, 340, 50, "Group Number", groupNo);
-    TDBEdit* plan = edit(group, 430, 78, 160, p, "OTH_PLAN", 18);
-    caption(group, 340, 78, "Plan Name", plan);
-    TDBEdit* employer = edit(group, 430, 106, 160, p, "OTH_EMPLR", 18);
-    caption(group, 340, 106, "Employer", employer);
+    captionedEdit(group, 22, "Policy Number", 140, p, "OTH_POLICY", 15, 430, 340);
+    captionedEdit(group, 50, "Group Number", 140, p, "OTH_GROUP", 14, 430, 340);
+    captionedEdit(group, 78, "Plan Name", 160, p, "OTH_PLAN", 18, 430, 340);
+    captionedEdit(group, 106, "Employer", 160, p, "OTH_EMPLR", 18, 430, 340);
     OtherInsuredGroupBox->SetEnabled(false);
 }
 

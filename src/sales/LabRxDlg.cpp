@@ -40,6 +40,16 @@ void captionRow(TWinControl* Parent, int Left, int Top, int Width, int Step,
     }
 }
 
+// The OD and OS rows of a group measured eye by eye: the eye's caption at
+// the left, then its edits as editRow places them; the OS row Pitch below.
+void eyeRows(TWinControl* Parent, TDataSource* Source, int Top, int Pitch, int Width, int Step,
+             std::initializer_list<const char*> Right, std::initializer_list<const char*> Left) {
+    place<TLabel>(Parent, 10, Top + 3, 24, 13, "OD");
+    place<TLabel>(Parent, 10, Top + Pitch + 3, 24, 13, "OS");
+    editRow(Parent, Source, 40, Top, Width, Step, Right);
+    editRow(Parent, Source, 40, Top + Pitch, Width, Step, Left);
+}
+
 struct TOption {
     const char* Caption;
     const char* Field;
@@ -147,11 +157,8 @@ TLabRxSpectaclesDlg::TLabRxSpectaclesDlg(TComponent* AOwner, TDataModule1& Modul
     RxGroupBox = place<TGroupBox>(this, 8, 4, 500, 96, "Spectacles Rx");
     captionRow(RxGroupBox, 40, 16, 56, 58, {"Sphere", "Cylinder", "Axis", "Prism", "BC", "Decentration"});
     captionRow(RxGroupBox, 330, 30, 56, 58, {"In", "Out"});
-    place<TLabel>(RxGroupBox, 10, 49, 24, 13, "OD");
-    place<TLabel>(RxGroupBox, 10, 72, 24, 13, "OS");
-    editRow(RxGroupBox, line, 40, 46, 54, 58,
-            {"SPHERE_R", "CYLINDER_R", "AXIS_R", "PRISM_R", "BASE_R", "DEC_IN_R", "DEC_OUT_R"});
-    editRow(RxGroupBox, line, 40, 69, 54, 58,
+    eyeRows(RxGroupBox, line, 46, 23, 54, 58,
+            {"SPHERE_R", "CYLINDER_R", "AXIS_R", "PRISM_R", "BASE_R", "DEC_IN_R", "DEC_OUT_R"},
             {"SPHERE_L", "CYLINDER_L", "AXIS_L", "PRISM_L", "BASE_L", "DEC_IN_L", "DEC_OUT_L"});
 
     ExpectedGroupBox = place<TGroupBox>(this, 516, 4, 140, 50, "Date Expected");
@@ -159,10 +166,7 @@ TLabRxSpectaclesDlg::TLabRxSpectaclesDlg(TComponent* AOwner, TDataModule1& Modul
 
     ReadingGroupBox = place<TGroupBox>(this, 8, 104, 320, 96, "For Reading");
     captionRow(ReadingGroupBox, 40, 16, 50, 0, {"Add"});
-    place<TLabel>(ReadingGroupBox, 10, 39, 24, 13, "OD");
-    place<TLabel>(ReadingGroupBox, 10, 64, 24, 13, "OS");
-    editRow(ReadingGroupBox, line, 40, 36, 46, 0, {"ADD_R"});
-    editRow(ReadingGroupBox, line, 40, 61, 46, 0, {"ADD_L"});
+    eyeRows(ReadingGroupBox, line, 36, 25, 46, 0, {"ADD_R"}, {"ADD_L"});
     place<TLabel>(ReadingGroupBox, 96, 16, 60, 13, "Segment");
     place<TLabel>(ReadingGroupBox, 96, 39, 40, 13, "Height");
     placeBound<TDBEdit>(ReadingGroupBox, 136, 36, 40, RowHeight, line, "SEG_HEIGHT");
@@ -226,10 +230,8 @@ TLabRxContactLensDlg::TLabRxContactLensDlg(TComponent* AOwner, TDataModule1& Mod
 
     RxGroupBox = place<TGroupBox>(this, 8, 4, 500, 96, "Contact Lens Rx");
     captionRow(RxGroupBox, 40, 26, 56, 64, {"Sphere", "Cylinder", "Axis", "K Reading", "BC", "Dia", "Add"});
-    place<TLabel>(RxGroupBox, 10, 49, 24, 13, "OD");
-    place<TLabel>(RxGroupBox, 10, 72, 24, 13, "OS");
-    editRow(RxGroupBox, line, 40, 46, 60, 64, {"SPHERE_R", "CYLINDER_R", "AXIS_R", "CC_R", "BASE_R", "DIA_R", "ADD_R"});
-    editRow(RxGroupBox, line, 40, 69, 60, 64, {"SPHERE_L", "CYLINDER_L", "AXIS_L", "CC_L", "BASE_L", "DIA_L", "ADD_L"});
+    eyeRows(RxGroupBox, line, 46, 23, 60, 64, {"SPHERE_R", "CYLINDER_R", "AXIS_R", "CC_R", "BASE_R", "DIA_R", "ADD_R"},
+            {"SPHERE_L", "CYLINDER_L", "AXIS_L", "CC_L", "BASE_L", "DIA_L", "ADD_L"});
 
     LensGroupBox = place<TGroupBox>(this, 8, 104, 500, 110, "Contact Lens");
     captionRow(LensGroupBox, 10, 18, 160, 166, {"Type", "Tint", "Date Expected"});

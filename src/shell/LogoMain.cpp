@@ -54,15 +54,6 @@ const char* const PrintedToText = "Printed to ";
 constexpr int SpeedButtonWidth = 80;
 constexpr int SpeedButtonHeight = 30;
 
-std::string ParentFolder(std::string Folder) {
-    while (Folder.size() > 1 && (Folder.back() == '/' || Folder.back() == '\\'))
-        Folder.pop_back();
-    std::string parent = os::ExtractFilePath(Folder);
-    while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\'))
-        parent.pop_back();
-    return parent;
-}
-
 void Apply(TControl* Control, TItemState State) {
     if (State != isUnchanged)
         Control->SetEnabled(State == isEnabled);
@@ -421,7 +412,7 @@ void TLogoAppForm::FileOpenItemClick(TObject*) {
     // A file named ".ini" names no company; its folder would be Data itself.
     if (company.empty() || !DataModule1)
         return;
-    DataModule1->ChangeDataDirectory(ParentFolder(os::ExtractFilePath(file)) + "/Data/" + company);
+    DataModule1->ChangeDataDirectory(InstallLayout::parentFolder(os::ExtractFilePath(file)) + "/Data/" + company);
     // At once: the window may not be activated again after the dialog.
     followOpening();
 }

@@ -117,14 +117,17 @@ bool TEngineGlue::offerToCallback(TDbiWorkArea& Area, uint8_t* pRecBuf) {
 }
 
 template <class Step>
-DBIResult TEngineGlue::stepToAccepted(TDbiWorkArea& Area, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
+DBIResult TEngineGlue::stepToAccepted(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
                                       Step StepOnce) {
+    TCursor cursor(*this, hCursor);
+    if (!cursor)
+        return DBIERR_INVALIDHNDL;
     for (;;) {
         if (DBIResult end = StepOnce())
             return end;
-        if (DBIResult status = readRecord(Area, eLock, pRecBuf, pRecProps, true))
+        if (DBIResult status = readRecord(*cursor, eLock, pRecBuf, pRecProps, true))
             return status;
-        if (offerToCallback(Area, pRecBuf))
+        if (offerToCallback(*cursor, pRecBuf))
             return DBIERR_NONE;
     }
 }
@@ -132,10 +135,7 @@ DBIResult TEngineGlue::stepToAccepted(TDbiWorkArea& Area, DBILockType eLock, uin
 DBIResult TEngineGlue::GetNextRecord(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps) {
     if (hCursor > MaxWorkArea)
         return readVirtual(hCursor, pRecBuf);
-    TCursor cursor(*this, hCursor);
-    if (!cursor)
-        return DBIERR_INVALIDHNDL;
-    return stepToAccepted(*cursor, eLock, pRecBuf, pRecProps, [&] {
+    return stepToAccepted(hCursor, eLock, pRecBuf, pRecProps, [&] {
         if (xb_Bof())
             xb_GoTop();
         else
@@ -152,10 +152,7 @@ DBIResult TEngineGlue::GetNextRecord(hDBICur hCursor, DBILockType eLock, uint8_t
 DBIResult TEngineGlue::GetPriorRecord(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps) {
     if (hCursor > MaxWorkArea)
         return DBIERR_EOF;
-    TCursor cursor(*this, hCursor);
-    if (!cursor)
-        return DBIERR_INVALIDHNDL;
-    return stepToAccepted(*cursor, eLock, pRecBuf, pRecProps, [] {
+    return stepToAccepted(hCursor, eLock, pRecBuf, pRecProps, [] {
         xb_Skip(-1);
         if (!xb_Bof())
             return DBIERR_NONE;

@@ -377,10 +377,7 @@ hDBICur OpenQueryCursor(TDBDataSet* DataSet, const std::string& QueryText) {
 TQmQBE::TQmQBE(TComponent* AOwner) : TQmLookupDataSet(AOwner) {}
 
 TQmQBE::~TQmQBE() {
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
 }
 
 void TQmQBE::SetQBE(const TStrings* Value) { qbe_.Assign(Value); }

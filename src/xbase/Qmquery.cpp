@@ -3,10 +3,7 @@
 TQmQuery::TQmQuery(TComponent* AOwner) : TQmLookupDataSet(AOwner) {}
 
 TQmQuery::~TQmQuery() {
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
 }
 
 void TQmQuery::SetSQL(const TStrings* Value) { sql_.Assign(Value); }

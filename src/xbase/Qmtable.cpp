@@ -68,10 +68,7 @@ TQmTable::TQmTable(TComponent* AOwner) : TQmLookupDataSet(AOwner) {}
 TQmTable::~TQmTable() {
     destroying_ = true;
     Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
+    closeQuietly(*this);
     lookupCache_.Clear();
 }
 
@@ -188,12 +185,7 @@ void TQmTable::dropRecordCallback() {
 
 int16_t TQmTable::filterCallback(uintptr_t ClientData, uint8_t* RecBuf, uint32_t) {
     auto* self = reinterpret_cast<TQmTable*>(ClientData);
-    try {
-        return self->filterAccepts(RecBuf) ? 1 : 0;
-    } catch (...) {
-        // An exception must not cross the engine; the record is shown.
-        return 1;
-    }
+    return filterAnswer([&] { return self->filterAccepts(RecBuf); });
 }
 
 bool TQmTable::filterAccepts(uint8_t* RecBuf) {
