@@ -319,11 +319,7 @@ void TEndOfDayReportDlg::PrintBtnClick(TObject*) {
 
 void TEndOfDayReportDlg::DazedeVedodev1Print(TObject*) {
     TDazedeVedodev& r = *DazedeVedodev1;
-    r.SetFont("Arial", 10);
-    r.PrintXY(0.3, 0.5, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    r.SetFont("Arial", 20);
-    r.SetFontTop(0.25);
-    r.PrintCenter("End of Day Report", 4.25);
+    DateRange::printTitle(r, "End of Day Report", 0);
     r.NextLine();
     r.NextLine();
     r.SetFont("Arial", 12);
