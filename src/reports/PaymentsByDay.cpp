@@ -2,6 +2,7 @@
 
 #include "app/DataModule.h"
 #include "app/ProgramReportProject.h"
+#include "reporting/RunFinally.h"
 #include "reporting/project/RSDuzu.h"
 #include "reports/DateRange.h"
 #include "reports/SharedTablePlace.h"
@@ -32,14 +33,12 @@ void TPaymentsByDayReport::BitBtn1Click(TObject*) {
         xbase.SetFilter(".not. empty(paidwith)");
         payments.First();
         project->Open();
-        try {
-            project->SetParam("BegDate", begText);
-            project->SetParam("EndDate", endText);
-            project->ExecuteReport("Pmt_Report");
-        } catch (...) {
-            project->Close();
-            throw;
-        }
-        project->Close();
+        withFinally(
+            [&] {
+                project->SetParam("BegDate", begText);
+                project->SetParam("EndDate", endText);
+                project->ExecuteReport("Pmt_Report");
+            },
+            [&] { project->Close(); });
     });
 }

@@ -42,15 +42,7 @@ TTrialBalanceForm::TTrialBalanceForm(TComponent* AOwner) : TShellReport(AOwner, 
 
 void TTrialBalanceForm::FormCreate(TObject*) {
     Hide();
-    const std::string setupTitle = ReportSystem1->TitleSetup();
-    ReportSystem1->SetTitleSetup("Trial Balance Report");
-    try {
-        ReportSystem1->Execute();
-    } catch (...) {
-        ReportSystem1->SetTitleSetup(setupTitle);
-        throw;
-    }
-    ReportSystem1->SetTitleSetup(setupTitle);
+    executeTitled("Trial Balance Report");
 }
 
 void TTrialBalanceForm::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*) {
