@@ -114,9 +114,7 @@ void TFilePreview::DoZoomChange() {
     else if (Running()) RedrawPage();
 }
 
-void TFilePreview::DoPageChange() {
-    if (OnPageChange) OnPageChange(this);
-}
+void TFilePreview::DoPageChange() { fireEvent(OnPageChange, this); }
 
 TCanvas* TFilePreview::GetCanvas() {
     if (!pageBitmap_) pageBitmap_ = std::make_unique<TBitmap>(1, 1);
