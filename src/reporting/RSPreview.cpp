@@ -137,18 +137,22 @@ void TFilePreview::updateRulerSpace() {
     hRulerSpace_ = horizontalRuler(rulerType_) ? RulerSpace : 0;
 }
 
-double TFilePreview::ZoomPageWidthFactor() {
-    if (!scrollBox_) return ZoomFactor();
+std::pair<double, double> TFilePreview::pageRoom() {
     measureScrollBox();
     updateRulerSpace();
+    return {scrollBox_->ClientWidth() - shadowDepth_ - vRulerSpace_,
+            scrollBox_->ClientHeight() - shadowDepth_ - hRulerSpace_};
+}
+
+double TFilePreview::ZoomPageWidthFactor() {
+    if (!scrollBox_) return ZoomFactor();
+    const auto [w, h] = pageRoom();
     const double p = pagePixelsWide();
-    const double h = scrollBox_->ClientHeight() - shadowDepth_ - hRulerSpace_;
     const double fixedMargin = std::lround(p * marginPercent_ / 100.0);
     auto fit = [&](double width) {
         if (marginMethod_ == mmScaled) return (width - borderWidth_) / (p * (1 + 0.02 * marginPercent_));
         return (width - borderWidth_ - 2 * fixedMargin) / p;
     };
-    double w = scrollBox_->ClientWidth() - shadowDepth_ - vRulerSpace_;
     double z = fit(w);
     const double margin = marginMethod_ == mmScaled ? p * z * marginPercent_ / 100.0 : fixedMargin;
     // Too tall for the box: the vertical scroll bar takes its width too.
@@ -158,11 +162,8 @@ double TFilePreview::ZoomPageWidthFactor() {
 
 double TFilePreview::ZoomPageFactor() {
     if (!scrollBox_) return ZoomFactor();
-    measureScrollBox();
-    updateRulerSpace();
+    const auto [w, h] = pageRoom();
     const double p = pagePixelsWide();
-    const double w = scrollBox_->ClientWidth() - shadowDepth_ - vRulerSpace_;
-    const double h = scrollBox_->ClientHeight() - shadowDepth_ - hRulerSpace_;
     double zx, zy;
     if (marginMethod_ == mmScaled) {
         zx = (w - 4) / (p * (1 + 0.02 * marginPercent_));

@@ -11,6 +11,7 @@
 // monochrome page is painted in colour and converted afterwards.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "reporting/RSFPrint.h"
 
@@ -97,6 +98,9 @@ private:
     double pagePixelsHigh() const;
     int marginPixels(double Zoom) const;
     void updateRulerSpace();
+    // The box's width and height left for the page, less shadow and rulers
+    // (box measured, ruler space updated). REQUIRES: a scroll box.
+    std::pair<double, double> pageRoom();
     void paintBackground(int Width, int Height);
     void paintRulers(int Width, int Height);
     void paintRuler(bool Horizontal, int Length);
