@@ -382,7 +382,7 @@ void TFilePreview::paintRuler(bool Horizontal, int Length) {
 
 void TFilePreview::paintGrid(int PageRight, int PageBottom) {
     TCanvas* canvas = GetCanvas();
-    canvas->Pen()->Assign(gridPen_);
+    canvas->Pen()->Assign(*gridPen_);
     const double scale = ZoomFactor() / 100.0;
     if (gridHoriz_ > 0) {
         const double step = gridHoriz_ * YDPI() * scale;

@@ -117,7 +117,7 @@ void TSystemPrinter::InitPrinter(TBaseReport* Report) {
 
 // ---------------------------------------------------------------- TSystemPreview
 
-TSystemPreview::TSystemPreview() : gridPen_(std::make_unique<TPen>()) {}
+TSystemPreview::TSystemPreview() = default;
 
 TSystemPreview::~TSystemPreview() = default;
 
@@ -143,20 +143,13 @@ void TSystemPreview::SetZoomFactor(double Value) {
 
 void TSystemPreview::InitPreview(TFilePreview* Preview) {
     if (!Preview) return;
-    Preview->SetGridHoriz(gridHoriz_);
-    Preview->SetGridPen(*gridPen_);
-    Preview->SetGridVert(gridVert_);
-    Preview->SetMarginMethod(marginMethod_);
-    Preview->SetMarginPercent(marginPercent_);
+    Preview->takeOptions(*this);
     // The preview refuses a monochrome page while it has a shadow; these two
     // already exclude each other here, so the order avoids a false refusal.
     if (monochrome_) Preview->SetShadowDepth(0);
     Preview->SetMonochrome(monochrome_);
-    Preview->SetPageInc(pageInc_);
-    Preview->SetRulerType(rulerType_);
     Preview->SetShadowDepth(shadowDepth_);
     Preview->SetZoomFactor(zoomFactor_);
-    Preview->SetZoomInc(zoomInc_);
 }
 
 // ---------------------------------------------------------------- TSystemFiler
