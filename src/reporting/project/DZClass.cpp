@@ -257,22 +257,23 @@ TDuzuPage::TDuzuPage(TComponent* AOwner) : TDuzuProjectItem(AOwner) {
 
 bool TDuzuPage::Global() const { return dynamic_cast<TDuzuProjectManager*>(Owner()) != nullptr; }
 
-void TDuzuPage::SetPageWidth(double Value) {
-    if (Value < kDuzuFloatTolerance) return;
-    double old = pageWidth_;
-    pageWidth_ = Value;
+void TDuzuPage::setCustomSize(double Width, double Height) {
+    const double oldWidth = pageWidth_, oldHeight = pageHeight_;
+    pageWidth_ = Width;
+    pageHeight_ = Height;
     if (Reading()) return;
     paperSize_ = 256;
-    childrenFollowSize(old, pageHeight_);
+    childrenFollowSize(oldWidth, oldHeight);
+}
+
+void TDuzuPage::SetPageWidth(double Value) {
+    if (Value < kDuzuFloatTolerance) return;
+    setCustomSize(Value, pageHeight_);
 }
 
 void TDuzuPage::SetPageHeight(double Value) {
     if (Value < kDuzuFloatTolerance) return;
-    double old = pageHeight_;
-    pageHeight_ = Value;
-    if (Reading()) return;
-    paperSize_ = 256;
-    childrenFollowSize(pageWidth_, old);
+    setCustomSize(pageWidth_, Value);
 }
 
 void TDuzuPage::SetOrientation(TOrientation Value) {

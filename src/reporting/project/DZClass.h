@@ -309,6 +309,9 @@ public:
     void Assign(const TPersistent* Source) override;
 
 private:
+    // The size stored as a custom paper's, the controls following it; while
+    // the page is being read only the size is stored.
+    void setCustomSize(double Width, double Height);
     void childrenFollowSize(double OldWidth, double OldHeight);
 
     int paperSize_ = -1;
