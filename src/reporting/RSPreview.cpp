@@ -19,8 +19,6 @@ const char* const MonochromeRefused2 = "Change ShadowDepth to 0 first";
 const char* const ShadowRefused1 = "Shadows not allowed while monochrome in effect.";
 const char* const ShadowRefused2 = "Change Monochrome to false first";
 
-constexpr double MinimumZoom = 10;
-constexpr double MaximumZoom = 200;
 constexpr int RulerSpace = 20;
 constexpr TColor RulerColor = RGB(255, 255, 128);
 constexpr TColor RulerCornerColor = RGB(192, 192, 192);
@@ -88,8 +86,7 @@ void TFilePreview::SetZoomFactor(double Value) {
     double zoom = Value;
     if (Value <= -1.9) zoom = ZoomPageWidthFactor();
     else if (Value < 0) zoom = ZoomPageFactor();
-    zoom = std::clamp(zoom, MinimumZoom, MaximumZoom);
-    TFilePrinter::SetZoomFactor(zoom);
+    TFilePrinter::SetZoomFactor(keptZoom(zoom));
     DoZoomChange();
 }
 

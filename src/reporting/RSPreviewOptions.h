@@ -1,9 +1,11 @@
 #pragma once
 // TPreviewOptions: how a previewed page looks and steps, as the preview and
 // the runner's preview options both name it: the grid, the margin around
-// the page, the rulers, the zoom and page steps, and monochrome pages or a
-// shadow. Monochrome and ShadowDepth exclude each other; their setters
-// belong to the holder, which says why it refuses one.
+// the page, the rulers, the zoom and page steps, the range a zoom is kept
+// in, and monochrome pages or a shadow. Monochrome and ShadowDepth exclude
+// each other; their setters belong to the holder, which says why it refuses
+// one.
+#include <algorithm>
 #include <memory>
 
 #include "reporting/RSDefine.h"
@@ -11,6 +13,9 @@
 
 class TPreviewOptions {
 public:
+    // A zoom (percent) kept within what a preview shows: 10..200.
+    static double keptZoom(double Zoom) { return std::clamp(Zoom, 10.0, 200.0); }
+
     int ZoomInc() const { return zoomInc_; }
     void SetZoomInc(int Value) { zoomInc_ = Value; }
     TMarginMethod MarginMethod() const { return marginMethod_; }

@@ -26,9 +26,6 @@ const char* const GeneratingFormat = "Generating page %p";
 const char* const MonochromeRefused = "Monochrome not allowed while shadows are in effect.\rChange ShadowDepth to 0 first";
 const char* const ShadowRefused = "Shadows not allowed while monochrome in effect.\rChange Monochrome to false first";
 
-constexpr double MinimumZoom = 10;
-constexpr double MaximumZoom = 200;
-
 // Waits for a window's done flag, running the program's events meanwhile.
 void waitFor(const bool& Done) {
     while (!Done && !Application->Terminated()) {
@@ -138,7 +135,7 @@ void TSystemPreview::SetShadowDepth(int Value) {
 }
 
 void TSystemPreview::SetZoomFactor(double Value) {
-    zoomFactor_ = Value < MinimumZoom ? MinimumZoom : Value > MaximumZoom ? MaximumZoom : Value;
+    zoomFactor_ = keptZoom(Value);
 }
 
 void TSystemPreview::InitPreview(TFilePreview* Preview) {
