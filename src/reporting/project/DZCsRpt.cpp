@@ -205,19 +205,9 @@ void TDuzuIterateBand::ResetPrintState() {
     widowChecked_ = false;
 }
 
-void TDuzuIterateBand::savePrintState() {
-    saved_ = {phase_, step_, rowCount_, newRow_, widowChecked_, lineTop_, lineBottom_};
-}
+void TDuzuIterateBand::savePrintState() { saved_ = printState(); }
 
-void TDuzuIterateBand::restorePrintState() {
-    phase_ = saved_.At;
-    step_ = saved_.Step;
-    rowCount_ = saved_.RowCount;
-    newRow_ = saved_.NewRow;
-    widowChecked_ = saved_.WidowChecked;
-    lineTop_ = saved_.LineTop;
-    lineBottom_ = saved_.LineBottom;
-}
+void TDuzuIterateBand::restorePrintState() { printState() = saved_; }
 
 double TDuzuIterateBand::RowColumnWidth(double RegionColumnWidth) const {
     const double width = Width() > 0 ? Width() : RegionColumnWidth;
