@@ -611,6 +611,14 @@ private:
     // A section edge from units; the print position is kept inside it.
     void setSectionEdge(double& Edge, double Value, double& Pos, bool FarEdge);
     void updateFont();  // font properties end here
+    // A change made to the font state itself (not through the canvas font).
+    void fontStateChanged();
+    // Style included in or excluded from the canvas font.
+    void setCanvasStyle(TFontStyle Style, bool On);
+    void setScript(bool& Script, bool& Other, bool Value);
+    // The canvas font set whole under the update lock (character set
+    // default, no script, no rotation), then taken into the state.
+    void loadCanvasFont(const std::string& Name, TColor Color, TFontPitch Pitch, double Size, TFontStyles Styles);
     TFont* canvasFont() { return GetCanvas()->Font(); }
     int canvasHeightFor(double inches) const;
     bool fontMatches(const TFontState& cached) const;

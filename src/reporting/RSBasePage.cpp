@@ -326,39 +326,23 @@ void TBaseReport::CallReportEvents(int Kind) {
 
 // ---------------------------------------------------------------- dispatchers
 
-void TBaseReport::DoPrint() {
-    if (OnPrint) OnPrint(this);
-}
+void TBaseReport::DoPrint() { fireEvent(OnPrint, this); }
 
 bool TBaseReport::DoPrintPage() { return OnPrintPage ? OnPrintPage(this, currentPage_) : false; }
 
-void TBaseReport::DoBeforePrint() {
-    if (OnBeforePrint) OnBeforePrint(this);
-}
+void TBaseReport::DoBeforePrint() { fireEvent(OnBeforePrint, this); }
 
-void TBaseReport::DoAfterPrint() {
-    if (OnAfterPrint) OnAfterPrint(this);
-}
+void TBaseReport::DoAfterPrint() { fireEvent(OnAfterPrint, this); }
 
-void TBaseReport::DoNewPage() {
-    if (OnNewPage) OnNewPage(this);
-}
+void TBaseReport::DoNewPage() { fireEvent(OnNewPage, this); }
 
-void TBaseReport::DoNewColumn() {
-    if (OnNewColumn) OnNewColumn(this);
-}
+void TBaseReport::DoNewColumn() { fireEvent(OnNewColumn, this); }
 
-void TBaseReport::DoPrintHeader() {
-    if (OnPrintHeader) OnPrintHeader(this);
-}
+void TBaseReport::DoPrintHeader() { fireEvent(OnPrintHeader, this); }
 
-void TBaseReport::DoPrintFooter() {
-    if (OnPrintFooter) OnPrintFooter(this);
-}
+void TBaseReport::DoPrintFooter() { fireEvent(OnPrintFooter, this); }
 
-void TBaseReport::DoEndOfSection() {
-    if (OnEndOfSection) OnEndOfSection(this);
-}
+void TBaseReport::DoEndOfSection() { fireEvent(OnEndOfSection, this); }
 
 // ---------------------------------------------------------------- status text
 

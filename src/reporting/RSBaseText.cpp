@@ -42,6 +42,11 @@ int TBaseReport::canvasHeightFor(double inches) const {
 
 void TBaseReport::updateFont() { FontChanged(this); }
 
+void TBaseReport::fontStateChanged() {
+    fontChanged_ = true;
+    updateFont();
+}
+
 void TBaseReport::SetFontName(const std::string& Value) {
     canvasFont()->SetName(Value.substr(0, CanvasFontNameLength));
     updateFont();
@@ -59,8 +64,7 @@ void TBaseReport::SetFontPitch(TFontPitch Value) {
 
 void TBaseReport::SetFontCharSet(TFontCharset Value) {
     font_.CharSet = Value;
-    fontChanged_ = true;
-    updateFont();
+    fontStateChanged();
 }
 
 // The canvas font holds character heights (negative), as its Size does;
@@ -75,90 +79,61 @@ void TBaseReport::SetFontHeight(double Value) {
     updateFont();
 }
 
-namespace {
-
-void setStyle(TFont* font, TFontStyle style, bool on) {
+void TBaseReport::setCanvasStyle(TFontStyle Style, bool On) {
+    TFont* font = canvasFont();
     TFontStyles styles = font->Style();
-    if (on) styles.Include(style);
-    else styles.Exclude(style);
+    if (On) styles.Include(Style);
+    else styles.Exclude(Style);
     font->SetStyle(styles);
-}
-
-}  // namespace
-
-void TBaseReport::SetBold(bool Value) {
-    setStyle(canvasFont(), fsBold, Value);
     updateFont();
 }
 
-void TBaseReport::SetUnderline(bool Value) {
-    setStyle(canvasFont(), fsUnderline, Value);
-    updateFont();
+void TBaseReport::SetBold(bool Value) { setCanvasStyle(fsBold, Value); }
+void TBaseReport::SetUnderline(bool Value) { setCanvasStyle(fsUnderline, Value); }
+void TBaseReport::SetItalic(bool Value) { setCanvasStyle(fsItalic, Value); }
+void TBaseReport::SetStrikeout(bool Value) { setCanvasStyle(fsStrikeOut, Value); }
+
+// Super- and subscript exclude each other: setting one clears the other.
+void TBaseReport::setScript(bool& Script, bool& Other, bool Value) {
+    if (Value) Other = false;
+    Script = Value;
+    fontStateChanged();
 }
 
-void TBaseReport::SetItalic(bool Value) {
-    setStyle(canvasFont(), fsItalic, Value);
-    updateFont();
-}
-
-void TBaseReport::SetStrikeout(bool Value) {
-    setStyle(canvasFont(), fsStrikeOut, Value);
-    updateFont();
-}
-
-void TBaseReport::SetSuperscript(bool Value) {
-    if (Value) font_.Subscript = false;
-    font_.Superscript = Value;
-    fontChanged_ = true;
-    updateFont();
-}
-
-void TBaseReport::SetSubscript(bool Value) {
-    if (Value) font_.Superscript = false;
-    font_.Subscript = Value;
-    fontChanged_ = true;
-    updateFont();
-}
+void TBaseReport::SetSuperscript(bool Value) { setScript(font_.Superscript, font_.Subscript, Value); }
+void TBaseReport::SetSubscript(bool Value) { setScript(font_.Subscript, font_.Superscript, Value); }
 
 void TBaseReport::SetFontRotation(int Value) {
     font_.Rotation = static_cast<std::int16_t>(Value % 360);
+    fontStateChanged();
+}
+
+void TBaseReport::loadCanvasFont(const std::string& Name, TColor Color, TFontPitch Pitch, double Size,
+                                 TFontStyles Styles) {
+    TFont* font = canvasFont();
+    updateLock_ = true;
+    font->SetName(Name);
+    font->SetColor(Color);
+    font->SetPitch(Pitch);
+    font_.CharSet = DEFAULT_CHARSET;
+    SetFontSize(Size);
+    font->SetStyle(Styles);
+    updateLock_ = false;
+    font_.Superscript = font_.Subscript = false;
+    font_.Rotation = 0;
     fontChanged_ = true;
-    updateFont();
+    FontChanged(this);
 }
 
 void TBaseReport::SetFont(const std::string& Name, double Size) {
     if (!(Size > 0)) return;
-    TFont* font = canvasFont();
-    updateLock_ = true;
-    font->SetName(Name.substr(0, CanvasFontNameLength));
-    font->SetColor(clBlack);
-    font->SetPitch(fpDefault);
-    font_.CharSet = DEFAULT_CHARSET;
-    SetFontSize(Size);
-    font->SetStyle(TFontStyles());
-    updateLock_ = false;
-    font_.Superscript = font_.Subscript = false;
-    font_.Rotation = 0;
     font_.Width = 0;
     font_.Align = FontAlignBaseline;
-    fontChanged_ = true;
-    FontChanged(this);
+    loadCanvasFont(Name.substr(0, CanvasFontNameLength), clBlack, fpDefault, Size, TFontStyles());
 }
 
 void TBaseReport::AssignFont(const TFont* Font) {
-    TFont* font = canvasFont();
-    updateLock_ = true;
-    font->SetName(Font->Name());
-    font->SetColor(Font->Color());
-    font->SetPitch(Font->Pitch());
-    font_.CharSet = DEFAULT_CHARSET;
-    SetFontSize(Font->Size());
-    font->SetStyle(Font->Style());
-    updateLock_ = false;
-    font_.Superscript = font_.Subscript = false;
-    font_.Rotation = 0;
-    fontChanged_ = true;
-    FontChanged(this);
+    loadCanvasFont(Font->Name(), Font->Color(), Font->Pitch(), Font->Size(), Font->Style());
 }
 
 void TBaseReport::SetFontState(const TFontState& State) {
@@ -218,36 +193,26 @@ void TBaseReport::FontChanged(TObject* /*Sender*/) {
     TFont* font = canvasFont();
     if (savedFontHandler_) savedFontHandler_(font);
     if (updateLock_) return;
-    const std::string name = font->Name().substr(0, StateFontNameLength);
-    if (name != font_.Name) {
-        font_.Name = name;
+    // Each property of the canvas font that differs is taken into the state.
+    auto take = [&](auto& Field, const auto& Value) {
+        if (Value == Field) return;
+        Field = Value;
         fontChanged_ = true;
-    }
-    if (font->Color() != font_.Color) {
-        font_.Color = font->Color();
-        fontChanged_ = true;
-    }
-    if (font->Pitch() != font_.Pitch) {
-        font_.Pitch = font->Pitch();
-        fontChanged_ = true;
-    }
+    };
+    take(font_.Name, font->Name().substr(0, StateFontNameLength));
+    take(font_.Color, font->Color());
+    take(font_.Pitch, font->Pitch());
     const int height = std::abs(font->Height());
     if (height != canvasHeightFor(font_.Height)) {
         font_.Height = height * 10000.0 / (ydpi_ * scaleY_ * zoomFactor_);
         font_.Size = font_.Height * 72;
         fontChanged_ = true;
     }
-    auto styleFlag = [&](TFontStyle style, bool& flag) {
-        bool on = font->Style().Contains(style);
-        if (on != flag) {
-            flag = on;
-            fontChanged_ = true;
-        }
-    };
-    styleFlag(fsBold, font_.Bold);
-    styleFlag(fsItalic, font_.Italic);
-    styleFlag(fsUnderline, font_.Underline);
-    styleFlag(fsStrikeOut, font_.Strikeout);
+    const TFontStyles styles = font->Style();
+    take(font_.Bold, styles.Contains(fsBold));
+    take(font_.Italic, styles.Contains(fsItalic));
+    take(font_.Underline, styles.Contains(fsUnderline));
+    take(font_.Strikeout, styles.Contains(fsStrikeOut));
 }
 
 void TBaseReport::HookFont() {

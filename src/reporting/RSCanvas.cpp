@@ -239,16 +239,24 @@ TRect TCanvasReport::framedRect(double X1, double Y1, double X2, double Y2) {
             yUnitsToDevice(Y2) - outset + 2};
 }
 
-void TCanvasReport::Rectangle(double X1, double Y1, double X2, double Y2) {
+void TCanvasReport::drawRect(TRectOperation Operation, double X1, double Y1, double X2, double Y2) {
     if (!guardDrawing()) return;
-    GetCanvas()->Rectangle(framedRect(X1, Y1, X2, Y2));
+    (GetCanvas()->*Operation)(CreateRect(X1, Y1, X2, Y2));
+}
+
+void TCanvasReport::drawFramed(TRectOperation Operation, double X1, double Y1, double X2, double Y2) {
+    if (!guardDrawing()) return;
+    (GetCanvas()->*Operation)(framedRect(X1, Y1, X2, Y2));
+}
+
+void TCanvasReport::Rectangle(double X1, double Y1, double X2, double Y2) {
+    drawFramed(&TCanvas::Rectangle, X1, Y1, X2, Y2);
 }
 
 // Normalised, then set in or out by the pen's width by the frame mode: 0
 // inside the box, 1 the pen on its edge, 2 outside it.
 void TCanvasReport::Ellipse(double X1, double Y1, double X2, double Y2) {
-    if (!guardDrawing()) return;
-    GetCanvas()->Ellipse(framedRect(X1, Y1, X2, Y2));
+    drawFramed(&TCanvas::Ellipse, X1, Y1, X2, Y2);
 }
 
 // A filled rectangle one pixel past X2 and Y2, without pen adjustment.
@@ -292,18 +300,15 @@ void TCanvasReport::Polyline(const std::vector<std::pair<double, double>>& Point
 }
 
 void TCanvasReport::FillRect(double X1, double Y1, double X2, double Y2) {
-    if (!guardDrawing()) return;
-    GetCanvas()->FillRect(CreateRect(X1, Y1, X2, Y2));
+    drawRect(&TCanvas::FillRect, X1, Y1, X2, Y2);
 }
 
 void TCanvasReport::FrameRect(double X1, double Y1, double X2, double Y2) {
-    if (!guardDrawing()) return;
-    GetCanvas()->FrameRect(CreateRect(X1, Y1, X2, Y2));
+    drawRect(&TCanvas::FrameRect, X1, Y1, X2, Y2);
 }
 
 void TCanvasReport::DrawFocusRect(double X1, double Y1, double X2, double Y2) {
-    if (!guardDrawing()) return;
-    GetCanvas()->DrawFocusRect(CreateRect(X1, Y1, X2, Y2));
+    drawRect(&TCanvas::DrawFocusRect, X1, Y1, X2, Y2);
 }
 
 void TCanvasReport::FloodFill(double X, double Y, TColor Color, TFillStyle Style) {

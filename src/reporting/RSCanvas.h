@@ -54,6 +54,11 @@ private:
     bool guardDrawing();
     // The rectangle or ellipse corners with the pen set in or out.
     TRect framedRect(double X1, double Y1, double X2, double Y2);
+    // Operation on the device rectangle of X1..Y2 (CreateRect), or on the
+    // framed one (framedRect), when drawing.
+    using TRectOperation = void (TCanvas::*)(const TRect&);
+    void drawRect(TRectOperation Operation, double X1, double Y1, double X2, double Y2);
+    void drawFramed(TRectOperation Operation, double X1, double Y1, double X2, double Y2);
     void stretchBitmap(const TRect& Dest, TBitmap* Bitmap);
     double moveX_ = 0, moveY_ = 0;  // the last pen position, origin added
 };

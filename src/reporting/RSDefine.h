@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -76,6 +77,13 @@ enum TRSDataType {
 
 // The handler prints page PageNum and returns true while more pages follow.
 using TPrintPageEvent = std::function<bool(TObject* Sender, int& PageNum)>;
+
+// An event's handler called, when one is assigned; the dispatchers of the
+// report, the runner and the shells raise their events through it.
+template <class Event, class... Args>
+void fireEvent(const Event& Handler, Args&&... Arguments) {
+    if (Handler) Handler(std::forward<Args>(Arguments)...);
+}
 // Turns image data of a type the engine does not know into Bitmap.
 using TDecodeImageEvent =
     std::function<void(TObject* Sender, TStream* ImageStream, const std::string& ImageType, TBitmap* Bitmap)>;

@@ -19,6 +19,16 @@ constexpr int LargestExtent = 32767;
 
 bool sameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 
+// The number a bin or paper list holds at Index, and the index of Number (-1
+// when the list lacks it).
+int numberAt(const TStringList& List, int Index) { return static_cast<TRSDeviceNumber*>(List.Objects(Index))->Number; }
+
+int indexOfNumber(const TStringList& List, int Number) {
+    for (int i = 0; i < List.Count(); ++i)
+        if (numberAt(List, i) == Number) return i;
+    return -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- canvas
@@ -263,6 +273,17 @@ void TRSDevice::settingChanged(unsigned Field) {
     devModeChanged_ = true;
 }
 
+void TRSDevice::changeSetting(int& Setting, int Value, unsigned Field) {
+    if (Setting == Value) return;
+    Setting = Value;
+    settingChanged(Field);
+}
+
+bool TRSDevice::devModeHas(unsigned Field) {
+    const TDevMode* dm = devMode();
+    return dm && (dm->Fields & Field) != 0;
+}
+
 TOrientation TRSDevice::Orientation() {
     SetDeviceState(1);
     const TDevMode* dm = devMode();
@@ -272,10 +293,9 @@ TOrientation TRSDevice::Orientation() {
 void TRSDevice::SetOrientation(TOrientation Value) {
     if (Value == TOrientation::poDefault) return;
     TDevMode* dm = devMode();
-    const int wanted = Value == TOrientation::poLandScape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    if (!dm || dm->Orientation == wanted) return;
-    dm->Orientation = wanted;
-    settingChanged(DM_ORIENTATION);
+    if (!dm) return;
+    changeSetting(dm->Orientation, Value == TOrientation::poLandScape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT,
+                  DM_ORIENTATION);
 }
 
 int TRSDevice::MaxCopies() {
@@ -292,9 +312,8 @@ int TRSDevice::Copies() {
 void TRSDevice::SetCopies(int Value) {
     checkIdle();
     TDevMode* dm = devMode();
-    if (!dm || Value < 1 || Value > MaxCopies() || Value == dm->Copies) return;
-    dm->Copies = Value;
-    settingChanged(DM_COPIES);
+    if (!dm || Value < 1 || Value > MaxCopies()) return;
+    changeSetting(dm->Copies, Value, DM_COPIES);
 }
 
 int TRSDevice::Duplex() {
@@ -306,16 +325,10 @@ int TRSDevice::Duplex() {
 void TRSDevice::SetDuplex(int Value) {
     checkIdle();
     if (!CanDuplex() || Value < 0 || Value > 2) return;
-    TDevMode* dm = devMode();
-    if (dm->Duplex == Value + 1) return;
-    dm->Duplex = Value + 1;
-    settingChanged(DM_DUPLEX);
+    changeSetting(devMode()->Duplex, Value + 1, DM_DUPLEX);
 }
 
-bool TRSDevice::CanDuplex() {
-    const TDevMode* dm = devMode();
-    return dm && (dm->Fields & DM_DUPLEX) != 0;
-}
+bool TRSDevice::CanDuplex() { return devModeHas(DM_DUPLEX); }
 
 bool TRSDevice::Collate() {
     const TDevMode* dm = devMode();
@@ -329,10 +342,7 @@ void TRSDevice::SetCollate(bool Value) {
     settingChanged(DM_COLLATE);
 }
 
-bool TRSDevice::CanCollate() {
-    const TDevMode* dm = devMode();
-    return dm && (dm->Fields & DM_COLLATE) != 0;
-}
+bool TRSDevice::CanCollate() { return devModeHas(DM_COLLATE); }
 
 int TRSDevice::PrintQuality() {
     const TDevMode* dm = devMode();
@@ -342,9 +352,8 @@ int TRSDevice::PrintQuality() {
 void TRSDevice::SetPrintQuality(int Value) {
     checkIdle();
     TDevMode* dm = devMode();
-    if (!dm || Value == 0 || Value < DMRES_HIGH || Value == dm->PrintQuality) return;
-    dm->PrintQuality = Value;
-    settingChanged(DM_PRINTQUALITY);
+    if (!dm || Value == 0 || Value < DMRES_HIGH) return;
+    changeSetting(dm->PrintQuality, Value, DM_PRINTQUALITY);
 }
 
 void TRSDevice::buildNumberList(std::unique_ptr<TStringList>& List,
@@ -385,11 +394,7 @@ bool TRSDevice::SelectBin(const std::string& Name, bool Exact) {
         if (Exact ? bin != Name : UpperCase(bin).find(wanted) == std::string::npos) continue;
         TDevMode* dm = devMode();
         if (!dm) return false;
-        const int number = static_cast<TRSDeviceNumber*>(bins->Objects(i))->Number;
-        if (dm->DefaultSource != number) {
-            dm->DefaultSource = number;
-            settingChanged(DM_DEFAULTSOURCE);
-        }
+        changeSetting(dm->DefaultSource, numberAt(*bins, i), DM_DEFAULTSOURCE);
         return true;
     }
     return false;
@@ -397,18 +402,12 @@ bool TRSDevice::SelectBin(const std::string& Name, bool Exact) {
 
 std::string TRSDevice::BinName(int Number) {
     TStringList* bins = Bins();
-    for (int i = 0; i < bins->Count(); ++i)
-        if (static_cast<TRSDeviceNumber*>(bins->Objects(i))->Number == Number) return bins->Strings(i);
-    return "";
+    const int i = indexOfNumber(*bins, Number);
+    return i < 0 ? "" : bins->Strings(i);
 }
 
 bool TRSDevice::SupportsPaper(int PaperSize) {
-    const TDevMode* dm = devMode();
-    if (!dm || (dm->Fields & DM_PAPERSIZE) == 0) return false;
-    TStringList* papers = Papers();
-    for (int i = 0; i < papers->Count(); ++i)
-        if (static_cast<TRSDeviceNumber*>(papers->Objects(i))->Number == PaperSize) return true;
-    return false;
+    return devModeHas(DM_PAPERSIZE) && indexOfNumber(*Papers(), PaperSize) >= 0;
 }
 
 void TRSDevice::GetPaperLimits(TPoint& Minimum, TPoint& Maximum) {

@@ -156,6 +156,10 @@ private:
     TRSDeviceItem* item(int Index);
     TDevMode* devMode();
     void settingChanged(unsigned Field);
+    // Setting takes Value, marked as a changed Field, unless it holds it already.
+    void changeSetting(int& Setting, int Value, unsigned Field);
+    // The printer's settings exist and have Field.
+    bool devModeHas(unsigned Field);
     void saveCanvas();
     void restoreCanvas();
     TDeviceContext* context();

@@ -516,11 +516,15 @@ void TReportFiler::Polygon(const std::vector<std::pair<double, double>>& Points)
 
 void TReportFiler::Polyline(const std::vector<std::pair<double, double>>& Points) { writePoints(rcPolyline, Points); }
 
-void TReportFiler::PrintBitmap(double X, double Y, double ScaleX, double ScaleY, TBitmap* Bitmap) {
-    if (!drawing()) return;
+void TReportFiler::writeImageCode(std::uint8_t Code) {
     writeByte(rcImageMode);
     writeByte(ImageMode());
-    writeByte(rcPrintBitmap);
+    writeByte(Code);
+}
+
+void TReportFiler::PrintBitmap(double X, double Y, double ScaleX, double ScaleY, TBitmap* Bitmap) {
+    if (!drawing()) return;
+    writeImageCode(rcPrintBitmap);
     writeGraphic(Bitmap);
     writePoint(X, Y);
     writeSingle(ScaleX);
@@ -530,9 +534,7 @@ void TReportFiler::PrintBitmap(double X, double Y, double ScaleX, double ScaleY,
 
 void TReportFiler::PrintBitmapRect(double X1, double Y1, double X2, double Y2, TBitmap* Bitmap) {
     if (!drawing()) return;
-    writeByte(rcImageMode);
-    writeByte(ImageMode());
-    writeByte(rcPrintBitmapRect);
+    writeImageCode(rcPrintBitmapRect);
     writeGraphic(Bitmap);
     writeRect(X1, Y1, X2, Y2);
     afterDrawing();
@@ -547,9 +549,7 @@ void TReportFiler::PrintImageRect(double X1, double Y1, double X2, double Y2, TS
         data.resize(static_cast<std::size_t>(left));
         if (left > 0) data.resize(static_cast<std::size_t>(ImageStream->Read(data.data(), left)));
     }
-    writeByte(rcImageMode);
-    writeByte(ImageMode());
-    writeByte(rcPrintImageRect);
+    writeImageCode(rcPrintImageRect);
     writeLong(static_cast<std::int32_t>(data.size()));
     write(data.data(), data.size());
     writeString(ImageType);

@@ -113,6 +113,8 @@ private:
     void writeRectRecord(std::uint8_t Code, double X1, double Y1, double X2, double Y2);
     void writeEightSingles(std::uint8_t Code, const std::array<double, 8>& Values);
     void writePoints(std::uint8_t Code, const std::vector<std::pair<double, double>>& Points);
+    // An image record's code, after the image mode it is drawn in.
+    void writeImageCode(std::uint8_t Code);
     void textRecord(std::uint8_t Code, const std::string& Text, double X, double Width, bool WithWidth);
     // A state record: Code, then Value written as a Written (a string, a
     // single, a long or a byte), when Value differs from Cached, the

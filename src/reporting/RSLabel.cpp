@@ -186,31 +186,19 @@ void TLabelShell::moveToLabel(int Row, int Col) {
 
 // ---------------------------------------------------------------- events
 
-void TLabelShell::DoReportBefore() {
-    if (OnReportBefore) OnReportBefore(DazedeVedodev(), this);
-}
+void TLabelShell::DoReportBefore() { fireEvent(OnReportBefore, DazedeVedodev(), this); }
 
-void TLabelShell::DoPageBefore() {
-    if (OnPageBefore) OnPageBefore(DazedeVedodev(), this);
-}
+void TLabelShell::DoPageBefore() { fireEvent(OnPageBefore, DazedeVedodev(), this); }
 
-void TLabelShell::DoLabelBefore(bool& Valid) {
-    if (OnLabelBefore) OnLabelBefore(DazedeVedodev(), this, Valid);
-}
+void TLabelShell::DoLabelBefore(bool& Valid) { fireEvent(OnLabelBefore, DazedeVedodev(), this, Valid); }
 
-void TLabelShell::DoLabelPrint(bool& Valid) {
-    if (OnLabelPrint) OnLabelPrint(DazedeVedodev(), this, Valid);
-}
+void TLabelShell::DoLabelPrint(bool& Valid) { fireEvent(OnLabelPrint, DazedeVedodev(), this, Valid); }
 
 void TLabelShell::DoLabelAfter(bool& Valid) {
     if (OnLabelAfter) OnLabelAfter(DazedeVedodev(), this, Valid);
     else if (!OnLabelBefore && !OnLabelPrint) Valid = false;  // no handler could ever end the run
 }
 
-void TLabelShell::DoPageAfter() {
-    if (OnPageAfter) OnPageAfter(DazedeVedodev(), this);
-}
+void TLabelShell::DoPageAfter() { fireEvent(OnPageAfter, DazedeVedodev(), this); }
 
-void TLabelShell::DoReportAfter() {
-    if (OnReportAfter) OnReportAfter(DazedeVedodev(), this);
-}
+void TLabelShell::DoReportAfter() { fireEvent(OnReportAfter, DazedeVedodev(), this); }

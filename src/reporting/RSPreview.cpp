@@ -19,8 +19,6 @@ const char* const MonochromeRefused2 = "Change ShadowDepth to 0 first";
 const char* const ShadowRefused1 = "Shadows not allowed while monochrome in effect.";
 const char* const ShadowRefused2 = "Change Monochrome to false first";
 
-constexpr double MinimumZoom = 10;
-constexpr double MaximumZoom = 200;
 constexpr int RulerSpace = 20;
 constexpr TColor RulerColor = RGB(255, 255, 128);
 constexpr TColor RulerCornerColor = RGB(192, 192, 192);
@@ -88,8 +86,7 @@ void TFilePreview::SetZoomFactor(double Value) {
     double zoom = Value;
     if (Value <= -1.9) zoom = ZoomPageWidthFactor();
     else if (Value < 0) zoom = ZoomPageFactor();
-    zoom = std::clamp(zoom, MinimumZoom, MaximumZoom);
-    TFilePrinter::SetZoomFactor(zoom);
+    TFilePrinter::SetZoomFactor(keptZoom(zoom));
     DoZoomChange();
 }
 
@@ -114,9 +111,7 @@ void TFilePreview::DoZoomChange() {
     else if (Running()) RedrawPage();
 }
 
-void TFilePreview::DoPageChange() {
-    if (OnPageChange) OnPageChange(this);
-}
+void TFilePreview::DoPageChange() { fireEvent(OnPageChange, this); }
 
 TCanvas* TFilePreview::GetCanvas() {
     if (!pageBitmap_) pageBitmap_ = std::make_unique<TBitmap>(1, 1);
@@ -139,18 +134,22 @@ void TFilePreview::updateRulerSpace() {
     hRulerSpace_ = horizontalRuler(rulerType_) ? RulerSpace : 0;
 }
 
-double TFilePreview::ZoomPageWidthFactor() {
-    if (!scrollBox_) return ZoomFactor();
+std::pair<double, double> TFilePreview::pageRoom() {
     measureScrollBox();
     updateRulerSpace();
+    return {scrollBox_->ClientWidth() - shadowDepth_ - vRulerSpace_,
+            scrollBox_->ClientHeight() - shadowDepth_ - hRulerSpace_};
+}
+
+double TFilePreview::ZoomPageWidthFactor() {
+    if (!scrollBox_) return ZoomFactor();
+    const auto [w, h] = pageRoom();
     const double p = pagePixelsWide();
-    const double h = scrollBox_->ClientHeight() - shadowDepth_ - hRulerSpace_;
     const double fixedMargin = std::lround(p * marginPercent_ / 100.0);
     auto fit = [&](double width) {
         if (marginMethod_ == mmScaled) return (width - borderWidth_) / (p * (1 + 0.02 * marginPercent_));
         return (width - borderWidth_ - 2 * fixedMargin) / p;
     };
-    double w = scrollBox_->ClientWidth() - shadowDepth_ - vRulerSpace_;
     double z = fit(w);
     const double margin = marginMethod_ == mmScaled ? p * z * marginPercent_ / 100.0 : fixedMargin;
     // Too tall for the box: the vertical scroll bar takes its width too.
@@ -160,11 +159,8 @@ double TFilePreview::ZoomPageWidthFactor() {
 
 double TFilePreview::ZoomPageFactor() {
     if (!scrollBox_) return ZoomFactor();
-    measureScrollBox();
-    updateRulerSpace();
+    const auto [w, h] = pageRoom();
     const double p = pagePixelsWide();
-    const double w = scrollBox_->ClientWidth() - shadowDepth_ - vRulerSpace_;
-    const double h = scrollBox_->ClientHeight() - shadowDepth_ - hRulerSpace_;
     double zx, zy;
     if (marginMethod_ == mmScaled) {
         zx = (w - 4) / (p * (1 + 0.02 * marginPercent_));
@@ -383,7 +379,7 @@ void TFilePreview::paintRuler(bool Horizontal, int Length) {
 
 void TFilePreview::paintGrid(int PageRight, int PageBottom) {
     TCanvas* canvas = GetCanvas();
-    canvas->Pen()->Assign(gridPen_);
+    canvas->Pen()->Assign(*gridPen_);
     const double scale = ZoomFactor() / 100.0;
     if (gridHoriz_ > 0) {
         const double step = gridHoriz_ * YDPI() * scale;

@@ -11,13 +11,15 @@
 // monochrome page is painted in colour and converted afterwards.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "reporting/RSFPrint.h"
+#include "reporting/RSPreviewOptions.h"
 
 class TImage;
 class TScrollBox;
 
-class TFilePreview : public TFilePrinter {
+class TFilePreview : public TFilePrinter, public TPreviewOptions {
 public:
     explicit TFilePreview(TComponent* AOwner);
     ~TFilePreview() override;
@@ -26,33 +28,14 @@ public:
     // Where the page image is shown; required by Start.
     TScrollBox* ScrollBox() const { return scrollBox_; }
     void SetScrollBox(TScrollBox* Value);
-    int ZoomInc() const { return zoomInc_; }
-    void SetZoomInc(int Value) { zoomInc_ = Value; }
     // -2 (or less than -1.9): page width; -1.9..0: whole page; otherwise
     // kept within 10..200. OnZoomChange follows; without a handler an open
     // preview redraws its page.
     void SetZoomFactor(double Value);
-    bool Monochrome() const { return monochrome_; }
     // Refused with a message while ShadowDepth > 0.
     void SetMonochrome(bool Value);
-    TMarginMethod MarginMethod() const { return marginMethod_; }
-    void SetMarginMethod(TMarginMethod Value) { marginMethod_ = Value; }
-    double MarginPercent() const { return marginPercent_; }
-    void SetMarginPercent(double Value) { marginPercent_ = Value; }
-    TRulerType RulerType() const { return rulerType_; }
-    void SetRulerType(TRulerType Value) { rulerType_ = Value; }
-    TPen* GridPen() { return &gridPen_; }
-    // Copies the pen's settings.
-    void SetGridPen(const TPen& Value) { gridPen_.Assign(Value); }
-    double GridHoriz() const { return gridHoriz_; }
-    void SetGridHoriz(double Value) { gridHoriz_ = Value; }
-    double GridVert() const { return gridVert_; }
-    void SetGridVert(double Value) { gridVert_ = Value; }
-    int ShadowDepth() const { return shadowDepth_; }
     // Refused with a message while Monochrome.
     void SetShadowDepth(int Value);
-    int PageInc() const { return pageInc_; }
-    void SetPageInc(int Value) { pageInc_ = Value; }
 
     TNotifyEvent OnZoomChange;
     TNotifyEvent OnPageChange;
@@ -97,6 +80,9 @@ private:
     double pagePixelsHigh() const;
     int marginPixels(double Zoom) const;
     void updateRulerSpace();
+    // The box's width and height left for the page, less shadow and rulers
+    // (box measured, ruler space updated). REQUIRES: a scroll box.
+    std::pair<double, double> pageRoom();
     void paintBackground(int Width, int Height);
     void paintRulers(int Width, int Height);
     void paintRuler(bool Horizontal, int Length);
@@ -104,15 +90,6 @@ private:
     void showBitmap(int Margin);
 
     TComponentRef<TScrollBox> scrollBox_{this};
-    int zoomInc_ = 10;
-    bool monochrome_ = false;
-    TMarginMethod marginMethod_ = mmFixed;
-    double marginPercent_ = 0;
-    TRulerType rulerType_ = TRulerType::rtNone;
-    TPen gridPen_;
-    double gridHoriz_ = 0, gridVert_ = 0;
-    int shadowDepth_ = 0;
-    int pageInc_ = 1;
 
     std::unique_ptr<TBitmap> pageBitmap_;
     TImage* image_ = nullptr;

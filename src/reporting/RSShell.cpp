@@ -185,19 +185,13 @@ void TDetailShell::reprintRow() {
         [this] { reprinting_ = false; });
 }
 
-void TDetailShell::DoBodyBefore() {
-    if (OnBodyBefore) OnBodyBefore(DazedeVedodev(), this);
-}
+void TDetailShell::DoBodyBefore() { fireEvent(OnBodyBefore, DazedeVedodev(), this); }
 
 void TDetailShell::DoBodyHeader() { printSection(sectionBodyHeader_.get(), OnBodyHeader); }
 
-void TDetailShell::DoGroupBeforeFirst() {
-    if (OnGroupBeforeFirst) OnGroupBeforeFirst(DazedeVedodev(), this);
-}
+void TDetailShell::DoGroupBeforeFirst() { fireEvent(OnGroupBeforeFirst, DazedeVedodev(), this); }
 
-void TDetailShell::DoGroupBefore(bool& Valid) {
-    if (OnGroupBefore) OnGroupBefore(DazedeVedodev(), this, Valid);
-}
+void TDetailShell::DoGroupBefore(bool& Valid) { fireEvent(OnGroupBefore, DazedeVedodev(), this, Valid); }
 
 void TDetailShell::DoGroupHeader() {
     if (!OnGroupHeader) return;
@@ -205,9 +199,7 @@ void TDetailShell::DoGroupHeader() {
     printSection(sectionGroupHeader_.get(), OnGroupHeader);
 }
 
-void TDetailShell::DoRowBefore(bool& Valid) {
-    if (OnRowBefore) OnRowBefore(DazedeVedodev(), this, Valid);
-}
+void TDetailShell::DoRowBefore(bool& Valid) { fireEvent(OnRowBefore, DazedeVedodev(), this, Valid); }
 
 void TDetailShell::DoRowPrint(bool& Valid) {
     if (!OnRowPrint) return;
@@ -218,17 +210,11 @@ void TDetailShell::DoRowPrint(bool& Valid) {
     OnRowPrint(DazedeVedodev(), this, Valid);
 }
 
-void TDetailShell::DoDetailBefore() {
-    if (OnDetailBefore) OnDetailBefore(DazedeVedodev(), this);
-}
+void TDetailShell::DoDetailBefore() { fireEvent(OnDetailBefore, DazedeVedodev(), this); }
 
-void TDetailShell::DoDetailAfter() {
-    if (OnDetailAfter) OnDetailAfter(DazedeVedodev(), this);
-}
+void TDetailShell::DoDetailAfter() { fireEvent(OnDetailAfter, DazedeVedodev(), this); }
 
-void TDetailShell::DoRowAfter(bool& Valid) {
-    if (OnRowAfter) OnRowAfter(DazedeVedodev(), this, Valid);
-}
+void TDetailShell::DoRowAfter(bool& Valid) { fireEvent(OnRowAfter, DazedeVedodev(), this, Valid); }
 
 void TDetailShell::DoGroupFooter() { printSection(sectionGroupFooter_.get(), OnGroupFooter); }
 
@@ -237,15 +223,11 @@ void TDetailShell::DoGroupAfter(bool& Valid) {
     else if (!OnGroupBefore) Valid = false;  // no handler could ever end the loop
 }
 
-void TDetailShell::DoGroupAfterLast() {
-    if (OnGroupAfterLast) OnGroupAfterLast(DazedeVedodev(), this);
-}
+void TDetailShell::DoGroupAfterLast() { fireEvent(OnGroupAfterLast, DazedeVedodev(), this); }
 
 void TDetailShell::DoBodyFooter() { printSection(sectionBodyFooter_.get(), OnBodyFooter); }
 
-void TDetailShell::DoBodyAfter() {
-    if (OnBodyAfter) OnBodyAfter(DazedeVedodev(), this);
-}
+void TDetailShell::DoBodyAfter() { fireEvent(OnBodyAfter, DazedeVedodev(), this); }
 
 // ---------------------------------------------------------------- TReportShell
 
@@ -299,26 +281,18 @@ void TReportShell::pageEnd() {
     DoPageAfter();
 }
 
-void TReportShell::DoReportBefore() {
-    if (OnReportBefore) OnReportBefore(DazedeVedodev(), this);
-}
+void TReportShell::DoReportBefore() { fireEvent(OnReportBefore, DazedeVedodev(), this); }
 
 void TReportShell::DoReportHeader() { printSection(sectionReportHeader_.get(), OnReportHeader); }
 
-void TReportShell::DoPageBefore() {
-    if (OnPageBefore) OnPageBefore(DazedeVedodev(), this);
-}
+void TReportShell::DoPageBefore() { fireEvent(OnPageBefore, DazedeVedodev(), this); }
 
 void TReportShell::DoPageHeader() { printSection(sectionPageHeader_.get(), OnPageHeader); }
 
 void TReportShell::DoPageFooter() { printSection(sectionPageFooter_.get(), OnPageFooter); }
 
-void TReportShell::DoPageAfter() {
-    if (OnPageAfter) OnPageAfter(DazedeVedodev(), this);
-}
+void TReportShell::DoPageAfter() { fireEvent(OnPageAfter, DazedeVedodev(), this); }
 
 void TReportShell::DoReportFooter() { printSection(sectionReportFooter_.get(), OnReportFooter); }
 
-void TReportShell::DoReportAfter() {
-    if (OnReportAfter) OnReportAfter(DazedeVedodev(), this);
-}
+void TReportShell::DoReportAfter() { fireEvent(OnReportAfter, DazedeVedodev(), this); }

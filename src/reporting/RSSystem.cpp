@@ -26,9 +26,6 @@ const char* const GeneratingFormat = "Generating page %p";
 const char* const MonochromeRefused = "Monochrome not allowed while shadows are in effect.\rChange ShadowDepth to 0 first";
 const char* const ShadowRefused = "Shadows not allowed while monochrome in effect.\rChange Monochrome to false first";
 
-constexpr double MinimumZoom = 10;
-constexpr double MaximumZoom = 200;
-
 // Waits for a window's done flag, running the program's events meanwhile.
 void waitFor(const bool& Done) {
     while (!Done && !Application->Terminated()) {
@@ -117,7 +114,7 @@ void TSystemPrinter::InitPrinter(TBaseReport* Report) {
 
 // ---------------------------------------------------------------- TSystemPreview
 
-TSystemPreview::TSystemPreview() : gridPen_(std::make_unique<TPen>()) {}
+TSystemPreview::TSystemPreview() = default;
 
 TSystemPreview::~TSystemPreview() = default;
 
@@ -138,25 +135,18 @@ void TSystemPreview::SetShadowDepth(int Value) {
 }
 
 void TSystemPreview::SetZoomFactor(double Value) {
-    zoomFactor_ = Value < MinimumZoom ? MinimumZoom : Value > MaximumZoom ? MaximumZoom : Value;
+    zoomFactor_ = keptZoom(Value);
 }
 
 void TSystemPreview::InitPreview(TFilePreview* Preview) {
     if (!Preview) return;
-    Preview->SetGridHoriz(gridHoriz_);
-    Preview->SetGridPen(*gridPen_);
-    Preview->SetGridVert(gridVert_);
-    Preview->SetMarginMethod(marginMethod_);
-    Preview->SetMarginPercent(marginPercent_);
+    Preview->takeOptions(*this);
     // The preview refuses a monochrome page while it has a shadow; these two
     // already exclude each other here, so the order avoids a false refusal.
     if (monochrome_) Preview->SetShadowDepth(0);
     Preview->SetMonochrome(monochrome_);
-    Preview->SetPageInc(pageInc_);
-    Preview->SetRulerType(rulerType_);
     Preview->SetShadowDepth(shadowDepth_);
     Preview->SetZoomFactor(zoomFactor_);
-    Preview->SetZoomInc(zoomInc_);
 }
 
 // ---------------------------------------------------------------- TSystemFiler

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "reporting/RSBase.h"
+#include "reporting/RSPreviewOptions.h"
 #include "reporting/RSStreamOptions.h"
 #include "ui/Forms.h"
 
@@ -119,7 +120,7 @@ private:
 };
 
 // Options of the preview window.
-class TSystemPreview : public TPersistent {
+class TSystemPreview : public TPersistent, public TPreviewOptions {
 public:
     TSystemPreview();
     ~TSystemPreview() override;
@@ -130,52 +131,25 @@ public:
     void SetFormHeight(int Value) { formHeight_ = Value; }
     TWindowState FormState() const { return formState_; }
     void SetFormState(TWindowState Value) { formState_ = Value; }
-    double GridHoriz() const { return gridHoriz_; }
-    void SetGridHoriz(double Value) { gridHoriz_ = Value; }
-    double GridVert() const { return gridVert_; }
-    void SetGridVert(double Value) { gridVert_ = Value; }
-    TPen* GridPen() const { return gridPen_.get(); }
-    void SetGridPen(const TPen& Value) { gridPen_->Assign(Value); }
-    TMarginMethod MarginMethod() const { return marginMethod_; }
-    void SetMarginMethod(TMarginMethod Value) { marginMethod_ = Value; }
-    double MarginPercent() const { return marginPercent_; }
-    void SetMarginPercent(double Value) { marginPercent_ = Value; }
-    bool Monochrome() const { return monochrome_; }
     // Refused with a message while ShadowDepth > 0.
     void SetMonochrome(bool Value);
     int PagesWide() const { return pagesWide_; }
     void SetPagesWide(int Value) { pagesWide_ = Value; }
     int PagesHigh() const { return pagesHigh_; }
     void SetPagesHigh(int Value) { pagesHigh_ = Value; }
-    int PageInc() const { return pageInc_; }
-    void SetPageInc(int Value) { pageInc_ = Value; }
-    TRulerType RulerType() const { return rulerType_; }
-    void SetRulerType(TRulerType Value) { rulerType_ = Value; }
-    int ShadowDepth() const { return shadowDepth_; }
     // Refused with a message while Monochrome.
     void SetShadowDepth(int Value);
     double ZoomFactor() const { return zoomFactor_; }
     // Kept within 10..200.
     void SetZoomFactor(double Value);
-    int ZoomInc() const { return zoomInc_; }
-    void SetZoomInc(int Value) { zoomInc_ = Value; }
 
     void InitPreview(TFilePreview* Preview);
 
 private:
     int formWidth_ = 615, formHeight_ = 450;
     TWindowState formState_ = wsNormal;
-    double gridHoriz_ = 0, gridVert_ = 0;
-    std::unique_ptr<TPen> gridPen_;
-    TMarginMethod marginMethod_ = mmFixed;
-    double marginPercent_ = 0;
-    bool monochrome_ = false;
     int pagesWide_ = 1, pagesHigh_ = 1;
-    int pageInc_ = 1;
-    TRulerType rulerType_ = TRulerType::rtNone;
-    int shadowDepth_ = 0;
     double zoomFactor_ = 100;
-    int zoomInc_ = 10;
 };
 
 // Options of the report stream; Execute sets Stream for smMemory.

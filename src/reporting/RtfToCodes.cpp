@@ -285,14 +285,7 @@ private:
         else if (w == "fs") { if (token.param > 0) state_.Size = token.param / 2.0; }
         else if (w == "cf") state_.Color = colour(token.param);
         else if (w == "plain" || w == "pntext") {
-            state_.Bold = fresh.Bold;
-            state_.Italic = fresh.Italic;
-            state_.Underline = fresh.Underline;
-            state_.StrikeOut = fresh.StrikeOut;
-            state_.Subscript = fresh.Subscript;
-            state_.Superscript = fresh.Superscript;
-            state_.Pitch = fresh.Pitch;
-            state_.Color = fresh.Color;
+            resetStyle(state_);
             if (w == "plain") state_.Size = fresh.Size;
             state_.Name = fontName(0);
         }

@@ -8,6 +8,8 @@ bool isCodeEnd(char c) { return c == FormatCodeSeparator || c == FormatRunEnd; }
 
 std::string flagCode(char letter, bool on) { return std::string(1, letter) + (on ? "1" : "0"); }
 
+}  // namespace
+
 void resetStyle(TFormatState& state) {
     const TFormatState fresh;
     state.Bold = fresh.Bold;
@@ -19,6 +21,8 @@ void resetStyle(TFormatState& state) {
     state.Pitch = fresh.Pitch;
     state.Color = fresh.Color;
 }
+
+namespace {
 
 void readNumber(const std::string& value, double& target) {
     double number;

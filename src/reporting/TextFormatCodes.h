@@ -49,6 +49,10 @@ struct TFormatState {
     bool operator==(const TFormatState&) const = default;
 };
 
+// The character style (bold to colour) of a fresh state; name, size,
+// justification and indents are kept.
+void resetStyle(TFormatState& State);
+
 // From Index, the next code: Letter and its Value; Index ends on the byte
 // that ends the value. At the end of the text Letter is a blank.
 void NextCode(const std::string& Text, int& Index, char& Letter, std::string& Value);

@@ -57,12 +57,7 @@ void TARReportForm::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*)
 void TARReportForm::ReportShell1PageBefore(TBaseReport*, TDetailShell*) { ++PageNumber; }
 
 void TARReportForm::ReportShell1PageHeader(TBaseReport* Report, TDetailShell*) {
-    Report->SetFont("Arial", 10);
-    Report->PrintXY(0.5, 0.7, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    Report->PrintXY(7.2, 0.7, "Page " + std::to_string(PageNumber));
-    Report->SetFont("Arial", 20);
-    Report->SetFontTop(0.5);
-    Report->PrintCenter("Accounts Receivable", 4.25);
+    DateRange::printTitle(*Report, "Accounts Receivable", PageNumber, {0.5, 0.7, 0.5});
     Report->ClearTabs();
     Report->SetTab(2.5, pjLeft, 0.6, StopMargin, BOXLINEBOTTOM, 0);
     Report->SetTab(3.15, pjLeft, 0.8, StopMargin, BOXLINEBOTTOM, 0);

@@ -7,6 +7,7 @@
 #include "reporting/RSBase.h"
 #include "reporting/RSLabel.h"
 #include "reporting/RSSystem.h"
+#include "reporting/RunFinally.h"
 #include "reports/MailingLabels.h"
 #include "reports/ReportTables.h"
 #include "reports/ShellReport.h"
@@ -54,13 +55,7 @@ void TBirthDayLabelsForm::OKBitBtn1Click(TObject*) { run(); }
 void TBirthDayLabelsForm::KingCalendar1DblClick(TObject*) { run(); }
 
 void TBirthDayLabelsForm::run() {
-    try {
-        ReportSystem1->Execute();
-    } catch (...) {
-        Table1->Close();
-        throw;
-    }
-    Table1->Close();
+    withFinally([this] { ReportSystem1->Execute(); }, [this] { Table1->Close(); });
 }
 
 void TBirthDayLabelsForm::ReportSystem1BeforePrint(TObject*) { Table1->Open(); }

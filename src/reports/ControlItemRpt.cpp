@@ -24,13 +24,6 @@ void TControlItemReport::BitBtn1Click(TObject*) {
     FromKingDateDialog->commitTypedDate(KingPopup1);
     ThruKingDateDialog->commitTypedDate(KingPopup2);
     Hide();
-    ReportSystem1->SetTitleSetup("Controlled Items");
-    try {
-        ReportSystem1->Execute();
-    } catch (...) {
-        ReportSystem1->SetTitleSetup("Report Setup");
-        throw;
-    }
-    ReportSystem1->SetTitleSetup("Report Setup");
+    executeTitled("Controlled Items");
     Close();
 }

@@ -57,16 +57,20 @@ void presetReportSystem(TReportSystem& Runner) {
     printer->SetUnitsFactor(1.0);
 }
 
+void printTitle(TBaseReport& Report, const std::string& Title, int PageNumber, const THeaderPlace& Place) {
+    Report.SetFont("Arial", 10);
+    Report.PrintXY(Place.DateX, Place.TopY, FormatDateTime("m/d/yyyy h:nna/p", Now()));
+    if (PageNumber > 0) Report.PrintXY(7.2, Place.TopY, "Page " + std::to_string(PageNumber));
+    Report.SetFont("Arial", 20);
+    Report.SetFontTop(Place.TitleTop);
+    Report.PrintCenter(Title, 4.25);
+}
+
 void printPageHeader(TBaseReport& Report, const std::string& Title, const std::string& FromText,
                      const std::string& ThruText, int PageNumber, const THeaderPlace& Place) {
     const std::string from = FormatDateTime("mmmm d, yyyy", StrToDate(FromText));
     const std::string thru = FormatDateTime("mmmm d, yyyy", StrToDate(ThruText));
-    Report.SetFont("Arial", 10);
-    Report.PrintXY(Place.DateX, Place.TopY, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    Report.PrintXY(7.2, Place.TopY, "Page " + std::to_string(PageNumber));
-    Report.SetFont("Arial", 20);
-    Report.SetFontTop(Place.TitleTop);
-    Report.PrintCenter(Title, 4.25);
+    printTitle(Report, Title, PageNumber, Place);
     Report.NextLine();
     Report.SetFont("Arial", 12);
     Report.PrintCenter(from + " thru " + thru, 4.25);

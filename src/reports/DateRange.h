@@ -41,9 +41,12 @@ struct THeaderPlace {
     double TopY = 0.5;    // baseline of the date, time and page number
     double TitleTop = 0.25;
 };
-// The date and time, "Page n", the Arial 20 title centred at 4.25 and the
-// Arial 12 line of the two long dates joined by " thru ". FromText and
-// ThruText are the edits' texts.
+// A report's title block: the date and time and, for a PageNumber above 0,
+// "Page n" at 7.2, in Arial 10; then the Arial 20 title centred at 4.25.
+void printTitle(TBaseReport& Report, const std::string& Title, int PageNumber, const THeaderPlace& Place = {});
+// The title block and under it the Arial 12 line of the two long dates
+// joined by " thru ". FromText and ThruText are the edits' texts; a
+// PageNumber of 0 prints no page number.
 void printPageHeader(TBaseReport& Report, const std::string& Title, const std::string& FromText,
                      const std::string& ThruText, int PageNumber, const THeaderPlace& Place = {});
 

@@ -2,6 +2,7 @@
 
 #include "base/SysUtils.h"
 #include "reporting/RSBase.h"
+#include "reporting/RunFinally.h"
 #include "reports/AccountSide.h"
 #include "reports/DateRange.h"
 #include "reports/MoneyTab.h"
@@ -205,42 +206,34 @@ void TEndOfDayReportDlg::writeColumns(TMemo* Cash, TMemo* Check, TMemo* Charge, 
     setBoxValue(Total, boxValue(Cash) + boxValue(Check) + boxValue(Charge));
 }
 
+template <class Body>
+void TEndOfDayReportDlg::overTable(const char* FileName, const char* IndexName, Body body) {
+    Table1->Close();
+    Table1->SetTableName(FileName);
+    Table1->SetIndexName(IndexName);
+    Table1->Open();
+    withFinally(body, [this] { Table1->Close(); });
+}
+
 template <class Each>
 void TEndOfDayReportDlg::forEachOfDay(const char* FileName, Each each) {
     const std::string key = DateRange::Key(shownDate_);
-    Table1->Close();
-    Table1->SetTableName(FileName);
-    Table1->SetIndexName("DATE");
-    Table1->Open();
-    try {
-        if (Xbase1->Seek(key) && Xbase1->Found()) {
-            while (!Table1->Eof() && DateRange::Key(Table1->FieldByName("DATE")->AsDateTime()) == key) {
-                each();
-                Table1->Next();
-            }
+    overTable(FileName, "DATE", [&] {
+        if (!Xbase1->Seek(key) || !Xbase1->Found()) return;
+        while (!Table1->Eof() && DateRange::Key(Table1->FieldByName("DATE")->AsDateTime()) == key) {
+            each();
+            Table1->Next();
         }
-    } catch (...) {
-        Table1->Close();
-        throw;
-    }
-    Table1->Close();
+    });
 }
 
 void TEndOfDayReportDlg::CheckTrialBalance() {
     TSideTotals totals;
-    Table1->Close();
-    Table1->SetTableName("ACCT.DBF");
-    Table1->SetIndexName("ACCOUNT");
-    Table1->Open();
-    try {
+    overTable("ACCT.DBF", "ACCOUNT", [&] {
         for (Table1->First(); !Table1->Eof(); Table1->Next())
             totals.Add(accountSide(Table1->FieldByName("DC")->AsString(),
                                    Table1->FieldByName("BALANCE")->AsCurrency()));
-    } catch (...) {
-        Table1->Close();
-        throw;
-    }
-    Table1->Close();
+    });
     if (totals.Balanced()) {
         TrialBalanceLabel->SetCaption("Trial Balance: OK");
     } else {
@@ -319,11 +312,7 @@ void TEndOfDayReportDlg::PrintBtnClick(TObject*) {
 
 void TEndOfDayReportDlg::DazedeVedodev1Print(TObject*) {
     TDazedeVedodev& r = *DazedeVedodev1;
-    r.SetFont("Arial", 10);
-    r.PrintXY(0.3, 0.5, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    r.SetFont("Arial", 20);
-    r.SetFontTop(0.25);
-    r.PrintCenter("End of Day Report", 4.25);
+    DateRange::printTitle(r, "End of Day Report", 0);
     r.NextLine();
     r.NextLine();
     r.SetFont("Arial", 12);

@@ -96,8 +96,12 @@ private:
     };
     TMemo* makeBox(int Left, int Top, bool Editable);
     std::array<TGridRow, 5> gridRows() const;
-    // Opens Table1 on FileName by its "Date" tag and calls Each for every
-    // record of the shown day; the table is closed again afterwards.
+    // Opens Table1 on FileName by its IndexName tag and runs Body; the table
+    // is closed again afterwards, also when Body raises.
+    template <class Body>
+    void overTable(const char* FileName, const char* IndexName, Body body);
+    // Calls Each for every record of the shown day of FileName, by its
+    // "Date" tag.
     template <class Each>
     void forEachOfDay(const char* FileName, Each each);
     // The typed date taken: rewritten in the short date format (the

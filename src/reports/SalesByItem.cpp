@@ -9,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "os/Paths.h"
 #include "reporting/RSBase.h"
+#include "reporting/RunFinally.h"
 #include "reports/DateRange.h"
 #include "reports/ReceiptLineScan.h"
 #include "reports/SharedTablePlace.h"
@@ -131,14 +132,8 @@ void TSalesByItemReport::BitBtn1Click(TObject*) {
         Xbase1->SetScope(DateRange::Key(from), DateRange::Key(thru));
         Table1->First();
         if (!CreateReportTable()) return;
-        try {
-            ReportSystem1->Execute();
-        } catch (...) {
-            ReportXbase->SetFilter("");
-            throw;
-        }
-        // Also after a run that never reached its end.
-        ReportXbase->SetFilter("");
+        // The filter goes also after a run that never reached its end.
+        withFinally([this] { ReportSystem1->Execute(); }, [this] { ReportXbase->SetFilter(""); });
     });
 }
 

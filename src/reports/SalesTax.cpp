@@ -114,16 +114,8 @@ void TSalesTaxReport::setColumns(TBaseReport& Report, std::uint8_t BoxLines) con
 void TSalesTaxReport::ReportSystem1PrintHeader(TObject* Sender) {
     auto* report = dynamic_cast<TBaseReport*>(Sender);
     if (!report) return;
-    const std::string from = FormatDateTime("mmmm d, yyyy", StrToDate(FromKingDateDialog->Text()));
-    const std::string thru = FormatDateTime("mmmm d, yyyy", StrToDate(ThruKingDateDialog->Text()));
-    report->SetFont("Arial", 10);
-    report->PrintXY(0.3, 0.5, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    report->SetFont("Arial", 20);
-    report->SetFontTop(0.25);
-    report->PrintCenter("Sales Tax Report", 4.25);
-    report->NextLine();
-    report->SetFont("Arial", 12);
-    report->PrintCenter(from + " thru " + thru, 4.25);
+    DateRange::printPageHeader(*report, "Sales Tax Report", FromKingDateDialog->Text(), ThruKingDateDialog->Text(),
+                               0);
     setColumns(*report, 0);
     report->SetBold(true);
     report->GotoXY(0, 2.0);

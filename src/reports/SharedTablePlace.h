@@ -2,8 +2,9 @@
 // TSharedTablePlace: a table of the data module as a report run found it
 // (open or closed, index, scope, filter, current record), put back when the
 // keeper goes, also after an error or a cancelled run. A report that walks
-// the shared patient or recall table holds one for the length of its run,
-// so the windows that stand on those tables find them as they left them.
+// the shared patient, recall or payment table holds one for the length of
+// its run, so the windows that stand on those tables find them as they left
+// them.
 #include <string>
 
 class TTable;

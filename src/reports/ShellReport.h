@@ -22,6 +22,7 @@
 #include "reporting/RSBase.h"
 #include "reporting/RSShell.h"
 #include "reporting/RSSystem.h"
+#include "reporting/RunFinally.h"
 #include "reports/DateRange.h"
 #include "reports/ReportTables.h"
 #include "ui/FormKit.h"
@@ -156,6 +157,14 @@ protected:
     // A new page once the line ends below PageEndY.
     void breakPageBelowEnd(TBaseReport& Report) {
         if (Report.YPos() > PageEndY) Report.NewPage();
+    }
+
+    // Runs the runner with its setup window titled SetupTitle for this run
+    // only: the title before it is put back, also when the run raises.
+    void executeTitled(const std::string& SetupTitle) {
+        const std::string kept = ReportSystem1->TitleSetup();
+        ReportSystem1->SetTitleSetup(SetupTitle);
+        withFinally([this] { ReportSystem1->Execute(); }, [&] { ReportSystem1->SetTitleSetup(kept); });
     }
 
     // A further company table, owned by the form.

@@ -38,12 +38,7 @@ void TStockReportForm::ReportSystem1Print(TObject* Sender) {
 std::string TStockReportForm::groupKey() const { return UpperCase(Table1->FieldByName("VENDOR")->AsString()); }
 
 void TStockReportForm::ReportShell1PageHeader(TBaseReport* Report, TDetailShell*) {
-    Report->SetFont("Arial", 10);
-    Report->PrintXY(0.3, 0.5, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    Report->PrintXY(7.2, 0.5, "Page " + std::to_string(PageNumber));
-    Report->SetFont("Arial", 20);
-    Report->SetFontTop(0.25);
-    Report->PrintCenter(title_, 4.25);
+    DateRange::printTitle(*Report, title_, PageNumber);
     Report->SetBold(false);
     Report->NextLine();
     Report->SetFont("Arial", 10);

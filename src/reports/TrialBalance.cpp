@@ -42,15 +42,7 @@ TTrialBalanceForm::TTrialBalanceForm(TComponent* AOwner) : TShellReport(AOwner, 
 
 void TTrialBalanceForm::FormCreate(TObject*) {
     Hide();
-    const std::string setupTitle = ReportSystem1->TitleSetup();
-    ReportSystem1->SetTitleSetup("Trial Balance Report");
-    try {
-        ReportSystem1->Execute();
-    } catch (...) {
-        ReportSystem1->SetTitleSetup(setupTitle);
-        throw;
-    }
-    ReportSystem1->SetTitleSetup(setupTitle);
+    executeTitled("Trial Balance Report");
 }
 
 void TTrialBalanceForm::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*) {
@@ -62,11 +54,7 @@ void TTrialBalanceForm::ReportShell1ReportBefore(TBaseReport* Report, TDetailShe
 }
 
 void TTrialBalanceForm::ReportShell1ReportHeader(TBaseReport* Report, TDetailShell*) {
-    Report->SetFont("Arial", 10);
-    Report->PrintXY(0.3, 0.5, FormatDateTime("m/d/yyyy h:nna/p", Now()));
-    Report->SetFont("Arial", 20);
-    Report->SetFontTop(0.25);
-    Report->PrintCenter("Trial Balance", 4.25);
+    DateRange::printTitle(*Report, "Trial Balance", 0);
     Report->NextLine();
     Report->SetFont("Arial", 12);
     Report->PrintCenter(FormatDateTime("mmmm d, yyyy", Date()), 4.25);

@@ -257,22 +257,23 @@ TDuzuPage::TDuzuPage(TComponent* AOwner) : TDuzuProjectItem(AOwner) {
 
 bool TDuzuPage::Global() const { return dynamic_cast<TDuzuProjectManager*>(Owner()) != nullptr; }
 
-void TDuzuPage::SetPageWidth(double Value) {
-    if (Value < kDuzuFloatTolerance) return;
-    double old = pageWidth_;
-    pageWidth_ = Value;
+void TDuzuPage::setCustomSize(double Width, double Height) {
+    const double oldWidth = pageWidth_, oldHeight = pageHeight_;
+    pageWidth_ = Width;
+    pageHeight_ = Height;
     if (Reading()) return;
     paperSize_ = 256;
-    childrenFollowSize(old, pageHeight_);
+    childrenFollowSize(oldWidth, oldHeight);
+}
+
+void TDuzuPage::SetPageWidth(double Value) {
+    if (Value < kDuzuFloatTolerance) return;
+    setCustomSize(Value, pageHeight_);
 }
 
 void TDuzuPage::SetPageHeight(double Value) {
     if (Value < kDuzuFloatTolerance) return;
-    double old = pageHeight_;
-    pageHeight_ = Value;
-    if (Reading()) return;
-    paperSize_ = 256;
-    childrenFollowSize(pageWidth_, old);
+    setCustomSize(pageWidth_, Value);
 }
 
 void TDuzuPage::SetOrientation(TOrientation Value) {
@@ -345,39 +346,30 @@ TDuzuControl::~TDuzuControl() {
     mirroredBy_.clear();
 }
 
-void TDuzuControl::SetLeft(double Value) {
-    if (std::fabs(Value - left_) <= kDuzuFloatTolerance) return;
-    left_ = Value;
+void TDuzuControl::setEdge(double& Edge, double Value) {
+    if (std::fabs(Value - Edge) <= kDuzuFloatTolerance) return;
+    Edge = Value;
     positionChanged();
 }
 
-void TDuzuControl::SetTop(double Value) {
-    if (std::fabs(Value - top_) <= kDuzuFloatTolerance) return;
-    top_ = Value;
-    positionChanged();
-}
+void TDuzuControl::SetLeft(double Value) { setEdge(left_, Value); }
 
-void TDuzuControl::SetWidth(double Value) {
-    double delta = Value - width_;
+void TDuzuControl::SetTop(double Value) { setEdge(top_, Value); }
+
+void TDuzuControl::setExtent(double& Extent, double& Edge, double Value, bool Horizontal) {
+    const double delta = Value - Extent;
     if (delta == 0) return;
     if (!Reading()) {
-        AnchorAdjustAll(delta, 0);
-        if (HorizAnchor() == kAnchorFarEdge) left_ -= delta;
+        AnchorAdjustAll(Horizontal ? delta : 0, Horizontal ? 0 : delta);
+        if ((Horizontal ? HorizAnchor() : VertAnchor()) == kAnchorFarEdge) Edge -= delta;
     }
-    width_ = Value;
+    Extent = Value;
     positionChanged();
 }
 
-void TDuzuControl::SetHeight(double Value) {
-    double delta = Value - height_;
-    if (delta == 0) return;
-    if (!Reading()) {
-        AnchorAdjustAll(0, delta);
-        if (VertAnchor() == kAnchorFarEdge) top_ -= delta;
-    }
-    height_ = Value;
-    positionChanged();
-}
+void TDuzuControl::SetWidth(double Value) { setExtent(width_, left_, Value, true); }
+
+void TDuzuControl::SetHeight(double Value) { setExtent(height_, top_, Value, false); }
 
 void TDuzuControl::SetBounds(const TDuzuRect& Bounds) {
     holdChanges_ = true;

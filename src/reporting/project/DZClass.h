@@ -309,6 +309,9 @@ public:
     void Assign(const TPersistent* Source) override;
 
 private:
+    // The size stored as a custom paper's, the controls following it; while
+    // the page is being read only the size is stored.
+    void setCustomSize(double Width, double Height);
     void childrenFollowSize(double OldWidth, double OldHeight);
 
     int paperSize_ = -1;
@@ -399,6 +402,12 @@ private:
     Geometry geometry() const { return {left_, top_, width_, height_}; }
     void setGeometry(const Geometry& G);
     void positionChanged();
+    // Left or top moved past the tolerance.
+    void setEdge(double& Edge, double Value);
+    // Width (Horizontal) or height changed: the children follow by their
+    // anchors and a control anchored at its far edge keeps that edge, except
+    // while the control is being read.
+    void setExtent(double& Extent, double& Edge, double Value, bool Horizontal);
     void copyToMirrors();
 
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;

@@ -17,20 +17,6 @@ const char* const kCalcInitData = "CalcInitData";
 // Trials under way (a trial never starts inside another).
 int trialDepth = 0;
 
-// Sets a reference and asks to hear when it goes.
-std::vector<std::string> keyFields(const std::string& Keys) {
-    std::vector<std::string> fields;
-    std::string rest = Keys;
-    while (!Trim(rest).empty()) {
-        char delimiter = 0;
-        std::string token;
-        GetToken(rest, "+", delimiter, token);
-        if (!token.empty()) fields.push_back(token);
-        if (delimiter == 0) break;
-    }
-    return fields;
-}
-
 }  // namespace
 
 bool DuzuTrialRunning() { return trialDepth > 0; }
@@ -87,7 +73,7 @@ void TDuzuBand::SetGroupDataView(TDuzuProjectItem* Value) { groupDataView_.set(V
 std::string TDuzuBand::GroupKeyText() {
     auto* view = dynamic_cast<TDuzuDataView*>(groupDataView_.get());
     std::string key;
-    for (const std::string& name : keyFields(groupKey_)) {
+    for (const std::string& name : keyTokens(groupKey_)) {
         TDuzuDataField* field = view != nullptr ? view->FindField(name) : nullptr;
         if (field == nullptr)
             key += "|" + std::string(kInvalidText);
@@ -219,19 +205,9 @@ void TDuzuIterateBand::ResetPrintState() {
     widowChecked_ = false;
 }
 
-void TDuzuIterateBand::savePrintState() {
-    saved_ = {phase_, step_, rowCount_, newRow_, widowChecked_, lineTop_, lineBottom_};
-}
+void TDuzuIterateBand::savePrintState() { saved_ = printState(); }
 
-void TDuzuIterateBand::restorePrintState() {
-    phase_ = saved_.At;
-    step_ = saved_.Step;
-    rowCount_ = saved_.RowCount;
-    newRow_ = saved_.NewRow;
-    widowChecked_ = saved_.WidowChecked;
-    lineTop_ = saved_.LineTop;
-    lineBottom_ = saved_.LineBottom;
-}
+void TDuzuIterateBand::restorePrintState() { printState() = saved_; }
 
 double TDuzuIterateBand::RowColumnWidth(double RegionColumnWidth) const {
     const double width = Width() > 0 ? Width() : RegionColumnWidth;
@@ -431,7 +407,7 @@ void TDuzuViewLink::linkView(TDuzuDataView* View, bool InitToFirst) const {
         View->LinkTo(master, sortKey_, detailKey_, masterKey_);
         return;
     }
-    if (!Trim(sortKey_).empty()) View->SetSort(keyFields(sortKey_));
+    if (!Trim(sortKey_).empty()) View->SetSort(keyTokens(sortKey_));
     if (InitToFirst) View->First();
 }
 

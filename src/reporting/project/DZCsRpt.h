@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reporting/project/DZClass.h"
@@ -255,14 +256,10 @@ protected:
 
 private:
     enum Phase { kIdle, kHeaders, kRows, kFooters };
-    struct PrintState {
-        Phase At = kIdle;
-        std::size_t Step = 0;
-        int RowCount = 0;
-        bool NewRow = true;
-        bool WidowChecked = false;
-        double LineTop = 0, LineBottom = 0;
-    };
+    // Where the body stands: phase, step, rows, new row, widow check, line
+    // top and bottom; printState() names the members that hold it.
+    using PrintState = std::tuple<Phase, std::size_t, int, bool, bool, double, double>;
+    auto printState() { return std::tie(phase_, step_, rowCount_, newRow_, widowChecked_, lineTop_, lineBottom_); }
     // The body from where it stands; a RowLimit above 0 ends it after that
     // many rows while more remain (an orphan trial).
     TBandResult printPhases(TDuzuRegion* Region, TBaseReport* Engine, int RowLimit);
@@ -288,7 +285,7 @@ private:
     bool newRow_ = true;
     bool widowChecked_ = false;
     double lineTop_ = 0, lineBottom_ = 0;
-    PrintState saved_;
+    PrintState saved_{kIdle, 0, 0, true, false, 0, 0};
 };
 
 // The data view a data band or a data cycle walks and its link to a master

@@ -81,23 +81,29 @@ TRSDataType dataTypeByName(const std::string& Name) {
     abortSilently();
 }
 
-// Splits at "+" outside "<...>".
+// The key's field names, normalized.
 std::vector<std::string> splitKeys(const std::string& Text) {
-    std::vector<std::string> parts;
-    std::string rest = Text;
-    while (!Trim(rest).empty()) {
-        char delimiter = 0;
-        std::string token;
-        GetToken(rest, "+", delimiter, token);
-        if (!token.empty()) parts.push_back(normalizeFieldName(token));
-        if (delimiter == 0) break;
-    }
+    std::vector<std::string> parts = keyTokens(Text);
+    for (std::string& part : parts) part = normalizeFieldName(part);
     return parts;
 }
 
 }  // namespace
 
 std::string normalizeFieldName(const std::string& Name) { return Trim(StripMarkup(Trim(Name))); }
+
+std::vector<std::string> keyTokens(const std::string& Keys) {
+    std::vector<std::string> tokens;
+    std::string rest = Keys;
+    while (!Trim(rest).empty()) {
+        char delimiter = 0;
+        std::string token;
+        GetToken(rest, "+", delimiter, token);
+        if (!token.empty()) tokens.push_back(token);
+        if (delimiter == 0) break;
+    }
+    return tokens;
+}
 
 // ---------------------------------------------------------------------------
 

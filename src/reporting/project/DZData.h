@@ -29,6 +29,9 @@ extern const char* const kInvalidText;
 // Column and field names compared in one form: trimmed, without the "<" and
 // ">" of markup.
 std::string normalizeFieldName(const std::string& Name);
+// The names of a key text ("NAME+<CITY>"), split at "+" outside "<...>",
+// as they are written.
+std::vector<std::string> keyTokens(const std::string& Keys);
 
 // One row record of the link: per column a value offset (negative: null) and
 // a display-text offset (0: none), both from the start of the record.

@@ -29,30 +29,32 @@ void copyRest(TStream* Source, TStream* Target) {
     if (rest > 0) Target->CopyFrom(Source, rest);
 }
 
-}  // namespace
-
-void DefaultCompressStream(std::uint8_t Method, TStream* Source, TStream* Target) {
+// Stored bytes are copied; LZW ones pass through Lzw, which reads Source
+// and writes Target.
+template <class Lzw>
+void codeStream(std::uint8_t Method, TStream* Source, TStream* Target, Lzw lzw) {
     if (Method == kCompressStored) {
         copyRest(Source, Target);
     } else if (Method == kCompressLzw) {
-        LzwCompress(
-            kLzwDataBits, kLzwMaxBits, [&](std::uint8_t* b, int n) { return readPiece(Source, b, n); },
+        lzw([&](std::uint8_t* b, int n) { return readPiece(Source, b, n); },
             [&](const std::uint8_t* b, int n) { return writePiece(Target, b, n); });
     } else {
         unknownMethod(Method);
     }
 }
 
+}  // namespace
+
+void DefaultCompressStream(std::uint8_t Method, TStream* Source, TStream* Target) {
+    codeStream(Method, Source, Target, [](const TLzwReadFunc& Read, const TLzwWriteFunc& Write) {
+        LzwCompress(kLzwDataBits, kLzwMaxBits, Read, Write);
+    });
+}
+
 void DefaultDecompressStream(std::uint8_t Method, TStream* Source, TStream* Target) {
-    if (Method == kCompressStored) {
-        copyRest(Source, Target);
-    } else if (Method == kCompressLzw) {
-        lzwDecompressLimited(
-            kLzwDataBits, kLzwMaxBits, [&](std::uint8_t* b, int n) { return readPiece(Source, b, n); },
-            [&](const std::uint8_t* b, int n) { return writePiece(Target, b, n); }, kMaxBlockSize);
-    } else {
-        unknownMethod(Method);
-    }
+    codeStream(Method, Source, Target, [](const TLzwReadFunc& Read, const TLzwWriteFunc& Write) {
+        lzwDecompressLimited(kLzwDataBits, kLzwMaxBits, Read, Write, kMaxBlockSize);
+    });
 }
 
 TStreamCompressHook CompressStreamHook = DefaultCompressStream;
