@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 
 namespace {
@@ -345,20 +346,11 @@ void TKingNavigator::SetVisibleButtons(TCalcBtnSet Value) {
     showButtons(visible);
 }
 
-void TKingNavigator::SetHighlight(TColor Value) {
-    highlight_ = Value;
-    updateToday();
-}
+void TKingNavigator::SetHighlight(TColor Value) { setThen(highlight_, Value, [this] { updateToday(); }); }
 
-void TKingNavigator::SetCaptionInToday(bool Value) {
-    captionInToday_ = Value;
-    updateToday();
-}
+void TKingNavigator::SetCaptionInToday(bool Value) { setThen(captionInToday_, Value, [this] { updateToday(); }); }
 
-void TKingNavigator::SetTodayText(const std::string& Value) {
-    todayText_ = Value;
-    updateToday();
-}
+void TKingNavigator::SetTodayText(const std::string& Value) { setThen(todayText_, Value, [this] { updateToday(); }); }
 
 void TKingNavigator::updateToday() {
     TKingButton* today = Buttons(nbToday);

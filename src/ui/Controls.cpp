@@ -20,6 +20,7 @@
 #include <map>
 
 #include "base/FlagScope.h"
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/Devices.h"
 #include "ui/Forms.h"
@@ -302,15 +303,9 @@ void TControl::applyFont() {
     widget_->setPalette(pal);
 }
 
-void TControl::SetHint(const std::string& Value) {
-    hint_ = Value;
-    applyToolTip();
-}
+void TControl::SetHint(const std::string& Value) { setThen(hint_, Value, [this] { applyToolTip(); }); }
 
-void TControl::SetShowHint(bool Value) {
-    showHint_ = Value;
-    applyToolTip();
-}
+void TControl::SetShowHint(bool Value) { setThen(showHint_, Value, [this] { applyToolTip(); }); }
 
 void TControl::applyToolTip() {
     if (widget_) widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());

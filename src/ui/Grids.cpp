@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "base/FlagScope.h"
+#include "base/PropertySetter.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/MessageBeep.h"
+#include "ui/RepaintingSetter.h"
 #include "ui/Text1252.h"
 
 namespace {
@@ -258,8 +260,7 @@ void TCustomGrid::SetTabStops(int Index, bool Value) {
 }
 
 void TCustomGrid::SetGridLineWidth(int Value) {
-    gridLineWidth_ = std::max(Value, 0);
-    layoutChanged();
+    setThen(gridLineWidth_, std::max(Value, 0), [this] { layoutChanged(); });
 }
 
 void TCustomGrid::SetOptions(TGridOptions Value) {
@@ -279,25 +280,13 @@ void TCustomGrid::SetScrollBars(TScrollStyle Value) {
     updateScrollBars();
 }
 
-void TCustomGrid::SetFixedColor(TColor Value) {
-    fixedColor_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetFixedColor(TColor Value) { repaintWith(this, fixedColor_, Value); }
 
-void TCustomGrid::SetFixedLineColor(TColor Value) {
-    fixedLineColor_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetFixedLineColor(TColor Value) { repaintWith(this, fixedLineColor_, Value); }
 
-void TCustomGrid::SetLineColor(TColor Value) {
-    lineColor_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetLineColor(TColor Value) { repaintWith(this, lineColor_, Value); }
 
-void TCustomGrid::SetCtl3D(bool Value) {
-    ctl3D_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetCtl3D(bool Value) { repaintWith(this, ctl3D_, Value); }
 
 // ---- geometry
 
