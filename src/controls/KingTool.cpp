@@ -340,10 +340,7 @@ TKingNavigator::TKingNavigator(TComponent* AOwner) : TKingBasePanel(AOwner) {
 }
 
 void TKingNavigator::SetVisibleButtons(TCalcBtnSet Value) {
-    visibleButtons_ = Value;
-    std::vector<bool> visible;
-    for (int b = nbPrevYear; b <= nbNextYear; ++b) visible.push_back(Value.Contains(static_cast<TCalcBtn>(b)));
-    showButtons(visible);
+    setThen(visibleButtons_, Value, [this] { showButtons(visibleButtons_); });
 }
 
 void TKingNavigator::SetHighlight(TColor Value) { setThen(highlight_, Value, [this] { updateToday(); }); }
@@ -412,10 +409,7 @@ TMonthBar::TMonthBar(TComponent* AOwner) : TKingBasePanel(AOwner) {
 }
 
 void TMonthBar::SetVisibleButtons(TMonthBtnSet Value) {
-    visibleButtons_ = Value;
-    std::vector<bool> visible;
-    for (int m = nbJan; m <= nbDec; ++m) visible.push_back(Value.Contains(static_cast<TMonthBtn>(m)));
-    showButtons(visible);
+    setThen(visibleButtons_, Value, [this] { showButtons(visibleButtons_); });
 }
 
 void TMonthBar::SetHighlight(TColor Value) {
