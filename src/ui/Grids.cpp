@@ -153,12 +153,14 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TCustomGrid::~TCustomGrid() = default;
 
-void TCustomGrid::checkColumnIndex(int Index) const {
+int TCustomGrid::checkedColumn(int Index) const {
     if (Index < 0 || Index >= ColCount()) throw EInvalidGridOperation(SGridIndexOutOfRange);
+    return Index;
 }
 
-void TCustomGrid::checkRowIndex(int Index) const {
+int TCustomGrid::checkedRow(int Index) const {
     if (Index < 0 || Index >= RowCount()) throw EInvalidGridOperation(SGridIndexOutOfRange);
+    return Index;
 }
 
 void TCustomGrid::SetColCount(int Value) {
@@ -182,38 +184,37 @@ void TCustomGrid::SetRowCount(int Value) {
 }
 
 void TCustomGrid::SetFixedCols(int Value) {
-    if (Value == fixedCols_) return;
-    if (Value < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
-    if (Value >= ColCount()) throw EInvalidGridOperation(SFixedColTooBig);
-    // A grid scrolled to its start stays at its start.
-    if (topLeft_.X == fixedCols_) topLeft_.X = Value;
-    fixedCols_ = Value;
-    current_.X = std::max(current_.X, fixedCols_);
-    topLeft_.X = std::max(topLeft_.X, fixedCols_);
-    layoutChanged();
+    setFixed(fixedCols_, Value, ColCount(), SFixedColTooBig, topLeft_.X, current_.X);
 }
 
 void TCustomGrid::SetFixedRows(int Value) {
-    if (Value == fixedRows_) return;
+    setFixed(fixedRows_, Value, RowCount(), SFixedRowTooBig, topLeft_.Y, current_.Y);
+}
+
+void TCustomGrid::setFixed(int& Fixed, int Value, int Count, const std::string& TooBig, int& TopLeft, int& Current) {
+    if (Value == Fixed) return;
     if (Value < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
-    if (Value >= RowCount()) throw EInvalidGridOperation(SFixedRowTooBig);
-    if (topLeft_.Y == fixedRows_) topLeft_.Y = Value;
-    fixedRows_ = Value;
-    current_.Y = std::max(current_.Y, fixedRows_);
-    topLeft_.Y = std::max(topLeft_.Y, fixedRows_);
+    if (Value >= Count) throw EInvalidGridOperation(TooBig);
+    // A grid scrolled to its start stays at its start.
+    if (TopLeft == Fixed) TopLeft = Value;
+    Fixed = Value;
+    Current = std::max(Current, Fixed);
+    TopLeft = std::max(TopLeft, Fixed);
     layoutChanged();
 }
 
 void TCustomGrid::SetDefaultColWidth(int Value) {
-    defaultColWidth_ = Value;
-    std::fill(colWidths_.begin(), colWidths_.end(), Value);
-    layoutChanged(&TCustomGrid::ColWidthsChanged);
+    setDefaultSize(defaultColWidth_, colWidths_, Value, &TCustomGrid::ColWidthsChanged);
 }
 
 void TCustomGrid::SetDefaultRowHeight(int Value) {
-    defaultRowHeight_ = Value;
-    std::fill(rowHeights_.begin(), rowHeights_.end(), Value);
-    layoutChanged(&TCustomGrid::RowHeightsChanged);
+    setDefaultSize(defaultRowHeight_, rowHeights_, Value, &TCustomGrid::RowHeightsChanged);
+}
+
+void TCustomGrid::setDefaultSize(int& Default, std::vector<int>& Sizes, int Value, void (TCustomGrid::*Told)()) {
+    Default = Value;
+    std::fill(Sizes.begin(), Sizes.end(), Value);
+    layoutChanged(Told);
 }
 
 void TCustomGrid::layoutChanged(void (TCustomGrid::*Told)()) {
@@ -229,35 +230,21 @@ void TCustomGrid::setSize(int& Size, int Value, void (TCustomGrid::*Told)()) {
     layoutChanged(Told);
 }
 
-int TCustomGrid::ColWidths(int Index) const {
-    checkColumnIndex(Index);
-    return colWidths_[Index];
-}
+int TCustomGrid::ColWidths(int Index) const { return colWidths_[checkedColumn(Index)]; }
 
 void TCustomGrid::SetColWidths(int Index, int Value) {
-    checkColumnIndex(Index);
-    setSize(colWidths_[Index], Value, &TCustomGrid::ColWidthsChanged);
+    setSize(colWidths_[checkedColumn(Index)], Value, &TCustomGrid::ColWidthsChanged);
 }
 
-int TCustomGrid::RowHeights(int Index) const {
-    checkRowIndex(Index);
-    return rowHeights_[Index];
-}
+int TCustomGrid::RowHeights(int Index) const { return rowHeights_[checkedRow(Index)]; }
 
 void TCustomGrid::SetRowHeights(int Index, int Value) {
-    checkRowIndex(Index);
-    setSize(rowHeights_[Index], Value, &TCustomGrid::RowHeightsChanged);
+    setSize(rowHeights_[checkedRow(Index)], Value, &TCustomGrid::RowHeightsChanged);
 }
 
-bool TCustomGrid::TabStops(int Index) const {
-    checkColumnIndex(Index);
-    return tabStops_[Index];
-}
+bool TCustomGrid::TabStops(int Index) const { return tabStops_[checkedColumn(Index)]; }
 
-void TCustomGrid::SetTabStops(int Index, bool Value) {
-    checkColumnIndex(Index);
-    tabStops_[Index] = Value;
-}
+void TCustomGrid::SetTabStops(int Index, bool Value) { tabStops_[checkedColumn(Index)] = Value; }
 
 void TCustomGrid::SetGridLineWidth(int Value) {
     setThen(gridLineWidth_, std::max(Value, 0), [this] { layoutChanged(); });
@@ -458,8 +445,8 @@ void TCustomGrid::invalidateCurrent() {
 
 void TCustomGrid::MoveColRow(int ACol, int ARow, bool MoveAnchor, bool Show) {
     (void)MoveAnchor;  // one cell is the whole selection
-    checkColumnIndex(ACol);
-    checkRowIndex(ARow);
+    checkedColumn(ACol);
+    checkedRow(ARow);
     if (!SelectCell(ACol, ARow)) return;
     if (ACol != current_.X || ARow != current_.Y) {
         invalidateCurrent();
@@ -528,8 +515,8 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
 }
 
 void TCustomGrid::MoveColumn(int FromIndex, int ToIndex) {
-    checkColumnIndex(FromIndex);
-    checkColumnIndex(ToIndex);
+    checkedColumn(FromIndex);
+    checkedColumn(ToIndex);
     if (FromIndex == ToIndex) return;
     int width = colWidths_[FromIndex];
     bool stop = tabStops_[FromIndex];

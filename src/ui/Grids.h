@@ -302,14 +302,21 @@ protected:
 
 private:
     friend class TInplaceEdit;
-    void checkColumnIndex(int Index) const;
-    void checkRowIndex(int Index) const;
+    // Index, once checked to name a column (a row); EInvalidGridOperation otherwise.
+    int checkedColumn(int Index) const;
+    int checkedRow(int Index) const;
     void clampTopLeft();
     // The cells' sizes or counts changed: the top-left cell is kept in range,
     // the scroll bars follow, Told (when given) hears of it, the grid repaints.
     void layoutChanged(void (TCustomGrid::*Told)() = nullptr);
     // Size (a column's width or a row's height) becomes Value.
     void setSize(int& Size, int Value, void (TCustomGrid::*Told)());
+    // The column (row) axis: Fixed, the fixed count, becomes Value (below
+    // Count, else TooBig is raised); the top-left and current cell's
+    // coordinates on that axis leave the fixed part.
+    void setFixed(int& Fixed, int Value, int Count, const std::string& TooBig, int& TopLeft, int& Current);
+    // Default and every one of Sizes (the columns' widths or rows' heights) become Value.
+    void setDefaultSize(int& Default, std::vector<int>& Sizes, int Value, void (TCustomGrid::*Told)());
     void scrollIntoView(int ACol, int ARow);
     void invalidateCurrent();
     void paintCell(int ACol, int ARow, const TRect& R, bool focusedGrid);
