@@ -44,6 +44,7 @@
 //   ssHorizontal may drive the vertical bar itself (SetScrollRange,
 //   SetScrollPos, ShowScrollBar) and answers its codes in Scroll; the thumb
 //   acts when it is released (scPosition).
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +324,13 @@ private:
     void paintLines(int ACol, int ARow, const TRect& R);
     int fixedWidth() const;
     int fixedHeight() const;
+    // Along the columns (Columns) or the rows: one cell's size with its grid
+    // line; the size of cells From..To-1, whose sum stops growing once it
+    // reaches Limit; the last first scrollable cell that still fills the
+    // client area.
+    int cellExtent(bool Columns, int Index) const;
+    int extent(bool Columns, int From, int To, int Limit = std::numeric_limits<int>::max()) const;
+    int maxFirstCell(bool Columns) const;
     bool isInside(const TWinControl* Control) const;
     void startTimer();
     void stopTimer();
