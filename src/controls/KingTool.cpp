@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 
 namespace {
@@ -339,26 +340,14 @@ TKingNavigator::TKingNavigator(TComponent* AOwner) : TKingBasePanel(AOwner) {
 }
 
 void TKingNavigator::SetVisibleButtons(TCalcBtnSet Value) {
-    visibleButtons_ = Value;
-    std::vector<bool> visible;
-    for (int b = nbPrevYear; b <= nbNextYear; ++b) visible.push_back(Value.Contains(static_cast<TCalcBtn>(b)));
-    showButtons(visible);
+    setThen(visibleButtons_, Value, [this] { showButtons(visibleButtons_); });
 }
 
-void TKingNavigator::SetHighlight(TColor Value) {
-    highlight_ = Value;
-    updateToday();
-}
+void TKingNavigator::SetHighlight(TColor Value) { setThen(highlight_, Value, [this] { updateToday(); }); }
 
-void TKingNavigator::SetCaptionInToday(bool Value) {
-    captionInToday_ = Value;
-    updateToday();
-}
+void TKingNavigator::SetCaptionInToday(bool Value) { setThen(captionInToday_, Value, [this] { updateToday(); }); }
 
-void TKingNavigator::SetTodayText(const std::string& Value) {
-    todayText_ = Value;
-    updateToday();
-}
+void TKingNavigator::SetTodayText(const std::string& Value) { setThen(todayText_, Value, [this] { updateToday(); }); }
 
 void TKingNavigator::updateToday() {
     TKingButton* today = Buttons(nbToday);
@@ -420,10 +409,7 @@ TMonthBar::TMonthBar(TComponent* AOwner) : TKingBasePanel(AOwner) {
 }
 
 void TMonthBar::SetVisibleButtons(TMonthBtnSet Value) {
-    visibleButtons_ = Value;
-    std::vector<bool> visible;
-    for (int m = nbJan; m <= nbDec; ++m) visible.push_back(Value.Contains(static_cast<TMonthBtn>(m)));
-    showButtons(visible);
+    setThen(visibleButtons_, Value, [this] { showButtons(visibleButtons_); });
 }
 
 void TMonthBar::SetHighlight(TColor Value) {

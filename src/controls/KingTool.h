@@ -87,6 +87,14 @@ protected:
     void addButton(TKingBarButton* Button);
     // Shows the buttons whose flags are set and lays out again.
     void showButtons(const std::vector<bool>& Visible);
+    // The same for the buttons whose kinds Visible holds (the buttons are
+    // made in the order of their kinds, the first kind being 0).
+    template <class TKind>
+    void showButtons(TSet<TKind> Visible) {
+        std::vector<bool> shown;
+        for (int i = 0; i < buttonCount(); ++i) shown.push_back(Visible.Contains(static_cast<TKind>(i)));
+        showButtons(shown);
+    }
     // The calendar's date changed (or a calendar was bound).
     virtual void calendarChanged() = 0;
     // Moves the focus mark; the old and new buttons repaint.

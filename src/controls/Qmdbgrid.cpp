@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/FlagScope.h"
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 #include "controls/Qmdbcomb.h"
 #include "data/Fields.h"
@@ -97,8 +98,7 @@ TQmDBGrid::TQmDBGrid(TComponent* AOwner) : TQmCustomDBGrid(AOwner) {}
 TQmDBGrid::~TQmDBGrid() = default;
 
 void TQmDBGrid::SetMemoAttributes(TQmMemoAttributes Value) {
-    memoAttributes_ = Value;
-    applySelected();
+    setThen(memoAttributes_, Value, [this] { applySelected(); });
 }
 
 void TQmDBGrid::SetTitleAlignment(TAlignment Value) { repaintWith(this, titleAlignment_, Value); }

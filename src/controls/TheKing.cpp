@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/FlagScope.h"
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 #include "ui/RepaintingSetter.h"
 
@@ -376,10 +377,7 @@ void TKingCalendar::SetHighlight(TColor Value) { repaintWith(this, highlight_, V
 
 void TKingCalendar::SetHighlightText(TColor Value) { repaintWith(this, highlightText_, Value); }
 
-void TKingCalendar::SetShowGridLines(bool Value) {
-    showGridLines_ = Value;
-    applyLineColor();
-}
+void TKingCalendar::SetShowGridLines(bool Value) { setThen(showGridLines_, Value, [this] { applyLineColor(); }); }
 
 void TKingCalendar::SetIsActive(bool Value) { repaintWith(this, isActive_, Value); }
 
@@ -395,10 +393,7 @@ void TKingCalendar::SetCellColor(TColor Value) {
     Invalidate();
 }
 
-void TKingCalendar::SetGridLineColor(TColor Value) {
-    gridLineColor_ = Value;
-    applyLineColor();
-}
+void TKingCalendar::SetGridLineColor(TColor Value) { setThen(gridLineColor_, Value, [this] { applyLineColor(); }); }
 
 void TKingCalendar::SetTextPlacement(TKingText Value) { repaintWith(this, textPlacement_, Value); }
 

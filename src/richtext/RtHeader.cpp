@@ -54,13 +54,7 @@ void TTextHeader::Reset() {
         FontFamily[i] = 0;
         FontCharset[i] = 0;
     }
-    PageWidth = 12240;
-    PageHeight = 15840;
-    PageOption = 1;
-    MarginLeft = 1880;
-    MarginRight = 1880;
-    MarginTop = 1440;
-    MarginBottom = 1440;
+    static_cast<TRtPageLayout&>(*this) = TRtPageLayout();
     for (int i = 0; i < rtColorCount; ++i) {
         TColor c = ColorToRGB(defaultColors[i]);
         Palette[i] = {static_cast<uint8_t>(GetRValue(c)), static_cast<uint8_t>(GetGValue(c)),

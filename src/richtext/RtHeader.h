@@ -31,7 +31,14 @@ constexpr int rtTabSlots = 32;
 constexpr int rtTabsUsable = 31;  // slots 0..30
 constexpr int rtTwipsPerInch = 1440;
 
-class TTextHeader : public TObject {
+// The page a document is laid out on (twips), as a new document has it.
+struct TRtPageLayout {
+    int PageWidth = 12240, PageHeight = 15840;
+    int PageOption = 1;
+    int MarginLeft = 1880, MarginRight = 1880, MarginTop = 1440, MarginBottom = 1440;
+};
+
+class TTextHeader : public TObject, public TRtPageLayout {
 public:
     TTextHeader();
     ~TTextHeader() override;
@@ -51,9 +58,6 @@ public:
     TTabKind TabKind[rtTabSlots] = {};
     char DecimalChar = '.';
     std::string Title, Subject, Comment;
-    int PageWidth = 12240, PageHeight = 15840;
-    int PageOption = 1;
-    int MarginLeft = 1880, MarginRight = 1880, MarginTop = 1440, MarginBottom = 1440;
     bool FacingPages = false;
     bool Landscape = false;
     uint8_t LastLoadFormat = 0;
@@ -70,7 +74,7 @@ public:
     void SetTextWidthPx(int Px);
     void SetTextWidthTw(int Tw);
     // Empties the fonts except entry 0, the tab slots, and puts back the
-    // default page, colours and units-dependent sizes.
+    // default page layout, colours and units-dependent sizes.
     void Reset();
     int SnapToGrid(int Tw) const;
     void Assign(const TTextHeader* Source);

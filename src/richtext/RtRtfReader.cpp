@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
@@ -54,6 +55,12 @@ enum Prop {
     pUnicode = 80, pUnicodeSkip = 81, pFontFamily = 82, pFontCharset = 83, pLineMultiple = 84, pUp = 85,
     pDown = 86, pHighlight = 87, pPageBreakBefore = 88, pDefaultFont = 89, pStyle = 90, pOtherStyle = 91,
 };
+
+// The header's page measures pPaperW..pMargB set, in their order.
+constexpr int TTextHeader::*pageMeasures[] = {&TTextHeader::PageWidth, &TTextHeader::PageHeight,
+                                              &TTextHeader::MarginLeft, &TTextHeader::MarginRight,
+                                              &TTextHeader::MarginTop, &TTextHeader::MarginBottom};
+static_assert(pMargB - pPaperW + 1 == std::size(pageMeasures));
 
 enum Dest {
     dSkip = 2, dFontTable = 3, dColorTable = 4, dPicture = 5, dTitle = 6, dComment = 7, dSubject = 8,
@@ -987,28 +994,16 @@ uint8_t TRtRtfReader::applyProperty(int index, int32_t value) {
         break;
     case pTabKind: tabKind_ = static_cast<uint8_t>(value >= 1 && value <= 3 ? value : 0); break;
     case pPaperW:
-        if (!KeepHeader) h.PageWidth = value;
-        break;
     case pPaperH:
-        if (!KeepHeader) h.PageHeight = value;
-        break;
     case pMargL:
-        if (!KeepHeader) h.MarginLeft = value;
-        break;
     case pMargR:
-        if (!KeepHeader) h.MarginRight = value;
-        break;
     case pMargT:
-        if (!KeepHeader) h.MarginTop = value;
-        break;
     case pMargB:
-        if (!KeepHeader) h.MarginBottom = value;
+        if (!KeepHeader) h.*pageMeasures[index - pPaperW] = value;
         break;
     case pFacing:
-        if (!KeepHeader) h.FacingPages = on;
-        break;
     case pLandscape:
-        if (!KeepHeader) h.Landscape = on;
+        if (!KeepHeader) (index == pFacing ? h.FacingPages : h.Landscape) = on;
         break;
     case pRowDefaults:
         if (!inText()) break;

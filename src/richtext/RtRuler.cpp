@@ -6,6 +6,7 @@
 #include "richtext/RtHeader.h"
 #include "richtext/RtWinCtr.h"
 #include "ui/Application.h"
+#include "ui/RepaintingSetter.h"
 
 namespace {
 
@@ -72,20 +73,11 @@ void TRtRuler::SetUnits(PTRtRulerUnit Value) {
     Invalidate();
 }
 
-void TRtRuler::SetBevelInner(TBevelCut Value) {
-    bevelInner_ = Value;
-    Invalidate();
-}
+void TRtRuler::SetBevelInner(TBevelCut Value) { repaintWith(this, bevelInner_, Value); }
 
-void TRtRuler::SetBevelOuter(TBevelCut Value) {
-    bevelOuter_ = Value;
-    Invalidate();
-}
+void TRtRuler::SetBevelOuter(TBevelCut Value) { repaintWith(this, bevelOuter_, Value); }
 
-void TRtRuler::SetShowAllTabs(bool Value) {
-    showAllTabs_ = Value;
-    Invalidate();
-}
+void TRtRuler::SetShowAllTabs(bool Value) { repaintWith(this, showAllTabs_, Value); }
 
 void TRtRuler::PlaceMarkers() {
     if (updateMarkers()) Invalidate();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 #include "richtext/RtWinCtr.h"
+#include "ui/RepaintingSetter.h"
 
 namespace {
 
@@ -103,30 +105,15 @@ bool TRtStatusBarBasic::SetItemText(uint8_t Kind, const std::string& Text) {
     return false;
 }
 
-void TRtStatusBarBasic::SetShowGauge(bool Value) {
-    showGauge_ = Value;
-    rebuildItems();
-}
+void TRtStatusBarBasic::SetShowGauge(bool Value) { setThen(showGauge_, Value, [this] { rebuildItems(); }); }
 
-void TRtStatusBarBasic::SetGaugeValue(int Value) {
-    gaugeValue_ = std::clamp(Value, 0, 100);
-    Invalidate();
-}
+void TRtStatusBarBasic::SetGaugeValue(int Value) { repaintWith(this, gaugeValue_, std::clamp(Value, 0, 100)); }
 
-void TRtStatusBarBasic::SetGaugeWidth(int Value) {
-    gaugeWidth_ = Value;
-    rebuildItems();
-}
+void TRtStatusBarBasic::SetGaugeWidth(int Value) { setThen(gaugeWidth_, Value, [this] { rebuildItems(); }); }
 
-void TRtStatusBarBasic::SetSizeGrip(bool Value) {
-    sizeGrip_ = Value;
-    Invalidate();
-}
+void TRtStatusBarBasic::SetSizeGrip(bool Value) { repaintWith(this, sizeGrip_, Value); }
 
-void TRtStatusBarBasic::SetVertPlacement(int Value) {
-    vertPlacement_ = Value;
-    Invalidate();
-}
+void TRtStatusBarBasic::SetVertPlacement(int Value) { repaintWith(this, vertPlacement_, Value); }
 
 void TRtStatusBarBasic::Resize() {
     TCustomControl::Resize();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 #include "richtext/RtWinCtr.h"
 #include "ui/Printers.h"
@@ -149,40 +150,19 @@ std::string TRtToolBar::hintFor(const std::string& Name) {
     return {};
 }
 
-void TRtToolBar::Setsel_ListBoxes(TwpTbListboxen Value) {
-    listBoxes_ = Value;
-    build();
-}
-void TRtToolBar::Setsel_StatusIcons(TwpTbIcons Value) {
-    statusIcons_ = Value;
-    build();
-}
-void TRtToolBar::Setsel_ActionIcons(TwpTbIcons2 Value) {
-    actionIcons_ = Value;
-    build();
-}
-void TRtToolBar::Setsel_DatabaseIcons(TwpTbIcons3 Value) {
-    databaseIcons_ = Value;
-    build();
-}
-void TRtToolBar::Setsel_EditIcons(TwpTbIcons4 Value) {
-    editIcons_ = Value;
-    build();
-}
-void TRtToolBar::SetFontChoice(TFontSelChoice Value) {
-    fontChoice_ = Value;
-    build();
-}
+void TRtToolBar::Setsel_ListBoxes(TwpTbListboxen Value) { setThen(listBoxes_, Value, [this] { build(); }); }
+void TRtToolBar::Setsel_StatusIcons(TwpTbIcons Value) { setThen(statusIcons_, Value, [this] { build(); }); }
+void TRtToolBar::Setsel_ActionIcons(TwpTbIcons2 Value) { setThen(actionIcons_, Value, [this] { build(); }); }
+void TRtToolBar::Setsel_DatabaseIcons(TwpTbIcons3 Value) { setThen(databaseIcons_, Value, [this] { build(); }); }
+void TRtToolBar::Setsel_EditIcons(TwpTbIcons4 Value) { setThen(editIcons_, Value, [this] { build(); }); }
+void TRtToolBar::SetFontChoice(TFontSelChoice Value) { setThen(fontChoice_, Value, [this] { build(); }); }
 void TRtToolBar::SetFontSizes(int From, int To) {
     if (From == 0 && To == 0) From = 8, To = 72;
     fontSizeFrom_ = From;
     fontSizeTo_ = To;
     build();
 }
-void TRtToolBar::SetWidthBetweenGroups(int Value) {
-    widthBetweenGroups_ = Value;
-    layout();
-}
+void TRtToolBar::SetWidthBetweenGroups(int Value) { setThen(widthBetweenGroups_, Value, [this] { layout(); }); }
 
 void TRtToolBar::EndLoad() {
     loading_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/PropertySetter.h"
 #include "base/Streams.h"
 #include "richtext/RtRtfReader.h"
 #include "richtext/RtTextReader.h"
@@ -197,10 +198,7 @@ void TRtCustomRtfEdit::SetShowPageBreak(bool Value) {
     invalidateUnlessLocked();
 }
 
-void TRtCustomRtfEdit::SetBorderStyle(TBorderStyle Value) {
-    borderStyle_ = Value;
-    Resize();
-}
+void TRtCustomRtfEdit::SetBorderStyle(TBorderStyle Value) { setThen(borderStyle_, Value, [this] { Resize(); }); }
 
 void TRtCustomRtfEdit::SetScrollBars(TScrollStyle Value) {
     scrollBars_ = Value;

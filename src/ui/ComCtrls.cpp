@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/Devices.h"
 #include "ui/GuardedCall.h"
@@ -353,20 +354,11 @@ void TPageControl::SetImages(TImageList* Value) {
 
 // ---------------------------------------------------------------- TStatusBar
 
-void TStatusPanel::SetText(const std::string& Value) {
-    text_ = Value;
-    owner_->layoutPanels();
-}
+void TStatusPanel::SetText(const std::string& Value) { setThen(text_, Value, [this] { owner_->layoutPanels(); }); }
 
-void TStatusPanel::SetWidth(int Value) {
-    width_ = Value;
-    owner_->layoutPanels();
-}
+void TStatusPanel::SetWidth(int Value) { setThen(width_, Value, [this] { owner_->layoutPanels(); }); }
 
-void TStatusPanel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    owner_->layoutPanels();
-}
+void TStatusPanel::SetAlignment(TAlignment Value) { setThen(alignment_, Value, [this] { owner_->layoutPanels(); }); }
 
 TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {
     simpleLabel_ = new QLabel(Handle());
@@ -383,10 +375,7 @@ void TStatusBar::Resize() {
     TWinControl::Resize();
 }
 
-void TStatusBar::SetSimplePanel(bool Value) {
-    simplePanel_ = Value;
-    layoutPanels();
-}
+void TStatusBar::SetSimplePanel(bool Value) { setThen(simplePanel_, Value, [this] { layoutPanels(); }); }
 
 void TStatusBar::SetSimpleText(const std::string& Value) {
     simpleText_ = Value;
@@ -486,15 +475,9 @@ void TTreeNode::SetText(const std::string& Value) {
     item_->setText(0, ToQString(Value));
 }
 
-void TTreeNode::SetImageIndex(int Value) {
-    imageIndex_ = Value;
-    updateIcon();
-}
+void TTreeNode::SetImageIndex(int Value) { setThen(imageIndex_, Value, [this] { updateIcon(); }); }
 
-void TTreeNode::SetSelectedIndex(int Value) {
-    selectedIndex_ = Value;
-    updateIcon();
-}
+void TTreeNode::SetSelectedIndex(int Value) { setThen(selectedIndex_, Value, [this] { updateIcon(); }); }
 
 void TTreeNode::updateIcon() {
     TImageList* images = tree_->images_;

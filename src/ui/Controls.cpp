@@ -20,6 +20,7 @@
 #include <map>
 
 #include "base/FlagScope.h"
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/Devices.h"
 #include "ui/Forms.h"
@@ -302,15 +303,9 @@ void TControl::applyFont() {
     widget_->setPalette(pal);
 }
 
-void TControl::SetHint(const std::string& Value) {
-    hint_ = Value;
-    applyToolTip();
-}
+void TControl::SetHint(const std::string& Value) { setThen(hint_, Value, [this] { applyToolTip(); }); }
 
-void TControl::SetShowHint(bool Value) {
-    showHint_ = Value;
-    applyToolTip();
-}
+void TControl::SetShowHint(bool Value) { setThen(showHint_, Value, [this] { applyToolTip(); }); }
 
 void TControl::applyToolTip() {
     if (widget_) widget_->setToolTip(showHint_ ? ToQString(GetShortHint(hint_)) : QString());
@@ -849,21 +844,22 @@ TDeviceCaps screenCaps(QWidget* w) {
     return caps;
 }
 
-void paintThroughCanvas(QWidget* target, TCanvas* canvas, TColor background, bool erase,
-                        const std::function<void()>& paint) {
-    QPainter painter(target);
-    if (erase) painter.fillRect(target->rect(), tColorToQColor(background));
-    TDeviceContext dc(&painter, screenCaps(target));
-    canvas->SetHandle(&dc);
+}  // namespace
+
+void PaintThroughCanvas(QWidget* Target, TCanvas* Canvas, const std::function<void()>& Paint, bool Erase,
+                        TColor Background) {
+    QPainter painter(Target);
+    if (Erase) painter.fillRect(Target->rect(), tColorToQColor(Background));
+    TDeviceContext dc(&painter, screenCaps(Target));
+    Canvas->SetHandle(&dc);
     try {
-        paint();
+        Paint();
     } catch (...) {
-        canvas->SetHandle(nullptr);
+        Canvas->SetHandle(nullptr);
         throw;
     }
-    canvas->SetHandle(nullptr);
+    Canvas->SetHandle(nullptr);
 }
-}  // namespace
 
 class TCustomControl::ScrollBars {
 public:
@@ -934,7 +930,7 @@ void TCustomControl::Scroll(TScrollBarKind Kind, TScrollCode Code, int Pos) {
 void TCustomControl::paintWidget(QWidget* target) {
     Canvas()->Font()->Assign(*Font());
     Canvas()->Brush()->SetColor(Color());
-    paintThroughCanvas(target, canvas_.get(), Color(), true, [this] { Paint(); });
+    PaintThroughCanvas(target, canvas_.get(), [this] { Paint(); }, true, Color());
 }
 
 bool TCustomControl::handleEvent(QWidget* source, QEvent* event) {
@@ -983,7 +979,7 @@ void TGraphicControl::Paint() {}
 
 void TGraphicControl::paintWidget(QWidget* target) {
     Canvas()->Font()->Assign(*Font());
-    paintThroughCanvas(target, canvas_.get(), Color(), false, [this] { Paint(); });
+    PaintThroughCanvas(target, canvas_.get(), [this] { Paint(); });
 }
 
 // ---------------------------------------------------------------- caret

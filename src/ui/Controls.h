@@ -468,6 +468,12 @@ private:
     std::unique_ptr<ScrollBars> scrollBars_;
 };
 
+// Runs Paint with Canvas drawing on Target (a control's window, as handed to
+// its paintWidget), measured as the screen; the canvas is released however
+// Paint ends. Erase first fills Target with Background.
+void PaintThroughCanvas(QWidget* Target, TCanvas* Canvas, const std::function<void()>& Paint, bool Erase = false,
+                        TColor Background = clNone);
+
 // A control without a window of its own focus, painted through Canvas.
 class TGraphicControl : public TControl {
 public:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -208,14 +209,10 @@ std::string firstValue(const std::string& Values) { return Trim(Values.substr(0,
 
 TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TFieldBinding(AOwner) { showState(cbUnchecked); }
 
-void TDBCheckBox::SetValueChecked(const std::string& Value) {
-    valueChecked_ = Value;
-    dataChange();
-}
+void TDBCheckBox::SetValueChecked(const std::string& Value) { setThen(valueChecked_, Value, [this] { dataChange(); }); }
 
 void TDBCheckBox::SetValueUnchecked(const std::string& Value) {
-    valueUnchecked_ = Value;
-    dataChange();
+    setThen(valueUnchecked_, Value, [this] { dataChange(); });
 }
 
 TCheckBoxState TDBCheckBox::fieldState() const {

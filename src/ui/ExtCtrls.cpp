@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/GuardedCall.h"
+#include "ui/RepaintingSetter.h"
 #include "ui/Text1252.h"
 
 namespace {
@@ -50,35 +52,17 @@ void TPanel::RealSetText(const std::string& Value) {
     Invalidate();
 }
 
-void TPanel::SetBevelInner(TBevelCut Value) {
-    bevelInner_ = Value;
-    Invalidate();
-}
+void TPanel::SetBevelInner(TBevelCut Value) { repaintWith(this, bevelInner_, Value); }
 
-void TPanel::SetBevelOuter(TBevelCut Value) {
-    bevelOuter_ = Value;
-    Invalidate();
-}
+void TPanel::SetBevelOuter(TBevelCut Value) { repaintWith(this, bevelOuter_, Value); }
 
-void TPanel::SetBevelWidth(int Value) {
-    bevelWidth_ = std::max(Value, 1);
-    Invalidate();
-}
+void TPanel::SetBevelWidth(int Value) { repaintWith(this, bevelWidth_, std::max(Value, 1)); }
 
-void TPanel::SetBorderWidth(int Value) {
-    borderWidth_ = std::max(Value, 0);
-    Invalidate();
-}
+void TPanel::SetBorderWidth(int Value) { repaintWith(this, borderWidth_, std::max(Value, 0)); }
 
-void TPanel::SetBorderStyle(TBorderStyle Value) {
-    borderStyle_ = Value;
-    Invalidate();
-}
+void TPanel::SetBorderStyle(TBorderStyle Value) { repaintWith(this, borderStyle_, Value); }
 
-void TPanel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    Invalidate();
-}
+void TPanel::SetAlignment(TAlignment Value) { repaintWith(this, alignment_, Value); }
 
 void TPanel::Paint() {
     TCanvas* canvas = Canvas();
@@ -113,15 +97,9 @@ void TPanel::Paint() {
 
 TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 50, 50); }
 
-void TBevel::SetShape(TBevelShape Value) {
-    shape_ = Value;
-    Invalidate();
-}
+void TBevel::SetShape(TBevelShape Value) { repaintWith(this, shape_, Value); }
 
-void TBevel::SetStyle(TBevelStyle Value) {
-    style_ = Value;
-    Invalidate();
-}
+void TBevel::SetStyle(TBevelStyle Value) { repaintWith(this, style_, Value); }
 
 void TBevel::Paint() {
     TCanvas* c = Canvas();
@@ -162,10 +140,7 @@ TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
     brush_.OnChange = [this](TGraphicsObject*) { Invalidate(); };
 }
 
-void TShape::SetShape(TShapeType Value) {
-    shape_ = Value;
-    Invalidate();
-}
+void TShape::SetShape(TShapeType Value) { repaintWith(this, shape_, Value); }
 
 void TShape::Paint() {
     TCanvas* c = Canvas();
@@ -203,20 +178,11 @@ void TImage::pictureChanged() {
     Invalidate();
 }
 
-void TImage::SetStretch(bool Value) {
-    stretch_ = Value;
-    Invalidate();
-}
+void TImage::SetStretch(bool Value) { repaintWith(this, stretch_, Value); }
 
-void TImage::SetCenter(bool Value) {
-    center_ = Value;
-    Invalidate();
-}
+void TImage::SetCenter(bool Value) { repaintWith(this, center_, Value); }
 
-void TImage::SetAutoSize(bool Value) {
-    autoSize_ = Value;
-    pictureChanged();
-}
+void TImage::SetAutoSize(bool Value) { setThen(autoSize_, Value, [this] { pictureChanged(); }); }
 
 void TImage::Paint() {
     TGraphic* graphic = picture_.Graphic();
@@ -305,10 +271,7 @@ void TRadioGroup::SetItemIndex(int Value) {
     if (Value >= 0) Click();
 }
 
-void TRadioGroup::SetColumns(int Value) {
-    columns_ = std::clamp(Value, 1, 16);
-    arrangeButtons();
-}
+void TRadioGroup::SetColumns(int Value) { setThen(columns_, std::clamp(Value, 1, 16), [this] { arrangeButtons(); }); }
 
 bool TRadioGroup::handleEvent(QWidget* source, QEvent* event) {
     if (event->type() == QEvent::Resize && source == Handle()) arrangeButtons();
@@ -319,10 +282,7 @@ bool TRadioGroup::handleEvent(QWidget* source, QEvent* event) {
 
 TGauge::TGauge(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 100, 100); }
 
-void TGauge::SetKind(TGaugeKind Value) {
-    kind_ = Value;
-    Invalidate();
-}
+void TGauge::SetKind(TGaugeKind Value) { repaintWith(this, kind_, Value); }
 
 void TGauge::SetMinValue(int Value) {
     minValue_ = Value;
@@ -337,8 +297,7 @@ void TGauge::SetMaxValue(int Value) {
 }
 
 void TGauge::SetProgress(int Value) {
-    progress_ = std::clamp(Value, minValue_, std::max(minValue_, maxValue_));
-    Invalidate();
+    repaintWith(this, progress_, std::clamp(Value, minValue_, std::max(minValue_, maxValue_)));
 }
 
 int TGauge::PercentDone() const {
@@ -347,20 +306,11 @@ int TGauge::PercentDone() const {
     return static_cast<int>((static_cast<long long>(progress_ - minValue_) * 100) / range);
 }
 
-void TGauge::SetForeColor(TColor Value) {
-    foreColor_ = Value;
-    Invalidate();
-}
+void TGauge::SetForeColor(TColor Value) { repaintWith(this, foreColor_, Value); }
 
-void TGauge::SetBackColor(TColor Value) {
-    backColor_ = Value;
-    Invalidate();
-}
+void TGauge::SetBackColor(TColor Value) { repaintWith(this, backColor_, Value); }
 
-void TGauge::SetShowText(bool Value) {
-    showText_ = Value;
-    Invalidate();
-}
+void TGauge::SetShowText(bool Value) { repaintWith(this, showText_, Value); }
 
 void TGauge::Paint() {
     TCanvas* c = Canvas();
@@ -418,15 +368,9 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
 
 TTimer::~TTimer() { timer_->stop(); }
 
-void TTimer::SetEnabled(bool Value) {
-    enabled_ = Value;
-    update();
-}
+void TTimer::SetEnabled(bool Value) { setThen(enabled_, Value, [this] { update(); }); }
 
-void TTimer::SetInterval(unsigned Value) {
-    interval_ = Value;
-    update();
-}
+void TTimer::SetInterval(unsigned Value) { setThen(interval_, Value, [this] { update(); }); }
 
 void TTimer::update() {
     if (enabled_ && interval_ > 0)

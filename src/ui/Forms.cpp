@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "ui/Menus.h"
@@ -93,20 +94,11 @@ void TForm::SetMenu(TMainMenu* Value) {
     layoutClientArea();
 }
 
-void TForm::SetFormStyle(TFormStyle Value) {
-    formStyle_ = Value;
-    applyWindowFlags();
-}
+void TForm::SetFormStyle(TFormStyle Value) { setThen(formStyle_, Value, [this] { applyWindowFlags(); }); }
 
-void TForm::SetBorderStyle(TFormBorderStyle Value) {
-    borderStyle_ = Value;
-    applyWindowFlags();
-}
+void TForm::SetBorderStyle(TFormBorderStyle Value) { setThen(borderStyle_, Value, [this] { applyWindowFlags(); }); }
 
-void TForm::SetBorderIcons(TBorderIcons Value) {
-    borderIcons_ = Value;
-    applyWindowFlags();
-}
+void TForm::SetBorderIcons(TBorderIcons Value) { setThen(borderIcons_, Value, [this] { applyWindowFlags(); }); }
 
 void TForm::applyWindowFlags() {
     bool shown = Handle()->isVisible();

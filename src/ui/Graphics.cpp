@@ -49,90 +49,76 @@ void TFont::Assign(const TPersistent* Source) { assignAs(this, Source); }
 
 void TFont::Assign(const TFont& s) {
     if (&s == this) return;
-    name_ = s.name_;
-    height_ = s.height_;
-    color_ = s.color_;
-    style_ = s.style_;
-    pitch_ = s.pitch_;
-    charset_ = s.charset_;
-    orientation_ = s.orientation_;
+    attrs_ = s.attrs_;
     // A font assigned across resolutions keeps its (whole) point size.
-    if (s.pixelsPerInch_ != pixelsPerInch_) height_ = -mulDiv(s.Size(), pixelsPerInch_, 72);
+    if (s.pixelsPerInch_ != pixelsPerInch_) attrs_.Height = -mulDiv(s.Size(), pixelsPerInch_, 72);
     Changed();
 }
 
 void TFont::SetName(const std::string& v) {
-    if (!v.empty()) change(name_, v);
+    if (!v.empty()) change(attrs_.Name, v);
 }
 
-int TFont::Size() const { return -mulDiv(height_, 72, pixelsPerInch_); }
+int TFont::Size() const { return -mulDiv(attrs_.Height, 72, pixelsPerInch_); }
 
 void TFont::SetSize(int points) { SetHeight(-mulDiv(points, pixelsPerInch_, 72)); }
 
-void TFont::SetHeight(int pixels) { change(height_, pixels); }
+void TFont::SetHeight(int pixels) { change(attrs_.Height, pixels); }
 
-void TFont::SetColor(TColor v) { change(color_, v); }
+void TFont::SetColor(TColor v) { change(attrs_.Color, v); }
 
-void TFont::SetStyle(TFontStyles v) { change(style_, v); }
+void TFont::SetStyle(TFontStyles v) { change(attrs_.Style, v); }
 
-void TFont::SetPitch(TFontPitch v) { change(pitch_, v); }
+void TFont::SetPitch(TFontPitch v) { change(attrs_.Pitch, v); }
 
-void TFont::SetCharset(TFontCharset v) { change(charset_, v); }
+void TFont::SetCharset(TFontCharset v) { change(attrs_.Charset, v); }
 
-void TFont::SetOrientation(int tenthsOfDegree) { change(orientation_, tenthsOfDegree); }
+void TFont::SetOrientation(int tenthsOfDegree) { change(attrs_.Orientation, tenthsOfDegree); }
 
 void TFont::SetPixelsPerInch(int v) {
     if (v > 0) pixelsPerInch_ = v;
 }
 
-bool TFont::operator==(const TFont& o) const {
-    return name_ == o.name_ && height_ == o.height_ && color_ == o.color_ && style_ == o.style_ &&
-           pitch_ == o.pitch_ && charset_ == o.charset_ && orientation_ == o.orientation_;
-}
+bool TFont::operator==(const TFont& o) const { return attrs_ == o.attrs_; }
 
 void TPen::Assign(const TPersistent* Source) { assignAs(this, Source); }
 
 void TPen::Assign(const TPen& s) {
     if (&s == this) return;
-    color_ = s.color_;
-    width_ = s.width_;
-    style_ = s.style_;
-    mode_ = s.mode_;
+    attrs_ = s.attrs_;
     Changed();
 }
 
-void TPen::SetColor(TColor v) { change(color_, v); }
+void TPen::SetColor(TColor v) { change(attrs_.Color, v); }
 
 void TPen::SetWidth(int v) {
-    if (v >= 0) change(width_, v);
+    if (v >= 0) change(attrs_.Width, v);
 }
 
-void TPen::SetStyle(TPenStyle v) { change(style_, v); }
+void TPen::SetStyle(TPenStyle v) { change(attrs_.Style, v); }
 
-void TPen::SetMode(TPenMode v) { change(mode_, v); }
+void TPen::SetMode(TPenMode v) { change(attrs_.Mode, v); }
 
 void TBrush::Assign(const TPersistent* Source) { assignAs(this, Source); }
 
 void TBrush::Assign(const TBrush& s) {
     if (&s == this) return;
-    color_ = s.color_;
-    style_ = s.style_;
-    bitmap_ = s.bitmap_;
+    attrs_ = s.attrs_;
     Changed();
 }
 
 void TBrush::SetColor(TColor v) {
-    if (v == color_ && style_ != bsClear) return;
-    color_ = v;
+    if (v == attrs_.Color && attrs_.Style != bsClear) return;
+    attrs_.Color = v;
     // Giving a clear brush a colour makes it solid, as the class library does.
-    if (style_ == bsClear) style_ = bsSolid;
+    if (attrs_.Style == bsClear) attrs_.Style = bsSolid;
     Changed();
 }
 
-void TBrush::SetStyle(TBrushStyle v) { change(style_, v); }
+void TBrush::SetStyle(TBrushStyle v) { change(attrs_.Style, v); }
 
 void TBrush::SetBitmap(TBitmap* v) {
-    bitmap_ = v;
+    attrs_.Bitmap = v;
     Changed();
 }
 

@@ -54,24 +54,24 @@ public:
     void Assign(const TPersistent* Source) override;
     void Assign(const TFont& source);
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return attrs_.Name; }
     void SetName(const std::string& v);
     // Points at PixelsPerInch; stored as Height.
     int Size() const;
     void SetSize(int points);
     // Pixels; negative = character height, positive = cell height (with leading).
-    int Height() const { return height_; }
+    int Height() const { return attrs_.Height; }
     void SetHeight(int pixels);
-    TColor Color() const { return color_; }
+    TColor Color() const { return attrs_.Color; }
     void SetColor(TColor v);
-    TFontStyles Style() const { return style_; }
+    TFontStyles Style() const { return attrs_.Style; }
     void SetStyle(TFontStyles v);
-    TFontPitch Pitch() const { return pitch_; }
+    TFontPitch Pitch() const { return attrs_.Pitch; }
     void SetPitch(TFontPitch v);
-    TFontCharset Charset() const { return charset_; }
+    TFontCharset Charset() const { return attrs_.Charset; }
     void SetCharset(TFontCharset v);
     // Text angle in tenths of a degree, anticlockwise.
-    int Orientation() const { return orientation_; }
+    int Orientation() const { return attrs_.Orientation; }
     void SetOrientation(int tenthsOfDegree);
     // Resolution that Size is converted with (the canvas's device sets it).
     int PixelsPerInch() const { return pixelsPerInch_; }
@@ -80,13 +80,20 @@ public:
     bool operator==(const TFont& o) const;
 
 private:
-    std::string name_ = "MS Sans Serif";
-    int height_ = -11;
-    TColor color_ = clWindowText;
-    TFontStyles style_;
-    TFontPitch pitch_ = fpDefault;
-    TFontCharset charset_ = DEFAULT_CHARSET;
-    int orientation_ = 0;
+    // What the font is, copied and compared as one; the resolution it is
+    // measured at stands apart.
+    struct TAttributes {
+        std::string Name = "MS Sans Serif";
+        int Height = -11;
+        TColor Color = clWindowText;
+        TFontStyles Style;
+        TFontPitch Pitch = fpDefault;
+        TFontCharset Charset = DEFAULT_CHARSET;
+        int Orientation = 0;
+
+        bool operator==(const TAttributes&) const = default;
+    };
+    TAttributes attrs_;
     int pixelsPerInch_ = 96;
 };
 
@@ -94,21 +101,25 @@ class TPen : public TGraphicsObject {
 public:
     void Assign(const TPersistent* Source) override;
     void Assign(const TPen& source);
-    TColor Color() const { return color_; }
+    TColor Color() const { return attrs_.Color; }
     void SetColor(TColor v);
     // Pixels; 0 and 1 both give one-pixel lines.
-    int Width() const { return width_; }
+    int Width() const { return attrs_.Width; }
     void SetWidth(int v);
-    TPenStyle Style() const { return style_; }
+    TPenStyle Style() const { return attrs_.Style; }
     void SetStyle(TPenStyle v);
-    TPenMode Mode() const { return mode_; }
+    TPenMode Mode() const { return attrs_.Mode; }
     void SetMode(TPenMode v);
 
 private:
-    TColor color_ = clBlack;
-    int width_ = 1;
-    TPenStyle style_ = psSolid;
-    TPenMode mode_ = pmCopy;
+    // What the pen is, copied as one.
+    struct TAttributes {
+        TColor Color = clBlack;
+        int Width = 1;
+        TPenStyle Style = psSolid;
+        TPenMode Mode = pmCopy;
+    };
+    TAttributes attrs_;
 };
 
 class TBitmap;
@@ -117,18 +128,22 @@ class TBrush : public TGraphicsObject {
 public:
     void Assign(const TPersistent* Source) override;
     void Assign(const TBrush& source);
-    TColor Color() const { return color_; }
+    TColor Color() const { return attrs_.Color; }
     void SetColor(TColor v);
-    TBrushStyle Style() const { return style_; }
+    TBrushStyle Style() const { return attrs_.Style; }
     void SetStyle(TBrushStyle v);
     // A pattern bitmap; not owned. When set it replaces colour and style for fills.
-    TBitmap* Bitmap() const { return bitmap_; }
+    TBitmap* Bitmap() const { return attrs_.Bitmap; }
     void SetBitmap(TBitmap* v);
 
 private:
-    TColor color_ = clWhite;
-    TBrushStyle style_ = bsSolid;
-    TBitmap* bitmap_ = nullptr;
+    // What the brush is, copied as one.
+    struct TAttributes {
+        TColor Color = clWhite;
+        TBrushStyle Style = bsSolid;
+        TBitmap* Bitmap = nullptr;
+    };
+    TAttributes attrs_;
 };
 
 // ---------------------------------------------------------------- canvas

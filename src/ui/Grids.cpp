@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "base/FlagScope.h"
+#include "base/PropertySetter.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/MessageBeep.h"
+#include "ui/RepaintingSetter.h"
 #include "ui/Text1252.h"
 
 namespace {
@@ -151,12 +153,14 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TCustomGrid::~TCustomGrid() = default;
 
-void TCustomGrid::checkColumnIndex(int Index) const {
+int TCustomGrid::checkedColumn(int Index) const {
     if (Index < 0 || Index >= ColCount()) throw EInvalidGridOperation(SGridIndexOutOfRange);
+    return Index;
 }
 
-void TCustomGrid::checkRowIndex(int Index) const {
+int TCustomGrid::checkedRow(int Index) const {
     if (Index < 0 || Index >= RowCount()) throw EInvalidGridOperation(SGridIndexOutOfRange);
+    return Index;
 }
 
 void TCustomGrid::SetColCount(int Value) {
@@ -180,38 +184,37 @@ void TCustomGrid::SetRowCount(int Value) {
 }
 
 void TCustomGrid::SetFixedCols(int Value) {
-    if (Value == fixedCols_) return;
-    if (Value < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
-    if (Value >= ColCount()) throw EInvalidGridOperation(SFixedColTooBig);
-    // A grid scrolled to its start stays at its start.
-    if (topLeft_.X == fixedCols_) topLeft_.X = Value;
-    fixedCols_ = Value;
-    current_.X = std::max(current_.X, fixedCols_);
-    topLeft_.X = std::max(topLeft_.X, fixedCols_);
-    layoutChanged();
+    setFixed(fixedCols_, Value, ColCount(), SFixedColTooBig, topLeft_.X, current_.X);
 }
 
 void TCustomGrid::SetFixedRows(int Value) {
-    if (Value == fixedRows_) return;
+    setFixed(fixedRows_, Value, RowCount(), SFixedRowTooBig, topLeft_.Y, current_.Y);
+}
+
+void TCustomGrid::setFixed(int& Fixed, int Value, int Count, const std::string& TooBig, int& TopLeft, int& Current) {
+    if (Value == Fixed) return;
     if (Value < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
-    if (Value >= RowCount()) throw EInvalidGridOperation(SFixedRowTooBig);
-    if (topLeft_.Y == fixedRows_) topLeft_.Y = Value;
-    fixedRows_ = Value;
-    current_.Y = std::max(current_.Y, fixedRows_);
-    topLeft_.Y = std::max(topLeft_.Y, fixedRows_);
+    if (Value >= Count) throw EInvalidGridOperation(TooBig);
+    // A grid scrolled to its start stays at its start.
+    if (TopLeft == Fixed) TopLeft = Value;
+    Fixed = Value;
+    Current = std::max(Current, Fixed);
+    TopLeft = std::max(TopLeft, Fixed);
     layoutChanged();
 }
 
 void TCustomGrid::SetDefaultColWidth(int Value) {
-    defaultColWidth_ = Value;
-    std::fill(colWidths_.begin(), colWidths_.end(), Value);
-    layoutChanged(&TCustomGrid::ColWidthsChanged);
+    setDefaultSize(defaultColWidth_, colWidths_, Value, &TCustomGrid::ColWidthsChanged);
 }
 
 void TCustomGrid::SetDefaultRowHeight(int Value) {
-    defaultRowHeight_ = Value;
-    std::fill(rowHeights_.begin(), rowHeights_.end(), Value);
-    layoutChanged(&TCustomGrid::RowHeightsChanged);
+    setDefaultSize(defaultRowHeight_, rowHeights_, Value, &TCustomGrid::RowHeightsChanged);
+}
+
+void TCustomGrid::setDefaultSize(int& Default, std::vector<int>& Sizes, int Value, void (TCustomGrid::*Told)()) {
+    Default = Value;
+    std::fill(Sizes.begin(), Sizes.end(), Value);
+    layoutChanged(Told);
 }
 
 void TCustomGrid::layoutChanged(void (TCustomGrid::*Told)()) {
@@ -227,39 +230,24 @@ void TCustomGrid::setSize(int& Size, int Value, void (TCustomGrid::*Told)()) {
     layoutChanged(Told);
 }
 
-int TCustomGrid::ColWidths(int Index) const {
-    checkColumnIndex(Index);
-    return colWidths_[Index];
-}
+int TCustomGrid::ColWidths(int Index) const { return colWidths_[checkedColumn(Index)]; }
 
 void TCustomGrid::SetColWidths(int Index, int Value) {
-    checkColumnIndex(Index);
-    setSize(colWidths_[Index], Value, &TCustomGrid::ColWidthsChanged);
+    setSize(colWidths_[checkedColumn(Index)], Value, &TCustomGrid::ColWidthsChanged);
 }
 
-int TCustomGrid::RowHeights(int Index) const {
-    checkRowIndex(Index);
-    return rowHeights_[Index];
-}
+int TCustomGrid::RowHeights(int Index) const { return rowHeights_[checkedRow(Index)]; }
 
 void TCustomGrid::SetRowHeights(int Index, int Value) {
-    checkRowIndex(Index);
-    setSize(rowHeights_[Index], Value, &TCustomGrid::RowHeightsChanged);
+    setSize(rowHeights_[checkedRow(Index)], Value, &TCustomGrid::RowHeightsChanged);
 }
 
-bool TCustomGrid::TabStops(int Index) const {
-    checkColumnIndex(Index);
-    return tabStops_[Index];
-}
+bool TCustomGrid::TabStops(int Index) const { return tabStops_[checkedColumn(Index)]; }
 
-void TCustomGrid::SetTabStops(int Index, bool Value) {
-    checkColumnIndex(Index);
-    tabStops_[Index] = Value;
-}
+void TCustomGrid::SetTabStops(int Index, bool Value) { tabStops_[checkedColumn(Index)] = Value; }
 
 void TCustomGrid::SetGridLineWidth(int Value) {
-    gridLineWidth_ = std::max(Value, 0);
-    layoutChanged();
+    setThen(gridLineWidth_, std::max(Value, 0), [this] { layoutChanged(); });
 }
 
 void TCustomGrid::SetOptions(TGridOptions Value) {
@@ -279,25 +267,13 @@ void TCustomGrid::SetScrollBars(TScrollStyle Value) {
     updateScrollBars();
 }
 
-void TCustomGrid::SetFixedColor(TColor Value) {
-    fixedColor_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetFixedColor(TColor Value) { repaintWith(this, fixedColor_, Value); }
 
-void TCustomGrid::SetFixedLineColor(TColor Value) {
-    fixedLineColor_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetFixedLineColor(TColor Value) { repaintWith(this, fixedLineColor_, Value); }
 
-void TCustomGrid::SetLineColor(TColor Value) {
-    lineColor_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetLineColor(TColor Value) { repaintWith(this, lineColor_, Value); }
 
-void TCustomGrid::SetCtl3D(bool Value) {
-    ctl3D_ = Value;
-    Invalidate();
-}
+void TCustomGrid::SetCtl3D(bool Value) { repaintWith(this, ctl3D_, Value); }
 
 // ---- geometry
 
@@ -311,40 +287,31 @@ int TCustomGrid::rowLineWidth(int ARow) const {
     return line ? gridLineWidth_ : 0;
 }
 
-int TCustomGrid::fixedWidth() const {
-    int w = 0;
-    for (int c = 0; c < fixedCols_; ++c) w += colWidths_[c] + colLineWidth(c);
-    return w;
+int TCustomGrid::cellExtent(bool Columns, int Index) const {
+    return Columns ? colWidths_[Index] + colLineWidth(Index) : rowHeights_[Index] + rowLineWidth(Index);
 }
 
-int TCustomGrid::fixedHeight() const {
-    int h = 0;
-    for (int r = 0; r < fixedRows_; ++r) h += rowHeights_[r] + rowLineWidth(r);
-    return h;
+int TCustomGrid::extent(bool Columns, int From, int To, int Limit) const {
+    int sum = 0;
+    for (int i = From; i < To && sum < Limit; ++i) sum += cellExtent(Columns, i);
+    return sum;
 }
+
+int TCustomGrid::fixedWidth() const { return extent(true, 0, fixedCols_); }
+
+int TCustomGrid::fixedHeight() const { return extent(false, 0, fixedRows_); }
 
 int TCustomGrid::columnLeft(int ACol) const {
-    if (ACol < fixedCols_) {
-        int x = 0;
-        for (int c = 0; c < ACol; ++c) x += colWidths_[c] + colLineWidth(c);
-        return x;
-    }
+    if (ACol < fixedCols_) return extent(true, 0, ACol);
     if (ACol < topLeft_.X) return -1;
-    int x = fixedWidth();
-    for (int c = topLeft_.X; c < ACol; ++c) x += colWidths_[c] + colLineWidth(c);
-    return x;
+    return fixedWidth() + extent(true, topLeft_.X, ACol);
 }
 
 int TCustomGrid::rowTop(int ARow) const {
-    if (ARow < fixedRows_) {
-        int y = 0;
-        for (int r = 0; r < ARow; ++r) y += rowHeights_[r] + rowLineWidth(r);
-        return y;
-    }
+    if (ARow < fixedRows_) return extent(false, 0, ARow);
     if (ARow < topLeft_.Y) return -1;
-    int y = fixedHeight();
-    for (int r = topLeft_.Y; r < ARow && y < ClientHeight(); ++r) y += rowHeights_[r] + rowLineWidth(r);
-    return y;
+    // Rows below the client area are not summed.
+    return fixedHeight() + extent(false, topLeft_.Y, ARow, ClientHeight() - fixedHeight());
 }
 
 TRect TCustomGrid::CellRect(int ACol, int ARow) const {
@@ -372,8 +339,8 @@ TGridCoord TCustomGrid::MouseCoord(int X, int Y) const {
         }
         return -1;
     };
-    int col = find(X, fixedCols_, topLeft_.X, ColCount(), [this](int c) { return colWidths_[c] + colLineWidth(c); });
-    int row = find(Y, fixedRows_, topLeft_.Y, RowCount(), [this](int r) { return rowHeights_[r] + rowLineWidth(r); });
+    int col = find(X, fixedCols_, topLeft_.X, ColCount(), [this](int c) { return cellExtent(true, c); });
+    int row = find(Y, fixedRows_, topLeft_.Y, RowCount(), [this](int r) { return cellExtent(false, r); });
     if (col < 0 || row < 0) return none;
     return {col, row};
 }
@@ -389,7 +356,7 @@ int TCustomGrid::VisibleColCount() const {
     int used = 0, count = 0;
     for (int c = topLeft_.X; c < ColCount(); ++c) {
         if (used + colWidths_[c] > room) break;
-        used += colWidths_[c] + colLineWidth(c);
+        used += cellExtent(true, c);
         ++count;
     }
     return std::max(count, 1);
@@ -408,27 +375,22 @@ int TCustomGrid::VisibleRowCount() const {
     return std::max(count, 1);
 }
 
-int TCustomGrid::maxLeftCol() const {
-    int room = ClientWidth() - fixedWidth();
-    int left = ColCount() - 1;
-    int used = colWidths_[left] + colLineWidth(left);
-    while (left - 1 >= fixedCols_ && used + colWidths_[left - 1] <= room) {
-        --left;
-        used += colWidths_[left] + colLineWidth(left);
+int TCustomGrid::maxFirstCell(bool Columns) const {
+    const std::vector<int>& sizes = Columns ? colWidths_ : rowHeights_;
+    int fixed = Columns ? fixedCols_ : fixedRows_;
+    int room = Columns ? ClientWidth() - fixedWidth() : ClientHeight() - fixedHeight();
+    int first = static_cast<int>(sizes.size()) - 1;
+    int used = cellExtent(Columns, first);
+    while (first - 1 >= fixed && used + sizes[first - 1] <= room) {
+        --first;
+        used += cellExtent(Columns, first);
     }
-    return std::max(left, fixedCols_);
+    return std::max(first, fixed);
 }
 
-int TCustomGrid::maxTopRow() const {
-    int room = ClientHeight() - fixedHeight();
-    int top = RowCount() - 1;
-    int used = rowHeights_[top] + rowLineWidth(top);
-    while (top - 1 >= fixedRows_ && used + rowHeights_[top - 1] <= room) {
-        --top;
-        used += rowHeights_[top] + rowLineWidth(top);
-    }
-    return std::max(top, fixedRows_);
-}
+int TCustomGrid::maxLeftCol() const { return maxFirstCell(true); }
+
+int TCustomGrid::maxTopRow() const { return maxFirstCell(false); }
 
 void TCustomGrid::clampTopLeft() {
     TGridCoord old = topLeft_;
@@ -469,8 +431,8 @@ void TCustomGrid::invalidateCurrent() {
 
 void TCustomGrid::MoveColRow(int ACol, int ARow, bool MoveAnchor, bool Show) {
     (void)MoveAnchor;  // one cell is the whole selection
-    checkColumnIndex(ACol);
-    checkRowIndex(ARow);
+    checkedColumn(ACol);
+    checkedRow(ARow);
     if (!SelectCell(ACol, ARow)) return;
     if (ACol != current_.X || ARow != current_.Y) {
         invalidateCurrent();
@@ -492,9 +454,7 @@ void TCustomGrid::scrollIntoView(int ACol, int ARow) {
         if (ACol < left) left = ACol;
         else
             while (left < ACol) {
-                int x = fixedWidth();
-                for (int c = left; c < ACol; ++c) x += colWidths_[c] + colLineWidth(c);
-                if (x + colWidths_[ACol] <= ClientWidth()) break;
+                if (fixedWidth() + extent(true, left, ACol) + colWidths_[ACol] <= ClientWidth()) break;
                 ++left;
             }
     }
@@ -502,9 +462,7 @@ void TCustomGrid::scrollIntoView(int ACol, int ARow) {
         if (ARow < top) top = ARow;
         else
             while (top < ARow) {
-                int y = fixedHeight();
-                for (int r = top; r < ARow; ++r) y += rowHeights_[r] + rowLineWidth(r);
-                if (y + rowHeights_[ARow] <= ClientHeight()) break;
+                if (fixedHeight() + extent(false, top, ARow) + rowHeights_[ARow] <= ClientHeight()) break;
                 ++top;
             }
     }
@@ -539,8 +497,8 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
 }
 
 void TCustomGrid::MoveColumn(int FromIndex, int ToIndex) {
-    checkColumnIndex(FromIndex);
-    checkColumnIndex(ToIndex);
+    checkedColumn(FromIndex);
+    checkedColumn(ToIndex);
     if (FromIndex == ToIndex) return;
     int width = colWidths_[FromIndex];
     bool stop = tabStops_[FromIndex];
@@ -635,11 +593,11 @@ void TCustomGrid::Paint() {
         int y = 0;
         for (int r = 0; r < fixedRows_ && y < height; ++r) {
             each(r, y);
-            y += rowHeights_[r] + rowLineWidth(r);
+            y += cellExtent(false, r);
         }
         for (int r = topLeft_.Y; r < RowCount() && y < height; ++r) {
             each(r, y);
-            y += rowHeights_[r] + rowLineWidth(r);
+            y += cellExtent(false, r);
         }
     };
     rows([&](int r, int y) {
@@ -648,7 +606,7 @@ void TCustomGrid::Paint() {
             TRect R = Bounds(x, y, colWidths_[c], rowHeights_[r]);
             paintCell(c, r, R, focusedGrid);
             paintLines(c, r, R);
-            x += colWidths_[c] + colLineWidth(c);
+            x += cellExtent(true, c);
         };
         for (int c = 0; c < fixedCols_ && x < width; ++c) cell(c);
         for (int c = topLeft_.X; c < ColCount() && x < width; ++c) cell(c);
@@ -979,14 +937,13 @@ bool TCustomGrid::handleEvent(QWidget* source, QEvent* event) {
 
 bool TCustomGrid::Sizing(int X, int Y) const {
     if (!options_.Contains(goColSizing) || Y < 0 || Y >= fixedHeight()) return false;
-    int x = 0;
+    int x = fixedWidth();
     auto border = [&](int c) {
         x += colWidths_[c];
         bool hit = X >= x - kSizingMargin && X <= x + colLineWidth(c) + kSizingMargin;
         x += colLineWidth(c);
         return hit;
     };
-    for (int c = 0; c < fixedCols_; ++c) x += colWidths_[c] + colLineWidth(c);
     for (int c = topLeft_.X; c < ColCount() && x < ClientWidth(); ++c)
         if (border(c)) return true;
     return false;

@@ -44,6 +44,7 @@
 //   ssHorizontal may drive the vertical bar itself (SetScrollRange,
 //   SetScrollPos, ShowScrollBar) and answers its codes in Scroll; the thumb
 //   acts when it is released (scPosition).
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,20 +303,34 @@ protected:
 
 private:
     friend class TInplaceEdit;
-    void checkColumnIndex(int Index) const;
-    void checkRowIndex(int Index) const;
+    // Index, once checked to name a column (a row); EInvalidGridOperation otherwise.
+    int checkedColumn(int Index) const;
+    int checkedRow(int Index) const;
     void clampTopLeft();
     // The cells' sizes or counts changed: the top-left cell is kept in range,
     // the scroll bars follow, Told (when given) hears of it, the grid repaints.
     void layoutChanged(void (TCustomGrid::*Told)() = nullptr);
     // Size (a column's width or a row's height) becomes Value.
     void setSize(int& Size, int Value, void (TCustomGrid::*Told)());
+    // The column (row) axis: Fixed, the fixed count, becomes Value (below
+    // Count, else TooBig is raised); the top-left and current cell's
+    // coordinates on that axis leave the fixed part.
+    void setFixed(int& Fixed, int Value, int Count, const std::string& TooBig, int& TopLeft, int& Current);
+    // Default and every one of Sizes (the columns' widths or rows' heights) become Value.
+    void setDefaultSize(int& Default, std::vector<int>& Sizes, int Value, void (TCustomGrid::*Told)());
     void scrollIntoView(int ACol, int ARow);
     void invalidateCurrent();
     void paintCell(int ACol, int ARow, const TRect& R, bool focusedGrid);
     void paintLines(int ACol, int ARow, const TRect& R);
     int fixedWidth() const;
     int fixedHeight() const;
+    // Along the columns (Columns) or the rows: one cell's size with its grid
+    // line; the size of cells From..To-1, whose sum stops growing once it
+    // reaches Limit; the last first scrollable cell that still fills the
+    // client area.
+    int cellExtent(bool Columns, int Index) const;
+    int extent(bool Columns, int From, int To, int Limit = std::numeric_limits<int>::max()) const;
+    int maxFirstCell(bool Columns) const;
     bool isInside(const TWinControl* Control) const;
     void startTimer();
     void stopTimer();

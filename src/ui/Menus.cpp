@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/KeyMapping.h"
 #include "ui/Text1252.h"
@@ -153,25 +154,13 @@ TMenuItem::~TMenuItem() {
     delete action_;
 }
 
-void TMenuItem::SetCaption(const std::string& Value) {
-    caption_ = Value;
-    updateAction();
-}
+void TMenuItem::SetCaption(const std::string& Value) { setThen(caption_, Value, [this] { updateAction(); }); }
 
-void TMenuItem::SetShortCut(TShortCut Value) {
-    shortCut_ = Value;
-    updateAction();
-}
+void TMenuItem::SetShortCut(TShortCut Value) { setThen(shortCut_, Value, [this] { updateAction(); }); }
 
-void TMenuItem::SetVisible(bool Value) {
-    visible_ = Value;
-    updateAction();
-}
+void TMenuItem::SetVisible(bool Value) { setThen(visible_, Value, [this] { updateAction(); }); }
 
-void TMenuItem::SetEnabled(bool Value) {
-    enabled_ = Value;
-    updateAction();
-}
+void TMenuItem::SetEnabled(bool Value) { setThen(enabled_, Value, [this] { updateAction(); }); }
 
 void TMenuItem::SetChecked(bool Value) {
     checked_ = Value;

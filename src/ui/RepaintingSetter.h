@@ -4,10 +4,10 @@
 // keep their own bodies.
 #include <utility>
 
+#include "base/PropertySetter.h"
 #include "ui/Controls.h"
 
 template <class T, class V>
 void repaintWith(TControl* Control, T& Field, V&& Value) {
-    Field = std::forward<V>(Value);
-    Control->Invalidate();
+    setThen(Field, std::forward<V>(Value), [Control] { Control->Invalidate(); });
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -167,20 +168,11 @@ void TLabel::applyAlignment() {
     label()->setAlignment(qtAlignment(alignment_) | v);
 }
 
-void TLabel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    applyAlignment();
-}
+void TLabel::SetAlignment(TAlignment Value) { setThen(alignment_, Value, [this] { applyAlignment(); }); }
 
-void TLabel::SetLayout(TTextLayout Value) {
-    layout_ = Value;
-    applyAlignment();
-}
+void TLabel::SetLayout(TTextLayout Value) { setThen(layout_, Value, [this] { applyAlignment(); }); }
 
-void TLabel::SetAutoSize(bool Value) {
-    autoSize_ = Value;
-    adjustBounds();
-}
+void TLabel::SetAutoSize(bool Value) { setThen(autoSize_, Value, [this] { adjustBounds(); }); }
 
 void TLabel::SetWordWrap(bool Value) {
     wordWrap_ = Value;
@@ -188,10 +180,7 @@ void TLabel::SetWordWrap(bool Value) {
     adjustBounds();
 }
 
-void TLabel::SetTransparent(bool Value) {
-    transparent_ = Value;
-    applyColor();
-}
+void TLabel::SetTransparent(bool Value) { setThen(transparent_, Value, [this] { applyColor(); }); }
 
 void TLabel::applyColor() {
     if (transparent_) {
@@ -372,10 +361,7 @@ void TCustomEdit::RealSetText(const std::string& Value) {
 
 void TCustomEdit::applyMaxLength() { edit()->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767); }
 
-void TCustomEdit::SetMaxLength(int Value) {
-    maxLength_ = std::max(Value, 0);
-    applyMaxLength();
-}
+void TCustomEdit::SetMaxLength(int Value) { setThen(maxLength_, std::max(Value, 0), [this] { applyMaxLength(); }); }
 
 void TCustomEdit::SetCharCase(TEditCharCase Value) {
     charCase_ = Value;
