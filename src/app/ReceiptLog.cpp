@@ -37,6 +37,19 @@ bool joinScope(int fd, const std::string& path) {
     return true;
 }
 
+// The log's file as the path mapping found it last, for the folder it was
+// found in (a full path, which no change of root or current folder moves):
+// while that file is there it is the log, and finding it again would look
+// at every component of its path.
+struct Found {
+    std::string folder, path;
+};
+
+Found& found() {
+    static Found last;
+    return last;
+}
+
 }  // namespace
 
 std::string Line(TDateTime When, int RecNo, int RecCount) {
@@ -50,12 +63,20 @@ std::string Line(TDateTime When, int RecNo, int RecCount) {
 }
 
 bool Append(const std::string& DataFolder, const std::string& Line) {
-    const std::string path = os::MapPath(Schemas::tableFileName(DataFolder, FileName));
+    Found& last = found();
     // O_APPEND puts the whole line at the end of the file in one write,
     // whoever else is appending.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+    int fd = !DataFolder.empty() && DataFolder[0] == '/' && last.folder == DataFolder && !last.path.empty()
+                 ? ::open(last.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)
+                 : -1;
+    std::string path = last.path;
+    if (fd < 0) {
+        path = os::MapPath(Schemas::tableFileName(DataFolder, FileName));
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        last = {DataFolder, path};
+    }
     bool written = false;
     try {
         written = os::FileLock(fd).Lock(appendLockOffset, 1, os::LockKind::Exclusive, appendLockTimeoutMs) &&
