@@ -529,9 +529,10 @@ bool WorkArea::RestoreRecord(uint32_t recNo, const char* bytes) {
         tellWriteFailed();
         return false;
     }
-    if (recNo == recNo_ && !eof_)
+    if (recNo == recNo_ && !eof_) {
         loadStamped_ = false;
         std::copy_n(bytes, buffer_.size(), buffer_.begin());
+    }
     tellWritten(recNo, stored, bytes);
     return true;
 }

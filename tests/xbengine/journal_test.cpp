@@ -135,6 +135,21 @@ TEST_F(JournalTest, AScopeUndoneLeavesRecordsTagsAndPlainFilesAsTheyWere) {
     EXPECT_TRUE(journals(dir.path()).empty());
 }
 
+TEST_F(JournalTest, AnUndoneRecordLeavesTheRecordTheTableStandsOnAsItWas) {
+    xb::beginDurableScope();
+    ASSERT_TRUE(rename(2, "zed"));
+    xb_Go(1);
+    EXPECT_TRUE(xb::rollbackDurableScope());
+
+    EXPECT_STREQ(xb_GetTrimString("NAME"), "ann");
+    // A later write of the current record must not carry the undone one's bytes.
+    ASSERT_NE(xb_Rlock(1), 0);
+    ASSERT_NE(xb_Replace("TOTAL", XB_REPLACE_TEXT, "9"), 0);
+    ASSERT_NE(xb_Commit(), 0);
+    xb_Unlock(1);
+    EXPECT_EQ(records(), "ann bob cid");
+}
+
 TEST_F(JournalTest, ACommittedScopeLeavesNoJournalAndReleasesItsLocks) {
     xb::beginDurableScope();
     ASSERT_TRUE(rename(1, "amy"));
