@@ -297,6 +297,37 @@ TEST_F(FtsFile, ChangesFromAnotherProcess) {
     EXPECT_EQ(FtsClose(reader), FtsOk);
 }
 
+// A rebuild renames a new file over the index: a handle left open searches
+// the new one from its next search on, and fails once the file is gone.
+TEST_F(FtsFile, AnOpenHandleFollowsARebuild) {
+    int h = createWith(path, {"OLD KEY"});
+    ASSERT_EQ(FtsClose(h), FtsOk);
+    int reader = openIndex(path);
+    EXPECT_EQ(allMatches(reader, "OLD"), std::vector<int>{1});
+
+    ChildProcess rebuild([&](ChildProcess&) {
+        int w = -1;
+        if (FtsCreate(path.c_str(), 20, 3, 1, 1, &w) != FtsOk || FtsAdd(w, "NEW ONE") != 1 ||
+            FtsAdd(w, "NEW TWO") != 2 || FtsClose(w) != FtsOk)
+            _exit(1);
+    });
+    ASSERT_TRUE(rebuild.Started());
+    ASSERT_EQ(rebuild.Wait(), 0);
+    EXPECT_EQ(allMatches(reader, "OLD"), std::vector<int>{});
+    EXPECT_EQ(allMatches(reader, "NEW"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(FtsNumRecs(reader), 2);
+    // A change made through the handle goes into the new file.
+    EXPECT_EQ(FtsAdd(reader, "NEW THREE"), 3);
+    ASSERT_EQ(FtsClose(reader), FtsOk);
+    reader = openIndex(path);
+    EXPECT_EQ(allMatches(reader, "NEW"), (std::vector<int>{1, 2, 3}));
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(FtsSet(reader, "NEW"), FtsErrNoFile);
+    EXPECT_EQ(FtsNumRecs(reader), FtsErrNoFile);
+    EXPECT_EQ(FtsClose(reader), FtsOk);
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
