@@ -203,6 +203,12 @@ TEST_F(FtsFile, VerifyChecksTheKeyAgainstTheText) {
         {"SMITH, JOHN", "MITH", 0},
         {"(555)123-4567", "123-4567", 1},
         {"", "X", 0},
+        {"smith, john", "JOH SMI", 1},                 // a key in any case
+        {"XSMITH SMITHY", "SMITH", 1},                 // inside a word first, then beginning one
+        {"XSMITH", "SMITH", 0},
+        {"AB SMI", "SMITH", 0},                        // the key ends within the word
+        {"O'BRIEN, P\xC9TER", "p\xe9t bri", 1},       // accented letters in either case
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "ABCDEFGHIJKLMNOPQRSTUVWXYZAXX", 1},  // both cut to 27
     };
     for (const Case& c : cases) EXPECT_EQ(FtsVerify(h, c.key, c.text, 3), c.expected) << c.key << " / " << c.text;
     EXPECT_EQ(FtsClose(h), FtsOk);
