@@ -23,7 +23,9 @@
 // other handles go on seeing the file as it was. Each search and each count
 // looks at the file as last written, so a handle that stays open sees
 // changes once their writer has closed. A file replaced by FtsCreate is
-// seen by handles opened afterwards.
+// seen by every handle from its next search or change on (a handle with
+// changes not yet written keeps its file until it closes); when the file is
+// gone, those calls fail with FtsErrNoFile.
 //
 // A missing, damaged or truncated file fails FtsOpen; FtsCreate makes a new
 // one in its place.

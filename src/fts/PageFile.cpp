@@ -157,6 +157,7 @@ PageFile::~PageFile() {
 
 PageFile::ReadScope::ReadScope(PageFile& file) : file_(file) {
     if (file_.writing_) return;
+    file_.followReplacement();
     if (!os::FileLock(file_.fd_).Lock(CommitLockAt, 1, os::LockKind::Shared, LockTimeoutMs))
         throw Failure(FtsErrLocked);
     locked_ = true;
@@ -172,6 +173,21 @@ PageFile::ReadScope::~ReadScope() {
     if (locked_) os::FileLock(file_.fd_).Unlock(CommitLockAt, 1);
 }
 
+void PageFile::followReplacement() {
+    struct stat atPath {}, open {};
+    if (::stat(path_.c_str(), &atPath) != 0) throw Failure(FtsErrNoFile);
+    if (fstat(fd_, &open) != 0) throw Failure(FtsErrIo);
+    if (atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino) return;
+    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure(FtsErrNoFile);
+    ::close(fd_);
+    fd_ = fd;
+    haveHeader_ = false;
+    dropCache();
+    ++cacheGeneration_;
+}
+
 void PageFile::refresh() {
     Header fresh = readHeader(fd_);
     if (!haveHeader_ || fresh.changeCount != header_.changeCount || fresh.pageCount != header_.pageCount)
@@ -182,6 +198,7 @@ void PageFile::refresh() {
 
 void PageFile::BeginWrite() {
     if (writing_) return;
+    followReplacement();
     os::FileLock lock(fd_);
     if (!lock.Lock(WriterLockAt, 1, os::LockKind::Exclusive, LockTimeoutMs)) {
         // A descriptor opened read-only cannot take the lock at all.

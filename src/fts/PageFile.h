@@ -12,7 +12,8 @@
 // exclusively, marks the header "updating", writes the changed pages, and
 // marks it clean again with a new change count, which tells every other
 // handle to drop its cache. A file left "updating" by a crash fails to open
-// until it is created anew.
+// until it is created anew. A file created anew over the old one is taken
+// up by every handle at its next read or first change.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -122,6 +123,9 @@ private:
     CachedPage& load(uint32_t page);
     uint8_t* newPage();
     void dropCache();
+    // A rebuild renames a new index over the file: a handle that is not
+    // writing goes over to the file now at its path (none there fails).
+    void followReplacement();
     void refresh();
     void writePage(uint32_t page, const uint8_t* bytes);
     void writeDirtyPages();

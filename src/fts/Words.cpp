@@ -96,14 +96,21 @@ std::vector<std::string_view> DistinctWords(std::string_view upperText) {
 
 namespace {
 
-// Whether keyWord, upper-cased, begins with the upper-cased word. Upper-casing
-// keeps every byte a word byte or not, so the key is walked as it stands.
-bool beginsWith(std::string_view keyWord, std::string_view upperWord) {
-    if (keyWord.size() < upperWord.size()) return false;
+// Whether some word of key, upper-cased, begins with the upper-cased word.
+// Upper-casing keeps every byte a word byte or not, so a run of key bytes
+// that upper-cases to the word is word bytes, and begins a word where the
+// byte before it is none; words are cut no shorter than the wanted one.
+bool beginsSomeWord(std::string_view key, std::string_view upperWord) {
     const auto& table = upperTable();
-    for (size_t i = 0; i < upperWord.size(); ++i)
-        if (table[static_cast<unsigned char>(keyWord[i])] != upperWord[i]) return false;
-    return true;
+    const char first = upperWord[0];
+    for (size_t at = 0; at + upperWord.size() <= key.size(); ++at) {
+        if (table[static_cast<unsigned char>(key[at])] != first) continue;
+        if (at > 0 && wordBytes[static_cast<unsigned char>(key[at - 1])]) continue;
+        size_t i = 1;
+        while (i < upperWord.size() && table[static_cast<unsigned char>(key[at + i])] == upperWord[i]) ++i;
+        if (i == upperWord.size()) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -114,11 +121,8 @@ bool KeySatisfies(std::string_view key, std::string_view text) {
     WordWalk wanted(upperText);
     for (std::string_view word; wanted.next(word);) {
         anyWord = true;
-        // Some key word must begin with it; keys are short, so a walk beats sorting.
-        bool found = false;
-        WordWalk keyWords(key);
-        for (std::string_view keyWord; !found && keyWords.next(keyWord);) found = beginsWith(keyWord, word);
-        if (!found) return false;
+        // Keys are short, so a scan beats splitting and sorting them.
+        if (!beginsSomeWord(key, word)) return false;
     }
     return anyWord;
 }

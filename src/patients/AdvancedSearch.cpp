@@ -83,9 +83,10 @@ void TAdvancedSearchForm::SearchButtonClick(TObject* Sender) {
         NextClick(Sender);
         return;
     }
-    Fts1->Close();
     haveAhead_ = false;
-    FtsOpen();
+    // An open index shows every change and rebuild at its next search.
+    if (Fts1->Handle() == 0)
+        FtsOpen();
     DataModule1->Xbase1->GoTop();
     searchText_ = clipped(UpperCase(SearchStringEdit->Text()));
     searching_ = true;

@@ -38,15 +38,66 @@ TDBEdit::TDBEdit(TComponent* AOwner) : TFieldBinding(AOwner) { editingChange(); 
 
 void TDBEdit::dataChange() {
     TField* field = dataLink_.Field();
+    if (!field || focused_ || OnChange || !textWaits(true)) {
+        fieldPending_ = false;
+        showField();
+        return;
+    }
+    // The field's input rules hold at once; only its text waits.
+    fitToField(*field);
+    fieldPending_ = true;
+}
+
+void TDBEdit::fitToField(const TField& Field) {
+    if (EditMask() != Field.EditMask()) SetEditMask(Field.EditMask());
+    if (Field.DataType() == ftString && MaxLength() == 0) SetMaxLength(Field.Size());
+}
+
+bool TDBEdit::fieldText(std::string& Text) const {
+    TField* field = dataLink_.Field();
+    return field && textOnceSet(field->DisplayText(), Text);
+}
+
+std::string TDBEdit::RealGetText() const {
+    if (std::string text; fieldPending_ && fieldText(text))
+        return text;
+    return TMaskEdit::RealGetText();
+}
+
+void TDBEdit::textWanted() const {
+    if (!fieldPending_)
+        return;
+    fieldPending_ = false;
+    TField* field = dataLink_.Field();
+    if (!field)
+        return;
+    // Its mask and length limit were taken when the record changed; the
+    // value comes from the record, so the link is not told of a change.
+    auto* self = const_cast<TDBEdit*>(this);
+    self->showingPending_ = true;
+    try {
+        self->showText(*field);
+    } catch (...) {
+        self->showingPending_ = false;
+        throw;
+    }
+    self->showingPending_ = false;
+}
+
+void TDBEdit::showField() {
+    TField* field = dataLink_.Field();
     if (!field) {
         if (!EditMask().empty()) SetEditMask("");
         if (!Text().empty()) SetEditText("");
         return;
     }
-    if (EditMask() != field->EditMask()) SetEditMask(field->EditMask());
-    if (field->DataType() == ftString && MaxLength() == 0) SetMaxLength(field->Size());
+    fitToField(*field);
+    showText(*field);
+}
+
+void TDBEdit::showText(const TField& Field) {
     // Set only when different, so a refresh while typing keeps the caret and selection.
-    const std::string text = focused_ && dataLink_.CanModify() ? field->Text() : field->DisplayText();
+    const std::string text = focused_ && dataLink_.CanModify() ? Field.Text() : Field.DisplayText();
     if (!hasText(text)) SetText(text);
 }
 
@@ -64,7 +115,8 @@ void TDBEdit::setFocused(bool Value) {
 }
 
 void TDBEdit::Change() {
-    dataLink_.Modified();
+    if (!showingPending_)
+        dataLink_.Modified();
     TMaskEdit::Change();
 }
 

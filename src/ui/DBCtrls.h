@@ -35,13 +35,28 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
 
+    std::string RealGetText() const override;
+    void textWanted() const override;
+
 private:
     void dataChange() override;
     void editingChange() override;
     void updateData() override;
     void setFocused(bool Value);
+    // Takes the field's edit mask and, for text, its length limit.
+    void fitToField(const TField& Field);
+    // Fits the edit to the field and puts the field's value into it.
+    void showField();
+    void showText(const TField& Field);
+    // The field's text as Text() gives it once shown, when that is known
+    // without showing it.
+    bool fieldText(std::string& Text) const;
 
     bool focused_ = false;
+    // A hidden edit that nobody hears change shows a new record only when its
+    // text or widget is wanted, so moving through records costs no text.
+    mutable bool fieldPending_ = false;
+    bool showingPending_ = false;
 };
 
 // ---------------------------------------------------------------- TDBText

@@ -315,6 +315,21 @@ void TMaskEdit::RealSetText(const std::string& Value) {
     putText(std::move(text), true, exact);
 }
 
+bool TMaskEdit::textOnceSet(const std::string& Value, std::string& Text) const {
+    if (!IsMasked()) {
+        if (CharCase() != ecNormal || !textWaits(true))
+            return false;
+        Text = waitingForm(Value);
+        return true;
+    }
+    // As RealSetText puts it and waitingText gives it back.
+    if (!mask_.saveLiterals())
+        return false;
+    bool exact = false;
+    Text = mask_.shownTextOf(Value, exact);
+    return textWaits(exact);
+}
+
 void TMaskEdit::ValidateEdit() {
     if (!IsMasked() || !Modified()) return;
     int missing = mask_.firstMissing(EditText());

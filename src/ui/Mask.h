@@ -110,6 +110,9 @@ protected:
     void RealSetText(const std::string& Value) override;
     // Text() == Value, without a copy of a text still waiting for the widget.
     bool hasText(const std::string& Value) const;
+    // What Text() gives once Value is set, when that is known without the
+    // widget (the text would wait for it); false otherwise.
+    bool textOnceSet(const std::string& Value, std::string& Text) const;
     void DoEnter() override;
     void DoExit() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

@@ -301,6 +301,7 @@ TCustomEdit::TCustomEdit(TComponent* AOwner, QLineEdit* widget) : TEditControl(A
 QLineEdit* TCustomEdit::lineEdit() const { return static_cast<QLineEdit*>(Handle()); }
 
 QLineEdit* TCustomEdit::edit() const {
+    textWanted();
     flushText();
     return lineEdit();
 }
@@ -317,19 +318,33 @@ void TCustomEdit::flushText() const {
 }
 
 bool TCustomEdit::handleEvent(QWidget* source, QEvent* event) {
+    textWanted();
     flushText();
     return TWinControl::handleEvent(source, event);
 }
 
-void TCustomEdit::putText(std::string Value, bool Masked, bool Exact) {
+bool TCustomEdit::textWaits(bool Exact) const {
     QLineEdit* widget = lineEdit();
-    if (!Exact || widget->isVisible() || widget->validator() || widget->echoMode() != QLineEdit::Normal) {
+    return Exact && !widget->isVisible() && !widget->validator() && widget->echoMode() == QLineEdit::Normal;
+}
+
+std::string TCustomEdit::waitingForm(std::string Value) const {
+    // One byte is one character of the widget's text.
+    const size_t limit = static_cast<size_t>(lineEdit()->maxLength());
+    if (Value.size() > limit)
+        Value.resize(limit);
+    return Value;
+}
+
+void TCustomEdit::putText(std::string Value, bool Masked, bool Exact) {
+    textWanted();
+    QLineEdit* widget = lineEdit();
+    if (!textWaits(Exact)) {
         edit()->setText(ToQString(Value));
         return;
     }
-    // One byte is one character of the widget's text.
-    if (!Masked && Value.size() > static_cast<size_t>(widget->maxLength()))
-        Value.resize(static_cast<size_t>(widget->maxLength()));
+    if (!Masked)
+        Value = waitingForm(std::move(Value));
     // Whatever the text, the widget's setText also puts the caret at the end
     // and forgets selection and undo; that happens when the text is handed over.
     const bool changed = pendingText_ ? *pendingText_ != Value
@@ -340,6 +355,7 @@ void TCustomEdit::putText(std::string Value, bool Masked, bool Exact) {
 }
 
 const std::string* TCustomEdit::pendingText(bool Masked) const {
+    textWanted();
     return pendingText_ && pendingMasked_ == Masked ? &*pendingText_ : nullptr;
 }
 

@@ -143,8 +143,16 @@ protected:
     // none, so an exact text for a widget that cannot be seen waits for the
     // widget's next event (show, paint, a key) or the next use of edit().
     void putText(std::string Value, bool Masked, bool Exact);
+    // Whether putText would keep an Exact text waiting instead of handing it
+    // to the widget: the widget is hidden and has no say in the text.
+    bool textWaits(bool Exact) const;
+    // Value as an unmasked exact text that waits is kept: cut to the widget's length limit.
+    std::string waitingForm(std::string Value) const;
     // The text waiting for the widget (the display text when Masked), or nullptr.
     const std::string* pendingText(bool Masked) const;
+    // Runs before the text or the widget is used, for an edit that puts its
+    // text only when it is wanted.
+    virtual void textWanted() const {}
 
 private:
     void flushText() const;

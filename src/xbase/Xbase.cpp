@@ -384,6 +384,28 @@ const std::vector<TXbase::FieldPlace>& TXbase::fieldPlaces(TTable* Table, const 
     return places_;
 }
 
+namespace {
+
+// Whether any of the n bytes at text is below a blank, eight at a time.
+bool hasControlByte(const char* text, size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highBits = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        // A byte's high bit is set here when its low seven bits are at
+        // least a blank; a byte below a blank has it clear in both.
+        const uint64_t atLeastBlank = (word & ~highBits) + ones * (0x80 - ' ');
+        if (~atLeastBlank & ~word & highBits) return true;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(text[i]) < ' ') return true;
+    return false;
+}
+
+}  // namespace
+
 void TXbase::AppendPaddedFieldValues(const std::vector<std::string>& FieldNames, std::string& Key) {
     TTable* table = openTable();
     const uint8_t* record = table ? table->GetActiveRecBuf() : nullptr;
@@ -403,9 +425,14 @@ void TXbase::AppendPaddedFieldValues(const std::vector<std::string>& FieldNames,
             continue;
         }
         // As the field reads it: up to its last character above a blank and
-        // its first zero byte, then blanks to its width.
+        // its first zero byte, then blanks to its width. Without a byte below
+        // a blank that is the stored text as it stands.
         const char* text = reinterpret_cast<const char*>(record) + place.Offset;
         size_t n = static_cast<size_t>(place.Width);
+        if (!hasControlByte(text, n)) {
+            Key.append(text, n);
+            continue;
+        }
         while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
         n = strnlen(text, n);
         Key.append(text, n);

@@ -203,6 +203,12 @@ TEST_F(FtsFile, VerifyChecksTheKeyAgainstTheText) {
         {"SMITH, JOHN", "MITH", 0},
         {"(555)123-4567", "123-4567", 1},
         {"", "X", 0},
+        {"smith, john", "JOH SMI", 1},                 // a key in any case
+        {"XSMITH SMITHY", "SMITH", 1},                 // inside a word first, then beginning one
+        {"XSMITH", "SMITH", 0},
+        {"AB SMI", "SMITH", 0},                        // the key ends within the word
+        {"O'BRIEN, P\xC9TER", "p\xe9t bri", 1},       // accented letters in either case
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "ABCDEFGHIJKLMNOPQRSTUVWXYZAXX", 1},  // both cut to 27
     };
     for (const Case& c : cases) EXPECT_EQ(FtsVerify(h, c.key, c.text, 3), c.expected) << c.key << " / " << c.text;
     EXPECT_EQ(FtsClose(h), FtsOk);
@@ -294,6 +300,37 @@ TEST_F(FtsFile, ChangesFromAnotherProcess) {
     ASSERT_EQ(child.Wait(), 0);
     EXPECT_EQ(allMatches(reader, "KEY"), std::vector<int>{2});
     EXPECT_EQ(allMatches(reader, "CHANGED"), std::vector<int>{1});
+    EXPECT_EQ(FtsClose(reader), FtsOk);
+}
+
+// A rebuild renames a new file over the index: a handle left open searches
+// the new one from its next search on, and fails once the file is gone.
+TEST_F(FtsFile, AnOpenHandleFollowsARebuild) {
+    int h = createWith(path, {"OLD KEY"});
+    ASSERT_EQ(FtsClose(h), FtsOk);
+    int reader = openIndex(path);
+    EXPECT_EQ(allMatches(reader, "OLD"), std::vector<int>{1});
+
+    ChildProcess rebuild([&](ChildProcess&) {
+        int w = -1;
+        if (FtsCreate(path.c_str(), 20, 3, 1, 1, &w) != FtsOk || FtsAdd(w, "NEW ONE") != 1 ||
+            FtsAdd(w, "NEW TWO") != 2 || FtsClose(w) != FtsOk)
+            _exit(1);
+    });
+    ASSERT_TRUE(rebuild.Started());
+    ASSERT_EQ(rebuild.Wait(), 0);
+    EXPECT_EQ(allMatches(reader, "OLD"), std::vector<int>{});
+    EXPECT_EQ(allMatches(reader, "NEW"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(FtsNumRecs(reader), 2);
+    // A change made through the handle goes into the new file.
+    EXPECT_EQ(FtsAdd(reader, "NEW THREE"), 3);
+    ASSERT_EQ(FtsClose(reader), FtsOk);
+    reader = openIndex(path);
+    EXPECT_EQ(allMatches(reader, "NEW"), (std::vector<int>{1, 2, 3}));
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(FtsSet(reader, "NEW"), FtsErrNoFile);
+    EXPECT_EQ(FtsNumRecs(reader), FtsErrNoFile);
     EXPECT_EQ(FtsClose(reader), FtsOk);
 }
 

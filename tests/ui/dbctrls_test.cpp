@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -26,6 +27,7 @@
 #include "ui/Forms.h"
 #include "ui/Menus.h"
 #include "ui/OffscreenRender.h"
+#include "ui/Text1252.h"
 #include "xbase/EngineGlue.h"
 #include "xbengine/XbEngine.h"
 
@@ -110,6 +112,42 @@ protected:
 };
 
 // ---------------------------------------------------------------- writing back
+
+// A hidden edit takes a new record's text only when the text or the widget
+// is wanted; what it gives, writes back and shows once visible is the
+// current record's all the same.
+TEST_F(DBCtrlsTest, AHiddenEditFollowsTheRecordWhenItsTextIsWanted) {
+    auto* name = placeBound<TDBEdit>(form.get(), 10, 10, 150, 21, source, "NAME");
+    auto* widget = static_cast<QLineEdit*>(name->Handle());
+    table->Open();
+    for (const auto& patient : kPatients) {
+        EXPECT_EQ(name->Text(), patient[1]);
+        table->Next();
+    }
+
+    // Records passed over leave nothing to write back.
+    table->First();
+    table->Next();
+    table->Edit();
+    table->FieldByName("SEX")->SetAsString("Other");
+    table->Post();
+    EXPECT_EQ(stored(2, "NAME"), "JONES, MARY");
+    EXPECT_EQ(stored(2, "SEX"), "Other");
+
+    // A text put into the hidden edit is written back.
+    table->Edit();
+    name->SetText("JONES, MARIE");
+    table->Post();
+    EXPECT_EQ(stored(2, "NAME"), "JONES, MARIE");
+
+    // The widget holds the current record once it is used or shown.
+    table->Next();
+    EXPECT_EQ(name->SelLength(), 0);
+    EXPECT_EQ(fromQString(widget->text()), "BROWN, ANN");
+    table->Next();
+    form->Show();
+    EXPECT_EQ(fromQString(widget->text()), "GREEN, TOM");
+}
 
 TEST_F(DBCtrlsTest, TypedTextIsWrittenOnLeavingAndPostedToTheTable) {
     auto* name = placeBound<TDBEdit>(form.get(), 10, 10, 150, 21, source, "NAME");
