@@ -69,19 +69,21 @@ bool closing(const TPortRec& p) { return p.Closing.load(std::memory_order_relaxe
 // port lock only for the log, which the I/O thread writes too, and for
 // dropping handlers deregistered during it.
 bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
+    const bool peek = msg == APW_TRIGGERAVAIL || msg == APW_TRIGGERDATA;
     p.InDispatch = true;
-    p.PeekMode = msg == APW_TRIGGERAVAIL || msg == APW_TRIGGERDATA;
-    p.LargestConsumed = 0;
+    p.PeekMode = peek;
     if (p.AnyStopFlag) {
         std::fill(std::begin(p.StopFlags), std::end(p.StopFlags), false);
         p.AnyStopFlag = false;
     }
-    if (p.Log.On) {
+    if (p.Log.On) [[unlikely]] {
         Guard g(p.Lock);
         logEntry(p, ltTrigger, subTypeOf(msg), wParam);
     }
-    bool result = true;
+    const bool stoppable = msg != APW_TRIGGERAVAIL && wParam <= kMaxTriggerHandles;
     const uint32_t lParam = (static_cast<uint32_t>(p.Handle) << 16) | lowWord;
+    bool result = true;
+    uint16_t largestPeek = 0;
     for (THandler& h : p.Handlers) {
         if (h.Deleted) continue;
         p.PeekCount = 0;  // the main thread's alone, as the characters taken
@@ -99,21 +101,22 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
             result = false;
             break;
         }
-        p.LargestConsumed = std::max(p.LargestConsumed, p.PeekCount);
-        if (!h.PassOn) break;
-        if (msg != APW_TRIGGERAVAIL && wParam <= kMaxTriggerHandles && p.StopFlags[wParam]) break;
+        largestPeek = std::max(largestPeek, p.PeekCount);
+        if (!h.PassOn || (stoppable && p.StopFlags[wParam])) break;
     }
-    if (p.HandlerDeleted) {
+    if (p.HandlerDeleted) [[unlikely]] {
         Guard g(p.Lock);
         p.Handlers.remove_if([](const THandler& h) { return h.Deleted; });
         p.HandlerDeleted = false;
     }
-    if (p.PeekMode && !closing(p) && p.LargestConsumed > 0) {
-        uint64_t advance = std::min<uint64_t>(p.LargestConsumed, p.rxCount());
-        p.RxOut.store(p.RxOut.load(std::memory_order_relaxed) + advance, std::memory_order_release);
-        // An avail the handlers did not wholly take does not hold back the
-        // data notification that follows: it would wait for the next
-        // character from the line, for ever after the last line.
+    if (peek && largestPeek > 0 && !closing(p)) {
+        // The ring advances by the most any handler peeked at. An avail the
+        // handlers did not wholly take does not hold back the data
+        // notification that follows: it would wait for the next character
+        // from the line, for ever after the last line.
+        const uint64_t out = p.RxOut.load(std::memory_order_relaxed);
+        const uint64_t advance = std::min<uint64_t>(largestPeek, p.RxIn.load(std::memory_order_acquire) - out);
+        p.RxOut.store(out + advance, std::memory_order_release);
     }
     p.PeekMode = false;
     p.InDispatch = false;
@@ -152,69 +155,98 @@ uint64_t nextSingleMatch(const TPortRec& p, TDataTrigger* const* active, int cou
     return in;
 }
 
+// An avail notification for what waits beyond the last match, when there is
+// enough of it: true when it was sent and taken.
+bool checkAvailWithoutMatch(TPortRec& p, uint64_t out, uint64_t in) {
+    const uint16_t length = p.Triggers.TriggerLength;
+    if (length == 0 || p.AvailPos == p.ScanPos || in - out < length) return false;
+    p.AvailPos = p.ScanPos;
+    return notify(p, APW_TRIGGERAVAIL, static_cast<uint16_t>(in - out), 0);
+}
+
+// The check when every data trigger in use is a single character matched as
+// it stands (a line end, the common case): memchr finds the next match, and
+// the matched character is the whole of each matching trigger's text.
+bool checkSingleTriggers(TPortRec& p, uint64_t out, uint64_t in) {
+    TDataTrigger* const* active = p.ActiveData;
+    const int activeCount = p.ActiveDataCount;
+    if (!p.MatchPending) {
+        const uint64_t at = nextSingleMatch(p, active, activeCount, p.ScanPos, in);
+        p.ScanPos = at;
+        if (at == in) return checkAvailWithoutMatch(p, out, in);
+        const uint8_t c = p.Rx[at % kReceiveBufferSize];
+        for (int i = 0; i < activeCount; ++i)
+            if (active[i]->Text[0] == c) active[i]->Matched = true;
+        p.MatchPending = true;
+    }
+    // What came before the matched character goes first in an avail.
+    const uint64_t before = p.ScanPos - out;
+    const uint16_t length = p.Triggers.TriggerLength;
+    if (length > 0 && before >= length && p.AvailPos != p.ScanPos + 1) {
+        p.AvailPos = p.ScanPos + 1;
+        return notify(p, APW_TRIGGERAVAIL, static_cast<uint16_t>(before), 0);
+    }
+    uint16_t fired[kMaxDataTriggers];
+    int firedCount = 0;
+    for (int i = 0; i < activeCount; ++i)
+        if (active[i]->Matched) {
+            active[i]->Matched = false;
+            fired[firedCount++] = active[i]->Handle;
+        }
+    p.MatchPending = false;
+    ++p.ScanPos;
+    for (int i = 0; i < firedCount; ++i)
+        if (!notify(p, APW_TRIGGERDATA, fired[i], 1)) return false;
+    return true;
+}
+
 // One data-trigger check: true when it sent a notification that was taken.
 // No lock: the data triggers and the scan state are the main thread's, as the
 // notification state is; the I/O thread looks at status and timer triggers
 // alone.
 bool checkDataTriggers(TPortRec& p) {
+    const uint64_t out = p.RxOut.load(std::memory_order_relaxed);
+    const uint64_t in = p.RxIn.load(std::memory_order_acquire);
+    if (p.ScanPos < out) {  // a handler took characters never scanned
+        p.ScanPos = out;
+        p.MatchPending = false;
+    }
+    if (p.ActiveSingles) return checkSingleTriggers(p, out, in);
+    TDataTrigger* const* active = p.ActiveData;
+    const int activeCount = p.ActiveDataCount;
+    bool matched = p.MatchPending;
+    while (!matched && p.ScanPos < in) {
+        uint8_t c = p.Rx[p.ScanPos % kReceiveBufferSize];
+        for (int i = 0; i < activeCount; ++i) {
+            TDataTrigger& t = *active[i];
+            if (!t.Matched && matchDataTrigger(t, c)) {
+                t.Matched = true;
+                matched = true;
+            }
+        }
+        if (!matched) ++p.ScanPos;
+    }
+    if (!matched) return checkAvailWithoutMatch(p, out, in);
+    p.MatchPending = true;
+    uint16_t longest = 0;
+    for (int i = 0; i < activeCount; ++i)
+        if (active[i]->Matched) longest = std::max(longest, active[i]->Length);
+    const uint64_t upTo = p.ScanPos + 1 - out;
+    const uint64_t before = upTo > longest ? upTo - longest : 0;
+    if (p.Triggers.TriggerLength > 0 && p.AvailPos != p.ScanPos + 1 && before > 0 &&
+        before >= p.Triggers.TriggerLength) {
+        p.AvailPos = p.ScanPos + 1;
+        return notify(p, APW_TRIGGERAVAIL, static_cast<uint16_t>(before), 0);
+    }
     std::pair<uint16_t, uint16_t> fired[kMaxDataTriggers];  // handle, length
     int firedCount = 0;
-    uint16_t availCount = 0;
-    {
-        uint64_t out = p.RxOut, in = p.RxIn;
-        if (p.ScanPos < out) {  // a handler took characters never scanned
-            p.ScanPos = out;
-            p.MatchPending = false;
+    for (int i = 0; i < activeCount; ++i)
+        if (active[i]->Matched) {
+            active[i]->Matched = false;
+            fired[firedCount++] = {active[i]->Handle, active[i]->Length};
         }
-        TDataTrigger* const* active = p.ActiveData;
-        const int activeCount = p.ActiveDataCount;
-        bool matched = p.MatchPending;
-        const bool singles = p.ActiveSingles;
-        while (!matched && p.ScanPos < in) {
-            if (singles) {
-                p.ScanPos = nextSingleMatch(p, active, activeCount, p.ScanPos, in);
-                if (p.ScanPos == in) break;
-            }
-            uint8_t c = p.Rx[p.ScanPos % kReceiveBufferSize];
-            for (int i = 0; i < activeCount; ++i) {
-                TDataTrigger& t = *active[i];
-                // A single character's matcher is its one comparison.
-                if (!t.Matched && (singles ? t.Text[0] == c : matchDataTrigger(t, c))) {
-                    t.Matched = true;
-                    matched = true;
-                }
-            }
-            if (!matched) ++p.ScanPos;
-        }
-        if (matched) {
-            p.MatchPending = true;
-            uint16_t longest = 0;
-            for (int i = 0; i < activeCount; ++i)
-                if (active[i]->Matched) longest = std::max(longest, active[i]->Length);
-            uint64_t upTo = p.ScanPos + 1 - out;
-            uint64_t before = upTo > longest ? upTo - longest : 0;
-            if (p.Triggers.TriggerLength > 0 && p.AvailPos != p.ScanPos + 1 && before > 0 &&
-                before >= p.Triggers.TriggerLength) {
-                p.AvailPos = p.ScanPos + 1;
-                availCount = static_cast<uint16_t>(before);
-            } else {
-                for (int i = 0; i < activeCount; ++i)
-                    if (active[i]->Matched) {
-                        active[i]->Matched = false;
-                        fired[firedCount++] = {active[i]->Handle, active[i]->Length};
-                    }
-                p.MatchPending = false;
-                ++p.ScanPos;
-            }
-        } else if (p.Triggers.TriggerLength > 0 && p.AvailPos != p.ScanPos &&
-                   in - out >= p.Triggers.TriggerLength) {
-            p.AvailPos = p.ScanPos;
-            availCount = static_cast<uint16_t>(in - out);
-        } else {
-            return false;
-        }
-    }
-    if (availCount > 0) return notify(p, APW_TRIGGERAVAIL, availCount, 0);
+    p.MatchPending = false;
+    ++p.ScanPos;
     for (int i = 0; i < firedCount; ++i)
         if (!notify(p, APW_TRIGGERDATA, fired[i].first, fired[i].second)) return false;
     return true;

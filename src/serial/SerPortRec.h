@@ -74,7 +74,7 @@ struct TPortRec {
     // two up).
     bool InDispatch = false;
     bool PeekMode = false;
-    uint16_t PeekCount = 0, LargestConsumed = 0;
+    uint16_t PeekCount = 0;
     TTakeSpan Span;
     const uint8_t* SpanStart = nullptr;
     bool HandlerDeleted = false;
