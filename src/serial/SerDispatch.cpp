@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "SerErrors.h"
 #include "SerPortRec.h"
@@ -311,14 +312,18 @@ void checkTimerTriggers(TPortRec& p) {
 }
 
 
-int readIntoRing(TPortRec& p, int waitMs = 0);
+int readIntoRing(TPortRec& p, int waitMs, bool readerMayWait);
 
 // What one pass reads from the device itself before it lets other work of
 // the main thread run.
 constexpr uint64_t kPassReadLimit = 16 * kReceiveBufferSize;
-// A read this large means a burst is under way (a line at its pace brings a
+// Reads this large mean a burst is under way (a line at its pace brings a
 // few characters at a time): the pass then waits this long for the next
 // piece, as a plain read loop would, instead of handing it to the I/O thread.
+// What the pass read lately counts each read in full and the one before at
+// half, and so on: the device hands a burst over in pieces of any size, and a
+// short piece between two long ones (the writer caught up with) must not end
+// the pass, which would cost two thread wake-ups to get going again.
 constexpr int kBurstPiece = 2048;
 constexpr int kBurstWaitMs = 1;
 
@@ -347,6 +352,7 @@ void runPass(const TPortRef& ref) {
     } reading(p);
     const uint64_t readLimit = p.RxIn + kPassReadLimit;
     int lastRead = 0;
+    int readLately = 0;
     for (;;) {
         uint64_t seen;
         bool timerDue;
@@ -364,7 +370,8 @@ void runPass(const TPortRef& ref) {
         while (!closing(p) && checkDataTriggers(p)) {
         }
         if (!closing(p) && p.RxIn < readLimit) {
-            lastRead = readIntoRing(p, lastRead >= kBurstPiece ? kBurstWaitMs : 0);
+            lastRead = readIntoRing(p, readLately >= kBurstPiece ? kBurstWaitMs : 0, true);
+            readLately = readLately / 2 + lastRead;
             if (lastRead > 0) {
                 p.PassReads.fetch_add(1, std::memory_order_relaxed);
                 continue;
@@ -374,7 +381,7 @@ void runPass(const TPortRef& ref) {
             Guard g(p.Lock);
             if (p.Closing) return;
             if (p.RxIn != seen || p.TimerDue) continue;
-            const bool burstGoesOn = p.RxIn >= readLimit && lastRead >= kBurstPiece && depth == 1;
+            const bool burstGoesOn = p.RxIn >= readLimit && readLately >= kBurstPiece && depth == 1;
             if (!burstGoesOn) {
                 // The I/O thread posts no pass while one is pending: clear the
                 // flag, then look again, so characters stored meanwhile are
@@ -409,9 +416,16 @@ void requestPass(const TPortRef& ref) {
 // RxIn, where no reader looks, and become visible when RxIn moves, so the
 // copy needs no lock but the read lock. The device is asked under that lock
 // whether anything waits: the other reader may have taken what made it
-// readable, and a read of nothing means a hang-up.
-int readIntoRing(TPortRec& p, int waitMs) {
-    std::lock_guard readLock(p.ReadLock);
+// readable, and a read of nothing means a hang-up. The I/O thread does not
+// wait for the lock (readerMayWait false): a pass holding it is reading the
+// device itself, and waiting would only cost the pass a thread wake-up when
+// it lets go.
+int readIntoRing(TPortRec& p, int waitMs, bool readerMayWait) {
+    std::unique_lock readLock(p.ReadLock, std::defer_lock);
+    if (readerMayWait)
+        readLock.lock();
+    else if (!readLock.try_lock())
+        return 0;
     uint32_t room = kReceiveBufferSize - p.rxCount();
     if (room == 0 || p.HungUp) return 0;
     if (os::waitOnDescriptor(p.Device, false, -1, waitMs) != os::SerialWait::Readable) return 0;
@@ -473,10 +487,15 @@ bool timerPoll(TPortRec& p) {
 constexpr int kParkMs = 10;
 
 void ioLoop(TPortRef ref) {
+    using Clock = std::chrono::steady_clock;
     TPortRec& p = *ref;
     p.Layer.SetEventMask(p.Device, p.EventMask);
-    auto nextTimer = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimerPassMs);
-    uint32_t passReadsSeen = ~0u;
+    auto nextTimer = Clock::now() + std::chrono::milliseconds(kTimerPassMs);
+    // The reading pass's reads as last seen, and since when: a pass that
+    // reads nothing for kParkMs is held up in a handler. A wake-up for the
+    // timer alone is no look at the pass.
+    uint32_t passReadsSeen = 0;
+    std::optional<Clock::time_point> passSeenAt;
     for (;;) {
         if (p.Kill) break;
         bool room = p.rxCount() < kReceiveBufferSize;
@@ -488,21 +507,28 @@ void ioLoop(TPortRef ref) {
             if (room) p.RxStalled = false;
         }
         bool watch = room && !p.HungUp;
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now();
+        // Rounded up: a wait cut short of the timer would come straight back
+        // and poll again, over and over, until the timer is due.
         int timeout = static_cast<int>(
-            std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(nextTimer - now).count()));
+            std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(nextTimer - now).count()));
         bool parked = false;
+        if (!p.PassReading) passSeenAt.reset();
         if (watch && p.PassReading) {
             const uint32_t reads = p.PassReads.load(std::memory_order_relaxed);
-            if (reads != passReadsSeen) {  // else the pass is held up in a handler: read as usual
+            if (!passSeenAt || reads != passReadsSeen) {
                 passReadsSeen = reads;
+                passSeenAt = now;
+            }
+            const auto parkedFor = std::chrono::duration_cast<std::chrono::milliseconds>(now - *passSeenAt);
+            if (parkedFor.count() < kParkMs) {  // else the pass is held up in a handler: read as usual
                 // The pass looks at the flag after clearing PassReading, so
                 // one of the two sees the other.
                 p.IoParked = true;
                 parked = p.PassReading;
                 if (parked) {
                     watch = false;
-                    timeout = std::min(timeout, kParkMs);
+                    timeout = std::min(timeout, static_cast<int>(kParkMs - parkedFor.count()));
                 } else {
                     p.IoParked = false;
                 }
@@ -514,10 +540,10 @@ void ioLoop(TPortRef ref) {
         if (p.Kill) break;
         if (w == os::SerialWait::HungUp) p.HungUp = true;
         bool wantPass = false;
-        if (w == os::SerialWait::Readable) wantPass = readIntoRing(p) > 0;
-        if (std::chrono::steady_clock::now() >= nextTimer) {
+        if (w == os::SerialWait::Readable) wantPass = readIntoRing(p, 0, false) > 0;
+        if (Clock::now() >= nextTimer) {
             wantPass = timerPoll(p) || wantPass;
-            nextTimer = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimerPassMs);
+            nextTimer = Clock::now() + std::chrono::milliseconds(kTimerPassMs);
         }
         if (wantPass) requestPass(ref);
     }

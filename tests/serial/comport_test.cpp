@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "EventLoop.h"
+#include "serial/SerDispatch.h"
 #include "serial/SerExcept.h"
 #include "serial/SerPort.h"
 #include "support/ChildProcess.h"
@@ -320,6 +321,31 @@ TEST_F(ComPort, LinesArriveWholeAndInOrderWhileTheMainThreadIsBusy) {
     ASSERT_TRUE(runEventsUntil([&] { return lines.size() >= expected.size(); }, 10000));
     writer.join();
     EXPECT_EQ(lines, expected);
+}
+
+// A handler held up inside a notification: the port's own thread goes on
+// reading, so what the far end sends meanwhile waits in the ring.
+TEST_F(ComPort, AHandlerHeldUpStillHasTheRingFilled) {
+    const std::string first = "first\r", more(6000, 'm');
+    const int all = static_cast<int>(first.size() + more.size());  // nothing taken: no avail handler
+    std::thread writer;
+    int buffered = -1;
+    port_->OnTriggerData = [&](TObject*, uint16_t) {
+        port_->GetChar();
+        if (buffered >= 0) return;
+        writer = std::thread([&] { pty_.write(more); });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            buffered = ser::InBuffUsed(port_->portHandle());
+        } while (buffered < all && std::chrono::steady_clock::now() < deadline);
+    };
+    port_->SetOpen(true);
+    port_->AddDataTrigger("\r", false);
+    pty_.write(first);
+    ASSERT_TRUE(runEventsUntil([&] { return buffered >= 0; }, 20000));
+    writer.join();
+    EXPECT_EQ(buffered, all);
 }
 
 // A burst several times what one pass reads before other work of the main
