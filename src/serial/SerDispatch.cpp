@@ -717,6 +717,10 @@ int DonePort(int Handle) {
     {
         Guard g(p->Lock);
         p->Closing = true;
+        // A component's span may go with the component; a pass still
+        // running (the close came from a handler) settles the port's own.
+        settleTakeSpan(*p);
+        p->Span = &p->OwnSpan;
     }
     openPorts()[Handle].store(nullptr, std::memory_order_release);
     std::lock_guard lock(tableMutex());
@@ -861,14 +865,12 @@ int SetBreak(int Handle, bool On) {
 // component's, the main thread).
 int GetChar(int Handle, unsigned char& C) { return takeNextChar(Handle, C); }
 
-TTakeSpan* takeSpan(int Handle) {
-    TPortRec* p = port(Handle);
-    return p ? &p->Span : nullptr;
-}
-
-TTakeSpan* emptyTakeSpan() {
-    static TTakeSpan empty;
-    return &empty;
+int useTakeSpan(int Handle, TTakeSpan* Span) {
+    QM_PORT_OR_FAIL(Handle);
+    settleTakeSpan(*p);
+    p->Span = Span ? Span : &p->OwnSpan;
+    *p->Span = TTakeSpan{};
+    return 0;
 }
 
 int PeekChar(int Handle, unsigned char& C, int Index) {

@@ -101,10 +101,11 @@ struct TTakeSpan {
     const uint8_t* Next = nullptr;
     const uint8_t* End = nullptr;
 };
-// The port's stretch, which lives as long as the port (null for no port).
-TTakeSpan* takeSpan(int Handle);
-// A stretch that stays empty, for a component with no port.
-TTakeSpan* emptyTakeSpan();
+// Keeps the port's stretch in *Span from now on, so that the component's
+// GetChar finds it in the component itself; null goes back to the port's
+// own. *Span must outlive its use: until it is handed back or the port
+// closes (DonePort empties it and takes the port's own again).
+int useTakeSpan(int Handle, TTakeSpan* Span);
 // The character Index (1-based) from the oldest buffered.
 int PeekChar(int Handle, unsigned char& C, int Index);
 int PutBlock(int Handle, const void* Data, int Len);

@@ -65,6 +65,7 @@ void TSerCustomComPort::Assign(const TPersistent* Source) {
     force_ = src->force_;
     deviceLayer_ = src->deviceLayer_;
     CustomDeviceLayerProc = src->CustomDeviceLayerProc;
+    if (portActive_) ser::useTakeSpan(portHandle_, nullptr);  // that port no longer ours
     portHandle_ = src->portHandle_;
     aimTakeSpan();
     comNumber_ = src->comNumber_;
@@ -570,8 +571,8 @@ uint16_t TSerCustomComPort::AddDataTrigger(const std::string& Data, bool IgnoreC
 }
 
 void TSerCustomComPort::aimTakeSpan() {
-    ser::TTakeSpan* span = portActive_ ? ser::takeSpan(portHandle_) : nullptr;
-    takeSpan_ = span ? span : ser::emptyTakeSpan();
+    takeSpan_ = ser::TTakeSpan{};
+    if (portActive_) ser::useTakeSpan(portHandle_, &takeSpan_);
 }
 
 char TSerCustomComPort::takeChar() {

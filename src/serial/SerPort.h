@@ -123,9 +123,8 @@ public:
     // Inline: a handler takes every character with a call, and inside a
     // notification most are one step along the port's take span.
     char GetChar() {
-        ser::TTakeSpan& span = *takeSpan_;
-        if (span.Next != span.End) [[likely]]
-            return static_cast<char>(*span.Next++);
+        if (takeSpan_.Next != takeSpan_.End) [[likely]]
+            return static_cast<char>(*takeSpan_.Next++);
         return takeChar();
     }
     // Queues every byte of S for output.
@@ -212,7 +211,8 @@ private:
     int check(int Code) const;
     // GetChar past its span: through the dispatcher.
     char takeChar();
-    // Points takeSpan_ at the open port's span, or at one that stays empty.
+    // Empties takeSpan_ and, with the port open, has the port keep its span
+    // there.
     void aimTakeSpan();
     // The dispatcher's calls for one recorder, the trace or the log.
     struct RecorderCalls {
@@ -253,7 +253,7 @@ private:
     ComWindow window_;
     bool windowRegistered_ = false;
     int portHandle_ = 0;
-    ser::TTakeSpan* takeSpan_ = ser::emptyTakeSpan();
+    ser::TTakeSpan takeSpan_;  // the open port's span, kept here for GetChar
 
     TDeviceLayer deviceLayer_ = dlWin32;
     uint16_t comNumber_ = 0;

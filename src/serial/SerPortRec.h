@@ -75,7 +75,8 @@ struct TPortRec {
     bool InDispatch = false;
     bool PeekMode = false;
     uint16_t PeekCount = 0;
-    TTakeSpan Span;
+    TTakeSpan OwnSpan;
+    TTakeSpan* Span = &OwnSpan;  // the port's own, or its component's (useTakeSpan)
     const uint8_t* SpanStart = nullptr;
     bool HandlerDeleted = false;
     bool StatusFired = false;
@@ -153,8 +154,8 @@ void wakeStalledReader(TPortRec& p);
 // Counts what the handler took from the span into PeekCount and empties the
 // span: before anything that changes how a character is taken.
 inline void settleTakeSpan(TPortRec& p) {
-    p.PeekCount = static_cast<uint16_t>(p.PeekCount + (p.Span.Next - p.SpanStart));
-    p.Span = TTakeSpan{};
+    p.PeekCount = static_cast<uint16_t>(p.PeekCount + (p.Span->Next - p.SpanStart));
+    *p.Span = TTakeSpan{};
     p.SpanStart = nullptr;
 }
 
@@ -167,8 +168,8 @@ inline void openTakeSpan(TPortRec& p) {
     if (from >= in) return;
     const size_t at = from % kReceiveBufferSize;
     const uint8_t* start = &p.Rx[at];
-    p.SpanStart = p.Span.Next = start;
-    p.Span.End = start + std::min<uint64_t>(in - from, kReceiveBufferSize - at);
+    p.SpanStart = p.Span->Next = start;
+    p.Span->End = start + std::min<uint64_t>(in - from, kReceiveBufferSize - at);
 }
 
 // Taking a character, inline: the component takes each one with a call.
@@ -177,8 +178,8 @@ inline int takeChar(TPortRec& p, unsigned char& C) {
     bool peek = p.InDispatch && p.PeekMode && !(p.Options & poConsumeDuringNotify);
     if (peek && !p.Trace.On) {  // the component's default, the span's end reached
         openTakeSpan(p);
-        if (p.Span.Next == p.Span.End) return ecBufferIsEmpty;
-        C = *p.Span.Next++;
+        if (p.Span->Next == p.Span->End) return ecBufferIsEmpty;
+        C = *p.Span->Next++;
         return 0;
     }
     uint64_t out = p.RxOut.load(std::memory_order_relaxed);
@@ -200,8 +201,9 @@ inline int takeChar(TPortRec& p, unsigned char& C) {
 inline int takeNextChar(int Handle, unsigned char& C) {
     TPortRec* p = portOf(Handle);
     if (!p) [[unlikely]] return ecBadHandle;
-    if (p->Span.Next != p->Span.End) {
-        C = *p->Span.Next++;
+    TTakeSpan& span = *p->Span;
+    if (span.Next != span.End) {
+        C = *span.Next++;
         return 0;
     }
     if (p->Trace.On) [[unlikely]] return takeTracedChar(*p, C);
