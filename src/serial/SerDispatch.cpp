@@ -121,7 +121,7 @@ bool notify(TPortRec& p, uint32_t msg, uint16_t wParam, uint16_t lowWord) {
     }
     p.PeekMode = false;
     p.InDispatch = false;
-    wakeReaderIfStalled(p);
+    if (p.RxStalled.load(std::memory_order_relaxed)) [[unlikely]] wakeReaderIfStalled(p);
     return result;
 }
 
