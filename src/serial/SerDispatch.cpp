@@ -138,6 +138,14 @@ void refreshActiveData(TPortRec& p) {
     }
 }
 
+// Forgets a match that awaits its data notification, with the marks of the
+// triggers that made it: a stale mark would fire its trigger at the next
+// match of another, or keep it from matching again.
+void dropPendingMatch(TPortRec& p) {
+    p.MatchPending = false;
+    for (TDataTrigger& t : p.Triggers.Data) t.Matched = false;
+}
+
 // The position of the first character from `from` on that one of the
 // single-character triggers matches, or `in` when none does.
 uint64_t nextSingleMatch(const TPortRec& p, TDataTrigger* const* active, int count, uint64_t from, uint64_t in) {
@@ -210,7 +218,7 @@ bool checkDataTriggers(TPortRec& p) {
     const uint64_t in = p.RxIn.load(std::memory_order_acquire);
     if (p.ScanPos < out) {  // a handler took characters never scanned
         p.ScanPos = out;
-        p.MatchPending = false;
+        dropPendingMatch(p);
     }
     if (p.ActiveSingles) return checkSingleTriggers(p, out, in);
     TDataTrigger* const* active = p.ActiveData;
@@ -944,7 +952,7 @@ int SetTriggers(int Handle, const TTriggerSnapshot& Snapshot) {
     QM_PORT_OR_FAIL(Handle);
     p->Triggers = Snapshot;
     refreshActiveData(*p);
-    p->MatchPending = false;
+    dropPendingMatch(*p);
     return 0;
 }
 
@@ -954,7 +962,7 @@ int ClearTriggers(int Handle) {
     p->Triggers = TTriggerSnapshot{};
     p->Triggers.TriggerLength = length;
     refreshActiveData(*p);
-    p->MatchPending = false;
+    dropPendingMatch(*p);
     return 0;
 }
 

@@ -157,6 +157,37 @@ TEST_F(DispatcherPort, AvailThenDataAndPeekingHandlers) {
     EXPECT_EQ(InBuffUsed(handle_), 0);
 }
 
+// A handler consuming past a matched line end takes that match with it: the
+// next line fires its own trigger, and only that one.
+TEST_F(DispatcherPort, ALineEndTakenByTheHandlerLeavesNoMatchBehind) {
+    std::vector<uint32_t> fired;
+    bool swallowed = false;
+    auto handler = [&](uint32_t, uint32_t msg, uint32_t wParam, uint32_t) {
+        unsigned char c;
+        if (msg == APW_TRIGGERDATA) {
+            fired.push_back(wParam);
+            GetChar(handle_, c);
+        } else if (!swallowed) {
+            while (GetChar(handle_, c) == 0) swallowed = swallowed || c == '\r';
+        } else {
+            for (uint32_t i = 0; i < wParam; ++i) GetChar(handle_, c);
+        }
+    };
+    SetOption(handle_, poConsumeDuringNotify);
+    ASSERT_EQ(RegisterHandler(handle_, nullptr, handler, 1, true), 0);
+    AddDataTrigger(handle_, "\r", false);
+    int lineFeed = AddDataTrigger(handle_, "\n", false);
+    SetTriggerLength(handle_, 1);
+    pty_.write("abc\r");
+    ASSERT_TRUE(runEventsUntil([&] { return swallowed; }));
+    runEventsFor(50);
+    fired.clear();
+    pty_.write("de\n");
+    ASSERT_TRUE(runEventsUntil([&] { return !fired.empty(); }));
+    runEventsFor(50);
+    EXPECT_EQ(fired, std::vector<uint32_t>{static_cast<uint32_t>(lineFeed)});
+}
+
 TEST_F(DispatcherPort, NoAvailWithTriggerLengthZeroAndPassOnStops) {
     std::vector<Note> notes;
     auto record = [&](const std::string& who) {
