@@ -343,8 +343,9 @@ TEST_F(ComPort, AHandlerHeldUpStillHasTheRingFilled) {
     port_->SetOpen(true);
     port_->AddDataTrigger("\r", false);
     pty_.write(first);
-    ASSERT_TRUE(runEventsUntil([&] { return buffered >= 0; }, 20000));
-    writer.join();
+    bool notified = runEventsUntil([&] { return buffered >= 0; }, 20000);
+    if (writer.joinable()) writer.join();
+    ASSERT_TRUE(notified);
     EXPECT_EQ(buffered, all);
 }
 
