@@ -25,6 +25,7 @@
 #include "reporting/RunFinally.h"
 #include "reports/DateRange.h"
 #include "reports/ReportTables.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Forms.h"
 #include "xbase/Xbase.h"
@@ -84,15 +85,6 @@ void bindShellHandlers(TReportShell* Shell, Form* form) {
     QM_BIND_SHELL(ReportFooter);
     QM_BIND_SHELL(ReportAfter);
 #undef QM_BIND_SHELL
-}
-
-// Binds each Form... handler Form declares to the form's event of the same
-// name.
-template <class Form>
-void bindFormHandlers(Form* form) {
-    if constexpr (requires { &Form::FormCreate; }) bindEvent(form->OnCreate, form, &Form::FormCreate);
-    if constexpr (requires { &Form::FormActivate; }) bindEvent(form->OnActivate, form, &Form::FormActivate);
-    if constexpr (requires { &Form::FormClose; }) bindEvent(form->OnClose, form, &Form::FormClose);
 }
 
 template <class Base>
