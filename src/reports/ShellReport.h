@@ -146,6 +146,12 @@ protected:
         Report.SetOriginY(0);
     }
 
+    // A run over Table1 starts: from its first record, on the first page.
+    void startTableRun(TBaseReport& Report) {
+        Table1->First();
+        startPages(Report);
+    }
+
     // A new page once the line ends below PageEndY.
     void breakPageBelowEnd(TBaseReport& Report) {
         if (Report.YPos() > PageEndY) Report.NewPage();
