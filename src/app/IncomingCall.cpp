@@ -6,6 +6,7 @@
 #include "app/FormOpener.h"
 #include "data/DbTables.h"
 #include "ui/Application.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/HourGlass.h"
 #include "ui/StdCtrls.h"
@@ -47,8 +48,8 @@ TIncomingCallForm::TIncomingCallForm(TComponent* AOwner) : TForm(AOwner) {
     XbTable1->SetTableName(PatientFile);
     XbTable1->SetTableType(ttSXNSX);
 
-    bindEvent(OnShow, this, &TIncomingCallForm::FormShow);
     OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+    bindFormHandlers(this);
 }
 
 bool TIncomingCallForm::seekPhone(const char* Tag, const std::string& Number) {

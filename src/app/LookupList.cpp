@@ -11,6 +11,7 @@
 #include "data/DbTables.h"
 #include "ui/Application.h"
 #include "ui/DBCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/HourGlass.h"
 #include "ui/MessageBeep.h"
@@ -113,10 +114,7 @@ TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Desc
         bindEvent(AdvancedSearchButton->OnClick, this, &TLookupListForm::AdvancedSearchButtonClick);
     if (BitBtn1)
         bindEvent(BitBtn1->OnClick, this, &TLookupListForm::BitBtn1Click);
-    bindEvent(OnCreate, this, &TLookupListForm::FormCreate);
-    bindEvent(OnShow, this, &TLookupListForm::FormShow);
-    bindEvent(OnActivate, this, &TLookupListForm::FormActivate);
-    bindEvent(OnClose, this, &TLookupListForm::FormClose);
+    bindFormHandlers(this);
 }
 
 TLookupListForm::~TLookupListForm() = default;

@@ -13,6 +13,7 @@
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Mask.h"
 #include "ui/StdCtrls.h"
@@ -97,8 +98,8 @@ TPreferencesDlg::TPreferencesDlg(TComponent* AOwner) : TForm(AOwner) {
     HelpBtn = place<TButton>(this, 356, 370, 75, 25, "&Help");
     bindEvent(HelpBtn->OnClick, this, &TPreferencesDlg::HelpBtnClick);
 
-    bindEvent(OnShow, this, &TPreferencesDlg::FormShow);
     OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+    bindFormHandlers(this);
 }
 
 void TPreferencesDlg::buildReceiptPage() {

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "ui/Application.h"
 #include "ui/DBCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -44,7 +45,7 @@ TRecordInfoDlg::TRecordInfoDlg(TComponent* AOwner, const std::string& Caption, T
     BitBtn2->SetEnabled(false);
     bindEvent(BitBtn1->OnClick, this, &TRecordInfoDlg::BitBtn1Click);
     bindEvent(BitBtn2->OnClick, this, &TRecordInfoDlg::BitBtn2Click);
-    bindEvent(OnClose, this, &TRecordInfoDlg::FormClose);
+    bindFormHandlers(this);
 }
 
 TDataSet* TRecordInfoDlg::dataSet() const { return source_ ? source_->DataSet() : nullptr; }

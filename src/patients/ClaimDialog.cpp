@@ -25,6 +25,7 @@
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "reporting/RSPrinter.h"
@@ -107,8 +108,6 @@ TInsuranceClaimDlg::TInsuranceClaimDlg(TComponent* AOwner) : TForm(AOwner) {
     DazedeVedodev1->SetName("DazedeVedodev1");
     DazedeVedodev1->SetUnits(unInch);
     bindEvent(DazedeVedodev1->OnPrint, this, &TInsuranceClaimDlg::DazedeVedodev1Print);
-    bindEvent(OnShow, this, &TInsuranceClaimDlg::FormShow);
-    bindEvent(OnClose, this, &TInsuranceClaimDlg::FormClose);
     // The Physician/Supplier page is entered by picking its tab.
     PageControl1->OnChange = [this](TObject* Sender) {
         if (PageControl1->ActivePage() == Pages[6])
@@ -129,6 +128,7 @@ TInsuranceClaimDlg::TInsuranceClaimDlg(TComponent* AOwner) : TForm(AOwner) {
         EbilledLED->Brush()->SetColor(clLime);
     signer_ = Trim(claim()->FieldByName("BILLSIGRN")->AsString());
     showSignature(claim()->FieldByName("BILLSIGNAM")->AsString(), claim()->FieldByName("BILLSIGIMG")->AsString());
+    bindFormHandlers(this);
 }
 
 TInsuranceClaimDlg::~TInsuranceClaimDlg() {

@@ -9,6 +9,7 @@
 #include "controls/qmdblook.h"
 #include "data/DataSet.h"
 #include "data/Fields.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -53,8 +54,7 @@ TDiagnosisDlg::TDiagnosisDlg(TComponent* AOwner) : TForm(AOwner) {
         Diagnosis[size_t(i)]->OnChange = [this, i](TObject*) { DiagnosisChange(i); };
     }
     Diagnosis[3]->SetReadOnly(true);
-    bindEvent(OnShow, this, &TDiagnosisDlg::FormShow);
-    bindEvent(OnClose, this, &TDiagnosisDlg::FormClose);
+    bindFormHandlers(this);
 }
 
 void TDiagnosisDlg::DiagnosisChange(int Index) {

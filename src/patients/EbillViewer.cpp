@@ -8,6 +8,7 @@
 #include "ui/Colors.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -66,12 +67,11 @@ TEbillViewer::TEbillViewer(TComponent* AOwner) : TForm(AOwner) {
         DataLabels.push_back(label);
     }
 
-    bindEvent(OnCreate, this, &TEbillViewer::FormCreate);
-    bindEvent(OnClose, this, &TEbillViewer::FormClose);
     bindEvent(DeleteBtn->OnClick, this, &TEbillViewer::DeleteBtnClick);
     bindEvent(PreviousBtn->OnClick, this, &TEbillViewer::PreviousBtnClick);
     bindEvent(NextBtn->OnClick, this, &TEbillViewer::NextBtnClick);
     bindEvent(ClearButton->OnClick, this, &TEbillViewer::ClearButtonClick);
+    bindFormHandlers(this);
 }
 
 void TEbillViewer::FormCreate(TObject*) {

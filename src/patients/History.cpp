@@ -10,6 +10,7 @@
 #include "data/Fields.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Graphics.h"
 #include "xbase/Qmtable.h"
@@ -84,8 +85,8 @@ THistoryForm::THistoryForm(TComponent* AOwner) : TForm(AOwner) {
     TreeView1->SetImages(ImageList1);
     TreeView1->SetHideSelection(false);
     bindEvent(TreeView1->OnDblClick, this, &THistoryForm::TreeView1DblClick);
-    bindEvent(OnShow, this, &THistoryForm::FormShow);
     SetCaption("Patient History - " + DataModule1->PatientTable->FieldByName("RECNAME")->AsString());
+    bindFormHandlers(this);
 }
 
 void THistoryForm::drawImages() {

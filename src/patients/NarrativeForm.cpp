@@ -5,6 +5,7 @@
 #include "richtext/RtRuler.h"
 #include "richtext/RtTbar.h"
 #include "richtext/Rtdbrich.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "xbase/Qmtable.h"
 
@@ -33,8 +34,7 @@ TNarrativeForm::TNarrativeForm(TComponent* AOwner) : TForm(AOwner) {
     DBRtRichText1->SetWordWrap(true);
     DBRtRichText1->SetRtToolBar(RtToolBar1);
     DBRtRichText1->SetRtRuler(RtRuler1);
-    bindEvent(OnShow, this, &TNarrativeForm::FormShow);
-    bindEvent(OnClose, this, &TNarrativeForm::FormClose);
+    bindFormHandlers(this);
 }
 
 void TNarrativeForm::FormShow(TObject*) { DataModule1->IncidentTable->Edit(); }

@@ -27,6 +27,7 @@
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Menus.h"
 #include "xbase/FTS32.h"
@@ -116,12 +117,8 @@ TPatientInfoDlg::TPatientInfoDlg(TComponent* AOwner) : TForm(AOwner) {
     cursorLink_ = std::make_unique<TCursorLink>(this);
     cursorLink_->SetDataSource(DataModule1->PatientSource);
 
-    bindEvent(OnCreate, this, &TPatientInfoDlg::FormCreate);
-    bindEvent(OnShow, this, &TPatientInfoDlg::FormShow);
-    bindEvent(OnClose, this, &TPatientInfoDlg::FormClose);
-    bindEvent(OnKeyUp, this, &TPatientInfoDlg::FormKeyUp);
-    bindEvent(OnKeyDown, this, &TPatientInfoDlg::FormKeyDown);
     PageControl1->OnChanging = [this](TObject* Sender, bool& AllowChange) { PageControl1Changing(Sender, AllowChange); };
+    bindFormHandlers(this);
 }
 
 TPatientInfoDlg::~TPatientInfoDlg() { cursorLink_->SetDataSource(nullptr); }

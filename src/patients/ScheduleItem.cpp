@@ -12,6 +12,7 @@
 #include "patients/Schedule.h"
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -98,7 +99,7 @@ TScheduleItemDlg::TScheduleItemDlg(TComponent* AOwner, TScheduleDlg* Schedule)
     BitBtn1->SetDefault(true);
     bindEvent(BitBtn1->OnClick, this, &TScheduleItemDlg::BitBtn1Click);
     SetActiveControl(TimeDBEdit);
-    bindEvent(OnCloseQuery, this, &TScheduleItemDlg::FormCloseQuery);
+    bindFormHandlers(this);
 }
 
 void TScheduleItemDlg::ResourceDBLookupComboCloseUp(TObject*, TQmTable*, TDataSet*, bool Modified) {

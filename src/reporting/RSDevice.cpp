@@ -279,6 +279,11 @@ void TRSDevice::changeSetting(int& Setting, int Value, unsigned Field) {
     settingChanged(Field);
 }
 
+int TRSDevice::setting(int TDevMode::*Setting, int Missing) {
+    const TDevMode* dm = devMode();
+    return dm ? dm->*Setting : Missing;
+}
+
 bool TRSDevice::devModeHas(unsigned Field) {
     const TDevMode* dm = devMode();
     return dm && (dm->Fields & Field) != 0;
@@ -304,10 +309,7 @@ int TRSDevice::MaxCopies() {
     return printer_ ? printer_->MaxCopies() : 1;
 }
 
-int TRSDevice::Copies() {
-    const TDevMode* dm = devMode();
-    return dm ? dm->Copies : 1;
-}
+int TRSDevice::Copies() { return setting(&TDevMode::Copies, 1); }
 
 void TRSDevice::SetCopies(int Value) {
     checkIdle();
@@ -344,10 +346,7 @@ void TRSDevice::SetCollate(bool Value) {
 
 bool TRSDevice::CanCollate() { return devModeHas(DM_COLLATE); }
 
-int TRSDevice::PrintQuality() {
-    const TDevMode* dm = devMode();
-    return dm ? dm->PrintQuality : 0;
-}
+int TRSDevice::PrintQuality() { return setting(&TDevMode::PrintQuality, 0); }
 
 void TRSDevice::SetPrintQuality(int Value) {
     checkIdle();

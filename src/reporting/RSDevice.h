@@ -160,6 +160,8 @@ private:
     void changeSetting(int& Setting, int Value, unsigned Field);
     // The printer's settings exist and have Field.
     bool devModeHas(unsigned Field);
+    // A setting of the printer's mode; Missing without a printer.
+    int setting(int TDevMode::*Setting, int Missing);
     void saveCanvas();
     void restoreCanvas();
     TDeviceContext* context();

@@ -7,6 +7,7 @@
 #include "reporting/RSSetFrm.h"
 #include "reporting/RSSystem.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -56,10 +57,6 @@ TRSPreviewForm::TRSPreviewForm(TComponent* AOwner) : TForm(AOwner) {
     FilePreview1 = new TFilePreview(this);
     FilePreview1->SetScrollBox(ScrollBox1);
 
-    bindEvent(OnCreate, this, &TRSPreviewForm::FormCreate);
-    bindEvent(OnShow, this, &TRSPreviewForm::FormShow);
-    bindEvent(OnClose, this, &TRSPreviewForm::FormClose);
-    bindEvent(OnKeyDown, this, &TRSPreviewForm::FormKeyDown);
     bindEvent(SBZoomIn->OnClick, this, &TRSPreviewForm::SBZoomInClick);
     bindEvent(SBZoomOut->OnClick, this, &TRSPreviewForm::SBZoomOutClick);
     bindEvent(SBZoomPageWidth->OnClick, this, &TRSPreviewForm::SBZoomPageWidthClick);
@@ -76,6 +73,7 @@ TRSPreviewForm::TRSPreviewForm(TComponent* AOwner) : TForm(AOwner) {
     bindEvent(PageEdit->OnExit, this, &TRSPreviewForm::PageEditExit);
     bindEvent(PageEdit->OnKeyPress, this, &TRSPreviewForm::PageEditKeyPress);
     bindEvent(PageEdit->OnKeyDown, this, &TRSPreviewForm::FormKeyDown);
+    bindFormHandlers(this);
 }
 
 void TRSPreviewForm::FormShow(TObject*) {

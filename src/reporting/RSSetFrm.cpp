@@ -9,6 +9,7 @@
 #include "reporting/RSFPrint.h"
 #include "reporting/RSSystem.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -101,8 +102,6 @@ TRSSetupForm::TRSSetupForm(TComponent* AOwner) : TForm(AOwner), PrinterDevice(de
     SaveDialog1->SetFilter("All Files|*.*");
     SaveDialog1->SetOptions({ofOverwritePrompt, ofPathMustExist, ofNoReadOnlyReturn});
 
-    bindEvent(OnCreate, this, &TRSSetupForm::FormCreate);
-    bindEvent(OnShow, this, &TRSSetupForm::FormShow);
     bindEvent(PrinterRB->OnClick, this, &TRSSetupForm::PrinterRBClick);
     bindEvent(PreviewRB->OnClick, this, &TRSSetupForm::PrinterRBClick);
     bindEvent(FileRB->OnClick, this, &TRSSetupForm::FileRBClick);
@@ -112,6 +111,7 @@ TRSSetupForm::TRSSetupForm(TComponent* AOwner) : TForm(AOwner), PrinterDevice(de
     bindEvent(FileNameSB->OnClick, this, &TRSSetupForm::FileNameSBClick);
     bindEvent(SetupBB->OnClick, this, &TRSSetupForm::SetupBBClick);
     bindEvent(OKBB->OnClick, this, &TRSSetupForm::OKBBClick);
+    bindFormHandlers(this);
 }
 
 void TRSSetupForm::FormCreate(TObject*) {

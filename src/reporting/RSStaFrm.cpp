@@ -2,6 +2,7 @@
 
 #include "reporting/RSBase.h"
 #include "reporting/RSSystem.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -21,8 +22,8 @@ TRSStatusForm::TRSStatusForm(TComponent* AOwner) : TForm(AOwner) {
     StatusLabel->SetWordWrap(true);
     CancelButton = place<TButton>(this, 143, 72, 75, 25, "Cancel");
     CancelButton->SetCancel(true);
-    bindEvent(OnCreate, this, &TRSStatusForm::FormCreate);
     bindEvent(CancelButton->OnClick, this, &TRSStatusForm::CancelButtonClick);
+    bindFormHandlers(this);
 }
 
 void TRSStatusForm::MakeCancelButton() {

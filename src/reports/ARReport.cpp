@@ -50,8 +50,7 @@ AgingBucket TARReportForm::currentBucket() const {
 
 void TARReportForm::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*) {
     SubTotal = Total = Currency(0);
-    Table1->First();
-    startPages(*Report);
+    startTableRun(*Report);
 }
 
 void TARReportForm::ReportShell1PageBefore(TBaseReport*, TDetailShell*) { ++PageNumber; }

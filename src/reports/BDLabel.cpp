@@ -11,6 +11,7 @@
 #include "reports/MailingLabels.h"
 #include "reports/ReportTables.h"
 #include "reports/ShellReport.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Xbase.h"
@@ -43,11 +44,11 @@ TBirthDayLabelsForm::TBirthDayLabelsForm(TComponent* AOwner) : TForm(AOwner) {
     bindEvent(OKBitBtn1->OnClick, this, &TBirthDayLabelsForm::OKBitBtn1Click);
     bindEvent(KingCalendar1->OnDblClick, this, &TBirthDayLabelsForm::KingCalendar1DblClick);
     bindRunnerHandlers(ReportSystem1, this);
-    bindEvent(OnClose, this, &TBirthDayLabelsForm::FormClose);
     bindEvent(LabelShell1->OnReportBefore, this, &TBirthDayLabelsForm::LabelShell1ReportBefore);
     bindEvent(LabelShell1->OnLabelPrint, this, &TBirthDayLabelsForm::LabelShell1LabelPrint);
     bindEvent(LabelShell1->OnLabelAfter, this, &TBirthDayLabelsForm::LabelShell1LabelAfter);
     bindEvent(LabelShell1->OnReportAfter, this, &TBirthDayLabelsForm::LabelShell1ReportAfter);
+    bindFormHandlers(this);
 }
 
 void TBirthDayLabelsForm::OKBitBtn1Click(TObject*) { run(); }

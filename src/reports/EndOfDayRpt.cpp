@@ -8,6 +8,7 @@
 #include "reports/MoneyTab.h"
 #include "reports/ReportTables.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 
 namespace {
@@ -102,8 +103,6 @@ TEndOfDayReportDlg::TEndOfDayReportDlg(TComponent* AOwner) : TForm(AOwner) {
     DazedeVedodev1->SetScaleY(100);
 
     using F = TEndOfDayReportDlg;
-    bindEvent(OnCreate, this, &F::FormCreate);
-    bindEvent(OnClose, this, &F::FormClose);
     bindEvent(EndOfDayDateDialog->OnChange, this, &F::EndOfDayDateDialogChange);
     bindEvent(EndOfDayDateDialog->OnKeyPress, this, &F::EndOfDayDateDialogKeyPress);
     bindEvent(EndOfDayDateDialog->OnExit, this, &F::EndOfDayDateDialogExit);
@@ -112,6 +111,7 @@ TEndOfDayReportDlg::TEndOfDayReportDlg(TComponent* AOwner) : TForm(AOwner) {
     bindEvent(BitBtn2->OnClick, this, &F::BitBtn2Click);
     bindEvent(DazedeVedodev1->OnPrint, this, &F::DazedeVedodev1Print);
     SetActiveControl(EndOfDayDateDialog);
+    bindFormHandlers(this);
 }
 
 TMemo* TEndOfDayReportDlg::makeBox(int Left, int Top, bool Editable) {

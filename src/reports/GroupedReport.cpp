@@ -22,8 +22,7 @@ void printRuledTotal(TBaseReport& Report, const TReportColumn& Caption, const TR
 
 template <class Base>
 void TGroupedReport<Base>::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*) {
-    this->Table1->First();
-    this->startPages(*Report);
+    this->startTableRun(*Report);
 }
 
 template <class Base>

@@ -6,14 +6,14 @@
 #include "reporting/project/RSDuzu.h"
 #include "reports/DateRange.h"
 #include "reports/SharedTablePlace.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 
 TPaymentsByDayReport::TPaymentsByDayReport(TComponent* AOwner) : TDateRangeForm(AOwner, "Payments By Day") {
-    bindEvent(OnCreate, this, &TPaymentsByDayReport::FormCreate);
-    bindEvent(OnClose, this, &TPaymentsByDayReport::FormClose);
     bindEvent(BitBtn1->OnClick, this, &TPaymentsByDayReport::BitBtn1Click);
+    bindFormHandlers(this);
 }
 
 void TPaymentsByDayReport::FormCreate(TObject*) { DateRangeComboBoxChange(this); }

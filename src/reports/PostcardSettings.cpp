@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "base/Exceptions.h"
 #include "ui/Application.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -29,11 +30,10 @@ TPostcardSettingsForm::TPostcardSettingsForm(TComponent* AOwner) : TForm(AOwner)
     OKBtn = place<TButton>(this, 158, 334, 75, 25, "OK");
     OKBtn->SetDefault(true);
 
-    bindEvent(OnCreate, this, &TPostcardSettingsForm::FormCreate);
-    bindEvent(OnClose, this, &TPostcardSettingsForm::FormClose);
     bindEvent(PrintMessageCheckBox->OnClick, this, &TPostcardSettingsForm::PrintMessageCheckBoxClick);
     bindEvent(PrintOtherReasonCheckBox->OnClick, this, &TPostcardSettingsForm::PrintMessageCheckBoxClick);
     bindEvent(OKBtn->OnClick, this, &TPostcardSettingsForm::OKBtnClick);
+    bindFormHandlers(this);
 }
 
 std::string TPostcardSettingsForm::dataDirectory() { return DataModule1 ? DataModule1->DataDirectory : std::string(); }

@@ -11,6 +11,7 @@
 #include "reports/MailingLabels.h"
 #include "reports/SharedTablePlace.h"
 #include "reports/ShellReport.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -33,11 +34,11 @@ TPrintPatientLabelsDlg::TPrintPatientLabelsDlg(TComponent* AOwner) : TForm(AOwne
 
     bindEvent(OKBtn->OnClick, this, &TPrintPatientLabelsDlg::OKBtnClick);
     bindRunnerHandlers(ReportSystem1, this);
-    bindEvent(OnClose, this, &TPrintPatientLabelsDlg::FormClose);
     bindEvent(Labels->OnReportBefore, this, &TPrintPatientLabelsDlg::LabelsReportBefore);
     bindEvent(Labels->OnLabelBefore, this, &TPrintPatientLabelsDlg::LabelsLabelBefore);
     bindEvent(Labels->OnLabelPrint, this, &TPrintPatientLabelsDlg::LabelsLabelPrint);
     bindEvent(Labels->OnLabelAfter, this, &TPrintPatientLabelsDlg::LabelsLabelAfter);
+    bindFormHandlers(this);
 }
 
 void TPrintPatientLabelsDlg::OKBtnClick(TObject*) {

@@ -22,6 +22,7 @@
 #include "reports/ShellReport.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -86,8 +87,6 @@ TPrintRecallLabelsDlg::TPrintRecallLabelsDlg(TComponent* AOwner) : TForm(AOwner)
     Postcards->SetDrawExtents(true);
     Listing = new TReportShell(this);
 
-    bindEvent(OnCreate, this, &TPrintRecallLabelsDlg::FormCreate);
-    bindEvent(OnClose, this, &TPrintRecallLabelsDlg::FormClose);
     bindEvent(DateRangeComboBox->OnChange, this, &TPrintRecallLabelsDlg::DateRangeComboBoxChange);
     bindEvent(FromKingDateDialog->OnKeyPress, this, &TPrintRecallLabelsDlg::FromKingDateDialogKeyPress);
     bindEvent(ThruKingDateDialog->OnKeyPress, this, &TPrintRecallLabelsDlg::ThruKingDateDialogKeyPress);
@@ -113,6 +112,7 @@ TPrintRecallLabelsDlg::TPrintRecallLabelsDlg(TComponent* AOwner) : TForm(AOwner)
     bindEvent(Listing->OnDetailAfter, this, &TPrintRecallLabelsDlg::ListingDetailAfter);
     bindEvent(Listing->OnGroupAfter, this, &TPrintRecallLabelsDlg::ListingGroupAfter);
     bindEvent(Listing->OnReportAfter, this, &TPrintRecallLabelsDlg::ListingReportAfter);
+    bindFormHandlers(this);
 }
 
 // ---------------------------------------------------------------- the dialog

@@ -25,8 +25,7 @@ void TSalesByDayForm::FormClose(TObject*, TCloseAction& Action) {
 void TSalesByDayForm::BitBtn1Click(TObject*) { runScopedOnRange(Xbase1, Table1, ReportSystem1); }
 
 void TSalesByDayForm::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*) {
-    Table1->First();
-    startPages(*Report);
+    startTableRun(*Report);
 }
 
 void TSalesByDayForm::ReportShell1BodyBefore(TBaseReport*, TDetailShell*) {

@@ -10,6 +10,7 @@
 #include "reports/ReceiptLineScan.h"
 #include "reports/ReportTables.h"
 #include "reports/ShellReport.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 
 namespace {
@@ -37,10 +38,9 @@ TSalesTaxReport::TSalesTaxReport(TComponent* AOwner) : TDateRangeForm(AOwner, "S
     compiling.Add("Compiling");
     ReportSystem1->SystemPrinter()->SetStatusText(&compiling);
 
-    bindEvent(OnCreate, this, &TSalesTaxReport::FormCreate);
-    bindEvent(OnClose, this, &TSalesTaxReport::FormClose);
     bindEvent(BitBtn1->OnClick, this, &TSalesTaxReport::BitBtn1Click);
     bindRunnerHandlers(ReportSystem1, this);
+    bindFormHandlers(this);
 }
 
 void TSalesTaxReport::FormCreate(TObject*) {

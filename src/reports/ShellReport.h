@@ -25,6 +25,7 @@
 #include "reporting/RunFinally.h"
 #include "reports/DateRange.h"
 #include "reports/ReportTables.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Forms.h"
 #include "xbase/Xbase.h"
@@ -86,15 +87,6 @@ void bindShellHandlers(TReportShell* Shell, Form* form) {
 #undef QM_BIND_SHELL
 }
 
-// Binds each Form... handler Form declares to the form's event of the same
-// name.
-template <class Form>
-void bindFormHandlers(Form* form) {
-    if constexpr (requires { &Form::FormCreate; }) bindEvent(form->OnCreate, form, &Form::FormCreate);
-    if constexpr (requires { &Form::FormActivate; }) bindEvent(form->OnActivate, form, &Form::FormActivate);
-    if constexpr (requires { &Form::FormClose; }) bindEvent(form->OnClose, form, &Form::FormClose);
-}
-
 template <class Base>
 class TShellReport : public Base {
 public:
@@ -152,6 +144,12 @@ protected:
         PageNumber = 0;
         Report.SetOriginX(0);
         Report.SetOriginY(0);
+    }
+
+    // A run over Table1 starts: from its first record, on the first page.
+    void startTableRun(TBaseReport& Report) {
+        Table1->First();
+        startPages(Report);
     }
 
     // A new page once the line ends below PageEndY.

@@ -1,5 +1,6 @@
 #include "reports/StatementReport.h"
 
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 
 TStatementReport::TStatementReport(TComponent* AOwner, const std::string& SetupTitle)
@@ -7,7 +8,7 @@ TStatementReport::TStatementReport(TComponent* AOwner, const std::string& SetupT
     SetCaption("Statement");
     rows_ = std::make_unique<Statement::TReceivableRows>(Table1, Xbase1);
     ReportSystem1->SetTitleSetup(SetupTitle);
-    bindEvent(OnClose, this, &TStatementReport::FormClose);
+    bindFormHandlers(this);
 }
 
 TStatementReport::~TStatementReport() = default;

@@ -59,8 +59,7 @@ void TTransactionByDateReport::OKBtnClick(TObject*) {
 
 void TTransactionByDateReport::ReportShell1ReportBefore(TBaseReport* Report, TDetailShell*) {
     DebitTotal = CreditTotal = Currency(0);
-    Table1->First();
-    startPages(*Report);
+    startTableRun(*Report);
 }
 
 void TTransactionByDateReport::ReportShell1PageBefore(TBaseReport*, TDetailShell*) { ++PageNumber; }

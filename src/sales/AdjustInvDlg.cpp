@@ -12,6 +12,7 @@
 #include "sales/SkuLabelQueue.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -85,7 +86,6 @@ TAdjustInvDlg::TAdjustInvDlg(TComponent* AOwner) : TForm(AOwner) {
     for (TEdit* edit : {AddEdit, DeductEdit})
         bindEvent(edit->OnExit, this, &TAdjustInvDlg::quantityEditExit);
     bindEvent(OKBitBtn->OnClick, this, &TAdjustInvDlg::OKBitBtnClick);
-    bindEvent(OnClose, this, &TAdjustInvDlg::FormClose);
 
     // An item without a quantity starts from nought.
     if (DataModule1 && DataModule1->ItemTable->Active()) {
@@ -97,6 +97,7 @@ TAdjustInvDlg::TAdjustInvDlg(TComponent* AOwner) : TForm(AOwner) {
             items->Edit();
         }
     }
+    bindFormHandlers(this);
 }
 
 void TAdjustInvDlg::selectAllOnEnter(TObject* Sender) {

@@ -17,6 +17,7 @@
 #include "ui/Colors.h"
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -191,12 +192,12 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     bindEvent(ControlItemCheckBox->OnClick, this, &TItemInfoDlg::ControlItemCheckBoxClick);
     bindEvent(ConsignmentDBCheckBox->OnClick, this, &TItemInfoDlg::ControlItemCheckBoxClick);
     bindEvent(AdjustInvBtn->OnClick, this, &TItemInfoDlg::AdjustInvBtnClick);
-    bindEvent(OnCreate, this, &TItemInfoDlg::FormCreate);
     bindEvent(OnClose, this, &TItemInfoDlg::ItemFormClose);
 
     SalesDtlTable = new TXbTable(this);
     ItemIDTable = new TXbTable(this);
     cursorLink_ = std::make_unique<TCursorLink>(*this);
+    bindFormHandlers(this);
 }
 
 TItemInfoDlg::~TItemInfoDlg() {

@@ -11,6 +11,7 @@
 #include "sales/LabRxPrint.h"
 #include "ui/DBCtrls.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -90,7 +91,7 @@ TLabRxOrderDlg::TLabRxOrderDlg(TComponent* AOwner, TDataModule1& Module, std::st
     printer->SetMarginBottom(0.25);
     printer->SetUnitsFactor(1.0);
     bindEvent(ReportSystem1->OnPrint, this, &TLabRxOrderDlg::ReportSystem1Print);
-    bindEvent(OnClose, this, &TLabRxOrderDlg::FormClose);
+    bindFormHandlers(this);
 }
 
 void TLabRxOrderDlg::placeNotesAndButtons(int Top, int Width) {

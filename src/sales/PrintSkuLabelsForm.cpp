@@ -14,6 +14,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -63,7 +64,6 @@ TPrintSkuLabelsForm::TPrintSkuLabelsForm(TComponent* AOwner) : TForm(AOwner) {
     bindEvent(PrintLabelsBtn->OnClick, this, &TPrintSkuLabelsForm::PrintLabelsBtnClick);
     bindEvent(ResetLabelsBtn->OnClick, this, &TPrintSkuLabelsForm::ResetLabelsBtnClick);
     bindEvent(ReportSystem1->OnPrint, this, &TPrintSkuLabelsForm::ReportSystem1Print);
-    bindEvent(OnClose, this, &TPrintSkuLabelsForm::FormClose);
     bindEvent(LabelShell1->OnReportBefore, this, &TPrintSkuLabelsForm::labelsBefore);
     bindEvent(LabelShell1->OnPageBefore, this, &TPrintSkuLabelsForm::labelsPageBefore);
     bindEvent(LabelShell1->OnLabelPrint, this, &TPrintSkuLabelsForm::labelPrint);
@@ -75,6 +75,7 @@ TPrintSkuLabelsForm::TPrintSkuLabelsForm(TComponent* AOwner) : TForm(AOwner) {
     bindEvent(ReportShell1->OnGroupAfter, this, &TPrintSkuLabelsForm::listingGroupAfter);
 
     PrintLabelsBtn->SetEnabled(SkuLabelQueue::Exists());
+    bindFormHandlers(this);
 }
 
 bool TPrintSkuLabelsForm::labelsChosen() const { return PrintRadioGroup->ItemIndex() != ListingIndex; }

@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "data/Fields.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -26,7 +27,7 @@ TReceiptClaimDlg::TReceiptClaimDlg(TComponent* AOwner) : TForm(AOwner) {
     CancelBtn = place<TButton>(this, 150, 106, 75, 25, "Cancel");
     CancelBtn->SetModalResult(mrCancel);
     CancelBtn->SetCancel(true);
-    bindEvent(OnCreate, this, &TReceiptClaimDlg::FormCreate);
+    bindFormHandlers(this);
 }
 
 void TReceiptClaimDlg::FormCreate(TObject*) {

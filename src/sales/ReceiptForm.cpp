@@ -21,6 +21,7 @@
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/HourGlass.h"
 #include "ui/StdCtrls.h"
@@ -57,9 +58,7 @@ TReceiptForm::TReceiptForm(TComponent* AOwner) : TForm(AOwner), module_(*DataMod
     buildTotalsAndButtons();
     buildReportSystem();
 
-    bindEvent(OnCreate, this, &TReceiptForm::FormCreate);
-    bindEvent(OnShow, this, &TReceiptForm::FormShow);
-    bindEvent(OnClose, this, &TReceiptForm::FormClose);
+    bindFormHandlers(this);
 }
 
 TReceiptForm::~TReceiptForm() = default;

@@ -3,6 +3,7 @@
 #include "base/SysUtils.h"
 #include "sales/ReceiptSettings.h"
 #include "ui/Dialogs.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 
@@ -23,9 +24,7 @@ TSalesTaxRateDlg::TSalesTaxRateDlg(TComponent* AOwner, Cents::TaxRate Rate, std:
     OKBitBtn->SetDefault(true);
     bindEvent(OKBitBtn->OnClick, this, &TSalesTaxRateDlg::OKBitBtnClick);
 
-    bindEvent(OnCreate, this, &TSalesTaxRateDlg::FormCreate);
-    bindEvent(OnCloseQuery, this, &TSalesTaxRateDlg::FormCloseQuery);
-    bindEvent(OnClose, this, &TSalesTaxRateDlg::FormClose);
+    bindFormHandlers(this);
 }
 
 void TSalesTaxRateDlg::FormCreate(TObject*) {

@@ -24,6 +24,7 @@
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Menus.h"
 #include "ui/PrintOutput.h"
@@ -150,10 +151,7 @@ TLogoAppForm::TLogoAppForm(TComponent* AOwner) : TForm(AOwner) {
     PrinterSetupDialog1 = new TPrinterSetupDialog(this);
     PrinterSetupDialog1->SetName("PrinterSetupDialog1");
 
-    bindEvent(OnCreate, this, &TLogoAppForm::FormCreate);
-    bindEvent(OnActivate, this, &TLogoAppForm::FormActivate);
-    bindEvent(OnCloseQuery, this, &TLogoAppForm::FormCloseQuery);
-    bindEvent(OnClose, this, &TLogoAppForm::FormClose);
+    bindFormHandlers(this);
 }
 
 TLogoAppForm::~TLogoAppForm() {

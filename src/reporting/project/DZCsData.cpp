@@ -1,7 +1,6 @@
 #include "reporting/project/DZCsData.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -343,11 +342,4 @@ void registerDataAwareClasses() {
 
 }  // namespace
 
-void DuzuRegisterDataAwareClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DuzuRegisterStandardClasses();
-        DuzuRegisterBandClasses();
-        registerDataAwareClasses();
-    });
-}
+void DuzuRegisterDataAwareClasses() { registerOnce<DuzuRegisterStandardClasses, DuzuRegisterBandClasses, registerDataAwareClasses>(); }

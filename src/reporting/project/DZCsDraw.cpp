@@ -1,7 +1,6 @@
 #include "reporting/project/DZCsDraw.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "base/SysUtils.h"
 #include "reporting/project/DuzuProperties.h"
@@ -128,10 +127,4 @@ void registerDrawClasses() {
 
 }  // namespace
 
-void DuzuRegisterDrawClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DuzuRegisterClasses();
-        registerDrawClasses();
-    });
-}
+void DuzuRegisterDrawClasses() { registerOnce<DuzuRegisterClasses, registerDrawClasses>(); }

@@ -1,6 +1,5 @@
 #include "reporting/project/DZCsImage.h"
 
-#include <mutex>
 
 #include "base/SysUtils.h"
 #include "reporting/project/DZData.h"
@@ -203,11 +202,4 @@ void registerImageClasses() {
 
 }  // namespace
 
-void DuzuRegisterImageClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DuzuRegisterClasses();
-        DuzuRegisterDataClasses();
-        registerImageClasses();
-    });
-}
+void DuzuRegisterImageClasses() { registerOnce<DuzuRegisterClasses, DuzuRegisterDataClasses, registerImageClasses>(); }

@@ -1,7 +1,6 @@
 #include "reporting/project/DZCsRpt.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/SysUtils.h"
 #include "reporting/project/DZData.h"
@@ -768,10 +767,4 @@ void registerBandClasses() {
 
 }  // namespace
 
-void DuzuRegisterBandClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DuzuRegisterDataClasses();
-        registerBandClasses();
-    });
-}
+void DuzuRegisterBandClasses() { registerOnce<DuzuRegisterDataClasses, registerBandClasses>(); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "base/SysUtils.h"
 #include "reporting/project/DZCsRpt.h"
@@ -202,10 +201,4 @@ void registerStandardClasses() {
 
 }  // namespace
 
-void DuzuRegisterStandardClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DuzuRegisterDataClasses();
-        registerStandardClasses();
-    });
-}
+void DuzuRegisterStandardClasses() { registerOnce<DuzuRegisterDataClasses, registerStandardClasses>(); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "base/SysUtils.h"
 #include "reporting/project/DZFiler.h"
@@ -692,10 +691,4 @@ void registerDataClasses() {
 
 }  // namespace
 
-void DuzuRegisterDataClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DuzuRegisterClasses();
-        registerDataClasses();
-    });
-}
+void DuzuRegisterDataClasses() { registerOnce<DuzuRegisterClasses, registerDataClasses>(); }

@@ -71,6 +71,23 @@ void addForwardRef(const std::string& Name, const TDuzuComponent* Parent, TDuzuF
     forwardRefs().emplace(key, Ref);
 }
 
+// The one tag a value of each kind but integers and classes is stored
+// with; the reader refuses any other.
+std::uint8_t fixedTag(TDuzuPropKind Kind) {
+    switch (Kind) {
+        case pkChar: return tagChar;
+        case pkEnumeration: return tagIdent;
+        case pkFloat: return tagFloat;
+        case pkString: return tagString;
+        case pkSet: return tagSet;
+        case pkInteger:
+        case pkClass: break;
+    }
+    return tagObject;
+}
+
+bool hasFixedTag(TDuzuPropKind Kind) { return Kind != pkInteger && Kind != pkClass; }
+
 std::string ordinalName(const TDuzuPropInfo& Prop, std::int64_t Ordinal) {
     if (Ordinal < 0 || Ordinal >= static_cast<std::int64_t>(Prop.Names.size()))
         RaiseDesignerError("Attempt to write invalid property value.");
@@ -164,32 +181,42 @@ void TDuzuWriter::writeInteger(std::int64_t Value) {
     }
 }
 
+// An ordinal property by its name, tag and value: an integer in its most
+// compact form, a character as its byte, an enumeration by its name, a set
+// by the names of its members up to an empty one.
+void TDuzuWriter::writeOrdinal(const TDuzuPropInfo& Prop, std::int64_t Value) {
+    TStreamHelper* out = TypedStream();
+    // An enumeration out of its names raises before the property is begun.
+    const std::string name = Prop.Kind == pkEnumeration ? ordinalName(Prop, Value) : std::string();
+    out->WriteString(Prop.Name);
+    if (Prop.Kind == pkInteger) {
+        writeInteger(Value);
+        return;
+    }
+    out->WriteByte(fixedTag(Prop.Kind));
+    if (Prop.Kind == pkChar) {
+        out->WriteByte(static_cast<std::uint8_t>(Value));
+    } else if (Prop.Kind == pkEnumeration) {
+        out->WriteString(name);
+    } else {
+        for (int i = 0; i < kSetMembers; ++i)
+            if ((Value >> i) & 1) out->WriteString(ordinalName(Prop, i));
+        out->WriteString("");
+    }
+}
+
 void TDuzuWriter::writeProperty(TObject* Object, const TDuzuPropInfo& Prop) {
     if (!Prop.HasSetter()) return;
     TStreamHelper* out = TypedStream();
     switch (Prop.Kind) {
-        case pkInteger: {
-            std::int64_t value = Prop.GetOrd(Object);
+        case pkInteger:
+        case pkChar:
+        case pkEnumeration:
+        case pkSet: {
+            // An ordinal at its default is not stored.
+            const std::int64_t value = Prop.GetOrd(Object);
             if (Prop.HasDefault && value == Prop.Default) return;
-            out->WriteString(Prop.Name);
-            writeInteger(value);
-            return;
-        }
-        case pkChar: {
-            std::int64_t value = Prop.GetOrd(Object);
-            if (Prop.HasDefault && value == Prop.Default) return;
-            out->WriteString(Prop.Name);
-            out->WriteByte(tagChar);
-            out->WriteByte(static_cast<std::uint8_t>(value));
-            return;
-        }
-        case pkEnumeration: {
-            std::int64_t value = Prop.GetOrd(Object);
-            if (Prop.HasDefault && value == Prop.Default) return;
-            std::string name = ordinalName(Prop, value);
-            out->WriteString(Prop.Name);
-            out->WriteByte(tagIdent);
-            out->WriteString(name);
+            writeOrdinal(Prop, value);
             return;
         }
         case pkFloat: {
@@ -205,16 +232,6 @@ void TDuzuWriter::writeProperty(TObject* Object, const TDuzuPropInfo& Prop) {
             out->WriteString(Prop.Name);
             out->WriteByte(tagString);
             out->WriteString(value);
-            return;
-        }
-        case pkSet: {
-            std::int64_t value = Prop.GetOrd(Object);
-            if (Prop.HasDefault && value == Prop.Default) return;
-            out->WriteString(Prop.Name);
-            out->WriteByte(tagSet);
-            for (int i = 0; i < kSetMembers; ++i)
-                if ((value >> i) & 1) out->WriteString(ordinalName(Prop, i));
-            out->WriteString("");
             return;
         }
         case pkClass: break;
@@ -379,6 +396,41 @@ void TDuzuReader::ReadProperties(TObject* Object) {
     leave();
 }
 
+// An ordinal's value as writeOrdinal stores it; a name the property does
+// not have makes the stream unreadable.
+std::int64_t TDuzuReader::readOrdinal(const TDuzuPropInfo& Prop, std::uint8_t Tag) {
+    TStreamHelper* in = TypedStream();
+    switch (Prop.Kind) {
+        case pkChar: return in->ReadByte();
+        case pkEnumeration: {
+            std::string name = in->ReadString();
+            std::int64_t ordinal = -1;
+            for (std::size_t i = 0; i < Prop.Names.size(); ++i)
+                if (SameText(Prop.Names[i], name)) ordinal = static_cast<std::int64_t>(i);
+            if (ordinal < 0) unreadable();
+            return ordinal;
+        }
+        case pkSet: {
+            std::int64_t bits = 0;
+            for (std::string name = in->ReadString(); !name.empty(); name = in->ReadString()) {
+                bool known = false;
+                for (std::size_t i = 0; i < Prop.Names.size() && i < kSetMembers; ++i) {
+                    if (!SameText(Prop.Names[i], name)) continue;
+                    bits |= std::int64_t(1) << i;
+                    known = true;
+                }
+                if (!known) unreadable();
+            }
+            return bits;
+        }
+        default: break;
+    }
+    if (Tag == tagInteger) return in->ReadIndex();
+    if (Tag == tagNegative) return -static_cast<std::int64_t>(in->ReadIndex());
+    if (Tag == tagInt32) return in->ReadInt32();
+    unreadable();
+}
+
 void TDuzuReader::readValue(TObject* Object, const TDuzuPropInfo* Prop) {
     TStreamHelper* in = TypedStream();
     std::uint8_t tag = in->ReadByte();
@@ -386,63 +438,26 @@ void TDuzuReader::readValue(TObject* Object, const TDuzuPropInfo* Prop) {
         skipValue(tag);
         return;
     }
+    if (hasFixedTag(Prop->Kind) && tag != fixedTag(Prop->Kind)) unreadable();
     bool apply = skipDepth_ == 0 && Prop->HasSetter();
     switch (Prop->Kind) {
-        case pkInteger: {
-            std::int64_t value;
-            if (tag == tagInteger)
-                value = in->ReadIndex();
-            else if (tag == tagNegative)
-                value = -static_cast<std::int64_t>(in->ReadIndex());
-            else if (tag == tagInt32)
-                value = in->ReadInt32();
-            else
-                unreadable();
+        case pkInteger:
+        case pkChar:
+        case pkEnumeration:
+        case pkSet: {
+            const std::int64_t value = readOrdinal(*Prop, tag);
             if (apply) Prop->SetOrd(Object, value);
-            return;
-        }
-        case pkChar: {
-            if (tag != tagChar) unreadable();
-            std::uint8_t value = in->ReadByte();
-            if (apply) Prop->SetOrd(Object, value);
-            return;
-        }
-        case pkEnumeration: {
-            if (tag != tagIdent) unreadable();
-            std::string name = in->ReadString();
-            std::int64_t ordinal = -1;
-            for (std::size_t i = 0; i < Prop->Names.size(); ++i)
-                if (SameText(Prop->Names[i], name)) ordinal = static_cast<std::int64_t>(i);
-            if (ordinal < 0) unreadable();
-            if (apply) Prop->SetOrd(Object, ordinal);
             return;
         }
         case pkFloat: {
-            if (tag != tagFloat) unreadable();
             TExtended80 bytes;
             in->ReadBuf(bytes.data(), static_cast<std::int64_t>(bytes.size()));
             if (apply) Prop->SetFloat(Object, decodeExtended(bytes));
             return;
         }
         case pkString: {
-            if (tag != tagString) unreadable();
             std::string value = in->ReadString();
             if (apply) Prop->SetStr(Object, value);
-            return;
-        }
-        case pkSet: {
-            if (tag != tagSet) unreadable();
-            std::int64_t bits = 0;
-            for (std::string name = in->ReadString(); !name.empty(); name = in->ReadString()) {
-                bool known = false;
-                for (std::size_t i = 0; i < Prop->Names.size() && i < kSetMembers; ++i) {
-                    if (!SameText(Prop->Names[i], name)) continue;
-                    bits |= std::int64_t(1) << i;
-                    known = true;
-                }
-                if (!known) unreadable();
-            }
-            if (apply) Prop->SetOrd(Object, bits);
             return;
         }
         case pkClass: readClassValue(Object, Prop, tag); return;

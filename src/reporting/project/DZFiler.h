@@ -73,6 +73,7 @@ public:
 private:
     void writeProperty(TObject* Object, const TDuzuPropInfo& Prop);
     void writeInteger(std::int64_t Value);
+    void writeOrdinal(const TDuzuPropInfo& Prop, std::int64_t Value);
 
     TObject* instance_ = nullptr;
 };
@@ -93,6 +94,7 @@ public:
 private:
     void readValue(TObject* Object, const TDuzuPropInfo* Prop);
     void readClassValue(TObject* Object, const TDuzuPropInfo* Prop, std::uint8_t Tag);
+    std::int64_t readOrdinal(const TDuzuPropInfo& Prop, std::uint8_t Tag);
     void skipValue(std::uint8_t Tag);
     // Runs Body with the values it reads dropped, not applied.
     void skipping(const std::function<void()>& Body);

@@ -1,6 +1,5 @@
 // The class registry entries and the property metadata of the project
 // classes, in the order their properties are streamed (inherited first).
-#include <mutex>
 
 #include "reporting/project/DZClass.h"
 #include "reporting/project/DZProj.h"
@@ -170,12 +169,7 @@ void registerProjectClasses() {
 }  // namespace
 
 void DuzuRegisterClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerLibraryClasses();
-        registerFont();
-        registerModelClasses();
-        registerProjectClasses();
-        RegisterClasses<TStringList, TDuzuFont, TDuzuSimpleEvent, TDuzuPage, TDuzuReport, TDuzuProjectManager>();
-    });
+    registerOnce<registerLibraryClasses, registerFont, registerModelClasses, registerProjectClasses,
+                 RegisterClasses<TStringList, TDuzuFont, TDuzuSimpleEvent, TDuzuPage, TDuzuReport,
+                                 TDuzuProjectManager>>();
 }

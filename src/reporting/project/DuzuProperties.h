@@ -11,6 +11,7 @@
 // a string list ("Strings") is a compact count, then compact-length strings.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ struct TDuzuClassInfo {
     std::vector<TDuzuPropInfo> Props;
     std::vector<TDuzuDefinedProp> Defined;
 };
+
+// Runs a unit's registration Steps in order, once for the program's life; a
+// unit lists first the units whose classes its own build on.
+template <auto... Steps>
+void registerOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { (Steps(), ...); });
+}
 
 // Registers (or replaces) the metadata of a class.
 void RegisterDuzuClassInfo(TDuzuClassInfo Info);
