@@ -52,6 +52,7 @@ enum AppendRefusal {
     AppendTableFull = XB_APPEND_TABLE_FULL,      // the table has reached its largest record count
     AppendReadOnly = XB_APPEND_READ_ONLY,        // the table is open read-only
     AppendNoTable = XB_APPEND_NO_TABLE,          // no table is open in the work area
+    AppendIndexLocked = XB_APPEND_INDEX_LOCKED,  // the indexes refused the change (see XbCodes.h)
 };
 
 class DbfFile {
@@ -180,9 +181,11 @@ private:
     bool nobodyWriting(uint32_t recNo, std::chrono::steady_clock::time_point* since) const;
     // Whether the record, read again, is still these bytes.
     bool sameAgain(uint32_t recNo, const char* buf);
-    bool reserveSlot(int lockTimeoutMs, uint32_t* slot, int* refusal);
-    // REQUIRES: exclusive use, or this open holds the append lock.
-    int appendUnderLock(const char* buf, int lockTimeoutMs, uint32_t* recNo);
+    // yield: the append lock is not this open's, and another open holding
+    // it goes first (its appends only, until it lets go).
+    bool reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* refusal);
+    // REQUIRES: exclusive use, this open holds the append lock, or yield.
+    int appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo);
     uint32_t countFromHeader();
     // Writes the record appended last and its count; false (and the record
     // gone) when the file could not be written.
