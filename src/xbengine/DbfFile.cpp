@@ -625,6 +625,10 @@ bool DbfFile::writeAppended() {
     return true;
 }
 
+bool DbfFile::settledStamp(uint64_t* stamp) const {
+    return shared() && appendPending_ == 0 && readStamp(stamp) && !writerAt(*stamp);
+}
+
 bool DbfFile::readStamp(uint64_t* stamp) const {
     return map_ && os::LoadFromMapping(reinterpret_cast<const uint64_t*>(map_ + ChangeStampOffset), stamp);
 }

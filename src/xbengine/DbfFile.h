@@ -99,6 +99,11 @@ public:
         *stamp = lastReadStamp_;
         return lastReadStamped_;
     }
+    // The change stamp as it stands, when no writer is counted in it: a
+    // record this open has just written and holds locked is the file's for
+    // as long as the stamp stays so. False when there is none (a network
+    // share, a writer at work, a held-back append).
+    bool settledStamp(uint64_t* stamp) const;
     // Nobody has written the table since the stamp was read: a record read
     // then is still the file's.
     bool unchangedSince(uint64_t stamp) const {

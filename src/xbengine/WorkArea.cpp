@@ -436,7 +436,8 @@ bool WorkArea::PutRecord(const char* src) {
     for (uint32_t block : ok ? oldBlocks : newBlocks)
         memo_->Free(block, settings_.lockTimeoutMs);
     if (ok) {
-        loadStamped_ = false;
+        // What was written is the file's record until the stamp moves on.
+        loadStamped_ = table_->settledStamp(&loadStamp_);
         std::copy(record.begin(), record.end(), buffer_.begin());
         staged_.clear();
         blankMemos_ = false;
@@ -458,7 +459,7 @@ int WorkArea::Append() {
         tellWriteFailed();
     if (refusal != AppendDone)
         return refusal;
-    loadStamped_ = false;
+    loadStamped_ = table_->settledStamp(&loadStamp_);
     std::copy(blank_.begin(), blank_.end(), buffer_.begin());
     recNo_ = recNo;
     eof_ = bof_ = false;
@@ -488,7 +489,7 @@ int WorkArea::AppendFilled(const char* src) {
         tellWriteFailed();
     if (refusal != AppendDone)
         return refusal;
-    loadStamped_ = false;
+    loadStamped_ = table_->settledStamp(&loadStamp_);
     std::copy(record.begin(), record.end(), buffer_.begin());
     recNo_ = recNo;
     eof_ = bof_ = false;
