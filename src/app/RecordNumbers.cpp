@@ -13,8 +13,12 @@ TDeletedShown::TDeletedShown(TXbase* Engine) : engine_(Engine), hidden_(Engine->
 TDeletedShown::~TDeletedShown() { engine_->hideDeleted(hidden_); }
 
 void lockForInsert(TXbase* Engine) {
-    if (!Engine->lockAppend())
-        throw EDBEngineError(DBIERR_LOCKED, SRecordLocked);
+    if (Engine->lockAppend())
+        return;
+    const std::string index = Engine->busyIndex();
+    if (!index.empty())
+        throw EDBEngineError(DBIERR_FILELOCKED, indexLockedText(index));
+    throw EDBEngineError(DBIERR_LOCKED, SRecordLocked);
 }
 
 int64_t lastNumber(TTable* Table, TXbase* Engine, const std::string& NumberTag, const std::string& NumberField) {

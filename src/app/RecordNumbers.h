@@ -16,7 +16,8 @@ namespace RecordNumbers {
 
 // Takes the table's append lock for a new record. Raises EDBEngineError
 // "Record locked by another user." when another user kept it past the lock
-// time-out; nothing is written then.
+// time-out ("Index X locked by another user." when it was the number tag's
+// file, written by another user's document); nothing is written then.
 void lockForInsert(TXbase* Engine);
 
 // The number field of the last record in NumberTag, deleted records

@@ -87,6 +87,9 @@ inline const std::string SDatabaseOpen = "Cannot perform this operation on an op
 inline const std::string SDatabaseClosed = "Cannot perform this operation on a closed database";
 inline const std::string SNoEngine = "The database engine is not available";
 inline const std::string SRecordLocked = "Record locked by another user.";
+// An index file (File, its name) that another user kept locked past the lock
+// time-out, worded as a record's lock is.
+inline std::string indexLockedText(const std::string& File) { return "Index " + File + " locked by another user."; }
 inline const std::string SRecordDeleted = "Record/Key deleted.";
 inline const std::string SIndexNotFound = "Index '%s' not found";
 inline const std::string SNoFieldIndexes = "No index currently active";

@@ -57,6 +57,7 @@ constexpr DBIResult DBIERR_NA = 0x271D;            // not available
 constexpr DBIResult DBIERR_FLDTOOWIDE = 0x2723;    // value too wide for the field
 constexpr DBIResult DBIERR_CANTOPENTABLE = 0x2728; // table could not be opened
 constexpr DBIResult DBIERR_BLOBSHORTREAD = 0x272E; // blob read short
+constexpr DBIResult DBIERR_FILELOCKED = 0x2802;    // an index file locked by another user past the time-out
 constexpr DBIResult DBIERR_FILEBUSY = 0x2803;      // append refused by the engine (refusal 2)
 constexpr DBIResult DBIERR_LOCKED = 0x2805;        // record lock refused
 constexpr DBIResult DBIERR_APPENDFAILED = 0x2A0B;  // append refused by the engine (refusal 5)

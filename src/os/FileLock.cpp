@@ -28,11 +28,31 @@ short lockType(LockKind kind) { return kind == LockKind::Shared ? F_RDLCK : F_WR
 
 bool isConflict(int error) { return error == EAGAIN || error == EACCES; }
 
+void (*waitHook)() = nullptr;
+
 }  // namespace
+
+void SetLockWaitHook(void (*hook)()) { waitHook = hook; }
+
+void LockWaitBegins() {
+    if (waitHook)
+        waitHook();
+}
 
 bool FileLock::Lock(uint64_t start, uint64_t length, LockKind kind, int timeoutMs) const {
     struct flock range = makeRange(lockType(kind), start, length);
     if (timeoutMs < 0) {
+        // Tried first when a hook is set: it runs only when the lock has to wait.
+        if (waitHook) {
+            int result;
+            while ((result = fcntl(fd_, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
+            }
+            if (result == 0)
+                return true;
+            if (!isConflict(errno))
+                return false;
+            LockWaitBegins();
+        }
         while (fcntl(fd_, F_OFD_SETLKW, &range) != 0)
             if (errno != EINTR)
                 return false;
@@ -41,11 +61,16 @@ bool FileLock::Lock(uint64_t start, uint64_t length, LockKind kind, int timeoutM
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::microseconds(200);
+    bool told = timeoutMs == 0;  // a single try never waits
     for (;;) {
         if (fcntl(fd_, F_OFD_SETLK, &range) == 0)
             return true;
         if (!isConflict(errno) && errno != EINTR)
             return false;
+        if (!told && errno != EINTR) {
+            told = true;
+            LockWaitBegins();
+        }
         auto now = Clock::now();
         if (now >= deadline)
             return false;

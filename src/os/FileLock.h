@@ -2,6 +2,10 @@
 // Byte-range locks on an open file description (Linux F_OFD_SETLK). They hold
 // between processes and between two opens of one file in the same process,
 // and vanish when the descriptor is closed or its process dies.
+//
+// A lock that has to wait first runs the process's wait hook (see
+// SetLockWaitHook): a process that holds locks out of any order lets them go
+// before it waits for one, so that it never waits while holding them.
 #include <cstdint>
 
 namespace os {
@@ -26,5 +30,10 @@ public:
 private:
     int fd_;
 };
+
+// The hook a lock runs before it waits (null: none). Callers that poll with
+// tries of their own call LockWaitBegins before their first pause.
+void SetLockWaitHook(void (*hook)());
+void LockWaitBegins();
 
 }  // namespace os

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/SysUtils.h"
+#include "data/Db.h"
 #include "os/Paths.h"
 #include "xbase/GlueMessages.h"
 #include "xbase/TableFiles.h"
@@ -154,7 +155,10 @@ DBIResult TEngineGlue::GetObjFromName(DBIOBJType, const char*, hDBIObj&) { retur
 // ---------------------------------------------------------------- errors and callbacks
 
 DBIResult TEngineGlue::GetErrorString(DBIResult rslt, std::string& Text) {
-    Text = rslt == DBIERR_FILEOPEN ? "File Open Error" : "DBI Error : " + std::to_string(rslt);
+    if (rslt == DBIERR_FILELOCKED)
+        Text = indexLockedText(busyIndex_);
+    else
+        Text = rslt == DBIERR_FILEOPEN ? "File Open Error" : "DBI Error : " + std::to_string(rslt);
     return DBIERR_NONE;
 }
 

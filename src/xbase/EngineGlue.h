@@ -197,12 +197,18 @@ private:
     DBIResult stepToAccepted(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
                              Step StepOnce);
     DBIResult writeRecord(TDbiWorkArea& Area, uint8_t* pRecBuf);
+    // Why the engine refused to write the current record.
+    DBIResult writeRefusal();
+    // Whether an index file stayed locked by another user (the refusal's
+    // text names it).
+    bool indexLocked();
     std::string blobValue(TDbiWorkArea& Area, const uint8_t* pRecBuf, uint16_t iField);
     void goToEnd();
     void restorePosition(int RecNo, bool AtEnd);
 
     std::vector<std::optional<std::string>> databases_;  // index = handle; 0 unused
     std::string defaultDirectory_;
+    std::string busyIndex_;  // the index file of the last refusal for its lock
     // Index = work area; looked up on every field read, so by position.
     std::vector<std::unique_ptr<TDbiWorkArea>> areas_ = std::vector<std::unique_ptr<TDbiWorkArea>>(MaxWorkArea + 1);
     std::unique_ptr<TFieldList> fieldList_;

@@ -23,6 +23,7 @@ DBIResult AppendRefusal(int Refusal) {
     case XB_APPEND_TABLE_FULL: return DBIERR_RESOURCE;
     case XB_APPEND_READ_ONLY: return DBIERR_APPENDFAILED;
     case XB_APPEND_NO_TABLE: return DBIERR_INVALIDHNDL;
+    case XB_APPEND_INDEX_LOCKED: return DBIERR_FILELOCKED;
     default: return DBIERR_APPENDFAILED;
     }
 }
@@ -31,10 +32,18 @@ bool IsBlob(const TDbiWorkArea& Area, uint16_t FieldNo) {
     return Area.LogicalDescs[FieldNo - 1].iFldType == fldBLOB;
 }
 
-// Why the engine refused to write the current record.
-DBIResult WriteRefusal() { return xb_Locked(xb_RecNo()) ? DBIERR_LOCKED : DBIERR_FILEIO; }
-
 }  // namespace
+
+bool TEngineGlue::indexLocked() {
+    busyIndex_ = xb_BusyIndex();
+    return !busyIndex_.empty();
+}
+
+DBIResult TEngineGlue::writeRefusal() {
+    if (indexLocked())
+        return DBIERR_FILELOCKED;
+    return xb_Locked(xb_RecNo()) ? DBIERR_LOCKED : DBIERR_FILEIO;
+}
 
 void TEngineGlue::goToEnd() {
     xb_GoBottom();
@@ -210,7 +219,7 @@ DBIResult TEngineGlue::writeRecord(TDbiWorkArea& Area, uint8_t* pRecBuf) {
             xb_PutBlob(Area.Fields[key.second - 1].Name.c_str(), data.data(), static_cast<int>(data.size()));
     xb_SysProp(XB_SP_BLOB_WRITE, blobFlag);
     if (!xb_PutRecord(Chars(pRecBuf))) {
-        DBIResult refusal = WriteRefusal();
+        DBIResult refusal = writeRefusal();
         xb_Skip(0);  // re-reads the record and lets go of the memos handed over for it
         return refusal;
     }
@@ -230,6 +239,8 @@ DBIResult TEngineGlue::AppendRecord(hDBICur hCursor, uint8_t* pRecBuf, bool bUnl
         blobsPending = blobsPending || entry.first.first == pRecBuf;
     const bool inOneAppend = pRecBuf && !blobsPending;
     const int refusal = inOneAppend ? xb_AppendRecord(Chars(pRecBuf)) : xb_AppendEx();
+    if (refusal == XB_APPEND_INDEX_LOCKED && !indexLocked())
+        return DBIERR_FILEIO;  // the journal could not be made
     if (DBIResult status = AppendRefusal(refusal); status != DBIERR_NONE)
         return status;
     DBIResult status = DBIERR_NONE;
@@ -256,7 +267,7 @@ DBIResult TEngineGlue::DeleteRecord(hDBICur hCursor, uint8_t*) {
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    return xb_Delete() ? DBIERR_NONE : WriteRefusal();
+    return xb_Delete() ? DBIERR_NONE : writeRefusal();
 }
 
 DBIResult TEngineGlue::ReleaseRecordLock(hDBICur hCursor, bool bAll) {

@@ -464,6 +464,12 @@ bool TXbase::lockAppend() {
     return inOpenArea(false, [] { return xb_AppendLock() != 0; });
 }
 
+std::string TXbase::busyIndex() {
+    std::string name;
+    inOpenArea([&] { name = xb_BusyIndex(); });
+    return name;
+}
+
 void TXbase::unlockAppend() {
     inOpenArea([] { xb_AppendUnlock(); });
 }

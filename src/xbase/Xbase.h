@@ -155,6 +155,10 @@ public:
     // lock time-out. Waits up to the time-out itself; false when another user
     // kept it that long, or the table is not open.
     bool lockAppend();
+    // After lockAppend gave up: the index file another user kept locked
+    // (whose tags a holder reads its next number from), or "" when it was
+    // the append lock itself.
+    std::string busyIndex();
     // Lets the append lock go; nothing when this work area does not hold it.
     void unlockAppend();
     // Removes every record (the table must be open exclusively).

@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "os/Paths.h"
+#include "xbengine/DurableScope.h"
+#include "xbengine/Journal.h"
 
 namespace xb {
 
@@ -63,8 +65,8 @@ void AreaIndexes::listen() {
         recordWritten(recNo, before, after);
     };
     area_.onZapped = [this] { zapped(); };
-    area_.onWriting = [this] { beforeWrite(); };
-    area_.onWriteFailed = [this] { intentKept_ = true; };
+    area_.onWriting = [this] { return beforeWrite(); };
+    area_.onWriteFailed = [this] { writeFailed(); };
 }
 
 AreaIndexes::~AreaIndexes() {
@@ -700,15 +702,50 @@ void AreaIndexes::endBatches() {
     endIntents();
 }
 
-void AreaIndexes::beforeWrite() {
+bool AreaIndexes::beforeWrite() {
+    // Inside a document scope a shared table's files gather their changes
+    // to its end (NsxFile::beginGather), the undo journal made first: a
+    // wait for the journal's recovery lock never holds an index's lock.
+    const bool gather = area_.mode() == OpenMode::Shared && inDurableScope();
+    busyFile_.clear();
+    if (gather && !JournalPrepare(area_.path()))
+        return false;
     for (const auto& file : files_) {
         if (file->intentOpen || file->tags.empty() || !file->nsx || file->nsx->readOnly())
             continue;
+        if (gather) {
+            try {
+                if (!file->nsx->beginGather(settings_.lockTimeoutMs)) {
+                    busyFile_ = file->nsx->path();
+                    return false;
+                }
+                continue;
+            } catch (const NsxError&) {
+                // Damaged: the write goes on marked, and the tags are built again.
+            }
+        }
         try {
             file->nsx->beginIntent();
             file->intentOpen = true;
         } catch (const NsxError&) {
             // No writer's slot free (hundreds of opens): the write goes on unmarked.
+        }
+    }
+    return true;
+}
+
+void AreaIndexes::writeFailed() {
+    intentKept_ = true;
+    // A gathered file is marked too: the mark stays until the file closes,
+    // so the next open builds its tags again.
+    for (const auto& file : files_) {
+        if (file->intentOpen || !file->nsx || !file->nsx->gathering())
+            continue;
+        try {
+            file->nsx->beginIntent();
+            file->intentOpen = true;
+        } catch (const NsxError&) {
+            // Its counter stays odd until the gather ends; the rollback follows.
         }
     }
 }
@@ -843,6 +880,17 @@ void AreaIndexes::EndBulk() {
     bulk_ = false;
     if (area_.mode() != OpenMode::Exclusive)
         endBatches();
+}
+
+bool AreaIndexes::WaitForWriters(int timeoutMs) {
+    busyFile_.clear();
+    for (const auto& file : files_) {
+        if (file->nsx && !file->nsx->waitForWriters(timeoutMs)) {
+            busyFile_ = file->nsx->path();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool AreaIndexes::Commit() {

@@ -95,6 +95,15 @@ public:
     void EndBulk();
     // Hands every pending index change to the disk.
     bool Commit();
+    // Waits up to timeoutMs for every other writer of the files to end
+    // (a document scope's gather with them, NsxFile::beginGather); false
+    // when one did not.
+    bool WaitForWriters(int timeoutMs);
+    // The file whose lock another user held past the lock time-out, so that
+    // the area's last write was refused (or WaitForWriters gave up); "" when
+    // none.
+    const std::string& BusyFile() const { return busyFile_; }
+    void ForgetBusyFile() { busyFile_.clear(); }
     // After an index file failed under a movement: builds the files again
     // (or, when that is impossible, puts them out of use).
     void Recover(const Gauge& gauge);
@@ -160,7 +169,8 @@ private:
     // the tags hold what the table holds (at once in shared use, at the end
     // of a batch in exclusive use), so that a writer dying in between leaves
     // a mark the next open finds.
-    void beforeWrite();
+    bool beforeWrite();
+    void writeFailed();
     void endIntents();
     void recordWritten(uint32_t recNo, const char* before, const char* after);
     // Changes one record's keys in every tag; the files that failed.
@@ -192,6 +202,7 @@ private:
         std::vector<char> record;
     } pending_;
     int lastError_ = IndexErrorNone;
+    std::string busyFile_;
     // Index files that went out of use because they could not be written.
     std::vector<std::string> lost_;
 };

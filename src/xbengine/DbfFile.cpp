@@ -43,6 +43,8 @@ bool writerAt(uint64_t stamp) { return stamp >= WriterInStamp; }
 // Copies of a record taken while a writer is counted before two equal ones
 // settle it (the count of a writer that died stays).
 constexpr int SettleTries = 8;
+// The first pause of a poll for a lock; the wait hook runs before it.
+constexpr std::chrono::microseconds FirstPause(50);
 // How long a record's lock held by another keeps a reader from settling.
 constexpr std::chrono::milliseconds SettleWait(250);
 
@@ -483,12 +485,14 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
 // In shared use the append lock is the lock of the record slot after the
 // last record: whoever holds it may write that record and the header count,
 // and keeps it as the new record's lock. Another appender that finds the slot
-// taken waits until the count moves on, then takes the next slot.
-bool DbfFile::reserveSlot(int lockTimeoutMs, uint32_t* slot, int* refusal) {
+// taken waits until the count moves on, then takes the next slot. One that
+// yields lets the slot go again while another open holds the table's append
+// lock, and waits for that too.
+bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* refusal) {
     os::FileLock lock(fd_);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(lockTimeoutMs, 0));
-    auto pause = std::chrono::microseconds(50);
+    auto pause = FirstPause;
     for (;;) {
         uint32_t count = countFromHeader();
         if (count >= MaxRecords) {
@@ -496,20 +500,27 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, uint32_t* slot, int* refusal) {
             return false;
         }
         uint32_t next = count + 1;
+        bool holderFirst = false;
         if (lock.Lock(RecordLockBase + next, 1, os::LockKind::Exclusive, 0)) {
-            if (countFromHeader() == count) {
+            if (countFromHeader() != count) {
+                lock.Unlock(RecordLockBase + next, 1);  // someone appended meanwhile
+                continue;
+            }
+            holderFirst = yield && lock.LockedByOther(AppendLockOffset, 1, os::LockKind::Exclusive);
+            if (!holderFirst) {
                 *slot = next;
                 return true;
             }
-            lock.Unlock(RecordLockBase + next, 1);  // someone appended meanwhile
+            lock.Unlock(RecordLockBase + next, 1);
+        } else if (countFromHeader() != count) {
             continue;
         }
-        if (countFromHeader() != count)
-            continue;
+        if (pause == FirstPause)
+            os::LockWaitBegins();
         auto now = Clock::now();
         if (now >= deadline) {
             // Nobody holding the slot means the system refused the lock itself.
-            bool held = lock.LockedByOther(RecordLockBase + next, 1, os::LockKind::Exclusive);
+            bool held = holderFirst || lock.LockedByOther(RecordLockBase + next, 1, os::LockKind::Exclusive);
             *refusal = held ? AppendLockTimeout : AppendRecordLock;
             return false;
         }
@@ -528,8 +539,10 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
     os::FileLock lock(fd_);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    auto pause = std::chrono::microseconds(50);
+    auto pause = FirstPause;
     while (!lock.Lock(AppendLockOffset, 1, os::LockKind::Exclusive, 0)) {
+        if (pause == FirstPause)
+            os::LockWaitBegins();
         const auto now = Clock::now();
         if (now >= deadline)
             return false;
@@ -550,23 +563,16 @@ void DbfFile::releaseAppendLock() {
 int DbfFile::appendRecord(const char* buf, int lockTimeoutMs, uint32_t* recNo) {
     if (readOnly())
         return AppendReadOnly;
-    if (!shared() || appendLockHeld_)
-        return appendUnderLock(buf, lockTimeoutMs, recNo);
-    // Not held by a caller: taken for this append alone.
-    if (!holdAppendLock(lockTimeoutMs)) {
-        bool held = os::FileLock(fd_).LockedByOther(AppendLockOffset, 1, os::LockKind::Exclusive);
-        return held ? AppendLockTimeout : AppendRecordLock;
-    }
-    int result = appendUnderLock(buf, lockTimeoutMs, recNo);
-    releaseAppendLock();
-    return result;
+    // Not held by this open: a holder's appends go first, and the lock is
+    // only looked at once the slot is had (a call less than taking it).
+    return appendUnderLock(buf, lockTimeoutMs, shared() && !appendLockHeld_, recNo);
 }
 
-int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, uint32_t* recNo) {
+int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo) {
     uint32_t newRecNo = 0;
     if (shared()) {
         int refusal = AppendDone;
-        if (!reserveSlot(lockTimeoutMs, &newRecNo, &refusal))
+        if (!reserveSlot(lockTimeoutMs, yield, &newRecNo, &refusal))
             return refusal;
         locks_.emplace(newRecNo, 0);
         if (!JournalBeforeAppend(*this, newRecNo, buf)) {
@@ -617,6 +623,10 @@ bool DbfFile::writeAppended() {
     }
     knownFileSize_ = std::max(knownFileSize_, recordOffset(count_) + recordSize_ + 1);
     return true;
+}
+
+bool DbfFile::settledStamp(uint64_t* stamp) const {
+    return shared() && appendPending_ == 0 && readStamp(stamp) && !writerAt(*stamp);
 }
 
 bool DbfFile::readStamp(uint64_t* stamp) const {
@@ -745,12 +755,24 @@ void DbfFile::holdForScope(uint32_t recNo) {
 }
 
 void DbfFile::releaseScopeHolds() {
-    std::vector<uint32_t> held;
-    for (const auto& [recNo, keepers] : locks_)
-        if (keepers & KeptByScope)
-            held.push_back(recNo);
-    for (uint32_t recNo : held)
-        letGo(recNo, KeptByScope);
+    os::FileLock lock(fd_);
+    // Each run of records held for the scope alone (a document's new
+    // records lie side by side) goes in one call.
+    for (auto held = locks_.begin(); held != locks_.end();) {
+        if (held->second != KeptByScope) {
+            held->second &= ~KeptByScope;  // a caller's keeps it
+            ++held;
+            continue;
+        }
+        auto end = std::next(held);
+        uint32_t last = held->first;
+        while (end != locks_.end() && end->second == KeptByScope && end->first == last + 1) {
+            last = end->first;
+            ++end;
+        }
+        lock.Unlock(RecordLockBase + held->first, last - held->first + 1);
+        held = locks_.erase(held, end);
+    }
 }
 
 bool DbfFile::reload() {

@@ -52,6 +52,7 @@ enum AppendRefusal {
     AppendTableFull = XB_APPEND_TABLE_FULL,      // the table has reached its largest record count
     AppendReadOnly = XB_APPEND_READ_ONLY,        // the table is open read-only
     AppendNoTable = XB_APPEND_NO_TABLE,          // no table is open in the work area
+    AppendIndexLocked = XB_APPEND_INDEX_LOCKED,  // the indexes refused the change (see XbCodes.h)
 };
 
 class DbfFile {
@@ -98,6 +99,11 @@ public:
         *stamp = lastReadStamp_;
         return lastReadStamped_;
     }
+    // The change stamp as it stands, when no writer is counted in it: a
+    // record this open has just written and holds locked is the file's for
+    // as long as the stamp stays so. False when there is none (a network
+    // share, a writer at work, a held-back append).
+    bool settledStamp(uint64_t* stamp) const;
     // Nobody has written the table since the stamp was read: a record read
     // then is still the file's.
     bool unchangedSince(uint64_t stamp) const {
@@ -180,9 +186,11 @@ private:
     bool nobodyWriting(uint32_t recNo, std::chrono::steady_clock::time_point* since) const;
     // Whether the record, read again, is still these bytes.
     bool sameAgain(uint32_t recNo, const char* buf);
-    bool reserveSlot(int lockTimeoutMs, uint32_t* slot, int* refusal);
-    // REQUIRES: exclusive use, or this open holds the append lock.
-    int appendUnderLock(const char* buf, int lockTimeoutMs, uint32_t* recNo);
+    // yield: the append lock is not this open's, and another open holding
+    // it goes first (its appends only, until it lets go).
+    bool reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* refusal);
+    // REQUIRES: exclusive use, this open holds the append lock, or yield.
+    int appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo);
     uint32_t countFromHeader();
     // Writes the record appended last and its count; false (and the record
     // gone) when the file could not be written.

@@ -2,6 +2,7 @@
 
 #include "os/FileIo.h"
 #include "xbengine/Journal.h"
+#include "xbengine/NsxFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -182,15 +183,30 @@ void beginDurableScope() {
     }
 }
 
+bool inDurableScope() {
+    ScopeState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.depth > 0;
+}
+
 bool endDurableScope() {
     ScopeState& s = state();
-    std::map<std::pair<dev_t, ino_t>, int> files;
     {
         std::lock_guard lock(s.mutex);
         if (s.depth == 0)
             return true;
-        if (--s.depth > 0)
+        if (s.depth > 1) {
+            --s.depth;
             return true;
+        }
+    }
+    // The gathered index changes are written while the scope is still open,
+    // their files noted for the flush below.
+    const bool gathered = NsxFile::EndGathers();
+    std::map<std::pair<dev_t, ino_t>, int> files;
+    {
+        std::lock_guard lock(s.mutex);
+        s.depth = 0;
         files.swap(s.noted);
         s.flushes += files.size();
     }
@@ -198,7 +214,7 @@ bool endDurableScope() {
     for (const auto& entry : files)
         fds.push_back(entry.second);
     // The undo of every change reaches the disk before any of the changes.
-    if (!journalToDisk()) {
+    if (!gathered || !journalToDisk()) {
         for (int fd : fds)
             os::CloseFile(fd);
         return false;
@@ -229,6 +245,10 @@ bool rollbackDurableScope() {
             os::CloseFile(entry.second);
         s.noted.clear();
     }
+    // What was gathered goes out first, to the disk (it follows the table as
+    // it is); the undo then writes the tags back with the records. A file
+    // that cannot be written keeps its mark and is built again.
+    NsxFile::EndGathers();
     return JournalRollback();
 }
 

@@ -18,6 +18,9 @@ namespace xb {
 bool syncOrDefer(int fd, uint64_t* noted = nullptr);
 
 void beginDurableScope();
+// Whether a scope is open: index changes are then gathered to its end
+// (NsxFile::beginGather), and written there before the files are flushed.
+bool inDurableScope();
 // Ends one level; the outermost flushes the journal (Journal.h), then starts
 // the write-back of every noted file, then flushes each once, side by side
 // on threads kept for the purpose, and returns when all are on disk. False

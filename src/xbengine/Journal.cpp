@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "os/FileLock.h"
 #include "xbengine/DbfFile.h"
 #include "xbengine/Engine.h"
+#include "xbengine/NsxFile.h"
 
 namespace xb {
 
@@ -377,6 +379,9 @@ struct JournalState {
     int fd = -1;
     std::string path;
     uint64_t size = 0;
+    // Entries that may wait to go out with the next one: written before any
+    // later change of a data file, so they save a write each, not an order.
+    std::string pending;
     std::string message;
     std::vector<Entry> entries;
     std::set<std::pair<std::string, uint32_t>> touched;
@@ -434,12 +439,24 @@ void stopNotices(JournalState& s) {
     s.noticeFolder.clear();
 }
 
+// This process's id, asked of the system once and again only in a child
+// after a fork: a look at the notices costs no call for it.
+pid_t processId() {
+    static pid_t id = [] {
+        pthread_atfork(nullptr, nullptr, [] { id = 0; });
+        return getpid();
+    }();
+    if (id == 0)
+        id = getpid();
+    return id;
+}
+
 // Whether a journal may have come into folder since the notices were last
 // taken (true also when they were lost or stopped); *known false when the
 // folder has no notices, and its time must tell.
 bool journalMayHaveCome(JournalState& s, const std::string& folder, bool* known) {
     *known = true;
-    if (s.notices < 0 || s.noticesOf != getpid() || s.noticeFolder != folder) {
+    if (s.notices < 0 || s.noticesOf != processId() || s.noticeFolder != folder) {
         stopNotices(s);
         const int dir = os::OpenFile(folder, O_RDONLY | O_DIRECTORY);
         const bool local = dir >= 0 && os::onLocalFileSystem(dir);
@@ -448,7 +465,7 @@ bool journalMayHaveCome(JournalState& s, const std::string& folder, bool* known)
         const int fd = local ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
         if (fd >= 0 && inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
             s.notices = fd;
-            s.noticesOf = getpid();
+            s.noticesOf = processId();
             s.noticeFolder = folder;
             return true;  // what came before the notices began is read now
         }
@@ -558,14 +575,26 @@ bool IsScratch(const JournalState& s, const std::string& path) {
 }
 
 bool WriteRaw(JournalState& s, const std::string& bytes) {
-    if (!os::WriteAt(s.fd, bytes.data(), bytes.size(), s.size))
+    const std::string* out = &bytes;
+    std::string joined;
+    if (!s.pending.empty()) {
+        joined = s.pending + bytes;
+        out = &joined;
+    }
+    if (out->empty())
+        return true;
+    if (!os::WriteAt(s.fd, out->data(), out->size(), s.size))
         return false;
+    s.pending.clear();
     if (s.unflushedSince == std::chrono::steady_clock::time_point{})
         s.unflushedSince = std::chrono::steady_clock::now();
-    s.size += bytes.size();
-    s.bytes += bytes.size();
+    s.size += out->size();
+    s.bytes += out->size();
     return true;
 }
+
+// What waits goes out before a data file changes again.
+bool WritePending(JournalState& s) { return s.pending.empty() || WriteRaw(s, std::string()); }
 
 // REQUIRES: s.active.
 bool EnsureOpen(JournalState& s) {
@@ -604,6 +633,7 @@ void Discard(JournalState& s, bool remove) {
     s.holders.clear();
     s.entries.clear();
     s.touched.clear();
+    s.pending.clear();
     s.unflushedSince = {};
     s.message.clear();
     s.size = 0;
@@ -611,6 +641,8 @@ void Discard(JournalState& s, bool remove) {
 }
 
 bool flushJournal(JournalState& s) {
+    if (s.fd >= 0 && !WritePending(s))
+        return false;
     if (s.fd < 0 || s.unflushedSince == std::chrono::steady_clock::time_point{})
         return true;
     if (!os::SyncFile(s.fd))
@@ -720,6 +752,8 @@ bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
         if (!Record(s, Entry{EntryImage, file.path(), recNo, 0, std::move(before)}))
             return false;
         s.touched.insert(std::move(key));
+    } else if (s.fd >= 0 && !WritePending(s)) {
+        return false;
     }
     Hold(s, file, recNo);
     return true;
@@ -763,7 +797,7 @@ bool JournalBeforePlainAppend(const std::string& path, uint64_t length) {
         return true;
     auto key = std::make_pair(path, PlainFileKey);
     if (s.touched.count(key))
-        return true;
+        return s.fd < 0 || WritePending(s);
     if (!Record(s, Entry{EntryLength, path, 0, length, ""}))
         return false;
     s.touched.insert(std::move(key));
@@ -789,9 +823,11 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
             }
             if (s.fd < 0)
                 return;
-            // No flush: until it is on disk recovery tells by the record's bytes.
-            if (WriteRaw(s, Encode(Entry{EntryAppended, Relative(s, file.path()), recNo, 0, ""})))
-                e->length = AppendWritten;
+            // It goes out with the next entry, or before the record is
+            // written again, whichever comes first; until it is in the file
+            // recovery tells the record by its bytes, which are as appended.
+            s.pending += Encode(Entry{EntryAppended, Relative(s, file.path()), recNo, 0, ""});
+            e->length = AppendWritten;
             return;
         }
     }
@@ -809,6 +845,14 @@ void JournalBegin() {
     Discard(s, true);
     s.scopeFolder = s.folder;
     s.active = !s.folder.empty();
+}
+
+bool JournalPrepare(const std::string& path) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.active || s.undoing || s.fd >= 0 || IsScratch(s, path))
+        return true;
+    return EnsureOpen(s);
 }
 
 bool journalToDisk() {
@@ -863,7 +907,8 @@ bool Names(int fd, const std::string& file, uint32_t recNo) {
 bool JournalSettled(const DbfFile& file, uint32_t recNo) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.undoing)
+    // No other workstation's journal names a scratch table.
+    if (s.undoing || IsScratch(s, file.path()))
         return true;
     // Outside a scope too: a document re-reads what it depends on under
     // locks it takes before its scope begins.
@@ -916,6 +961,9 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
 }
 
 bool JournalTakeBack() {
+    // The recovery may need to write an index this process gathers changes
+    // to: they go out, and its lock is let go, before the wait for it.
+    NsxFile::PauseGathers();
     std::string folder;
     {
         JournalState& s = state();

@@ -16,7 +16,9 @@
 // one per workstation process, made at the scope's first change and locked
 // by its maker while the scope lasts. Each undo entry is written to it
 // before the change it undoes, so a process stopped at any instruction
-// leaves every entry of its changes for recovery to read. The journal is
+// leaves every entry of its changes for recovery to read. (The note that an
+// appended record is in the file waits for the next entry, or for the next
+// change of a data file, and goes out with it in one write.) The journal is
 // flushed to the disk once, before any data file of the scope is: whatever
 // part of the data a power cut lets reach the disk, its undo is there. (A
 // scope that runs on past a second flushes it as it goes, long before the
@@ -96,6 +98,11 @@ bool JournalBeforePlainAppend(const std::string& path, uint64_t length);
 void JournalHold(DbfFile& file, uint32_t recNo);
 // The file is being closed: its held locks go with it.
 void JournalForget(DbfFile& file);
+
+// Before a scope's first change of a company table: the journal is made
+// now, when it is not yet (this may wait for a recovery under way at another
+// workstation). False when it could not be made.
+bool JournalPrepare(const std::string& path);
 
 // Scope ends, called by the durable scope. REQUIRES: the outermost scope.
 void JournalBegin();

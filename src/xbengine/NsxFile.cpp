@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "os/FileIo.h"
 #include "os/FileLock.h"
@@ -82,11 +85,26 @@ void report(const std::function<void(int)>& progress, int percent) {
     if (progress) progress(percent);
 }
 
+std::vector<NsxFile*>& gatherers();
+
 }  // namespace
 
-NsxFile::NsxFile(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
+NsxFile::NsxFile(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) {
+        device_ = uint64_t(st.st_dev);
+        inode_ = uint64_t(st.st_ino);
+    }
+}
 
 NsxFile::~NsxFile() {
+    if (gatherMarked_) {
+        try {
+            endGather();
+        } catch (const NsxError&) {
+            // Left odd: the next reader builds the tags again.
+        }
+    }
     if (updateDepth_ > 0) {
         updateDepth_ = 1;
         abandonUpdate();
@@ -232,6 +250,10 @@ uint64_t NsxFile::stableCounter() const {
     uint64_t counter = changeCounter();
     // An odd counter means a writer is between its first page write and its
     // header write: wait for it, unless nobody is writing at all.
+    if (counter & 1) {
+        releaseSameFile();
+        counter = changeCounter();
+    }
     for (int waits = 0; counter & 1; ++waits) {
         bool active = writerActive();
         counter = changeCounter();
@@ -248,6 +270,7 @@ uint64_t NsxFile::stableCounter() const {
 }
 
 void NsxFile::syncForRead() {
+    if (!gatherers().empty()) releaseSameFile();
     for (;;) {
         const uint64_t counter = stableCounter();
         if (loaded_ && counter == counter_) return;
@@ -326,6 +349,7 @@ bool NsxFile::writerActive() const {
 }
 
 void NsxFile::lockWriter() {
+    releaseSameFile();
     if (!os::FileLock(fd_).Lock(writerLockOffset, 1, os::LockKind::Exclusive, -1))
         throw NsxError("Cannot lock index file " + path_ + ": " + std::strerror(errno));
 }
@@ -578,6 +602,10 @@ void NsxFile::beginUpdate() {
         updateDepth_ = 0;
         throw;
     }
+    startUpdate();
+}
+
+void NsxFile::startUpdate() {
     try {
         const uint64_t counter = changeCounter();
         // We hold the writer's lock, so an odd counter is a writer that died.
@@ -677,6 +705,127 @@ void NsxFile::abandonUpdate() {
     marked_ = false;
     headerDirty_ = false;
     unlockWriter();
+}
+
+namespace {
+
+// The opens of this process that gather their changes now.
+std::vector<NsxFile*>& gatherers() {
+    static std::vector<NsxFile*> files;
+    return files;
+}
+
+uint64_t nowMs() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Past this age a gather is written out at the next change.
+constexpr uint64_t longestGatherMs = 250;
+
+// The thread of the scope's writes: a wait for a lock on another thread
+// (a port's, say) leaves its gathers alone.
+std::thread::id gatherThread;
+
+}  // namespace
+
+bool NsxFile::beginGather(int timeoutMs) {
+    if (gatherLocked_) {
+        if (nowMs() - gatherSince_ < longestGatherMs) return true;
+        pauseGather();
+    }
+    if (readOnly_) throw NsxError("Index file " + path_ + " is open read-only");
+    if (updateDepth_ > 0) return true;  // an update of the caller's spans the change already
+    releaseSameFile();
+    // Waiting for the lock lets go of every other index lock this process
+    // holds first (the wait hook), so two documents never wait on each other.
+    gatherThread = std::this_thread::get_id();
+    os::SetLockWaitHook(&PauseGathers);
+    if (!os::FileLock(fd_).Lock(writerLockOffset, 1, os::LockKind::Exclusive, timeoutMs)) return false;
+    updateDepth_ = 1;
+    startUpdate();
+    if (!gatherMarked_) {
+        try {
+            // The table is about to change ahead of its tags: marked, as for
+            // a single write, until the scope ends.
+            beginIntent();
+        } catch (...) {
+            updateDepth_ = 1;
+            abandonUpdate();
+            throw;
+        }
+        gatherMarked_ = true;
+        gatherers().push_back(this);
+    }
+    gatherLocked_ = true;
+    gatherSince_ = nowMs();
+    return true;
+}
+
+void NsxFile::pauseGather() {
+    // Not in the middle of a change of the caller's (no lock is waited for there).
+    if (!gatherLocked_ || updateDepth_ != 1) return;
+    gatherLocked_ = false;
+    // Should the pages fail, the update is dropped with its counter odd: the
+    // tags are built again.
+    endUpdate();
+}
+
+void NsxFile::endGather() {
+    if (!gatherMarked_) return;
+    gatherMarked_ = false;
+    auto& files = gatherers();
+    files.erase(std::remove(files.begin(), files.end(), this), files.end());
+    // Should the pages fail, the mark stays: the tags are built again.
+    pauseGather();
+    endIntent();
+    // Noted for the scope's flush (a gather that changed nothing wrote nothing).
+    flush();
+}
+
+bool NsxFile::waitForWriters(int timeoutMs) {
+    if (updateDepth_ > 0) return true;  // the writer is this open
+    releaseSameFile();
+    // A shared lock meets the writer's and no other waiter's.
+    const os::FileLock lock(fd_);
+    if (!lock.Lock(writerLockOffset, 1, os::LockKind::Shared, timeoutMs)) return false;
+    lock.Unlock(writerLockOffset, 1);
+    return true;
+}
+
+bool NsxFile::EndGathers() {
+    bool ok = true;
+    while (!gatherers().empty()) {
+        try {
+            gatherers().back()->endGather();
+        } catch (const NsxError&) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void NsxFile::PauseGathers() {
+    if (std::this_thread::get_id() != gatherThread) return;
+    for (NsxFile* file : gatherers()) {
+        try {
+            file->pauseGather();
+        } catch (const NsxError&) {
+            // Its counter stays odd with no writer: the file is found damaged.
+        }
+    }
+}
+
+void NsxFile::releaseSameFile() const {
+    for (NsxFile* other : gatherers()) {
+        if (other == this || !other->gatherLocked_ || other->device_ != device_ || other->inode_ != inode_) continue;
+        try {
+            other->pauseGather();
+        } catch (const NsxError&) {
+            // Its counter stays odd with no writer: this open finds the file damaged.
+        }
+        return;
+    }
 }
 
 void NsxFile::markWriting() {

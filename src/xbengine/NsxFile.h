@@ -11,8 +11,10 @@
 //
 // Several processes may share the file. Writers call the write operations
 // while they hold the table's lock; each update takes a short lock of its
-// own on the file, raises the change counter to an odd value before its first
-// page write and to the next even value with the header write that ends it.
+// own on the file (inside a document scope one update may span the scope's
+// changes, see beginGather), raises the change counter to an odd value
+// before its first page write and to the next even value with the header
+// write that ends it.
 // Every reading operation checks the counter first, drops its page cache when
 // another process has written, and starts again when the counter moved while
 // it read; an odd counter with no writer at work means an update was cut
@@ -112,6 +114,41 @@ public:
     void beginIntent();
     void endIntent();
 
+    // Inside a document scope a writer gathers its changes to the file: the
+    // writer's lock is taken before its first change and held, changed pages
+    // stay in memory and each is written once, as one update, when the
+    // gather pauses or the scope ends; the writer's mark (beginIntent) is
+    // set at the first change and stays until the scope ends. Meanwhile
+    // readers elsewhere read the tags as they were before the document (its
+    // records stay locked until it ends), other writers wait, and another
+    // open of the file in this process has the gathered changes written out
+    // before it reads or writes. Should the writer die, the mark it leaves
+    // has the tags built again.
+    //
+    // The writer's locks of a scope's files are taken in no fixed order, so
+    // a process never waits for a lock while it holds one: before any wait
+    // (os::SetLockWaitHook), for this file's lock or any other, every
+    // gather of the process pauses, and the next change takes its lock
+    // again. A gather that lasted long pauses at the next change, so other
+    // writers never wait long. False when the writer's lock was not had
+    // within timeoutMs; NsxError when the file cannot be used.
+    bool beginGather(int timeoutMs);
+    // Writes what was gathered and lets the lock go; the mark stays.
+    void pauseGather();
+    // At the scope's end: pauses, clears the mark and flushes the file;
+    // NsxError when it could not be written (the mark then stays).
+    void endGather();
+    // Whether the file is marked for the scope's changes.
+    bool gathering() const { return gatherMarked_; }
+    // Waits up to timeoutMs until no other open is writing the file; false
+    // when one still is.
+    bool waitForWriters(int timeoutMs);
+    // Ends every gather of this process; false when one could not be written.
+    static bool EndGathers();
+    // Pauses every gather of this process (called on the thread of its
+    // writes; on another it does nothing).
+    static void PauseGathers();
+
     // Hands the file's writes to the disk.
     void flush();
     // The counter as it stands in the file now.
@@ -154,6 +191,11 @@ private:
     void loadState();
     void dropCache();
     bool writerActive() const;
+    // Pauses the gather of another open of this file in this process, whose
+    // lock would otherwise keep this one waiting.
+    void releaseSameFile() const;
+    // The part of beginUpdate after the writer's lock is had.
+    void startUpdate();
     // Whether another open's slot holds a mark its writer left behind.
     bool deadIntent() const;
     void clearDeadIntents();
@@ -198,6 +240,10 @@ private:
     const uint8_t* header_ = nullptr;  // page 0 mapped shared, read-only: the counter and the marks
     int intentSlot_ = -1;              // this open's slot, taken at its first mark
     int intentDepth_ = 0;
+    uint64_t device_ = 0, inode_ = 0;  // which file it is, to find other opens of it
+    bool gatherMarked_ = false;  // marked for the scope's changes, in the gatherers
+    bool gatherLocked_ = false;  // holding the writer's lock, the update open
+    uint64_t gatherSince_ = 0;  // when the gather began, in steady-clock milliseconds
 
     // State as of counter_.
     bool loaded_ = false;

@@ -347,10 +347,7 @@ std::vector<char> WorkArea::storedForListener() {
     return stored;
 }
 
-void WorkArea::tellWriting() {
-    if (onWriting)
-        onWriting();
-}
+bool WorkArea::tellWriting() { return !onWriting || onWriting(); }
 
 void WorkArea::tellWriteFailed() {
     if (onWriteFailed)
@@ -427,8 +424,9 @@ bool WorkArea::PutRecord(const char* src) {
     std::vector<char> before;
     if (ok && onRecordWritten)
         before = storedBlank && blank_.size() == buffer_.size() ? blank_ : storedForListener();
-    if (ok) {
-        tellWriting();
+    if (ok && !tellWriting())
+        ok = false;
+    else if (ok) {
         ok = table_->writeRecord(recNo_, record.data());
         if (!ok)
             tellWriteFailed();
@@ -438,7 +436,8 @@ bool WorkArea::PutRecord(const char* src) {
     for (uint32_t block : ok ? oldBlocks : newBlocks)
         memo_->Free(block, settings_.lockTimeoutMs);
     if (ok) {
-        loadStamped_ = false;
+        // What was written is the file's record until the stamp moves on.
+        loadStamped_ = table_->settledStamp(&loadStamp_);
         std::copy(record.begin(), record.end(), buffer_.begin());
         staged_.clear();
         blankMemos_ = false;
@@ -453,13 +452,14 @@ int WorkArea::Append() {
     if (blank_.size() != buffer_.size())
         blank_.assign(buffer_.size(), ' ');
     uint32_t recNo = 0;
-    tellWriting();
+    if (!tellWriting())
+        return AppendIndexLocked;
     int refusal = table_->appendRecord(blank_.data(), settings_.lockTimeoutMs, &recNo);
     if (refusal == AppendWriteFailed)
         tellWriteFailed();
     if (refusal != AppendDone)
         return refusal;
-    loadStamped_ = false;
+    loadStamped_ = table_->settledStamp(&loadStamp_);
     std::copy(blank_.begin(), blank_.end(), buffer_.begin());
     recNo_ = recNo;
     eof_ = bof_ = false;
@@ -482,13 +482,14 @@ int WorkArea::AppendFilled(const char* src) {
         if (isMemoField(i))
             std::fill_n(record.begin() + fields()[i].offset, fields()[i].width, ' ');
     uint32_t recNo = 0;
-    tellWriting();
+    if (!tellWriting())
+        return AppendIndexLocked;
     int refusal = table_->appendRecord(record.data(), settings_.lockTimeoutMs, &recNo);
     if (refusal == AppendWriteFailed)
         tellWriteFailed();
     if (refusal != AppendDone)
         return refusal;
-    loadStamped_ = false;
+    loadStamped_ = table_->settledStamp(&loadStamp_);
     std::copy(record.begin(), record.end(), buffer_.begin());
     recNo_ = recNo;
     eof_ = bof_ = false;
@@ -504,9 +505,9 @@ bool WorkArea::Delete() {
     if (!lockForWrite(recNo_, &tookLock))
         return false;
     std::vector<char> before = storedForListener();
-    tellWriting();
-    bool ok = table_->writeRecordPart(recNo_, 0, 1, "*");
-    if (!ok)
+    const bool told = tellWriting();
+    bool ok = told && table_->writeRecordPart(recNo_, 0, 1, "*");
+    if (told && !ok)
         tellWriteFailed();
     if (ok) {
         loadStamped_ = false;
@@ -524,7 +525,8 @@ bool WorkArea::RestoreRecord(uint32_t recNo, const char* bytes) {
         return false;
     if (std::equal(stored.begin(), stored.end(), bytes))
         return true;
-    tellWriting();
+    if (!tellWriting())
+        return false;
     if (!table_->writeRecord(recNo, bytes)) {
         tellWriteFailed();
         return false;
@@ -551,9 +553,9 @@ bool WorkArea::WriteField(int index, const std::string& bytes) {
     if (!lockForWrite(recNo_, &tookLock))
         return false;
     std::vector<char> before = storedForListener();
-    tellWriting();
-    bool ok = table_->writeRecordPart(recNo_, f.offset, f.width, bytes.data());
-    if (!ok)
+    const bool told = tellWriting();
+    bool ok = told && table_->writeRecordPart(recNo_, f.offset, f.width, bytes.data());
+    if (told && !ok)
         tellWriteFailed();
     if (ok) {
         loadStamped_ = false;
@@ -608,7 +610,8 @@ void WorkArea::StageMemo(int index, std::string data, uint32_t type) {
 bool WorkArea::Zap() {
     if (mode() != OpenMode::Exclusive)
         return false;
-    tellWriting();
+    if (!tellWriting())
+        return false;
     if (!table_->zap()) {
         tellWriteFailed();
         return false;

@@ -139,8 +139,9 @@ public:
 
     // Told just before the area changes the table in a way its indexes
     // follow (a record written or appended, the table emptied), so that they
-    // can mark the change as under way until their keys follow it.
-    std::function<void()> onWriting;
+    // can mark the change as under way until their keys follow it. False
+    // refuses the write, nothing written (an index's lock not had in time).
+    std::function<bool()> onWriting;
     // Told when such a write failed: the table may hold part of it.
     std::function<void()> onWriteFailed;
     // Told of every record this area writes, after the write: the record as
@@ -179,7 +180,7 @@ private:
     uint32_t countNatural(uint32_t last);
     uint32_t firstVisible(uint32_t candidate, bool forward);
     bool lockForWrite(uint32_t recNo, bool* tookLock);
-    void tellWriting();
+    bool tellWriting();
     void tellWriteFailed();
     std::vector<char> storedForListener();
     void tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after);

@@ -70,6 +70,9 @@ constexpr int XB_APPEND_WRITE_FAILED = 3;     // the table could not be written 
 constexpr int XB_APPEND_TABLE_FULL = 4;       // the table holds the largest number of records it can
 constexpr int XB_APPEND_READ_ONLY = 5;        // the table is open read-only
 constexpr int XB_APPEND_NO_TABLE = 6;         // no table is open in the selected area
+// An index file of the table stayed locked by another user past the lock
+// time-out (xb_BusyIndex names it), or the document's journal could not be made.
+constexpr int XB_APPEND_INDEX_LOCKED = 7;
 
 // The order of xb_SetOrder and xb_IndexOrd that is no tag: record order.
 constexpr int XB_RECORD_ORDER = 0;

@@ -306,7 +306,24 @@ int xb_Unlock(int recNo) {
 }
 
 int xb_AppendLock() {
-    return current() && current()->table().holdAppendLock(engine().settings().lockTimeoutMs) ? 1 : 0;
+    const int timeoutMs = engine().settings().lockTimeoutMs;
+    if (xb::AreaIndexes* tags = indexes())
+        tags->ForgetBusyFile();
+    if (!current() || !current()->table().holdAppendLock(timeoutMs))
+        return 0;
+    // The holder reads the last number from a tag: a document at another
+    // workstation that appended under the lock before writes out the tag
+    // changes it gathers first.
+    if (xb::AreaIndexes* tags = indexes(); tags && !tags->WaitForWriters(timeoutMs)) {
+        current()->table().releaseAppendLock();
+        return 0;
+    }
+    return 1;
+}
+
+const char* xb_BusyIndex() {
+    xb::AreaIndexes* tags = indexes();
+    return tags ? Keep(os::ExtractFileName(tags->BusyFile())) : "";
 }
 
 int xb_AppendUnlock() {

@@ -94,6 +94,10 @@ int xb_ReleaseRecord(int recNo);
 // lets it go, as does the end of its process.
 int xb_AppendLock();
 int xb_AppendUnlock();
+// The index file (name only) whose lock another user held past the lock
+// time-out, so that the selected area's last write or xb_AppendLock was
+// refused; "" when none.
+const char* xb_BusyIndex();
 
 // Values of the current record.
 const char* xb_GetString(const char* field);       // the stored text

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "GlueFixture.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -179,6 +180,49 @@ TEST_F(RecordTest, LockHeldByAnotherProcessIsRefused) {
     GoTo(2);
     ASSERT_EQ(glue.GetCurrentRecord(cursor, dbiNOLOCK, rec.data(), nullptr), DBIERR_NONE);
     EXPECT_EQ(Name(), "Bob");
+}
+
+// Inside a document, another user's document holding the table's index
+// past the lock time-out refuses a change, and the refusal's text says
+// which index file, as a record lock's says the record was locked.
+TEST_F(RecordTest, AChangeRefusedForAnIndexAnotherDocumentHoldsNamesTheIndex) {
+    MakeTable("STOCK.DBF", {{"ID", "N", 4, 0}, {"NAME", "C", 10, 0}});
+    Fill("STOCK.DBF", {{"1", "Ann"}, {"2", "Bob"}});
+    const std::string path = dir.file("STOCK.DBF");
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    ASSERT_EQ(xb_IndexTag("", "NAME", "name", XB_INDEX_PLAIN, XB_ASCENDING, ""), 1);
+    xb_Close();
+    const hDBICur stock = Open("STOCK.DBF");
+    std::vector<uint8_t> row = Buffer(stock);
+
+    ChildProcess holder([&](ChildProcess& self) {
+        xb_CloseAll();
+        if (!xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX))
+            _exit(10);
+        xb_BeginScope();
+        xb_Go(1);
+        if (!xb_Replace("NAME", XB_REPLACE_TEXT, "Abe"))
+            _exit(11);
+        self.Send();
+        self.Receive();
+        _exit(xb_EndScope() ? 0 : 12);
+    });
+    ASSERT_TRUE(holder.Receive());
+    xb_SetLockTimeout(20);
+    xb_BeginScope();
+    uint32_t second = 2;
+    ASSERT_EQ(glue.SetToBookMark(stock, reinterpret_cast<const uint8_t*>(&second)), DBIERR_NONE);
+    ASSERT_EQ(glue.GetCurrentRecord(stock, dbiNOLOCK, row.data(), nullptr), DBIERR_NONE);
+    glue.PutField(stock, 2, row.data(), "Bea");
+    EXPECT_EQ(glue.ModifyRecord(stock, row.data(), true), DBIERR_FILELOCKED);
+    std::string text;
+    glue.GetErrorString(DBIERR_FILELOCKED, text);
+    EXPECT_EQ(text, "Index STOCK.NSX locked by another user.");
+    glue.InitRecord(stock, row.data());
+    EXPECT_EQ(glue.AppendRecord(stock, row.data(), true), DBIERR_FILELOCKED);
+    xb_EndScope();
+    holder.Send();
+    EXPECT_EQ(holder.Wait(), 0);
 }
 
 TEST_F(RecordTest, ReadOnlyTableRefusesAppendsWithItsStatus) {

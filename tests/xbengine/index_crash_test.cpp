@@ -11,6 +11,7 @@
 #include "support/ChildProcess.h"
 #include "xbengine/NsxFile.h"
 #include "xbengine/NsxPage.h"
+#include "xbengine/XbEngine.h"
 
 namespace {
 
@@ -275,36 +276,135 @@ TEST_F(IndexCrashTest, AnExclusiveWriterThatDiesBeforeClosingLeavesTagsThatAreRe
     }
 }
 
+// Writes alone, and writes grouped in document scopes, whose tag changes
+// are gathered in memory until the scope ends.
 TEST_F(IndexCrashTest, KillingASharedWriterAtRandomMomentsNeverLeavesAWrongTag) {
-    std::mt19937 random(15);
-    for (int kill = 1; kill <= 24; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill));
-        ChildProcess writer([&](ChildProcess& self) {
-            std::mt19937 own(static_cast<unsigned>(kill));
-            if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
-                _exit(1);
-            self.Send();
-            for (;;) {
-                const std::string name = "n" + std::to_string(own() % 100000);
-                const std::string num = std::to_string(own() % 1000);
-                if (own() % 3 == 0) {
-                    AppendValues({{"NAME", name}, {"NUM", num}});
-                } else {
-                    xb_Go(1 + static_cast<int>(own() % static_cast<unsigned>(xb_RecCount())));
-                    xb_Replace("NAME", XB_REPLACE_TEXT, name.c_str());
-                    xb_Replace("NUM", XB_REPLACE_TEXT, num.c_str());
-                    xb_Unlock(XB_UNLOCK_ALL);
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents ? "documents" : "single writes");
+        MakeTable();
+        std::mt19937 random(15);
+        for (int kill = 1; kill <= 24; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            ChildProcess writer([&](ChildProcess& self) {
+                std::mt19937 own(static_cast<unsigned>(kill));
+                if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
+                    _exit(1);
+                self.Send();
+                for (int write = 0;; ++write) {
+                    if (documents && write % 5 == 0)
+                        xb_BeginScope();
+                    const std::string name = "n" + std::to_string(own() % 100000);
+                    const std::string num = std::to_string(own() % 1000);
+                    if (own() % 3 == 0) {
+                        AppendValues({{"NAME", name}, {"NUM", num}});
+                    } else {
+                        xb_Go(1 + static_cast<int>(own() % static_cast<unsigned>(xb_RecCount())));
+                        xb_Replace("NAME", XB_REPLACE_TEXT, name.c_str());
+                        xb_Replace("NUM", XB_REPLACE_TEXT, num.c_str());
+                        xb_Unlock(XB_UNLOCK_ALL);
+                    }
+                    if (documents && write % 5 == 4)
+                        xb_EndScope();
                 }
-            }
-        });
-        ASSERT_TRUE(writer.Receive());
-        usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
-        writer.KillHard();
-        ASSERT_EQ(writer.Wait(), -1);
+            });
+            ASSERT_TRUE(writer.Receive());
+            usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+            writer.KillHard();
+            ASSERT_EQ(writer.Wait(), -1);
 
-        ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
-        EXPECT_LE(xb_IndexError(), XB_INDEX_REBUILT);
-        ExpectEveryTagMatchesTheTable();
-        xb_CloseAll();
+            ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+            EXPECT_LE(xb_IndexError(), XB_INDEX_REBUILT);
+            ExpectEveryTagMatchesTheTable();
+            xb_CloseAll();
+        }
     }
+}
+
+// A writer killed while its document scope holds tag changes that no page
+// on disk has yet: the next open builds the tags again and says so.
+TEST_F(IndexCrashTest, AWriterKilledInsideADocumentScopeMakesTheNextOpenRebuild) {
+    ChildProcess writer([&](ChildProcess& self) {
+        if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
+            _exit(1);
+        xb_BeginScope();
+        if (!AppendValues({{"NAME", "aardvark"}, {"NUM", "50"}}))
+            _exit(2);
+        xb_Go(3);
+        if (!xb_Replace("NAME", XB_REPLACE_TEXT, "zulu") || !xb_Replace("NUM", XB_REPLACE_TEXT, "10"))
+            _exit(3);
+        self.Send();
+        for (;;)
+            pause();
+    });
+    ASSERT_TRUE(writer.Receive());
+    writer.KillHard();
+    writer.Wait();
+    ExpectOpenReportsAndTagsMatch(XB_INDEX_REBUILT);
+    ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
+}
+
+// Another workstation reads while a document scope holds the tags'
+// changes: it reads the tags as they were before the document, never taking
+// the writer at work for a dead one, and once the scope ends it finds the
+// document's records.
+TEST_F(IndexCrashTest, AReaderSeesADocumentScopesRecordsInTheTagsOnceItEnds) {
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+    ChildProcess writer([&](ChildProcess& self) {
+        xb_CloseAll();
+        if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
+            _exit(1);
+        xb_BeginScope();
+        if (!AppendValues({{"NAME", "aardvark"}, {"NUM", "50"}}))
+            _exit(2);
+        self.Send();
+        self.Receive();
+        if (!xb_EndScope())
+            _exit(3);
+        self.Send();
+        self.Receive();
+        _exit(0);
+    });
+    ASSERT_TRUE(writer.Receive());
+    xb_SetOrder(1);
+    EXPECT_FALSE(xb_Seek("AARDVARK"));
+    EXPECT_EQ(xb_IndexError(), XB_INDEX_OK);
+    writer.Send();
+    ASSERT_TRUE(writer.Receive());
+    EXPECT_TRUE(xb_Seek("AARDVARK"));
+    EXPECT_EQ(xb_RecNo(), 9);
+    ExpectEveryTagMatchesTheTable();
+    writer.Send();
+    ASSERT_EQ(writer.Wait(), 0);
+    xb_CloseAll();
+    ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
+}
+
+// Two opens of one table in one process: a scope's changes gathered through
+// one are read and written through the other without waiting for the scope.
+TEST_F(IndexCrashTest, TwoOpensInOneProcessShareADocumentScopesTagChanges) {
+    const int first = xb_Use(path.c_str(), "FIRST", XB_SHARED, XB_DRIVER_NSX);
+    const int second = xb_Use(path.c_str(), "SECOND", XB_SHARED, XB_DRIVER_NSX);
+    ASSERT_TRUE(first && second);
+    xb_BeginScope();
+    xb_Select(first);
+    ASSERT_TRUE(AppendValues({{"NAME", "aardvark"}, {"NUM", "50"}}));
+    xb_Select(second);
+    xb_SetOrder(1);
+    EXPECT_TRUE(xb_Seek("AARDVARK"));
+    EXPECT_EQ(xb_RecNo(), 9);
+    xb_Go(2);
+    ASSERT_TRUE(xb_Replace("NAME", XB_REPLACE_TEXT, "yankee"));
+    xb_Select(first);
+    xb_Go(4);
+    ASSERT_TRUE(xb_Replace("NAME", XB_REPLACE_TEXT, "xray"));
+    xb_SetOrder(1);
+    EXPECT_TRUE(xb_Seek("YANKEE"));
+    EXPECT_EQ(xb_RecNo(), 2);
+    ASSERT_NE(xb_EndScope(), 0);
+    for (int area : {first, second}) {
+        xb_Select(area);
+        ExpectEveryTagMatchesTheTable();
+    }
+    xb_CloseAll();
+    ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
 }

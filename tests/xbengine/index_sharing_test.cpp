@@ -1,12 +1,14 @@
 // Index tags shared between processes (forked children): appends and key
-// changes of one user show at another's next seek or skip, and two users
-// appending at once leave every tag whole.
+// changes of one user show at another's next seek or skip, two users
+// appending at once leave every tag whole, and documents that hold their
+// tags' changes to their end never wait on each other.
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "IndexSupport.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -190,4 +192,92 @@ TEST_F(IndexSharingTest, AnAppendFromInSharedUseKeepsTheTagsInGroups) {
         Recs expected = ExpectedOrder(xb_IndexKey());
         EXPECT_EQ(Walk(), expected) << tag;
     }
+}
+
+// Two documents, each writing one table and then the other, in opposite
+// orders: each holds its first table's index while it goes on to the second,
+// which the other holds. Neither waits for the other past its time-out; both
+// are saved, every key in its tag.
+TEST_F(IndexSharingTest, DocumentsWritingTwoTablesInOppositeOrdersAreBothSaved) {
+    const std::string second = dir.file("other.dbf");
+    ASSERT_EQ(CreateTable(second, {{"KEY", "C", 12, 0}, {"SEQ", "N", 8, 0}}), "");
+    ASSERT_GT(xb_Use(second.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+    ASSERT_EQ(xb_IndexTag("", "KEY", "key", XB_INDEX_PLAIN, XB_ASCENDING, ""), 1);
+    xb_CloseAll();
+
+    auto document = [&](const std::string& first, const std::string& then, char who) {
+        return [=](ChildProcess& self) {
+            const int firstArea = xb_Use(first.c_str(), "", XB_SHARED, XB_DRIVER_NSX);
+            const int thenArea = xb_Use(then.c_str(), "", XB_SHARED, XB_DRIVER_NSX);
+            if (!firstArea || !thenArea)
+                _exit(10);
+            xb_BeginScope();
+            xb_Select(firstArea);
+            if (!AppendValues({{"KEY", KeyOf(who, 1)}}))
+                _exit(11);
+            self.Send();  // holds its first table's index
+            self.Receive();
+            xb_Select(thenArea);
+            if (!AppendValues({{"KEY", KeyOf(who, 2)}}))
+                _exit(12);
+            _exit(xb_EndScope() ? 0 : 13);
+        };
+    };
+    ChildProcess one(document(path, second, 'a'));
+    ChildProcess other(document(second, path, 'b'));
+    ASSERT_TRUE(one.Receive());
+    ASSERT_TRUE(other.Receive());
+    one.Send();
+    other.Send();
+    EXPECT_EQ(one.Wait(), 0);
+    EXPECT_EQ(other.Wait(), 0);
+
+    for (const std::string& table : {path, second}) {
+        ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(xb_IndexError(), XB_INDEX_OK) << table;
+        xb_SetOrder(xb_TagArea("KEY"));
+        EXPECT_EQ(Walk(), ExpectedOrder(xb_IndexKey())) << table;
+        EXPECT_EQ(xb_Count(), 2) << table;
+        xb_Close();
+    }
+}
+
+// A document that keeps another's index waiting past the time-out (its user
+// at a question, say) refuses that one's changes, each naming the index
+// file; once the first has ended they go through.
+TEST_F(IndexSharingTest, AChangeRefusedForAnIndexHeldPastTheTimeOutNamesTheIndex) {
+    ASSERT_TRUE(AppendValues({{"KEY", KeyOf('a', 1)}}));
+    xb_CloseAll();
+    ChildProcess holder([&](ChildProcess& self) {
+        if (!xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX))
+            _exit(10);
+        xb_BeginScope();
+        if (!AppendValues({{"KEY", KeyOf('h', 1)}}))
+            _exit(11);
+        self.Send();
+        self.Receive();
+        _exit(xb_EndScope() ? 0 : 12);
+    });
+    ASSERT_TRUE(holder.Receive());
+
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+    xb_SetLockTimeout(50);
+    xb_BeginScope();
+    EXPECT_EQ(xb_AppendEx(), XB_APPEND_INDEX_LOCKED);
+    EXPECT_EQ(Str(xb_BusyIndex()), "keys.nsx");
+    xb_Go(1);
+    EXPECT_FALSE(xb_Replace("KEY", XB_REPLACE_TEXT, KeyOf('b', 1).c_str()));
+    EXPECT_EQ(Str(xb_BusyIndex()), "keys.nsx");
+    xb_Unlock(XB_UNLOCK_ALL);
+    xb_EndScope();
+
+    holder.Send();
+    ASSERT_EQ(holder.Wait(), 0);
+    xb_BeginScope();
+    ASSERT_TRUE(AppendValues({{"KEY", KeyOf('b', 2)}}));
+    EXPECT_EQ(Str(xb_BusyIndex()), "");
+    ASSERT_TRUE(xb_EndScope());
+    xb_SetOrder(xb_TagArea("KEY"));
+    EXPECT_EQ(Walk(), ExpectedOrder(xb_IndexKey()));
+    EXPECT_EQ(xb_Count(), 3);
 }
