@@ -21,6 +21,7 @@
 
 #include "os/FileIo.h"
 #include "os/FileLock.h"
+#include "os/ProcessId.h"
 #include "xbengine/DbfFile.h"
 #include "xbengine/Engine.h"
 #include "xbengine/NsxFile.h"
@@ -439,24 +440,12 @@ void stopNotices(JournalState& s) {
     s.noticeFolder.clear();
 }
 
-// This process's id, asked of the system once and again only in a child
-// after a fork: a look at the notices costs no call for it.
-pid_t processId() {
-    static pid_t id = [] {
-        pthread_atfork(nullptr, nullptr, [] { id = 0; });
-        return getpid();
-    }();
-    if (id == 0)
-        id = getpid();
-    return id;
-}
-
 // Whether a journal may have come into folder since the notices were last
 // taken (true also when they were lost or stopped); *known false when the
 // folder has no notices, and its time must tell.
 bool journalMayHaveCome(JournalState& s, const std::string& folder, bool* known) {
     *known = true;
-    if (s.notices < 0 || s.noticesOf != processId() || s.noticeFolder != folder) {
+    if (s.notices < 0 || s.noticesOf != os::processId() || s.noticeFolder != folder) {
         stopNotices(s);
         const int dir = os::OpenFile(folder, O_RDONLY | O_DIRECTORY);
         const bool local = dir >= 0 && os::onLocalFileSystem(dir);
@@ -465,7 +454,7 @@ bool journalMayHaveCome(JournalState& s, const std::string& folder, bool* known)
         const int fd = local ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
         if (fd >= 0 && inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0) {
             s.notices = fd;
-            s.noticesOf = processId();
+            s.noticesOf = os::processId();
             s.noticeFolder = folder;
             return true;  // what came before the notices began is read now
         }
@@ -602,7 +591,7 @@ bool EnsureOpen(JournalState& s) {
         return true;
     if (s.token.empty())
         s.token = std::to_string(std::random_device{}());
-    s.path = s.scopeFolder + "/Journal-" + HostName() + "-" + std::to_string(getpid()) + "-" + s.token + JournalSuffix;
+    s.path = s.scopeFolder + "/Journal-" + HostName() + "-" + std::to_string(os::processId()) + "-" + s.token + JournalSuffix;
     RecoveryLock shared(s.scopeFolder, LOCK_SH);
     const int fd = os::OpenFile(s.path, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0)

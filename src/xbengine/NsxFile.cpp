@@ -16,6 +16,7 @@
 
 #include "os/FileIo.h"
 #include "os/FileLock.h"
+#include "os/ProcessId.h"
 #include "xbengine/NsxPage.h"
 #include "xbengine/NsxTree.h"
 
@@ -392,7 +393,7 @@ void NsxFile::clearDeadIntents() {
 
 void NsxFile::takeIntentSlot() {
     const os::FileLock lock(fd_);
-    const int start = int(getpid() % intentSlots);
+    const int start = int(os::processId() % intentSlots);
     for (int k = 0; k < intentSlots; ++k) {
         const int slot = (start + k) % intentSlots;
         const uint64_t at = intentLockBase + uint64_t(slot);
