@@ -1,6 +1,7 @@
 #include "xbengine/DurableScope.h"
 
 #include "os/FileIo.h"
+#include "os/ProcessId.h"
 #include "xbengine/Journal.h"
 #include "xbengine/NsxFile.h"
 
@@ -63,6 +64,14 @@ public:
     bool run(const std::vector<int>& fds) {
         if (fds.empty())
             return true;
+        // A forked child has none of the workers, and the pool's lock may
+        // have been held by one of them at the fork: it flushes alone.
+        if (owner_ != os::processId()) {
+            bool ok = true;
+            for (int fd : fds)
+                ok = os::SyncFile(fd) && ok;
+            return ok;
+        }
         auto batch = std::make_shared<Batch>();
         batch->fds = fds;
         batch->left = fds.size();
@@ -125,6 +134,7 @@ private:
         }
     }
 
+    const pid_t owner_ = os::processId();
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Batch>> queue_;
