@@ -1,5 +1,7 @@
 #include "ui/DialogResponder.h"
 
+#include "os/FileLock.h"
+
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -91,6 +93,9 @@ std::optional<TDialogAnswer> answerWithoutUser(const TDialogRequest& request) {
     if (noUserToAnswer())
         throw EUnscriptedDialog(std::string("No screen to show the ") + KindName(request.Kind) + " \"" +
                                 request.Caption + "\": " + request.Text);
+    // The user may take any time to answer: locks held out of order by a
+    // document under way are let go first, as before any other wait.
+    os::LockWaitBegins();
     return std::nullopt;
 }
 
