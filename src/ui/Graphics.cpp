@@ -495,6 +495,15 @@ int TBitmap::Height() const { return image_->isNull() ? 0 : image_->height(); }
 void TBitmap::SetWidth(int v) { resize(v, Height()); }
 void TBitmap::SetHeight(int v) { resize(Width(), v); }
 void TBitmap::SetSize(int width, int height) { resize(width, height); }
+
+TCanvas* blankPicture(TBitmap& Picture, int Width, int Height, TColor Background) {
+    Picture.SetSize(Width, Height);
+    TCanvas* canvas = Picture.Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(Background);
+    canvas->FillRect(Rect(0, 0, Width, Height));
+    return canvas;
+}
 bool TBitmap::Empty() const { return Width() == 0 || Height() == 0; }
 
 void TBitmap::SetMonochrome(bool v) {

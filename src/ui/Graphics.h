@@ -325,6 +325,11 @@ private:
     bool monochrome_ = false;
 };
 
+// Sizes Picture to Width by Height and fills it with Background through a
+// solid brush, which stays selected; returns the canvas to draw the rest on
+// (a glyph's shapes, a picture's figure).
+TCanvas* blankPicture(TBitmap& Picture, int Width, int Height, TColor Background);
+
 class TIcon : public TGraphic {
 public:
     TIcon();
