@@ -635,13 +635,11 @@ void TStrings::SaveToStream(TStream* Stream) const {
 }
 
 void TStrings::LoadFromFile(const std::string& FileName) {
-    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(&stream);
+    loadFromFileStream(FileName, [this](TStream* Stream) { LoadFromStream(Stream); });
 }
 
 void TStrings::SaveToFile(const std::string& FileName) const {
-    TFileStream stream(FileName, fmCreate);
-    SaveToStream(&stream);
+    saveToFileStream(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 void TStrings::Assign(const TPersistent* Source) {

@@ -294,15 +294,13 @@ void TMemoryStream::LoadFromStream(TStream* stream) {
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(&file);
+    loadFromFileStream(fileName, [this](TStream* Stream) { LoadFromStream(Stream); });
 }
 
 void TMemoryStream::SaveToStream(TStream* stream) { stream->WriteBuffer(data_.data(), Size()); }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(&file);
+    saveToFileStream(fileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,20 @@ private:
     int lockHandle_ = -1;
 };
 
+// The LoadFromFile and SaveToFile of an object that loads and saves through a
+// stream: the file, opened for reading while others may read it too, goes to
+// Load; the file, created anew, goes to Save.
+template <class Load>
+void loadFromFileStream(const std::string& FileName, Load&& LoadFromStream) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&file);
+}
+template <class Save>
+void saveToFileStream(const std::string& FileName, Save&& SaveToStream) {
+    TFileStream file(FileName, fmCreate);
+    SaveToStream(&file);
+}
+
 // A stream over a growable block of memory.
 class TMemoryStream : public TStream {
 public:

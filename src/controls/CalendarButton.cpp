@@ -9,11 +9,7 @@ constexpr int kBorderHeight = 1;
 // The glyph of the calendar button: a small page of a wall calendar.
 void drawCalendarGlyph(TBitmap& Glyph) {
     constexpr TColor kTransparent = clOlive;
-    Glyph.SetSize(13, 12);
-    TCanvas* canvas = Glyph.Canvas();
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(kTransparent);
-    canvas->FillRect(Rect(0, 0, 13, 12));
+    TCanvas* canvas = blankPicture(Glyph, 13, 12, kTransparent);
     canvas->Brush()->SetColor(clWhite);
     canvas->FillRect(Rect(1, 1, 12, 11));
     canvas->Brush()->SetColor(clRed);

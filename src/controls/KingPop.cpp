@@ -12,14 +12,7 @@ constexpr const char* kCaptionFormat = "mmmm d, yyyy";
 // The glyphs' corner colour, which the button leaves transparent.
 constexpr TColor kGlyphBackground = clOlive;
 
-void blankGlyph(TBitmap& Glyph) {
-    Glyph.SetSize(15, 15);
-    TCanvas* canvas = Glyph.Canvas();
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(kGlyphBackground);
-    canvas->FillRect(Rect(0, 0, 15, 15));
-    canvas->Pen()->SetWidth(2);
-}
+void blankGlyph(TBitmap& Glyph) { blankPicture(Glyph, 15, 15, kGlyphBackground)->Pen()->SetWidth(2); }
 
 // A green tick: take the date.
 void drawSelectGlyph(TBitmap& Glyph) {

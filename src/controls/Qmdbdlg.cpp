@@ -33,23 +33,14 @@ TBitmap* TQmDBLookupComboDlg::GetGlyph() {
 }
 
 bool TQmDBLookupComboDlg::runDialog() {
-    TQmLookupDialogSettings settings;
-    settings.Caption = caption_;
+    TQmLookupDialogSettings settings = dialog_;
     settings.CallingForm = GetParentForm(this);
     settings.LookupTable = LookupTable();
     settings.Selected = Selected();
     settings.InitialSearch = typingDropDown_ ? Text() : std::string();
-    settings.Options = options_;
-    settings.GridOptions = gridOptions_;
-    settings.GridColor = gridColor_;
-    settings.TitleAlignment = gridTitleAlignment_;
-    settings.MaxWidth = maxWidth_;
-    settings.MaxHeight = maxHeight_;
     settings.CharCase = CharCase();
     settings.OnUserButton1Click = OnUserButton1Click;
     settings.OnUserButton2Click = OnUserButton2Click;
-    settings.UserButton1Caption = userButton1Caption_;
-    settings.UserButton2Caption = userButton2Caption_;
     settings.OnInitDialog = OnInitDialog;
     return runLookupDialog(settings);
 }

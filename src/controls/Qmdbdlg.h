@@ -13,26 +13,26 @@ class TQmDBLookupComboDlg : public TQmDBCustomLookupCombo {
 public:
     explicit TQmDBLookupComboDlg(TComponent* AOwner);
 
-    TQmDBGridOptions GridOptions() const { return gridOptions_; }
-    void SetGridOptions(TQmDBGridOptions Value) { gridOptions_ = Value; }
-    TColor GridColor() const { return gridColor_; }
-    void SetGridColor(TColor Value) { gridColor_ = Value; }
-    TAlignment GridTitleAlignment() const { return gridTitleAlignment_; }
-    void SetGridTitleAlignment(TAlignment Value) { gridTitleAlignment_ = Value; }
-    TQmDBLookupDlgOptions Options() const { return options_; }
-    void SetOptions(TQmDBLookupDlgOptions Value) { options_ = Value; }
+    TQmDBGridOptions GridOptions() const { return dialog_.GridOptions; }
+    void SetGridOptions(TQmDBGridOptions Value) { dialog_.GridOptions = Value; }
+    TColor GridColor() const { return dialog_.GridColor; }
+    void SetGridColor(TColor Value) { dialog_.GridColor = Value; }
+    TAlignment GridTitleAlignment() const { return dialog_.TitleAlignment; }
+    void SetGridTitleAlignment(TAlignment Value) { dialog_.TitleAlignment = Value; }
+    TQmDBLookupDlgOptions Options() const { return dialog_.Options; }
+    void SetOptions(TQmDBLookupDlgOptions Value) { dialog_.Options = Value; }
     // The dialog's caption.
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& Value) { caption_ = Value; }
+    const std::string& Caption() const { return dialog_.Caption; }
+    void SetCaption(const std::string& Value) { dialog_.Caption = Value; }
     // 0: the screen's width (height) less a margin.
-    int MaxWidth() const { return maxWidth_; }
-    void SetMaxWidth(int Value) { maxWidth_ = Value; }
-    int MaxHeight() const { return maxHeight_; }
-    void SetMaxHeight(int Value) { maxHeight_ = Value; }
-    const std::string& UserButton1Caption() const { return userButton1Caption_; }
-    void SetUserButton1Caption(const std::string& Value) { userButton1Caption_ = Value; }
-    const std::string& UserButton2Caption() const { return userButton2Caption_; }
-    void SetUserButton2Caption(const std::string& Value) { userButton2Caption_ = Value; }
+    int MaxWidth() const { return dialog_.MaxWidth; }
+    void SetMaxWidth(int Value) { dialog_.MaxWidth = Value; }
+    int MaxHeight() const { return dialog_.MaxHeight; }
+    void SetMaxHeight(int Value) { dialog_.MaxHeight = Value; }
+    const std::string& UserButton1Caption() const { return dialog_.UserButton1Caption; }
+    void SetUserButton1Caption(const std::string& Value) { dialog_.UserButton1Caption = Value; }
+    const std::string& UserButton2Caption() const { return dialog_.UserButton2Caption; }
+    void SetUserButton2Caption(const std::string& Value) { dialog_.UserButton2Caption = Value; }
 
     TQmUserButtonEvent OnUserButton1Click;
     TQmUserButtonEvent OnUserButton2Click;
@@ -46,14 +46,7 @@ public:
 private:
     bool runDialog();
 
-    TQmDBGridOptions gridOptions_{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
-                                  dgTabs, dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete};
-    TColor gridColor_ = clWhite;
-    TAlignment gridTitleAlignment_ = taLeftJustify;
-    TQmDBLookupDlgOptions options_{opShowOKCancel, opShowSearchBy};
-    std::string caption_ = "Lookup";
-    int maxWidth_ = 0;
-    int maxHeight_ = 209;
-    std::string userButton1Caption_;
-    std::string userButton2Caption_;
+    // The dialog's look and limits as the properties set them; each run adds
+    // the table, the form, the selection and the events.
+    TQmLookupDialogSettings dialog_;
 };

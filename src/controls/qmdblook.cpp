@@ -18,14 +18,6 @@
 
 namespace {
 
-std::vector<std::string> splitList(const std::string& Text, char Separator) {
-    TStringList parts;
-    SplitToStrings(Text, Separator, parts);
-    std::vector<std::string> result;
-    for (int i = 0; i < parts.Count(); ++i) result.push_back(parts.Strings(i));
-    return result;
-}
-
 std::string firstItem(const std::string& Line, char Separator) { return Line.substr(0, Line.find(Separator)); }
 
 bool isPrintable(char Key) { return static_cast<unsigned char>(Key) >= 32; }
@@ -156,7 +148,7 @@ void TQmDBLookupList::resolveFields() {
     lookupFieldCount_ = 0;
     if (!LookupActive() || lookupFieldNames_.empty()) return;
     TQmTable* table = LookupTable();
-    std::vector<std::string> names = splitList(lookupFieldNames_, ';');
+    std::vector<std::string> names = splitToItems(lookupFieldNames_, ';');
     keyField_ = table->FindField(names[0]);
     if (!keyField_) throw EInvalidOperation("Field '" + names[0] + "' not found");
     if (names.size() > 1 && !names[1].empty()) secondField_ = table->FindField(names[1]);
@@ -168,7 +160,7 @@ void TQmDBLookupList::resolveFields() {
         std::string item4, links;
         Qmqbe::GetFieldLookupItem4(field->DataSet(), field->FieldName(), item4);
         Qmqbe::GetFieldLookupLinks(field->DataSet(), field->FieldName(), links);
-        std::vector<std::string> pairs = splitList(links, ';');
+        std::vector<std::string> pairs = splitToItems(links, ';');
         std::vector<TField*> lookupSide;
         for (size_t i = 0; i + 1 < pairs.size() && !pairs[i].empty() && !pairs[i + 1].empty(); i += 2)
             lookupSide.push_back(table->FindField(pairs[i + 1]));
@@ -754,7 +746,7 @@ bool TQmDBCustomLookupCombo::copyLinkValues() {
         TDataSet* data = DataSource()->DataSet();
         std::string links;
         Qmqbe::GetFieldLookupLinks(data, Field()->FieldName(), links);
-        std::vector<std::string> pairs = splitList(links, ';');
+        std::vector<std::string> pairs = splitToItems(links, ';');
         std::vector<std::pair<TField*, TField*>> fields;
         for (size_t i = 0; i + 1 < pairs.size() && !pairs[i].empty() && !pairs[i + 1].empty(); i += 2) {
             TField* own = data->FindField(pairs[i]);
@@ -835,7 +827,7 @@ void TQmDBCustomLookupCombo::addLookupColumn() {
     if (isLookupLinkField()) {
         shown = grid_->DisplayField();
     } else {
-        for (const std::string& name : splitList(LookupField(), ';'))
+        for (const std::string& name : splitToItems(LookupField(), ';'))
             if ((shown = table->FindField(name))) break;
     }
     if (shown) Selected()->Add(shown->FieldName() + "\t" + IntToStr(shown->DisplayWidth()) + "\t" + shown->DisplayLabel());

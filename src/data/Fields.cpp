@@ -595,13 +595,11 @@ void TBlobField::SaveToStream(TStream* Stream) const {
 }
 
 void TBlobField::LoadFromFile(const std::string& FileName) {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(&file);
+    loadFromFileStream(FileName, [this](TStream* Stream) { LoadFromStream(Stream); });
 }
 
 void TBlobField::SaveToFile(const std::string& FileName) const {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    saveToFileStream(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftMemo); }

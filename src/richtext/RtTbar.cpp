@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/FlagScope.h"
 #include "base/PropertySetter.h"
 #include "base/SysUtils.h"
 #include "richtext/RtWinCtr.h"
@@ -342,10 +343,11 @@ void TRtToolBar::buildIcons() {
 
 void TRtToolBar::build() {
     if (loading_ || building_ || !Enabled()) return;
-    building_ = true;
-    buildLists();
-    buildIcons();
-    building_ = false;
+    {
+        TFlagScope building(building_);
+        buildLists();
+        buildIcons();
+    }
     layout();
 }
 

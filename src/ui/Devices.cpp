@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "ui/Text1252.h"
@@ -303,24 +305,26 @@ TRect TDeviceContext::ClipBox() const {
 
 bool TDeviceContext::penVisible() const { return penStyle_ != psClear && rop2_ != pmNop; }
 
+namespace {
+
+// The painter's composition for each pen mode, in TPenMode order; black,
+// white, no-op and copy keep the painter's own.
+constexpr std::optional<QPainter::CompositionMode> penModeCompositions[] = {
+    std::nullopt, std::nullopt, std::nullopt, QPainter::RasterOp_NotDestination,
+    std::nullopt, QPainter::RasterOp_NotSource, QPainter::RasterOp_SourceOrNotDestination,
+    QPainter::RasterOp_SourceAndNotDestination,
+    QPainter::RasterOp_NotSourceOrDestination, QPainter::RasterOp_NotSourceAndDestination,
+    QPainter::RasterOp_SourceOrDestination, QPainter::RasterOp_NotSourceAndNotDestination,
+    QPainter::RasterOp_SourceAndDestination, QPainter::RasterOp_NotSourceOrNotDestination,
+    QPainter::RasterOp_SourceXorDestination, QPainter::RasterOp_NotSourceXorDestination};
+static_assert(std::size(penModeCompositions) == pmNotXor + 1);
+
+}  // namespace
+
 void TDeviceContext::applyROP(QPainter* p) const {
     // Raster operations exist only where there are pixels to combine.
     if (!caps_.Raster) return;
-    switch (rop2_) {
-    case pmNot: p->setCompositionMode(QPainter::RasterOp_NotDestination); break;
-    case pmNotCopy: p->setCompositionMode(QPainter::RasterOp_NotSource); break;
-    case pmXor: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case pmNotXor: p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
-    case pmMask: p->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-    case pmMerge: p->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    case pmNotMask: p->setCompositionMode(QPainter::RasterOp_NotSourceOrNotDestination); break;
-    case pmNotMerge: p->setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination); break;
-    case pmMaskPenNot: p->setCompositionMode(QPainter::RasterOp_SourceAndNotDestination); break;
-    case pmMaskNotPen: p->setCompositionMode(QPainter::RasterOp_NotSourceAndDestination); break;
-    case pmMergePenNot: p->setCompositionMode(QPainter::RasterOp_SourceOrNotDestination); break;
-    case pmMergeNotPen: p->setCompositionMode(QPainter::RasterOp_NotSourceOrDestination); break;
-    default: break;
-    }
+    if (auto mode = penModeCompositions[rop2_]) p->setCompositionMode(*mode);
 }
 
 namespace {

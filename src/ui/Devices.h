@@ -12,6 +12,7 @@
 
 #include "ui/Colors.h"
 #include "ui/DrawAttributes.h"
+#include "ui/DrawingOperations.h"
 #include "ui/Geometry.h"
 
 class QFont;
@@ -207,29 +208,12 @@ public:
     // The clip rectangle, or the whole surface when none is set.
     TRect ClipBox() const;
 
-    // GDI drawing: lines leave out their last pixel, rectangles and ellipses
-    // exclude their right and bottom edges, a clear pen makes filled shapes
-    // one pixel smaller.
-    void LineTo(int x, int y);
-    void Rectangle(int x1, int y1, int x2, int y2);
-    void Ellipse(int x1, int y1, int x2, int y2);
-    void RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight);
-    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Polygon(const std::vector<TPoint>& points);
+    QM_DRAWING_OPERATIONS(QM_DECLARE_DRAWING_OPERATION)
+    // Leaves the current position where it was.
     void Polyline(const std::vector<TPoint>& points);
-    // The brush over r, no pen.
-    void FillRect(const TRect& r);
-    // One-pixel frame in the brush colour.
-    void FrameRect(const TRect& r);
     void InvertRect(const TRect& r);
-    void DrawFocusRect(const TRect& r);
     TColor GetPixel(int x, int y) const;   // clNone outside or on non-image devices
     void SetPixel(int x, int y, TColor c);
-    // Fills the area around (x, y): fsSurface while pixels have `color`,
-    // fsBorder up to pixels of `color`. Image devices only.
-    void FloodFill(int x, int y, TColor color, TFillStyle style);
 
     // Text with the text alignment, text colour, background mode and colour.
     void TextOut(int x, int y, const std::string& text);

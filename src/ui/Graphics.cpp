@@ -258,53 +258,16 @@ void TCanvas::MoveTo(int x, int y) {
     if (TDeviceContext* dc = Handle()) dc->MoveTo(x, y);
 }
 
-void TCanvas::LineTo(int x, int y) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->LineTo(x, y);
-    changed();
-}
-
-void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->Rectangle(x1, y1, x2, y2);
-    changed();
-}
-
-void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->Ellipse(x1, y1, x2, y2);
-    changed();
-}
-
-void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->RoundRect(x1, y1, x2, y2, x3, y3);
-    changed();
-}
-
-void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->Arc(x1, y1, x2, y2, x3, y3, x4, y4);
-    changed();
-}
-
-void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->Chord(x1, y1, x2, y2, x3, y3, x4, y4);
-    changed();
-}
-
-void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->Pie(x1, y1, x2, y2, x3, y3, x4, y4);
-    changed();
-}
-
-void TCanvas::Polygon(const std::vector<TPoint>& points) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->Polygon(points);
-    changed();
-}
+// Every shape is drawn on the device context between the canvas's change
+// events.
+#define QM_CANVAS_DRAWING_OPERATION(Name, Parameters, Arguments) \
+    void TCanvas::Name Parameters {                              \
+        changing();                                              \
+        if (TDeviceContext* dc = requireDC()) dc->Name Arguments; \
+        changed();                                               \
+    }
+QM_DRAWING_OPERATIONS(QM_CANVAS_DRAWING_OPERATION)
+#undef QM_CANVAS_DRAWING_OPERATION
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
     changing();
@@ -313,30 +276,6 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
         // The class library leaves the pen at the last point.
         if (!points.empty()) dc->MoveTo(points.back().X, points.back().Y);
     }
-    changed();
-}
-
-void TCanvas::FillRect(const TRect& r) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->FillRect(r);
-    changed();
-}
-
-void TCanvas::FrameRect(const TRect& r) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->FrameRect(r);
-    changed();
-}
-
-void TCanvas::DrawFocusRect(const TRect& r) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->DrawFocusRect(r);
-    changed();
-}
-
-void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
-    changing();
-    if (TDeviceContext* dc = requireDC()) dc->FloodFill(x, y, color, style);
     changed();
 }
 
@@ -556,6 +495,15 @@ int TBitmap::Height() const { return image_->isNull() ? 0 : image_->height(); }
 void TBitmap::SetWidth(int v) { resize(v, Height()); }
 void TBitmap::SetHeight(int v) { resize(Width(), v); }
 void TBitmap::SetSize(int width, int height) { resize(width, height); }
+
+TCanvas* blankPicture(TBitmap& Picture, int Width, int Height, TColor Background) {
+    Picture.SetSize(Width, Height);
+    TCanvas* canvas = Picture.Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(Background);
+    canvas->FillRect(Rect(0, 0, Width, Height));
+    return canvas;
+}
 bool TBitmap::Empty() const { return Width() == 0 || Height() == 0; }
 
 void TBitmap::SetMonochrome(bool v) {

@@ -15,6 +15,7 @@
 #include "base/Exceptions.h"
 #include "ui/Colors.h"
 #include "ui/DrawAttributes.h"
+#include "ui/DrawingOperations.h"
 #include "ui/Geometry.h"
 
 class QImage;
@@ -186,24 +187,11 @@ public:
     void SetPixels(int x, int y, TColor c);
 
     void MoveTo(int x, int y);
-    void LineTo(int x, int y);
-    void Rectangle(int x1, int y1, int x2, int y2);
+    QM_DRAWING_OPERATIONS(QM_DECLARE_DRAWING_OPERATION)
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
-    void Ellipse(int x1, int y1, int x2, int y2);
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
-    void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
-    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Polygon(const std::vector<TPoint>& points);
+    // Leaves the pen at the last point.
     void Polyline(const std::vector<TPoint>& points);
-    // The brush only, no pen.
-    void FillRect(const TRect& r);
-    // A one-pixel frame in the brush colour.
-    void FrameRect(const TRect& r);
-    // Dotted focus frame drawn by inversion; drawing it twice removes it.
-    void DrawFocusRect(const TRect& r);
-    void FloodFill(int x, int y, TColor color, TFillStyle style);
 
     // Text at (x, y) with the device's text alignment (SetTextAlign; default
     // left/top), on the brush colour when the brush is solid, else transparent;
@@ -336,6 +324,11 @@ private:
     std::unique_ptr<TCanvas> canvas_;
     bool monochrome_ = false;
 };
+
+// Sizes Picture to Width by Height and fills it with Background through a
+// solid brush, which stays selected; returns the canvas to draw the rest on
+// (a glyph's shapes, a picture's figure).
+TCanvas* blankPicture(TBitmap& Picture, int Width, int Height, TColor Background);
 
 class TIcon : public TGraphic {
 public:

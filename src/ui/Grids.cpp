@@ -1071,25 +1071,32 @@ void TCustomGrid::timerFired() {
     if (!direction.Empty()) TimedScroll(direction);
 }
 
+namespace {
+
+// One axis of a timed scroll. A step back moves the first scrollable cell back
+// (not into the fixed part) and the current cell onto it; a step on moves the
+// current cell just past the visible ones and the first cell on (not past the
+// last first cell that still fills the window).
+void timedScrollStep(bool Back, bool On, int Fixed, int MaxFirst, int Visible, int& First, int& Current) {
+    if (Back && First > Fixed) {
+        --First;
+        Current = First;
+    }
+    if (On && First < MaxFirst) {
+        Current = First + Visible;
+        ++First;
+    }
+}
+
+}  // namespace
+
 void TCustomGrid::TimedScroll(TGridScrollDirections Direction) {
     TGridCoord cur = current_;
     TGridCoord topLeft = topLeft_;
-    if (Direction.Contains(sdLeft) && topLeft.X > fixedCols_) {
-        --topLeft.X;
-        cur.X = topLeft.X;
-    }
-    if (Direction.Contains(sdRight) && topLeft.X < maxLeftCol()) {
-        cur.X = topLeft.X + VisibleColCount();
-        ++topLeft.X;
-    }
-    if (Direction.Contains(sdUp) && topLeft.Y > fixedRows_) {
-        --topLeft.Y;
-        cur.Y = topLeft.Y;
-    }
-    if (Direction.Contains(sdDown) && topLeft.Y < maxTopRow()) {
-        cur.Y = topLeft.Y + VisibleRowCount();
-        ++topLeft.Y;
-    }
+    timedScrollStep(Direction.Contains(sdLeft), Direction.Contains(sdRight), fixedCols_, maxLeftCol(),
+                    VisibleColCount(), topLeft.X, cur.X);
+    timedScrollStep(Direction.Contains(sdUp), Direction.Contains(sdDown), fixedRows_, maxTopRow(), VisibleRowCount(),
+                    topLeft.Y, cur.Y);
     cur.X = std::clamp(cur.X, fixedCols_, ColCount() - 1);
     cur.Y = std::clamp(cur.Y, fixedRows_, RowCount() - 1);
     MoveTopLeft(topLeft.X, topLeft.Y);

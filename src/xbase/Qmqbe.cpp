@@ -45,14 +45,6 @@ private:
     TDataSet* dataSet_;
 };
 
-std::vector<std::string> Items(const std::string& Line, char Separator) {
-    TStringList list;
-    SplitToStrings(Line, Separator, list);
-    std::vector<std::string> items;
-    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Strings(i));
-    return items;
-}
-
 std::string Item(const std::vector<std::string>& Items, size_t Index) {
     return Index < Items.size() ? Items[Index] : std::string();
 }
@@ -140,7 +132,7 @@ void GetFieldLookupItem4(TDataSet* DataSet, const std::string& FieldName, std::s
     TStringList* fields = GetDataSetLookupFields(DataSet);
     if (!fields) return;
     for (int i = 0; i < fields->Count(); ++i) {
-        std::vector<std::string> items = Items(fields->Strings(i), ';');
+        std::vector<std::string> items = splitToItems(fields->Strings(i), ';');
         if (items[0] == FieldName) {
             Result = Item(items, 3);
             return;
@@ -199,7 +191,7 @@ void RemoveMissingComboControls(TDataSet* DataSet) {
     TStringList* controlType = GetDataSetControlType(DataSet);
     if (!owner || !controlType || !owner->ComponentState().Contains(csDesigning)) return;
     for (int i = controlType->Count() - 1; i >= 0; --i) {
-        std::vector<std::string> items = Items(controlType->Strings(i), ';');
+        std::vector<std::string> items = splitToItems(controlType->Strings(i), ';');
         if (items.size() < 3 || (items[1] != "Combo" && items[1] != "LookupCombo")) continue;
         // An empty name names no component, unnamed ones included.
         std::string control = LowerCase(items[2]);
@@ -214,7 +206,7 @@ void CalcLookupFields(TDataSet* DataSet, const TStrings& LookupFields, const TSt
                       TLookupCache& Cache) {
     for (int c = 0; c < Cache.Count(); ++c) Cache.Items(c).LookedUp = false;
     for (int i = 0; i < LookupFields.Count(); ++i) {
-        std::vector<std::string> items = Items(LookupFields.Strings(i), ';');
+        std::vector<std::string> items = splitToItems(LookupFields.Strings(i), ';');
         std::string links = i < LookupLinks.Count() ? LookupLinks.Strings(i) : std::string();
 
         TLookupCache::Entry* entry = nullptr;
@@ -239,7 +231,7 @@ void CalcLookupFields(TDataSet* DataSet, const TStrings& LookupFields, const TSt
             entry->Table->Open();
         }
 
-        std::vector<std::string> linkItems = Items(links, ';');
+        std::vector<std::string> linkItems = splitToItems(links, ';');
         std::vector<Variant> values;
         if (!MasterValues(DataSet, linkItems, values)) {
             HideField(DataSet, items[0]);
@@ -261,11 +253,11 @@ bool LocateLookupRecord(TDataSet* DataSet, const std::string& FieldName, TQmTabl
     if (!fields || !links || !LookupTable) return false;
     PurgeMissingFieldEntries(DataSet, fields, links, GetDataSetControlType(DataSet));
     for (int i = 0; i < fields->Count(); ++i) {
-        std::vector<std::string> items = Items(fields->Strings(i), ';');
+        std::vector<std::string> items = splitToItems(fields->Strings(i), ';');
         if (UpperCase(items[0]) != UpperCase(FieldName) ||
             TableStem(LookupTable->TableName()) != TableStem(Item(items, 2)))
             continue;
-        std::vector<std::string> linkItems = Items(i < links->Count() ? links->Strings(i) : std::string(), ';');
+        std::vector<std::string> linkItems = splitToItems(i < links->Count() ? links->Strings(i) : std::string(), ';');
         if (!Item(items, 4).empty()) {
             LookupTable->SetIndexName(Item(items, 4));
         } else {

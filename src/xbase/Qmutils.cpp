@@ -50,6 +50,14 @@ void SplitToStrings(const std::string& Text, char Separator, TStrings& List) {
     List.EndUpdate();
 }
 
+std::vector<std::string> splitToItems(const std::string& Text, char Separator) {
+    TStringList parts;
+    SplitToStrings(Text, Separator, parts);
+    std::vector<std::string> items;
+    for (int i = 0; i < parts.Count(); ++i) items.push_back(parts.Strings(i));
+    return items;
+}
+
 void TrimTrailingSet(std::string& Text, const std::string& Chars) {
     size_t end = Text.size();
     while (end > 0 && Chars.find(Text[end - 1]) != std::string::npos) --end;

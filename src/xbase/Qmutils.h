@@ -24,6 +24,8 @@ void NextToken(const std::string& Text, char Separator, int& Position, std::stri
 // Clears List and adds every part between separators, an empty last part
 // too: "a;b;" gives three items, "" gives one empty item.
 void SplitToStrings(const std::string& Text, char Separator, TStrings& List);
+// The same parts as a list of strings.
+std::vector<std::string> splitToItems(const std::string& Text, char Separator);
 
 // Removes from the end of Text every character that is one of Chars.
 void TrimTrailingSet(std::string& Text, const std::string& Chars);

@@ -43,6 +43,7 @@ public:
 
     using TCustomGrid::HideEditor;
     using TCustomGrid::ShowEditor;
+    void scrollOnTimer(TGridScrollDirections Direction) { TimedScroll(Direction); }
 
     void Click() override {
         ++clicks;
@@ -288,6 +289,44 @@ TEST_F(GridTest, SelectingWithTheMouseBelowTheRowsScrollsOnATimer) {
     size_t after = grid->timedScrolls.size();
     for (int i = 0; i < 5; ++i) Application->ProcessMessages();
     EXPECT_EQ(grid->timedScrolls.size(), after) << "the release stops the timer";
+}
+
+TEST_F(GridTest, ATimedScrollStepsEachAxisItIsToldAndStopsAtTheEnds) {
+    grid->SetColCount(20);
+    grid->SetRowCount(20);
+    const int cols = grid->VisibleColCount(), rows = grid->VisibleRowCount();
+    const int lastLeft = 20 - cols, lastTop = 20 - rows;
+    struct Case {
+        const char* what;
+        int left, top;  // top-left cell before the step
+        TGridScrollDirections direction;
+        int wantLeft, wantTop, wantCol, wantRow;
+    };
+    const Case cases[] = {
+        {"left", 5, 5, {sdLeft}, 4, 5, 4, 7},
+        {"right", 5, 5, {sdRight}, 6, 5, 5 + cols, 7},
+        {"up", 5, 5, {sdUp}, 5, 4, 7, 4},
+        {"down", 5, 5, {sdDown}, 5, 6, 7, 5 + rows},
+        {"up and left together", 5, 5, {sdLeft, sdUp}, 4, 4, 4, 4},
+        {"left at the fixed column", 1, 5, {sdLeft}, 1, 5, 7, 7},
+        {"up at the fixed row", 5, 1, {sdUp}, 5, 1, 7, 7},
+        {"right at the last left column", lastLeft, 5, {sdRight}, lastLeft, 5, 7, 7},
+        {"down at the last top row", 5, lastTop, {sdDown}, 5, lastTop, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->SetLeftCol(c.left);
+        grid->SetTopRow(c.top);
+        grid->SetCol(7);
+        grid->SetRow(7);
+        grid->SetLeftCol(c.left);
+        grid->SetTopRow(c.top);
+        grid->scrollOnTimer(c.direction);
+        EXPECT_EQ(grid->LeftCol(), c.wantLeft);
+        EXPECT_EQ(grid->TopRow(), c.wantTop);
+        EXPECT_EQ(grid->Col(), c.wantCol);
+        EXPECT_EQ(grid->Row(), c.wantRow);
+    }
 }
 
 TEST_F(GridTest, ScrollingMovesTheTopLeftAndTellsIt) {
