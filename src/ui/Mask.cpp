@@ -221,12 +221,17 @@ std::string TEditMask::shownTextOf(std::string_view value, bool& exact) const {
     const char* in = value.data();
     char* out = text.data();
     unsigned seen = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char v = static_cast<unsigned char>(i < valued ? in[i] : ' ');
+    auto take = [&](size_t i, unsigned char v) {
         const unsigned given = p[i].given[v];
         out[i] = static_cast<char>(given & 0xFF);
         seen |= given >> 8;
-    }
+    };
+    // The positions past the value's end take a blank.
+    size_t i = 0;
+    for (; i < valued; ++i)
+        take(i, static_cast<unsigned char>(in[i]));
+    for (; i < n; ++i)
+        take(i, ' ');
     // As shownAsGiven: nothing shown otherwise, and either every input
     // position blank or no required one blank.
     const bool given = !(seen & (1u << NotAsGiven));
