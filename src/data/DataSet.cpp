@@ -842,6 +842,16 @@ bool TDataSet::GetFieldData(TField* Field, void* Buffer) const {
     return true;
 }
 
+bool TDataSet::storedTextOf(const TField* Field, std::string_view& Text) const {
+    if (Field->FieldKind() != fkData) return false;
+    const uint8_t* record = GetActiveRecBuf();
+    if (!record) {
+        Text = {};
+        return true;
+    }
+    return recordStoredText(Field, record, Text);
+}
+
 void TDataSet::SetFieldData(TField* Field, const void* Buffer) {
     if (!isEditMode(state_) && state_ != dsSetKey && state_ != dsCalcFields && state_ != dsFilter)
         DatabaseError(SNotEditing, this);

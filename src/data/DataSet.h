@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Streams.h"
@@ -143,6 +144,10 @@ public:
 
     // Field access, used by TField.
     virtual bool GetFieldData(TField* Field, void* Buffer) const;
+    // A text field's value as GetFieldData reads it (a blank or missing value
+    // empty), seen in the current record without a copy; false when the
+    // field is not kept there as plain stored text.
+    bool storedTextOf(const TField* Field, std::string_view& Text) const;
     virtual void SetFieldData(TField* Field, const void* Buffer);
     // A stream over the current record's blob field; the caller frees it.
     virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
@@ -181,6 +186,8 @@ protected:
     virtual void InternalGotoBookmark(const TBookmark& Bookmark) = 0;
     // The native value of a data field in a record buffer.
     virtual bool GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* Buffer) const = 0;
+    // As storedTextOf, in a record buffer.
+    virtual bool recordStoredText(const TField*, const uint8_t*, std::string_view&) const { return false; }
     virtual void SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) = 0;
     virtual int GetRecNo() const { return -1; }
     virtual void SetRecNoValue(int) {}

@@ -372,6 +372,16 @@ bool TDBDataSet::GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* 
     return !blank;
 }
 
+bool TDBDataSet::recordStoredText(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const {
+    const size_t number = static_cast<size_t>(Field->FieldNo());
+    if (number == 0 || number > textSpans_.size()) return false;
+    const TTextSpan span = textSpans_[number - 1];
+    // Only where the field's own buffer takes the whole stored text.
+    if (span.Width == 0 || Field->DataSize() != span.Width + 1) return false;
+    Text = TDbiEngine::StoredText(reinterpret_cast<const char*>(RecBuf) + span.Offset, span.Width);
+    return true;
+}
+
 void TDBDataSet::SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) {
     Check(engine().PutField(handle_, static_cast<uint16_t>(Field->FieldNo()), RecBuf, Buffer));
 }

@@ -347,6 +347,20 @@ public:
         }
         return false;
     }
+    // The text ReadStoredText gives for such a field, up to its first zero
+    // byte, seen in place: empty for a blank value.
+    static std::string_view StoredText(const char* Text, size_t Width) {
+        size_t n = Width;
+        // Most texts end in a run of blanks: passed eight at a time.
+        constexpr uint64_t blanks = 0x2020202020202020ULL;
+        for (uint64_t word; n >= 8 && (std::memcpy(&word, Text + n - 8, 8), word == blanks);)
+            n -= 8;
+        while (n > 0 && static_cast<unsigned char>(Text[n - 1]) <= ' ')
+            --n;
+        if (const void* zero = std::memchr(Text, '\0', n))
+            n = static_cast<size_t>(static_cast<const char*>(zero) - Text);
+        return {Text, n};
+    }
 
     // Blobs.
     virtual DBIResult OpenBlob(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iField, DBIBlobOpenMode eOpenMode) = 0;

@@ -208,6 +208,8 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 }
 
 std::string TStringField::GetAsString() const {
+    // Text kept as it is stored is copied once, straight from the record.
+    if (std::string_view text; DataSet() && DataSet()->storedTextOf(this, text)) return std::string(text);
     // Most values are read into the stack and copied once at their own
     // length, which for short values needs no allocation at all.
     const size_t size = static_cast<size_t>(DataSize()) + 1;
@@ -220,6 +222,10 @@ std::string TStringField::GetAsString() const {
     if (!GetData(buffer.data())) return {};
     buffer.resize(strnlen(buffer.data(), buffer.size()));
     return buffer;
+}
+
+bool TStringField::displayTextInPlace(std::string_view& Text) const {
+    return !OnGetText && DataSet() && DataSet()->storedTextOf(this, Text);
 }
 
 void TStringField::SetAsStringValue(const std::string& Value) {

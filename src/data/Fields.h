@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Currency.h"
@@ -91,6 +92,10 @@ public:
     std::string Text() const;
     void SetText(const std::string& Value);
     std::string DisplayText() const;
+    // DisplayText seen in place in the current record, without a copy, where
+    // the field shows its stored text as it is; false otherwise. The view
+    // lasts until the record changes.
+    virtual bool displayTextInPlace(std::string_view&) const { return false; }
     std::string EditText() const { return Text(); }
     void SetEditText(const std::string& Value) { SetText(Value); }
 
@@ -156,6 +161,7 @@ class TStringField : public TField {
 public:
     explicit TStringField(TComponent* AOwner);
     int DataSize() const override { return Size() + 1; }
+    bool displayTextInPlace(std::string_view& Text) const override;
 
 protected:
     int defaultWidth() const override { return Size(); }

@@ -33,6 +33,13 @@ std::shared_ptr<fts::FtsIndex> find(int handle) {
     return it == table.open.end() ? nullptr : it->second;
 }
 
+// Whether a handle is open, without holding on to its index.
+bool isOpen(int handle) {
+    HandleTable& table = handles();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    return table.open.count(handle) != 0;
+}
+
 int enter(std::unique_ptr<fts::FtsIndex> index) {
     HandleTable& table = handles();
     std::lock_guard<std::mutex> guard(table.mutex);
@@ -120,7 +127,7 @@ int FtsNumRecs(int handle) {
 }
 
 int FtsVerify(int handle, const char* key, const char* text, int) {
-    if (!find(handle)) return FtsErrBadHandle;
+    if (!isOpen(handle)) return FtsErrBadHandle;
     if (!key || !text) return FtsErrBadArgument;
     return guarded([&] {
         if (!fts::HasWords(fts::UpperText(text))) return FtsErrBadArgument;

@@ -19,9 +19,13 @@ constexpr int FtsNoKeys = -13;
 // The search text and a key are held as zero-terminated text in 256 bytes.
 constexpr size_t FtsTextBufferSize = 256;
 
-std::string clipped(std::string Text) {
+void clip(std::string& Text) {
     if (Text.size() > FtsTextBufferSize - 1)
         Text.resize(FtsTextBufferSize - 1);
+}
+
+std::string clipped(std::string Text) {
+    clip(Text);
     return Text;
 }
 
@@ -132,7 +136,8 @@ void TAdvancedSearchForm::NextClick(TObject*) {
         // record n; they are passed over, never shown as a match.
         if (engine->RecNo() != recNo_ || engine->RecordDeleted())
             continue;
-        keyBuffer_ = clipped(patientFtsKey(engine));
+        patientFtsKey(engine, keyBuffer_);
+        clip(keyBuffer_);
         if (Fts1->Verify(keyBuffer_, searchText_, FtsVerifyMode) == 1)
             searching_ = false;
         confirmed = !searchText_.empty() && keyBuffer_.find(searchText_) != std::string::npos;

@@ -55,7 +55,11 @@ void TDBEdit::fitToField(const TField& Field) {
 
 bool TDBEdit::fieldText(std::string& Text) const {
     TField* field = dataLink_.Field();
-    return field && textOnceSet(field->DisplayText(), Text);
+    if (!field)
+        return false;
+    if (std::string_view shown; field->displayTextInPlace(shown))
+        return textOnceSet(shown, Text);
+    return textOnceSet(field->DisplayText(), Text);
 }
 
 std::string TDBEdit::RealGetText() const {

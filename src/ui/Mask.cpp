@@ -2,8 +2,10 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "os/Locale.h"
 #include "ui/Text1252.h"
@@ -71,8 +73,8 @@ TEditMask::TEditMask(const std::string& mask) {
     for (size_t i = 0; i < positions_.size(); ++i) {
         for (int u = 0; u < 256; ++u) {
             ShownState state = NotAsGiven;
-            positions_[i].given[static_cast<size_t>(u)] = givenAt(i, static_cast<char>(u), state);
-            positions_[i].givenState[static_cast<size_t>(u)] = state;
+            const auto shown = static_cast<unsigned char>(givenAt(i, static_cast<char>(u), state));
+            positions_[i].given[static_cast<size_t>(u)] = static_cast<uint16_t>(shown | (1u << state) << 8);
         }
     }
 }
@@ -201,23 +203,35 @@ char TEditMask::givenAt(size_t i, char v, ShownState& state) const {
     return c;
 }
 
-std::string TEditMask::shownTextOf(const std::string& value, bool& exact) const {
+std::string TEditMask::shownTextOf(std::string_view value, bool& exact) const {
     if (!saveLiterals_) {
-        std::string text = editTextOf(value);
+        std::string text = editTextOf(std::string(value));
         for (char& c : text)
             if (c == blank_) c = ' ';
         exact = shownAsGiven(text);
         return text;
     }
-    // Every value shown goes through here: each position's answers are looked up.
-    std::string text(positions_.size(), ' ');
+    // Every value shown goes through here: each position's answers are looked
+    // up. Plain pointers, as a store of a char would make every member be
+    // read again on each turn.
+    const size_t n = positions_.size();
+    const size_t valued = std::min(n, value.size());
+    std::string text(n, ' ');
+    const TMaskPosition* p = positions_.data();
+    const char* in = value.data();
+    char* out = text.data();
     unsigned seen = 0;
-    for (size_t i = 0; i < positions_.size(); ++i) {
-        const TMaskPosition& p = positions_[i];
-        const unsigned char v = static_cast<unsigned char>(i < value.size() ? value[i] : ' ');
-        text[i] = p.given[v];
-        seen |= 1u << p.givenState[v];
-    }
+    auto take = [&](size_t i, unsigned char v) {
+        const unsigned given = p[i].given[v];
+        out[i] = static_cast<char>(given & 0xFF);
+        seen |= given >> 8;
+    };
+    // The positions past the value's end take a blank.
+    size_t i = 0;
+    for (; i < valued; ++i)
+        take(i, static_cast<unsigned char>(in[i]));
+    for (; i < n; ++i)
+        take(i, ' ');
     // As shownAsGiven: nothing shown otherwise, and either every input
     // position blank or no required one blank.
     const bool given = !(seen & (1u << NotAsGiven));
@@ -315,7 +329,7 @@ void TMaskEdit::RealSetText(const std::string& Value) {
     putText(std::move(text), true, exact);
 }
 
-bool TMaskEdit::textOnceSet(const std::string& Value, std::string& Text) const {
+bool TMaskEdit::textOnceSet(std::string_view Value, std::string& Text) const {
     if (!IsMasked()) {
         if (CharCase() != ecNormal || !textWaits(true))
             return false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/StdCtrls.h"
@@ -26,10 +27,10 @@ struct TMaskPosition {
     // conversion), or 0 where the position refuses it.
     std::array<char, 256> shown{};
     // For a saved-literals mask, by the value's character at this position:
-    // what the edit is given there (blank characters as spaces), and how that
-    // counts for shownAsGiven (a TEditMask::ShownState).
-    std::array<char, 256> given{};
-    std::array<uint8_t, 256> givenState{};
+    // what the edit is given there (blank characters as spaces) in the low
+    // byte, and in the high byte the bit of how that counts for shownAsGiven
+    // (1 << a TEditMask::ShownState). One look-up answers both.
+    std::array<uint16_t, 256> given{};
 };
 
 // A parsed edit mask.
@@ -63,7 +64,7 @@ public:
     // What an edit under qtInputMask() is given for a value: editTextOf(value)
     // with its blank characters as spaces. Exact tells whether that text is
     // shown just as given (shownAsGiven).
-    std::string shownTextOf(const std::string& value, bool& exact) const;
+    std::string shownTextOf(std::string_view value, bool& exact) const;
     // The mask in Qt's input mask notation.
     std::string qtInputMask() const;
 
@@ -112,7 +113,7 @@ protected:
     bool hasText(const std::string& Value) const;
     // What Text() gives once Value is set, when that is known without the
     // widget (the text would wait for it); false otherwise.
-    bool textOnceSet(const std::string& Value, std::string& Text) const;
+    bool textOnceSet(std::string_view Value, std::string& Text) const;
     void DoEnter() override;
     void DoExit() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

@@ -23,7 +23,8 @@ TWA::TWA(int Area) {
 }
 
 TWA::~TWA() {
-    if (previous_ > 0 && *xb_Alias(previous_) != '\0')
+    // An area in use has an alias; asking that first spares copying the alias.
+    if (previous_ > 0 && (xb_SysProp(XB_SP_AREA_IN_USE, previous_) != 0 || *xb_Alias(previous_) != '\0'))
         xb_Select(previous_);
 }
 

@@ -84,11 +84,16 @@ void upperAsciiInPlace(std::string& Text) {
 }  // namespace
 
 std::string patientFtsKey(TXbase* Engine) {
+    std::string key;
+    patientFtsKey(Engine, key);
+    return key;
+}
+
+void patientFtsKey(TXbase* Engine, std::string& Key) {
     static const std::vector<std::string> fields = {"RecName", "Addr", "Phone1", "Phone2", "SSN"};
     constexpr size_t usualKeySize = 111;
-    std::string key;
-    key.reserve(usualKeySize);
-    Engine->AppendPaddedFieldValues(fields, key);
-    upperAsciiInPlace(key);
-    return key;
+    Key.clear();
+    Key.reserve(usualKeySize);
+    Engine->AppendPaddedFieldValues(fields, Key);
+    upperAsciiInPlace(Key);
 }

@@ -43,6 +43,8 @@ private:
 // upper-cased concatenation of RecName, Addr, Phone1, Phone2 and SSN, each
 // padded with blanks to its field's width.
 std::string patientFtsKey(TXbase* Engine);
+// The same key put into Key, which keeps its room for the next one.
+void patientFtsKey(TXbase* Engine, std::string& Key);
 
 // Opens the patients' index at Path with the settings the program uses; 0
 // when opened.

@@ -7,7 +7,8 @@ class TEngineGlue::TCursor {
 public:
     TCursor(const TEngineGlue& Glue, hDBICur hCursor)
         : guard_(static_cast<int>(hCursor & 0xFFFF)),
-          area_(guard_.Selected() ? Glue.OpenWorkArea(hCursor & 0xFFFF) : nullptr) {}
+          // The guard selects only an area in use, so its work area is open.
+          area_(guard_.Selected() ? Glue.areas_[hCursor & 0xFFFF].get() : nullptr) {}
 
     explicit operator bool() const { return area_ != nullptr; }
     TDbiWorkArea* operator->() const { return area_; }

@@ -6,23 +6,6 @@
 
 namespace xb {
 
-Engine& Engine::Instance() {
-    static Engine engine;
-    return engine;
-}
-
-WorkArea* Engine::Area(int area) const {
-    if (area < 1 || area > MaxAreas)
-        return nullptr;
-    return slots_[area].table.get();
-}
-
-AreaIndexes* Engine::Indexes(int area) const {
-    if (area < 1 || area > MaxAreas)
-        return nullptr;
-    return slots_[area].indexes.get();
-}
-
 void Engine::clear(Slot& slot) {
     slot.indexes.reset();
     slot = Slot();

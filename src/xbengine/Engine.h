@@ -82,6 +82,24 @@ private:
     int selected_ = 1;
 };
 
+// Inline: every engine call finds the engine and its current area first.
+inline Engine& Engine::Instance() {
+    static Engine engine;
+    return engine;
+}
+
+inline WorkArea* Engine::Area(int area) const {
+    if (area < 1 || area > MaxAreas)
+        return nullptr;
+    return slots_[area].table.get();
+}
+
+inline AreaIndexes* Engine::Indexes(int area) const {
+    if (area < 1 || area > MaxAreas)
+        return nullptr;
+    return slots_[area].indexes.get();
+}
+
 // Runs a movement of the selected area. When an index file fails under it,
 // the area's index files are built again from the table (or put out of use
 // when they cannot be) and the movement runs once more; should that fail

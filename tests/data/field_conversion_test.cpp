@@ -2,6 +2,8 @@
 // conversions between them, text for display and editing, and refusals.
 #include "DataFixture.h"
 
+#include <cstring>
+
 #include "base/DateTime.h"
 #include "data/DataSource.h"
 
@@ -240,4 +242,22 @@ TEST_F(FieldConversion, PersistentAndCalculatedFields) {
     EXPECT_EQ(t->FieldCount(), 3);
     t->Open();
     EXPECT_TRUE(t->Active());
+}
+
+// A text field is read in place from the record or copied out through the
+// engine's reading; both give the same text for any stored bytes.
+TEST(StoredText, SeenInPlaceAsTheEngineCopiesIt) {
+    using namespace std::string_literals;
+    const std::string stored[] = {
+        "        "s,   "Frame   "s,   "Frame"s,       "Frame\t  "s, " \t      "s, "A\0B     "s,
+        "\0       "s,  "12345678"s,   "Lo" + std::string(20, ' ') + "x" + std::string(11, ' '),
+        "Ends here\x01"s, std::string(40, ' '),
+    };
+    for (const std::string& bytes : stored) {
+        std::string copied(bytes.size() + 1, '\0');
+        if (TDbiEngine::ReadStoredText(bytes.data(), bytes.size(), copied.data()))
+            copied.clear();
+        copied.resize(strnlen(copied.data(), copied.size()));
+        EXPECT_EQ(TDbiEngine::StoredText(bytes.data(), bytes.size()), copied) << '"' << bytes << '"';
+    }
 }
