@@ -49,6 +49,30 @@ TEST_F(MoneyTest, ReceiptOpenedThroughThePaddedNumberKeepsOneLabOrderPerLine) {
     EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
+TEST_F(MoneyTest, LinesAddedToAStoredReceiptAreAllKeptWhetherOrNotItIsTheNewest) {
+    // The newest receipt's rows are the last of the detail table: a line
+    // appended there must not be taken for a stored row and overwritten.
+    for (bool newest : {true, false}) {
+        SCOPED_TRACE(newest ? "the newest receipt" : "an older receipt");
+        newReceipt("7", {{"FRAME1", "1", "100.00", true}});
+        ASSERT_TRUE(receipt->SaveReceipt());
+        const std::string number = receipt->ReceiptNumber();
+        if (!newest) {
+            newReceipt("8", {{"EXAM", "1", "60.00", false}});
+            ASSERT_TRUE(receipt->SaveReceipt());
+        }
+        ASSERT_TRUE(receipt->OpenReceipt(number));
+        for (const char* code : {"LENS1", "EXAM", "FRAME1"}) {
+            module->Temp2Table->Last();
+            module->Temp2Table->Append();
+            setLine({code, "1", "10.00", false});
+        }
+        ASSERT_TRUE(receipt->SaveReceipt());
+        EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "SalesDtl.dbf", "RECEIPT", number), 4);
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(MoneyTest, RefusedSavesWriteNothing) {
     struct Case {
         const char* what;
