@@ -3,7 +3,9 @@
 // screenshot of the window as the server holds it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -13,7 +15,9 @@
 #include "controls/GridFixture.h"
 #include "controls/Qmdbgrid.h"
 #include "richtext/RtEditFixture.h"
+#include "os/FileLock.h"
 #include "ui/Colors.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -137,6 +141,28 @@ TEST_F(GridOnScreen, TheRowIndicatorFollowsKeysAndClicksOnTheScreen) {
         c.act();
         EXPECT_EQ(marked(GrabFromScreen(grid, std::string("screen-grid-") + c.name)), std::vector<int>{c.row});
     }
+}
+
+int waitsBegun = 0;
+
+// A question on the screen is a wait of the user's length: a document under
+// way lets its index locks go before it, as before any lock wait.
+TEST(DialogOnScreen, AQuestionForTheUserIsAWaitThatLetsHeldLocksGo) {
+    SKIP_WITHOUT_X_SERVER();
+    const std::string noUser = std::getenv("QUENMARK_NO_USER") ? std::getenv("QUENMARK_NO_USER") : "";
+    unsetenv("QUENMARK_NO_USER");
+    waitsBegun = 0;
+    os::SetLockWaitHook([] { ++waitsBegun; });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(50);
+    MessageDlg("Save the receipt?", mtConfirmation, {mbYes, mbNo});
+    os::SetLockWaitHook(nullptr);
+    setenv("QUENMARK_NO_USER", noUser.c_str(), 1);
+    EXPECT_EQ(waitsBegun, 1);
 }
 
 }  // namespace
