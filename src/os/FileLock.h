@@ -31,8 +31,9 @@ private:
     int fd_;
 };
 
-// The hook a lock runs before it waits (null: none). Callers that poll with
-// tries of their own call LockWaitBegins before their first pause.
+// The hook a lock runs before it waits (null: none). Callers that wait in
+// other ways (polling with tries of their own, a question to the user) call
+// LockWaitBegins before they wait.
 void SetLockWaitHook(void (*hook)());
 void LockWaitBegins();
 
