@@ -1,18 +1,15 @@
 #include "xbengine/TagOrder.h"
 
+#include "xbengine/ExprNodes.h"
+
 namespace xb {
 
 namespace {
 
-std::string_view blankTrimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Whether two texts are the same but for blanks before and after.
-bool sameBlankTrimmed(std::string_view a, std::string_view b) { return blankTrimmed(a) == blankTrimmed(b); }
+bool sameBlankTrimmed(std::string_view a, std::string_view b) {
+    return TrimLeft(TrimRight(a)) == TrimLeft(TrimRight(b));
+}
 
 }  // namespace
 
