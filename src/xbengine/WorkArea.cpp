@@ -349,6 +349,16 @@ std::vector<char> WorkArea::storedForListener() {
 
 bool WorkArea::tellWriting() { return !onWriting || onWriting(); }
 
+template <class Write>
+bool WorkArea::writeTelling(Write write) {
+    if (!tellWriting())
+        return false;
+    if (write())
+        return true;
+    tellWriteFailed();
+    return false;
+}
+
 void WorkArea::tellWriteFailed() {
     if (onWriteFailed)
         onWriteFailed();
@@ -424,13 +434,7 @@ bool WorkArea::PutRecord(const char* src) {
     std::vector<char> before;
     if (ok && onRecordWritten)
         before = storedBlank && blank_.size() == buffer_.size() ? blank_ : storedForListener();
-    if (ok && !tellWriting())
-        ok = false;
-    else if (ok) {
-        ok = table_->writeRecord(recNo_, record.data());
-        if (!ok)
-            tellWriteFailed();
-    }
+    ok = ok && writeTelling([&] { return table_->writeRecord(recNo_, record.data()); });
     // The record now points at the new memos: the old ones can go. On failure
     // the new ones go instead and the record stays as it was.
     for (uint32_t block : ok ? oldBlocks : newBlocks)
@@ -505,10 +509,7 @@ bool WorkArea::Delete() {
     if (!lockForWrite(recNo_, &tookLock))
         return false;
     std::vector<char> before = storedForListener();
-    const bool told = tellWriting();
-    bool ok = told && table_->writeRecordPart(recNo_, 0, 1, "*");
-    if (told && !ok)
-        tellWriteFailed();
+    const bool ok = writeTelling([&] { return table_->writeRecordPart(recNo_, 0, 1, "*"); });
     if (ok) {
         loadStamped_ = false;
         buffer_[0] = '*';
@@ -525,12 +526,8 @@ bool WorkArea::RestoreRecord(uint32_t recNo, const char* bytes) {
         return false;
     if (std::equal(stored.begin(), stored.end(), bytes))
         return true;
-    if (!tellWriting())
+    if (!writeTelling([&] { return table_->writeRecord(recNo, bytes); }))
         return false;
-    if (!table_->writeRecord(recNo, bytes)) {
-        tellWriteFailed();
-        return false;
-    }
     if (recNo == recNo_ && !eof_) {
         loadStamped_ = false;
         std::copy_n(bytes, buffer_.size(), buffer_.begin());
@@ -553,10 +550,7 @@ bool WorkArea::WriteField(int index, const std::string& bytes) {
     if (!lockForWrite(recNo_, &tookLock))
         return false;
     std::vector<char> before = storedForListener();
-    const bool told = tellWriting();
-    bool ok = told && table_->writeRecordPart(recNo_, f.offset, f.width, bytes.data());
-    if (told && !ok)
-        tellWriteFailed();
+    const bool ok = writeTelling([&] { return table_->writeRecordPart(recNo_, f.offset, f.width, bytes.data()); });
     if (ok) {
         loadStamped_ = false;
         std::copy(bytes.begin(), bytes.end(), buffer_.begin() + f.offset);
@@ -610,12 +604,8 @@ void WorkArea::StageMemo(int index, std::string data, uint32_t type) {
 bool WorkArea::Zap() {
     if (mode() != OpenMode::Exclusive)
         return false;
-    if (!tellWriting())
+    if (!writeTelling([&] { return table_->zap(); }))
         return false;
-    if (!table_->zap()) {
-        tellWriteFailed();
-        return false;
-    }
     // The records are gone whatever becomes of the memos: the tags follow.
     const bool memosCleared = !memo_ || memo_->Clear();
     if (onZapped)

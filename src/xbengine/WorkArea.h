@@ -182,6 +182,10 @@ private:
     bool lockForWrite(uint32_t recNo, bool* tookLock);
     bool tellWriting();
     void tellWriteFailed();
+    // A write the indexes are told of before and, when it failed, after;
+    // false when they refused it or it failed.
+    template <class Write>
+    bool writeTelling(Write write);
     std::vector<char> storedForListener();
     void tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after);
     void tellPartWritten(const std::vector<char>& before);
