@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,22 +29,23 @@ short lockType(LockKind kind) { return kind == LockKind::Shared ? F_RDLCK : F_WR
 
 bool isConflict(int error) { return error == EAGAIN || error == EACCES; }
 
-void (*waitHook)() = nullptr;
+// Set on the thread of a document's writes, run on any thread that waits.
+std::atomic<void (*)()> waitHook{nullptr};
 
 }  // namespace
 
-void SetLockWaitHook(void (*hook)()) { waitHook = hook; }
+void SetLockWaitHook(void (*hook)()) { waitHook.store(hook, std::memory_order_relaxed); }
 
 void LockWaitBegins() {
-    if (waitHook)
-        waitHook();
+    if (auto hook = waitHook.load(std::memory_order_relaxed))
+        hook();
 }
 
 bool FileLock::Lock(uint64_t start, uint64_t length, LockKind kind, int timeoutMs) const {
     struct flock range = makeRange(lockType(kind), start, length);
     if (timeoutMs < 0) {
         // Tried first when a hook is set: it runs only when the lock has to wait.
-        if (waitHook) {
+        if (waitHook.load(std::memory_order_relaxed)) {
             int result;
             while ((result = fcntl(fd_, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
             }

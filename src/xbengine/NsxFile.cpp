@@ -726,7 +726,7 @@ constexpr uint64_t longestGatherMs = 250;
 
 // The thread of the scope's writes: a wait for a lock on another thread
 // (a port's, say) leaves its gathers alone.
-std::thread::id gatherThread;
+std::atomic<std::thread::id> gatherThread;
 
 }  // namespace
 
@@ -740,7 +740,7 @@ bool NsxFile::beginGather(int timeoutMs) {
     releaseSameFile();
     // Waiting for the lock lets go of every other index lock this process
     // holds first (the wait hook), so two documents never wait on each other.
-    gatherThread = std::this_thread::get_id();
+    gatherThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     os::SetLockWaitHook(&PauseGathers);
     if (!os::FileLock(fd_).Lock(writerLockOffset, 1, os::LockKind::Exclusive, timeoutMs)) return false;
     updateDepth_ = 1;
@@ -807,7 +807,7 @@ bool NsxFile::EndGathers() {
 }
 
 void NsxFile::PauseGathers() {
-    if (std::this_thread::get_id() != gatherThread) return;
+    if (std::this_thread::get_id() != gatherThread.load(std::memory_order_relaxed)) return;
     for (NsxFile* file : gatherers()) {
         try {
             file->pauseGather();
