@@ -772,6 +772,14 @@ void NsxFile::pauseGather() {
     endUpdate();
 }
 
+void NsxFile::pauseGatherLeavingFailure() {
+    try {
+        pauseGather();
+    } catch (const NsxError&) {
+        // Its counter stays odd with no writer: the next reader finds the file damaged.
+    }
+}
+
 void NsxFile::endGather() {
     if (!gatherMarked_) return;
     gatherMarked_ = false;
@@ -808,23 +816,14 @@ bool NsxFile::EndGathers() {
 
 void NsxFile::PauseGathers() {
     if (std::this_thread::get_id() != gatherThread.load(std::memory_order_relaxed)) return;
-    for (NsxFile* file : gatherers()) {
-        try {
-            file->pauseGather();
-        } catch (const NsxError&) {
-            // Its counter stays odd with no writer: the file is found damaged.
-        }
-    }
+    for (NsxFile* file : gatherers())
+        file->pauseGatherLeavingFailure();
 }
 
 void NsxFile::releaseSameFile() const {
     for (NsxFile* other : gatherers()) {
         if (other == this || !other->gatherLocked_ || other->device_ != device_ || other->inode_ != inode_) continue;
-        try {
-            other->pauseGather();
-        } catch (const NsxError&) {
-            // Its counter stays odd with no writer: this open finds the file damaged.
-        }
+        other->pauseGatherLeavingFailure();
         return;
     }
 }

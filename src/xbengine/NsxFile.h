@@ -194,6 +194,8 @@ private:
     // Pauses the gather of another open of this file in this process, whose
     // lock would otherwise keep this one waiting.
     void releaseSameFile() const;
+    // pauseGather for a waiter, which has no use for the failure.
+    void pauseGatherLeavingFailure();
     // The part of beginUpdate after the writer's lock is had.
     void startUpdate();
     // Whether another open's slot holds a mark its writer left behind.
