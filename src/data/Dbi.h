@@ -333,17 +333,15 @@ public:
     }
     // How GetField reads such a field from its Width bytes at Text: true when
     // they are all blanks (a blank value); else the text up to its last
-    // character above a blank goes to Dest (when given), ended by a zero byte.
+    // character above a blank and its first zero byte (StoredText) goes to
+    // Dest (when given), ended by a zero byte.
     static bool ReadStoredText(const char* Text, size_t Width, void* Dest) {
-        const std::string_view text(Text, Width);
-        if (text.find_first_not_of(' ') == std::string_view::npos)
+        if (std::string_view(Text, Width).find_first_not_of(' ') == std::string_view::npos)
             return true;
-        size_t n = text.size();
-        while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ')
-            --n;
         if (Dest) {
-            std::memcpy(Dest, text.data(), n);
-            static_cast<char*>(Dest)[n] = '\0';
+            const std::string_view text = StoredText(Text, Width);
+            std::memcpy(Dest, text.data(), text.size());
+            static_cast<char*>(Dest)[text.size()] = '\0';
         }
         return false;
     }
