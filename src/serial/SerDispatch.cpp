@@ -320,25 +320,18 @@ void checkTimerTriggers(TPortRec& p) {
 }
 
 
-int readIntoRing(TPortRec& p, int waitMs, bool readerMayWait);
+int readIntoRing(TPortRec& p, bool readerMayWait);
 
 // What one pass reads from the device itself before it lets other work of
 // the main thread run.
 constexpr uint64_t kPassReadLimit = 16 * kReceiveBufferSize;
-// Reads this large mean a burst is under way (a line at its pace brings a
-// few characters at a time): the pass then waits this long for the next
-// piece, as a plain read loop would, instead of handing it to the I/O thread.
-// What the pass read lately counts each read in full and the one before at
-// half, and so on: the device hands a burst over in pieces of any size, and a
-// short piece between two long ones (the writer caught up with) must not end
-// the pass, which would cost two thread wake-ups to get going again.
-constexpr int kBurstPiece = 2048;
-constexpr int kBurstWaitMs = 1;
 
 // Delivers everything pending, on the main thread. While characters keep
 // arriving, the pass reads them from the device itself, as a plain read loop
 // would, instead of waiting for the I/O thread to be scheduled and hand them
-// over.
+// over. It does not wait for the next piece: the device may have sent its
+// last, and a wait would hold up the main thread after every burst, while a
+// pause within a burst only hands the device back to the I/O thread.
 void runPass(const TPortRef& ref) {
     TPortRec& p = *ref;
     // A queue without an event loop runs a call at once: a pass queued from
@@ -359,8 +352,6 @@ void runPass(const TPortRef& ref) {
         }
     } reading(p);
     const uint64_t readLimit = p.RxIn + kPassReadLimit;
-    int lastRead = 0;
-    int readLately = 0;
     for (;;) {
         uint64_t seen;
         bool timerDue;
@@ -377,19 +368,15 @@ void runPass(const TPortRef& ref) {
         if (timerDue && !closing(p)) checkTimerTriggers(p);
         while (!closing(p) && checkDataTriggers(p)) {
         }
-        if (!closing(p) && p.RxIn < readLimit) {
-            lastRead = readIntoRing(p, readLately >= kBurstPiece ? kBurstWaitMs : 0, true);
-            readLately = readLately / 2 + lastRead;
-            if (lastRead > 0) {
-                p.PassReads.fetch_add(1, std::memory_order_relaxed);
-                continue;
-            }
+        if (!closing(p) && p.RxIn < readLimit && readIntoRing(p, true) > 0) {
+            p.PassReads.fetch_add(1, std::memory_order_relaxed);
+            continue;
         }
         {
             Guard g(p.Lock);
             if (p.Closing) return;
             if (p.RxIn != seen || p.TimerDue) continue;
-            const bool burstGoesOn = p.RxIn >= readLimit && readLately >= kBurstPiece && depth == 1;
+            const bool burstGoesOn = p.RxIn >= readLimit && depth == 1;
             if (!burstGoesOn) {
                 // The I/O thread posts no pass while one is pending: clear the
                 // flag, then look again, so characters stored meanwhile are
@@ -419,16 +406,16 @@ void requestPass(const TPortRef& ref) {
 // ---------------------------------------------------------------------------
 // The port's threads.
 
-// Reads what the ring has room for, waiting up to waitMs for something to
-// come; the count of characters that arrived. The characters go beyond
-// RxIn, where no reader looks, and become visible when RxIn moves, so the
-// copy needs no lock but the read lock. The device is asked under that lock
-// whether anything waits: the other reader may have taken what made it
-// readable, and a read of nothing means a hang-up. The I/O thread does not
-// wait for the lock (readerMayWait false): a pass holding it is reading the
-// device itself, and waiting would only cost the pass a thread wake-up when
-// it lets go.
-int readIntoRing(TPortRec& p, int waitMs, bool readerMayWait) {
+// Reads what the ring has room for, when the device has something now; the
+// count of characters that arrived. The characters go beyond RxIn, where no
+// reader looks, and become visible when RxIn moves, so the copy needs no
+// lock but the read lock. The device is asked under that lock whether
+// anything waits: the other reader may have taken what made it readable, and
+// a read of nothing means a hang-up. The I/O thread does not wait for the
+// lock (readerMayWait false): a pass holding it is reading the device
+// itself, and waiting would only cost the pass a thread wake-up when it lets
+// go.
+int readIntoRing(TPortRec& p, bool readerMayWait) {
     std::unique_lock readLock(p.ReadLock, std::defer_lock);
     if (readerMayWait)
         readLock.lock();
@@ -436,7 +423,7 @@ int readIntoRing(TPortRec& p, int waitMs, bool readerMayWait) {
         return 0;
     uint32_t room = kReceiveBufferSize - p.rxCount();
     if (room == 0 || p.HungUp) return 0;
-    if (os::waitOnDescriptor(p.Device, false, -1, waitMs) != os::SerialWait::Readable) return 0;
+    if (os::waitOnDescriptor(p.Device, false, -1, 0) != os::SerialWait::Readable) return 0;
     std::vector<uint8_t>& scratch = p.ReadScratch;
     int n = p.Layer.Read(p.Device, scratch.data(), static_cast<int>(room));
     if (n < 0) {
@@ -548,7 +535,7 @@ void ioLoop(TPortRef ref) {
         if (p.Kill) break;
         if (w == os::SerialWait::HungUp) p.HungUp = true;
         bool wantPass = false;
-        if (w == os::SerialWait::Readable) wantPass = readIntoRing(p, 0, false) > 0;
+        if (w == os::SerialWait::Readable) wantPass = readIntoRing(p, false) > 0;
         if (Clock::now() >= nextTimer) {
             wantPass = timerPoll(p) || wantPass;
             nextTimer = Clock::now() + std::chrono::milliseconds(kTimerPassMs);

@@ -97,9 +97,9 @@ struct TPortRec {
     std::atomic<bool> PassPending{false};  // a notification pass waits for the main thread
     std::atomic<bool> RxStalled{false};  // the ring is full and the I/O thread waits for room
     // While a pass reads the device itself the I/O thread leaves the device
-    // alone: both waiting on it would wake both for every piece and queue
-    // them on ReadLock. PassReads counts the pass's reads, so a pass held up
-    // in a handler does not keep the I/O thread away for long.
+    // alone: watching it too, it would wake for every piece and queue on
+    // ReadLock. PassReads counts the pass's reads, so a pass held up in a
+    // handler does not keep the I/O thread away for long.
     std::atomic<bool> PassReading{false};
     std::atomic<bool> IoParked{false};  // the I/O thread waits without the device; wake it at the pass end
     std::atomic<uint32_t> PassReads{0};
