@@ -1,7 +1,5 @@
 #include "app/LookupList.h"
 
-#include <strings.h>
-
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
@@ -21,25 +19,7 @@
 #include "xbase/Xbase.h"
 #include "xbase/Xbtable.h"
 
-namespace {
-
-bool sameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
+using AppUtils::TrimBlanks;
 
 TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Descriptor)
     : TForm(AOwner), descriptor_(Descriptor) {
@@ -237,9 +217,9 @@ void TLookupListForm::Edit1Change(TObject*) {
     const std::string tag = table->IndexName();
     std::string key = TrimBlanks(Edit1->Text());
     if (descriptor_.PaddedIdSearch)
-        key = sameText(tag, "ID") ? AppUtils::PadLeft(key, 10) : Edit1->Text();
+        key = SameText(tag, "ID") ? AppUtils::PadLeft(key, 10) : Edit1->Text();
     const bool found = engine->Seek(key);
-    const bool beepHere = descriptor_.BeepTag.empty() || sameText(tag, descriptor_.BeepTag);
+    const bool beepHere = descriptor_.BeepTag.empty() || SameText(tag, descriptor_.BeepTag);
     if (!found && beepHere)
         MessageBeep(0);
 }
@@ -256,7 +236,7 @@ void TLookupListForm::chooseSort(const std::string& Text) {
         descriptor_.Sort(*this, Text);
     } else {
         for (const TSortChoice& choice : descriptor_.Sorts)
-            if (Upper(choice.Text) == Upper(Text)) {
+            if (SameText(choice.Text, Text)) {
                 setOrder(choice.Tag, choice.Last);
                 break;
             }

@@ -16,16 +16,11 @@
 #include "xbase/Xbase.h"
 #include "xbase/Xbtable.h"
 
+using AppUtils::TrimBlanks;
+
 namespace {
 
 TDataModule1& Module() { return *DataModule1; }
-
-std::string TrimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 std::string Text(TDataSet* Table, const std::string& Field) { return Table->FieldByName(Field)->AsString(); }
 

@@ -441,34 +441,27 @@ void TRebuildAccountBalances::UpdateRetainedEarnings() {
             postReceipt(true);
 }
 
-void TRebuildAccountBalances::postPayment(bool Refunds) {
+void TRebuildAccountBalances::postPayments(bool Refunds) {
     TTable* payments = module().PaymentTable;
-    const Currency credit = money(payments, "TOTALPAID");
-    const Currency received = money(payments, "AMOUNT") - credit;
-    if ((received < Currency()) != Refunds)
-        return;
-    const auto rows = LedgerPostings::PaymentRows(received, credit, numberText(payments, "ID"),
-                                                  numberText(payments, "PATID"),
-                                                  payments->FieldByName("DATE")->AsDateTime());
-    for (const TLedgerRow& row : rows)
-        UpdateLedgerTable(row);
+    TIndexOrder order(payments, "ID");
+    for (payments->First(); !payments->Eof(); payments->Next()) {
+        const Currency credit = money(payments, "TOTALPAID");
+        const Currency received = money(payments, "AMOUNT") - credit;
+        if ((received < Currency()) != Refunds)
+            continue;
+        const auto rows = LedgerPostings::PaymentRows(received, credit, numberText(payments, "ID"),
+                                                      numberText(payments, "PATID"),
+                                                      payments->FieldByName("DATE")->AsDateTime());
+        for (const TLedgerRow& row : rows)
+            UpdateLedgerTable(row);
+    }
 }
 
 // Refunds give money back: their rows, as the payment writer posts them.
-void TRebuildAccountBalances::UpdateRefunds() {
-    TTable* payments = module().PaymentTable;
-    TIndexOrder order(payments, "ID");
-    for (payments->First(); !payments->Eof(); payments->Next())
-        postPayment(true);
-}
+void TRebuildAccountBalances::UpdateRefunds() { postPayments(true); }
 
 // Payments that received money or moved credit, as the payment writer posts them.
-void TRebuildAccountBalances::UpdateUndepositedFunds() {
-    TTable* payments = module().PaymentTable;
-    TIndexOrder order(payments, "ID");
-    for (payments->First(); !payments->Eof(); payments->Next())
-        postPayment(false);
-}
+void TRebuildAccountBalances::UpdateUndepositedFunds() { postPayments(false); }
 
 // One pair per deposit, as the deposit writer posts it.
 void TRebuildAccountBalances::UpdateDeposits() {

@@ -76,7 +76,9 @@ private:
     // Rows of one receipt as the receipt writer posts them; earlier-year
     // sales to retained earnings.
     void postReceipt(bool EarlierYear);
-    void postPayment(bool Refunds);
+    // Rows of the payments (or of the refunds alone), in payment order, as
+    // the payment writer posts them.
+    void postPayments(bool Refunds);
 
     // The program's data module, as it is when the run starts.
     static TDataModule1& module();

@@ -293,26 +293,17 @@ void TComponent::dropFreeNotify(TComponent* AComponent) {
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
-    if (Value)
-        state_.Include(csDesigning);
-    else
-        state_.Exclude(csDesigning);
+    state_.setIncluded(csDesigning, Value);
     if (SetChildren)
         for (TComponent* c : components_) c->SetDesigning(Value, true);
 }
 
 void TComponent::SetLoading(bool Value) {
-    if (Value)
-        state_.Include(csLoading);
-    else
-        state_.Exclude(csLoading);
+    state_.setIncluded(csLoading, Value);
 }
 
 void TComponent::SetReading(bool Value) {
-    if (Value)
-        state_.Include(csReading);
-    else
-        state_.Exclude(csReading);
+    state_.setIncluded(csReading, Value);
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {

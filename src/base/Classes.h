@@ -38,6 +38,8 @@ public:
     bool Contains(E e) const { return (bits_ & bit(e)) != 0; }
     void Include(E e) { bits_ |= bit(e); }
     void Exclude(E e) { bits_ &= ~bit(e); }
+    // Includes e when In holds, excludes it otherwise.
+    void setIncluded(E e, bool In) { In ? Include(e) : Exclude(e); }
     bool Empty() const { return bits_ == 0; }
     bool operator==(const TSet&) const = default;
 

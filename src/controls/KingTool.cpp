@@ -233,22 +233,22 @@ void TKingBasePanel::setFocusedButton(int Index) {
     buttons_[focused_]->Invalidate();
 }
 
+void TKingBasePanel::stepFocusedButton(int Step) {
+    for (int i = focused_ + Step; i >= 0 && i < buttonCount(); i += Step)
+        if (buttons_[i]->Visible()) {
+            setFocusedButton(i);
+            return;
+        }
+}
+
 void TKingBasePanel::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     switch (Key) {
     case VK_LEFT:
-        for (int i = focused_ - 1; i >= 0; --i)
-            if (buttons_[i]->Visible()) {
-                setFocusedButton(i);
-                break;
-            }
+        stepFocusedButton(-1);
         break;
     case VK_RIGHT:
-        for (int i = focused_ + 1; i < buttonCount(); ++i)
-            if (buttons_[i]->Visible()) {
-                setFocusedButton(i);
-                break;
-            }
+        stepFocusedButton(1);
         break;
     case VK_SPACE:
         if (buttons_[focused_]->Enabled()) buttons_[focused_]->Click();

@@ -99,6 +99,9 @@ protected:
     virtual void calendarChanged() = 0;
     // Moves the focus mark; the old and new buttons repaint.
     void setFocusedButton(int Index);
+    // Moves the focus mark to the next visible button Step (1 or -1) away;
+    // it stays where it is when there is none that way.
+    void stepFocusedButton(int Step);
     void layOutButtons();
 
     void KeyDown(Word& Key, TShiftState Shift) override;

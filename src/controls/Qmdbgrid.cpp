@@ -356,11 +356,7 @@ void TQmDBGrid::drawDataText(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     withRecordOfRow(ARow, [&] {
         TField* field = Fields(ACol - IndicatorOffset());
         std::string text = textOf(ACol, ARow, field);
-        bool highlight = HighlightCell(ACol, ARow, text, AState);
-        if (highlight) {
-            canvas->Brush()->SetColor(clHighlight);
-            canvas->Font()->SetColor(clHighlightText);
-        }
+        bool highlight = paintHighlight(ACol, ARow, text, AState);
         if (OnCalcCellColors) OnCalcCellColors(this, field, AState, highlight, canvas->Font(), canvas->Brush());
         if (DefaultDrawing()) writeText(ARect, 3, top, text, fieldAlignment(field));
         if (OnDrawDataCell) OnDrawDataCell(this, ARect, field, AState);
@@ -380,11 +376,7 @@ void TQmDBGrid::drawCheckBox(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     withRecordOfRow(ARow, [&] {
         TField* field = Fields(ACol - IndicatorOffset());
         text = field->DisplayText();
-        bool highlight = HighlightCell(ACol, ARow, text, AState);
-        if (highlight) {
-            canvas->Brush()->SetColor(clHighlight);
-            canvas->Font()->SetColor(clHighlightText);
-        }
+        bool highlight = paintHighlight(ACol, ARow, text, AState);
         if (OnCalcCellColors) OnCalcCellColors(this, field, AState, highlight, canvas->Font(), canvas->Brush());
         canvas->FillRect(ARect);
         if (highlight && IsActiveControl()) canvas->DrawFocusRect(ARect);

@@ -759,6 +759,15 @@ bool TQmCustomDBGrid::HighlightCell(int, int, const std::string&, TGridDrawState
     return AState.Contains(gdSelected) && (options_.Contains(dgAlwaysShowSelection) || Focused());
 }
 
+bool TQmCustomDBGrid::paintHighlight(int ACol, int ARow, const std::string& Value, TGridDrawState AState) {
+    const bool highlight = HighlightCell(ACol, ARow, Value, AState);
+    if (highlight) {
+        Canvas()->Brush()->SetColor(clHighlight);
+        Canvas()->Font()->SetColor(clHighlightText);
+    }
+    return highlight;
+}
+
 void TQmCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
     TCanvas* canvas = Canvas();
     bool fixed = AState.Contains(gdFixed);
@@ -781,11 +790,7 @@ void TQmCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDraw
         withRecordOfRow(ARow, [&] {
             TField* field = Fields(column);
             std::string value = field ? field->DisplayText() : std::string();
-            bool highlight = HighlightCell(ACol, ARow, value, AState);
-            if (highlight) {
-                canvas->Brush()->SetColor(clHighlight);
-                canvas->Font()->SetColor(clHighlightText);
-            }
+            bool highlight = paintHighlight(ACol, ARow, value, AState);
             if (defaultDrawing_) writeText(ARect, 2, 2, value, fieldAlignment(field));
             if (OnDrawDataCell) OnDrawDataCell(this, ARect, field, AState);
             if (defaultDrawing_ && highlight && !options_.Contains(dgRowSelect) && IsActiveControl())

@@ -131,6 +131,8 @@ protected:
     // The window of records moved by Distance.
     virtual void Scroll(int Distance);
     virtual bool HighlightCell(int ACol, int ARow, const std::string& Value, TGridDrawState AState);
+    // HighlightCell's answer; a highlighted cell is drawn in the highlight colours.
+    bool paintHighlight(int ACol, int ARow, const std::string& Value, TGridDrawState AState);
     virtual void DefineFieldMap();
     virtual void SetColumnAttributes();
     virtual void LinkActive(bool Value);

@@ -1035,10 +1035,7 @@ void TQmDBCustomLookupCombo::KeyDown(Word& Key, TShiftState Shift) {
         break;
     case VK_TAB:
         if (dropped) {
-            searchStep();
-            chooseFromList();
-            CloseUp(true);
-            SelectAll();
+            acceptListChoice();
             Key = 0;
             // Tab goes on to the next control, as the form moves it.
             if (TForm* form = GetParentForm(this))
@@ -1049,14 +1046,18 @@ void TQmDBCustomLookupCombo::KeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
+void TQmDBCustomLookupCombo::acceptListChoice() {
+    searchStep();
+    chooseFromList();
+    CloseUp(true);
+    SelectAll();
+}
+
 void TQmDBCustomLookupCombo::KeyPress(char& Key) {
     TFieldBinding::KeyPress(Key);
     if (Key == 0) return;
     if (Key == '\r' && DroppedDown()) {
-        searchStep();
-        chooseFromList();
-        CloseUp(true);
-        SelectAll();
+        acceptListChoice();
         Key = 0;
         return;
     }

@@ -314,6 +314,9 @@ protected:
     void setLookupValue(const std::string& Value);
     // Moves the list to the typed text now, when that was not done yet.
     void searchStep();
+    // Enter or Tab on the open list: the typed text's row becomes the choice
+    // and the list closes.
+    void acceptListChoice();
     // The drop-down window's place for the combo on the screen.
     void positionDropDown();
     // Writes the linked values of a lookup-link field into the data record.

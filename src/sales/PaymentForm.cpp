@@ -35,13 +35,6 @@ const char* const MoneyFormat = "0.00";
 
 TDataModule1& Module() { return *DataModule1; }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 }  // namespace
 
 TPaymentForm::TPaymentForm(TComponent* AOwner)
@@ -236,7 +229,7 @@ void TPaymentForm::setEntryState() {
 }
 
 void TPaymentForm::PaidWithDBComboChange(TObject*) {
-    const std::string method = upper(Trim(PaidWithDBCombo->Text()));
+    const std::string method = UpperCase(Trim(PaidWithDBCombo->Text()));
     const bool number = method == "CHECK" || method == "CHARGE";
     CheckNumberLabel->SetCaption(method == "CHARGE" ? "Approval Code" : "Check Number");
     CheckNumberLabel->SetVisible(number);
@@ -334,6 +327,14 @@ void TPaymentForm::openForEntry() {
     setEditable(PaymentDBGrid, true);
 }
 
+void TPaymentForm::lockEntry() {
+    for (TDBEdit* edit : {CheckNoDBEdit, TenderedDBEdit, PaymentAppliedDBEdit, CreditAppDBEdit})
+        setEditable(edit, false);
+    setEditable(DBKingDlg1, false);
+    setEditable(PaidWithDBCombo, false);
+    setEditable(PaymentDBGrid, false);
+}
+
 void TPaymentForm::NewBtnClick(TObject*) {
     FormCreate();
     openForEntry();
@@ -362,11 +363,7 @@ void TPaymentForm::SaveBtnClick(TObject*) {
     if (!saved)
         return;
     SetCaption("Payment/Refund " + document_->PaymentID());
-    for (TDBEdit* edit : {CheckNoDBEdit, TenderedDBEdit, PaymentAppliedDBEdit, CreditAppDBEdit})
-        setEditable(edit, false);
-    setEditable(DBKingDlg1, false);
-    setEditable(PaidWithDBCombo, false);
-    setEditable(PaymentDBGrid, false);
+    lockEntry();
     SaveBtn->SetEnabled(false);
     FormCreate();
     // The reset must not make closing ask about the payment just stored.
@@ -385,11 +382,7 @@ void TPaymentForm::OpenBitBtnClick(TObject*) {
     Module().Temp4Table->SetFiltered(false);
     showBalances(false);
     Module().Temp4Table->First();
-    for (TDBEdit* edit : {CheckNoDBEdit, TenderedDBEdit, PaymentAppliedDBEdit, CreditAppDBEdit})
-        setEditable(edit, false);
-    setEditable(DBKingDlg1, false);
-    setEditable(PaidWithDBCombo, false);
-    setEditable(PaymentDBGrid, false);
+    lockEntry();
     DeleteBtn->SetEnabled(true);
     SaveBtn->SetEnabled(false);
     storedPayment_ = true;

@@ -103,6 +103,8 @@ private:
     // The entry state after a patient is chosen: editable when anything is
     // due or in credit, read-only otherwise.
     void setEntryState();
+    // A saved or opened payment: its figures, date, method and grid are read-only.
+    void lockEntry();
     void showBalances(bool Visible);
     void showTotalDistribution();
 

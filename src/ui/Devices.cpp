@@ -9,7 +9,6 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <deque>
 #include <iterator>
@@ -17,14 +16,10 @@
 #include <optional>
 #include <utility>
 
+#include "base/SysUtils.h"
 #include "ui/Text1252.h"
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 QColor qcolor(TColor c) { return tColorToQColor(c); }
 
@@ -53,7 +48,7 @@ std::string mapFaceName(const std::string& face) {
         {"OCR B MT", "Liberation Mono"},
         {"", "Liberation Sans"},
     };
-    std::string key = upper(face);
+    std::string key = UpperCase(face);
     for (const auto& f : kFaces)
         if (key == f.windows) return f.here;
     return face;
@@ -133,7 +128,7 @@ std::string fontKey(const TLogFont& lf) {
     return std::to_string(lf.Height) + "," + std::to_string(lf.Width) + "," + std::to_string(lf.Escapement) + "," +
            std::to_string(lf.Weight) + "," + std::to_string(lf.Italic) + std::to_string(lf.Underline) +
            std::to_string(lf.StrikeOut) + "," + std::to_string(lf.CharSet) + "," +
-           std::to_string(lf.PitchAndFamily) + "," + upper(lf.FaceName);
+           std::to_string(lf.PitchAndFamily) + "," + UpperCase(lf.FaceName);
 }
 
 }  // namespace
