@@ -239,6 +239,19 @@ TEST_F(ComPort, FlowThresholdsAndClosedStates) {
     EXPECT_THROW(port_->SetHWFlowOptions({hwfUseDTR}), ENotSupported) << "termios has no DTR handshake";
 }
 
+TEST_F(ComPort, TraceAndLogSizesKeepToTheirOwnLimitsAndARunningOneGoesOn) {
+    port_->SetTraceSize(40000);
+    port_->SetLogSize(65535);
+    EXPECT_EQ(port_->TraceSize(), 32760);
+    EXPECT_EQ(port_->LogSize(), 65520);
+    port_->SetOpen(true);
+    port_->SetTracing(tlOn);
+    port_->SetTraceSize(100);
+    EXPECT_EQ(port_->TraceSize(), 100);
+    EXPECT_EQ(port_->Tracing(), tlOn);
+    EXPECT_EQ(port_->Logging(), tlOff);
+}
+
 TEST_F(ComPort, TriggerHandlesSurviveAComNumberChange) {
     PtyPair other;
     other.exportAs(3);
