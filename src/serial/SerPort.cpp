@@ -229,9 +229,9 @@ void TSerCustomComPort::reapplySettings() {
         SetDTR(dtr_);
         SetRTS(rts_);
     }
-    SetUseMSRShadow(useMSRShadow_);
-    SetConsumeDuringNotify(consumeDuringNotify_);
-    SetUseEventWord(useEventWord_);
+    SetUseMSRShadow(UseMSRShadow());
+    SetConsumeDuringNotify(ConsumeDuringNotify());
+    SetUseEventWord(UseEventWord());
     SetCommNotificationLevel(commNotificationLevel_);
     force_ = false;
 }
@@ -415,25 +415,10 @@ void TSerCustomComPort::SetRTS(bool Value) {
     changeSetting(rts_, Value, [&] { return ser::SetRTS(portHandle_, Value); });
 }
 
-namespace {
-
-int applyOption(int handle, uint16_t option, bool on) {
-    return on ? ser::SetOption(handle, option) : ser::ClearOption(handle, option);
-}
-
-}  // namespace
-
-void TSerCustomComPort::SetUseMSRShadow(bool Value) {
-    changeSetting(useMSRShadow_, Value, [&] { return applyOption(portHandle_, ser::poUseMSRShadow, Value); });
-}
-
-void TSerCustomComPort::SetConsumeDuringNotify(bool Value) {
-    changeSetting(consumeDuringNotify_, Value,
-                  [&] { return applyOption(portHandle_, ser::poConsumeDuringNotify, Value); });
-}
-
-void TSerCustomComPort::SetUseEventWord(bool Value) {
-    changeSetting(useEventWord_, Value, [&] { return applyOption(portHandle_, ser::poUseEventWord, Value); });
+void TSerCustomComPort::setOption(uint16_t Option, bool On) {
+    uint16_t options = On ? options_ | Option : options_ & ~Option;
+    changeSetting(options_, options,
+                  [&] { return On ? ser::SetOption(portHandle_, Option) : ser::ClearOption(portHandle_, Option); });
 }
 
 void TSerCustomComPort::SetTriggerLength(uint16_t Value) {

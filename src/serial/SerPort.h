@@ -98,12 +98,12 @@ public:
     void SetLogName(const std::string& Value) { log_.name = Value.substr(0, 255); }
     bool LogHex() const { return log_.hex; }
     void SetLogHex(bool Value) { log_.hex = Value; }
-    bool UseMSRShadow() const { return useMSRShadow_; }
-    virtual void SetUseMSRShadow(bool Value);
-    bool UseEventWord() const { return useEventWord_; }
-    void SetUseEventWord(bool Value);
-    bool ConsumeDuringNotify() const { return consumeDuringNotify_; }
-    void SetConsumeDuringNotify(bool Value);
+    bool UseMSRShadow() const { return hasOption(ser::poUseMSRShadow); }
+    virtual void SetUseMSRShadow(bool Value) { setOption(ser::poUseMSRShadow, Value); }
+    bool UseEventWord() const { return hasOption(ser::poUseEventWord); }
+    void SetUseEventWord(bool Value) { setOption(ser::poUseEventWord, Value); }
+    bool ConsumeDuringNotify() const { return hasOption(ser::poConsumeDuringNotify); }
+    void SetConsumeDuringNotify(bool Value) { setOption(ser::poConsumeDuringNotify, Value); }
     uint16_t TriggerLength() const { return triggerLength_; }
     void SetTriggerLength(uint16_t Value);
     uint16_t CommNotificationLevel() const { return commNotificationLevel_; }
@@ -253,6 +253,10 @@ private:
         Member = Value;
         if (portActive_) check(ApplyToPort());
     }
+    bool hasOption(uint16_t Option) const { return (options_ & Option) != 0; }
+    // Sets or clears one dispatcher option (ser::po*), here and on the open
+    // port.
+    void setOption(uint16_t Option, bool On);
     void applyFlow(uint16_t Word, int (*Enable)(int Handle, uint16_t Full, uint16_t Resume, uint16_t Options),
                    int (*Disable)(int Handle));
     void notifyHooks(bool Opening);
@@ -290,9 +294,7 @@ private:
     uint16_t bufferResume_ = 0;
     Recorder trace_{&traceCalls_, "SERIAL.TRC"};
     Recorder log_{&logCalls_, "SERIAL.LOG"};
-    bool useMSRShadow_ = true;
-    bool useEventWord_ = true;
-    bool consumeDuringNotify_ = false;
+    uint16_t options_ = ser::poUseMSRShadow | ser::poUseEventWord;
     uint16_t triggerLength_ = 1;
     uint16_t commNotificationLevel_ = 10;
     TTapiMode tapiMode_ = tmAuto;
