@@ -433,10 +433,10 @@ void TSerCustomComPort::SetCommNotificationLevel(uint16_t Value) {
 // Tracing and logging
 
 const TSerCustomComPort::RecorderCalls TSerCustomComPort::traceCalls_{
-    ser::InitTracing, ser::StartTracing, ser::StopTracing, ser::ClearTracing,
-    ser::AbortTracing, ser::DumpTrace,   ser::AppendTrace, ser::kMaxTraceEntries};
+    ser::InitTracing,  ser::StartTracing, ser::StopTracing, ser::ClearTracing,
+    ser::AbortTracing, ser::DumpTrace,    ser::AppendTrace, ser::kMaxTraceEntries};
 const TSerCustomComPort::RecorderCalls TSerCustomComPort::logCalls_{
-    ser::InitLogging, ser::StartLogging, ser::StopLogging, ser::ClearLogging,
+    ser::InitLogging,  ser::StartLogging, ser::StopLogging, ser::ClearLogging,
     ser::AbortLogging, ser::DumpLog,      ser::AppendLog,   ser::kMaxLogSize};
 
 void TSerCustomComPort::switchRecorder(Recorder& R, TTraceLogState Value) {
