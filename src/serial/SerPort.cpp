@@ -83,14 +83,8 @@ void TSerCustomComPort::Assign(const TPersistent* Source) {
     swFlowOptions_ = src->swFlowOptions_;
     xOnChar_ = src->xOnChar_;
     xOffChar_ = src->xOffChar_;
-    tracing_ = src->tracing_;
-    traceSize_ = src->traceSize_;
-    traceName_ = src->traceName_;
-    traceHex_ = src->traceHex_;
-    logging_ = src->logging_;
-    logSize_ = src->logSize_;
-    logName_ = src->logName_;
-    logHex_ = src->logHex_;
+    trace_ = src->trace_;
+    log_ = src->log_;
     triggerLength_ = src->triggerLength_;
     OnTrigger = src->OnTrigger;
     OnTriggerAvail = src->OnTriggerAvail;
@@ -224,8 +218,8 @@ void TSerCustomComPort::openWith(int Result) {
 
 void TSerCustomComPort::reapplySettings() {
     force_ = true;
-    SetTracing(tracing_);
-    SetLogging(logging_);
+    SetTracing(trace_.state);
+    SetLogging(log_.state);
     SetHWFlowOptions(hwFlowOptions_);
     SetSWFlowOptions(swFlowOptions_);
     SetXOnChar(xOnChar_);
@@ -235,9 +229,9 @@ void TSerCustomComPort::reapplySettings() {
         SetDTR(dtr_);
         SetRTS(rts_);
     }
-    SetUseMSRShadow(useMSRShadow_);
-    SetConsumeDuringNotify(consumeDuringNotify_);
-    SetUseEventWord(useEventWord_);
+    SetUseMSRShadow(UseMSRShadow());
+    SetConsumeDuringNotify(ConsumeDuringNotify());
+    SetUseEventWord(UseEventWord());
     SetCommNotificationLevel(commNotificationLevel_);
     force_ = false;
 }
@@ -249,10 +243,10 @@ void TSerCustomComPort::ClosePort() {
     if (portActive_) {
         DoPortClose();
         // The trace and log go to their files once the port is closed.
-        if (onOrPaused(tracing_)) ser::takeTrace(portHandle_, trace);
-        if (onOrPaused(logging_)) ser::takeLog(portHandle_, log);
-        tracing_ = tlOff;
-        logging_ = tlOff;
+        if (onOrPaused(trace_.state)) ser::takeTrace(portHandle_, trace);
+        if (onOrPaused(log_.state)) ser::takeLog(portHandle_, log);
+        trace_.state = tlOff;
+        log_.state = tlOff;
         if (ser::GetTriggers(portHandle_, triggerSnapshot_) >= 0) savedTriggers_ = true;
         if (windowRegistered_) ser::DeregisterHandler(portHandle_, &window_, 0);
         windowRegistered_ = false;
@@ -265,8 +259,8 @@ void TSerCustomComPort::ClosePort() {
     }
     open_ = false;
     if (!closed) return;
-    int traceResult = ser::writeTraceFile(trace, traceName_, traceHex_, false);
-    int logResult = ser::writeLogFile(log, logName_, logHex_, false);
+    int traceResult = ser::writeTraceFile(trace, trace_.name, trace_.hex, false);
+    int logResult = ser::writeLogFile(log, log_.name, log_.hex, false);
     check(traceResult);
     check(logResult);
 }
@@ -306,15 +300,15 @@ void TSerCustomComPort::SetComNumber(uint16_t Value) {
     if (Value == comNumber_) return;
     bool wasActive = portActive_;
     ser::TTriggerSnapshot snapshot;
-    TTraceLogState tracing = tracing_, logging = logging_;
+    TTraceLogState tracing = trace_.state, logging = log_.state;
     if (wasActive) {
         check(ser::GetTriggers(portHandle_, snapshot));
         SetOpen(false);
     }
     comNumber_ = Value;
     if (wasActive) {
-        tracing_ = tracing;
-        logging_ = logging;
+        trace_.state = tracing;
+        log_.state = logging;
         SetOpen(true);
         check(ser::SetTriggers(portHandle_, snapshot));
     }
@@ -421,25 +415,10 @@ void TSerCustomComPort::SetRTS(bool Value) {
     changeSetting(rts_, Value, [&] { return ser::SetRTS(portHandle_, Value); });
 }
 
-namespace {
-
-int applyOption(int handle, uint16_t option, bool on) {
-    return on ? ser::SetOption(handle, option) : ser::ClearOption(handle, option);
-}
-
-}  // namespace
-
-void TSerCustomComPort::SetUseMSRShadow(bool Value) {
-    changeSetting(useMSRShadow_, Value, [&] { return applyOption(portHandle_, ser::poUseMSRShadow, Value); });
-}
-
-void TSerCustomComPort::SetConsumeDuringNotify(bool Value) {
-    changeSetting(consumeDuringNotify_, Value,
-                  [&] { return applyOption(portHandle_, ser::poConsumeDuringNotify, Value); });
-}
-
-void TSerCustomComPort::SetUseEventWord(bool Value) {
-    changeSetting(useEventWord_, Value, [&] { return applyOption(portHandle_, ser::poUseEventWord, Value); });
+void TSerCustomComPort::setOption(uint16_t Option, bool On) {
+    uint16_t options = On ? options_ | Option : options_ & ~Option;
+    changeSetting(options_, options,
+                  [&] { return On ? ser::SetOption(portHandle_, Option) : ser::ClearOption(portHandle_, Option); });
 }
 
 void TSerCustomComPort::SetTriggerLength(uint16_t Value) {
@@ -453,113 +432,91 @@ void TSerCustomComPort::SetCommNotificationLevel(uint16_t Value) {
 // ---------------------------------------------------------------------------
 // Tracing and logging
 
-void TSerCustomComPort::SetTracing(TTraceLogState Value) {
-    static const RecorderCalls traceCalls{ser::InitTracing, ser::StartTracing, ser::StopTracing, ser::ClearTracing,
-                                          ser::AbortTracing, ser::DumpTrace,   ser::AppendTrace};
-    switchRecorder(tracing_, Value, traceCalls, traceSize_, traceName_, traceHex_);
-}
+const TSerCustomComPort::RecorderCalls TSerCustomComPort::traceCalls_{
+    ser::InitTracing,  ser::StartTracing, ser::StopTracing, ser::ClearTracing,
+    ser::AbortTracing, ser::DumpTrace,    ser::AppendTrace, ser::kMaxTraceEntries};
+const TSerCustomComPort::RecorderCalls TSerCustomComPort::logCalls_{
+    ser::InitLogging,  ser::StartLogging, ser::StopLogging, ser::ClearLogging,
+    ser::AbortLogging, ser::DumpLog,      ser::AppendLog,   ser::kMaxLogSize};
 
-void TSerCustomComPort::SetLogging(TTraceLogState Value) {
-    static const RecorderCalls logCalls{ser::InitLogging, ser::StartLogging, ser::StopLogging, ser::ClearLogging,
-                                        ser::AbortLogging, ser::DumpLog,      ser::AppendLog};
-    switchRecorder(logging_, Value, logCalls, logSize_, logName_, logHex_);
-}
-
-// The trace and the log follow one state machine; only their calls differ.
-void TSerCustomComPort::switchRecorder(TTraceLogState& State, TTraceLogState Value, const RecorderCalls& Calls,
-                                       int Size, const std::string& FileName, bool InHex) {
-    if (Value == State && !force_) return;
+void TSerCustomComPort::switchRecorder(Recorder& R, TTraceLogState Value) {
+    if (Value == R.state && !force_) return;
     if (!portActive_) {
-        State = Value == tlOn ? tlOn : tlOff;
+        R.state = Value == tlOn ? tlOn : tlOff;
         return;
     }
+    const RecorderCalls& calls = *R.calls;
     switch (Value) {
     case tlOff:
-        if (onOrPaused(State)) check(Calls.abort(portHandle_));
-        State = tlOff;
+        if (onOrPaused(R.state)) check(calls.abort(portHandle_));
+        R.state = tlOff;
         break;
     case tlOn:
-        check(State == tlPause && !force_ ? Calls.start(portHandle_) : Calls.init(portHandle_, Size));
-        State = tlOn;
+        check(R.state == tlPause && !force_ ? calls.start(portHandle_) : calls.init(portHandle_, R.size));
+        R.state = tlOn;
         break;
     case tlDump:
     case tlAppend:
-        if (onOrPaused(State)) check(Calls.start(portHandle_));
-        State = tlOff;
-        check(Value == tlDump ? Calls.dump(portHandle_, FileName, InHex) : Calls.append(portHandle_, FileName, InHex));
+        if (onOrPaused(R.state)) check(calls.start(portHandle_));
+        R.state = tlOff;
+        check(Value == tlDump ? calls.dump(portHandle_, R.name, R.hex) : calls.append(portHandle_, R.name, R.hex));
         break;
     case tlClear:
-        if (onOrPaused(State)) check(Calls.clear(portHandle_));
+        if (onOrPaused(R.state)) check(calls.clear(portHandle_));
         break;
     case tlPause:
-        if (State == tlOn) {
-            check(Calls.stop(portHandle_));
-            State = tlPause;
+        if (R.state == tlOn) {
+            check(calls.stop(portHandle_));
+            R.state = tlPause;
         }
         break;
     }
 }
 
-void TSerCustomComPort::SetTraceSize(uint16_t Value) {
-    Value = std::min<uint16_t>(Value, ser::kMaxTraceEntries);
-    if (Value == traceSize_) return;
-    traceSize_ = Value;
-    if (portActive_ && onOrPaused(tracing_)) {
-        TTraceLogState former = tracing_;
-        SetTracing(tlOff);
-        SetTracing(former);
+// A running recorder starts again at its new size.
+void TSerCustomComPort::resizeRecorder(Recorder& R, uint16_t Size) {
+    Size = std::min(Size, R.calls->maxSize);
+    if (Size == R.size) return;
+    R.size = Size;
+    if (portActive_ && onOrPaused(R.state)) {
+        TTraceLogState former = R.state;
+        switchRecorder(R, tlOff);
+        switchRecorder(R, former);
     }
 }
 
-void TSerCustomComPort::SetLogSize(uint16_t Value) {
-    Value = std::min<uint16_t>(Value, ser::kMaxLogSize);
-    if (Value == logSize_) return;
-    logSize_ = Value;
-    if (portActive_ && onOrPaused(logging_)) {
-        TTraceLogState former = logging_;
-        SetLogging(tlOff);
-        SetLogging(former);
-    }
-}
-
-void TSerCustomComPort::traceCall(int Code, TTraceLogState Result) {
+void TSerCustomComPort::recorderCall(Recorder& R, int Code, TTraceLogState Result) {
     check(Code);
-    tracing_ = Result;
+    R.state = Result;
 }
 
-void TSerCustomComPort::logCall(int Code, TTraceLogState Result) {
-    check(Code);
-    logging_ = Result;
+void TSerCustomComPort::initRecorder(Recorder& R, uint16_t Size) {
+    if (Size != 0) R.size = Size;
+    recorderCall(R, R.calls->init(portHandle(), R.size), tlOn);
 }
 
-void TSerCustomComPort::InitTracing(uint16_t NumEntries) {
-    if (NumEntries != 0) traceSize_ = NumEntries;
-    traceCall(ser::InitTracing(portHandle(), traceSize_), tlOn);
-}
-void TSerCustomComPort::StartTracing() { traceCall(ser::StartTracing(portHandle()), tlOn); }
-void TSerCustomComPort::StopTracing() { traceCall(ser::StopTracing(portHandle()), tlPause); }
-void TSerCustomComPort::ClearTracing() { traceCall(ser::ClearTracing(portHandle()), tracing_); }
-void TSerCustomComPort::AbortTracing() { traceCall(ser::AbortTracing(portHandle()), tlOff); }
+void TSerCustomComPort::InitTracing(uint16_t NumEntries) { initRecorder(trace_, NumEntries); }
+void TSerCustomComPort::StartTracing() { recorderCall(trace_, ser::StartTracing(portHandle()), tlOn); }
+void TSerCustomComPort::StopTracing() { recorderCall(trace_, ser::StopTracing(portHandle()), tlPause); }
+void TSerCustomComPort::ClearTracing() { recorderCall(trace_, ser::ClearTracing(portHandle()), trace_.state); }
+void TSerCustomComPort::AbortTracing() { recorderCall(trace_, ser::AbortTracing(portHandle()), tlOff); }
 void TSerCustomComPort::DumpTrace(const std::string& FName, bool InHex) {
-    traceCall(ser::DumpTrace(portHandle(), FName, InHex), tlOff);
+    recorderCall(trace_, ser::DumpTrace(portHandle(), FName, InHex), tlOff);
 }
 void TSerCustomComPort::AppendTrace(const std::string& FName, bool InHex) {
-    traceCall(ser::AppendTrace(portHandle(), FName, InHex), tlOff);
+    recorderCall(trace_, ser::AppendTrace(portHandle(), FName, InHex), tlOff);
 }
 
-void TSerCustomComPort::InitLogging(uint16_t Size) {
-    if (Size != 0) logSize_ = Size;
-    logCall(ser::InitLogging(portHandle(), logSize_), tlOn);
-}
-void TSerCustomComPort::StartLogging() { logCall(ser::StartLogging(portHandle()), tlOn); }
-void TSerCustomComPort::StopLogging() { logCall(ser::StopLogging(portHandle()), tlPause); }
-void TSerCustomComPort::ClearLogging() { logCall(ser::ClearLogging(portHandle()), logging_); }
-void TSerCustomComPort::AbortLogging() { logCall(ser::AbortLogging(portHandle()), tlOff); }
+void TSerCustomComPort::InitLogging(uint16_t Size) { initRecorder(log_, Size); }
+void TSerCustomComPort::StartLogging() { recorderCall(log_, ser::StartLogging(portHandle()), tlOn); }
+void TSerCustomComPort::StopLogging() { recorderCall(log_, ser::StopLogging(portHandle()), tlPause); }
+void TSerCustomComPort::ClearLogging() { recorderCall(log_, ser::ClearLogging(portHandle()), log_.state); }
+void TSerCustomComPort::AbortLogging() { recorderCall(log_, ser::AbortLogging(portHandle()), tlOff); }
 void TSerCustomComPort::DumpLog(const std::string& FName, bool InHex) {
-    logCall(ser::DumpLog(portHandle(), FName, InHex), tlOff);
+    recorderCall(log_, ser::DumpLog(portHandle(), FName, InHex), tlOff);
 }
 void TSerCustomComPort::AppendLog(const std::string& FName, bool InHex) {
-    logCall(ser::AppendLog(portHandle(), FName, InHex), tlOff);
+    recorderCall(log_, ser::AppendLog(portHandle(), FName, InHex), tlOff);
 }
 
 // ---------------------------------------------------------------------------

@@ -82,28 +82,28 @@ public:
     void SetBufferFull(uint16_t Value);
     uint16_t BufferResume() const { return bufferResume_; }
     void SetBufferResume(uint16_t Value);
-    TTraceLogState Tracing() const { return tracing_; }
-    void SetTracing(TTraceLogState Value);
-    uint16_t TraceSize() const { return traceSize_; }
-    void SetTraceSize(uint16_t Value);
-    const std::string& TraceName() const { return traceName_; }
-    void SetTraceName(const std::string& Value) { traceName_ = Value.substr(0, 255); }
-    bool TraceHex() const { return traceHex_; }
-    void SetTraceHex(bool Value) { traceHex_ = Value; }
-    TTraceLogState Logging() const { return logging_; }
-    void SetLogging(TTraceLogState Value);
-    uint16_t LogSize() const { return logSize_; }
-    void SetLogSize(uint16_t Value);
-    const std::string& LogName() const { return logName_; }
-    void SetLogName(const std::string& Value) { logName_ = Value.substr(0, 255); }
-    bool LogHex() const { return logHex_; }
-    void SetLogHex(bool Value) { logHex_ = Value; }
-    bool UseMSRShadow() const { return useMSRShadow_; }
-    virtual void SetUseMSRShadow(bool Value);
-    bool UseEventWord() const { return useEventWord_; }
-    void SetUseEventWord(bool Value);
-    bool ConsumeDuringNotify() const { return consumeDuringNotify_; }
-    void SetConsumeDuringNotify(bool Value);
+    TTraceLogState Tracing() const { return trace_.state; }
+    void SetTracing(TTraceLogState Value) { switchRecorder(trace_, Value); }
+    uint16_t TraceSize() const { return trace_.size; }
+    void SetTraceSize(uint16_t Value) { resizeRecorder(trace_, Value); }
+    const std::string& TraceName() const { return trace_.name; }
+    void SetTraceName(const std::string& Value) { trace_.name = Value.substr(0, 255); }
+    bool TraceHex() const { return trace_.hex; }
+    void SetTraceHex(bool Value) { trace_.hex = Value; }
+    TTraceLogState Logging() const { return log_.state; }
+    void SetLogging(TTraceLogState Value) { switchRecorder(log_, Value); }
+    uint16_t LogSize() const { return log_.size; }
+    void SetLogSize(uint16_t Value) { resizeRecorder(log_, Value); }
+    const std::string& LogName() const { return log_.name; }
+    void SetLogName(const std::string& Value) { log_.name = Value.substr(0, 255); }
+    bool LogHex() const { return log_.hex; }
+    void SetLogHex(bool Value) { log_.hex = Value; }
+    bool UseMSRShadow() const { return hasOption(ser::poUseMSRShadow); }
+    virtual void SetUseMSRShadow(bool Value) { setOption(ser::poUseMSRShadow, Value); }
+    bool UseEventWord() const { return hasOption(ser::poUseEventWord); }
+    void SetUseEventWord(bool Value) { setOption(ser::poUseEventWord, Value); }
+    bool ConsumeDuringNotify() const { return hasOption(ser::poConsumeDuringNotify); }
+    void SetConsumeDuringNotify(bool Value) { setOption(ser::poConsumeDuringNotify, Value); }
     uint16_t TriggerLength() const { return triggerLength_; }
     void SetTriggerLength(uint16_t Value);
     uint16_t CommNotificationLevel() const { return commNotificationLevel_; }
@@ -214,7 +214,8 @@ private:
     // Empties takeSpan_ and, with the port open, has the port keep its span
     // there.
     void aimTakeSpan();
-    // The dispatcher's calls for one recorder, the trace or the log.
+    // The dispatcher's calls for one recorder, the trace or the log, and the
+    // largest size it takes.
     struct RecorderCalls {
         int (*init)(int Handle, int Size);
         int (*start)(int Handle);
@@ -223,9 +224,24 @@ private:
         int (*abort)(int Handle);
         int (*dump)(int Handle, const std::string& FileName, bool InHex);
         int (*append)(int Handle, const std::string& FileName, bool InHex);
+        uint16_t maxSize;
     };
-    void switchRecorder(TTraceLogState& State, TTraceLogState Value, const RecorderCalls& Calls, int Size,
-                        const std::string& FileName, bool InHex);
+    static const RecorderCalls traceCalls_;
+    static const RecorderCalls logCalls_;
+    // The trace's or the log's settings and state.
+    struct Recorder {
+        const RecorderCalls* calls;
+        std::string name;
+        TTraceLogState state = tlOff;
+        uint16_t size = 10000;
+        bool hex = true;
+    };
+    // The trace and the log follow one state machine; only their calls differ.
+    void switchRecorder(Recorder& R, TTraceLogState Value);
+    void resizeRecorder(Recorder& R, uint16_t Size);
+    void initRecorder(Recorder& R, uint16_t Size);
+    // Raises for a failed Code, else the recorder's state becomes Result.
+    void recorderCall(Recorder& R, int Code, TTraceLogState Result);
     void openWith(int DevHandle);
     void reapplySettings();
     void applyFlowWithForce();
@@ -237,12 +253,14 @@ private:
         Member = Value;
         if (portActive_) check(ApplyToPort());
     }
+    bool hasOption(uint16_t Option) const { return (options_ & Option) != 0; }
+    // Sets or clears one dispatcher option (ser::po*), here and on the open
+    // port.
+    void setOption(uint16_t Option, bool On);
     void applyFlow(uint16_t Word, int (*Enable)(int Handle, uint16_t Full, uint16_t Resume, uint16_t Options),
                    int (*Disable)(int Handle));
     void notifyHooks(bool Opening);
     bool loadingOrDesigning() const;
-    void traceCall(int Code, TTraceLogState Result);
-    void logCall(int Code, TTraceLogState Result);
 
     std::vector<PortHook> hooks_;
     bool force_ = false;
@@ -274,17 +292,9 @@ private:
     char xOffChar_ = 19;
     uint16_t bufferFull_ = 0;
     uint16_t bufferResume_ = 0;
-    TTraceLogState tracing_ = tlOff;
-    uint16_t traceSize_ = 10000;
-    std::string traceName_ = "SERIAL.TRC";
-    bool traceHex_ = true;
-    TTraceLogState logging_ = tlOff;
-    uint16_t logSize_ = 10000;
-    std::string logName_ = "SERIAL.LOG";
-    bool logHex_ = true;
-    bool useMSRShadow_ = true;
-    bool useEventWord_ = true;
-    bool consumeDuringNotify_ = false;
+    Recorder trace_{&traceCalls_, "SERIAL.TRC"};
+    Recorder log_{&logCalls_, "SERIAL.LOG"};
+    uint16_t options_ = ser::poUseMSRShadow | ser::poUseEventWord;
     uint16_t triggerLength_ = 1;
     uint16_t commNotificationLevel_ = 10;
     TTapiMode tapiMode_ = tmAuto;

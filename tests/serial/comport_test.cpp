@@ -94,6 +94,30 @@ TEST_F(ComPort, ConstructorValues) {
     EXPECT_EQ(fresh.TapiMode(), tmAuto);
 }
 
+TEST(ComPortOptions, EachDispatcherOptionSwitchesAlone) {
+    struct Option {
+        const char* name;
+        bool (TSerCustomComPort::*get)() const;
+        void (TSerCustomComPort::*set)(bool);
+    };
+    const Option options[] = {
+        {"UseMSRShadow", &TSerCustomComPort::UseMSRShadow, &TSerCustomComPort::SetUseMSRShadow},
+        {"UseEventWord", &TSerCustomComPort::UseEventWord, &TSerCustomComPort::SetUseEventWord},
+        {"ConsumeDuringNotify", &TSerCustomComPort::ConsumeDuringNotify, &TSerCustomComPort::SetConsumeDuringNotify},
+    };
+    for (const Option& changed : options) {
+        TSerComPort port(nullptr);
+        std::vector<bool> before;
+        for (const Option& o : options) before.push_back((port.*o.get)());
+        bool value = !(port.*changed.get)();
+        (port.*changed.set)(value);
+        for (size_t i = 0; i < std::size(options); ++i) {
+            bool expected = &options[i] == &changed ? value : before[i];
+            EXPECT_EQ((port.*options[i].get)(), expected) << changed.name << " changed, " << options[i].name << " read";
+        }
+    }
+}
+
 // Caller ID: the program sends "ATSN\r"; the modem's line comes in two
 // pieces; avail counts add up to the text, GetChar collects it, then one
 // data event, all on the main thread.
@@ -237,6 +261,19 @@ TEST_F(ComPort, FlowThresholdsAndClosedStates) {
     port_->StartTracing();
     EXPECT_EQ(port_->Tracing(), tlOn);
     EXPECT_THROW(port_->SetHWFlowOptions({hwfUseDTR}), ENotSupported) << "termios has no DTR handshake";
+}
+
+TEST_F(ComPort, TraceAndLogSizesKeepToTheirOwnLimitsAndARunningOneGoesOn) {
+    port_->SetTraceSize(40000);
+    port_->SetLogSize(65535);
+    EXPECT_EQ(port_->TraceSize(), 32760);
+    EXPECT_EQ(port_->LogSize(), 65520);
+    port_->SetOpen(true);
+    port_->SetTracing(tlOn);
+    port_->SetTraceSize(100);
+    EXPECT_EQ(port_->TraceSize(), 100);
+    EXPECT_EQ(port_->Tracing(), tlOn);
+    EXPECT_EQ(port_->Logging(), tlOff);
 }
 
 TEST_F(ComPort, TriggerHandlesSurviveAComNumberChange) {
