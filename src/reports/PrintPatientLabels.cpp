@@ -34,10 +34,7 @@ TPrintPatientLabelsDlg::TPrintPatientLabelsDlg(TComponent* AOwner) : TForm(AOwne
 
     bindEvent(OKBtn->OnClick, this, &TPrintPatientLabelsDlg::OKBtnClick);
     bindRunnerHandlers(ReportSystem1, this);
-    bindEvent(Labels->OnReportBefore, this, &TPrintPatientLabelsDlg::LabelsReportBefore);
-    bindEvent(Labels->OnLabelBefore, this, &TPrintPatientLabelsDlg::LabelsLabelBefore);
-    bindEvent(Labels->OnLabelPrint, this, &TPrintPatientLabelsDlg::LabelsLabelPrint);
-    bindEvent(Labels->OnLabelAfter, this, &TPrintPatientLabelsDlg::LabelsLabelAfter);
+    QM_BIND_SHELL_HANDLERS(QM_LABEL_SHELL_EVENTS, Labels);
     bindFormHandlers(this);
 }
 

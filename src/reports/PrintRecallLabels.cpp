@@ -103,15 +103,7 @@ TPrintRecallLabelsDlg::TPrintRecallLabelsDlg(TComponent* AOwner) : TForm(AOwner)
     }
     bindEvent(Labels->OnLabelPrint, this, &TPrintRecallLabelsDlg::LabelsLabelPrint);
     bindEvent(Postcards->OnLabelPrint, this, &TPrintRecallLabelsDlg::PostcardsLabelPrint);
-    bindEvent(Listing->OnReportBefore, this, &TPrintRecallLabelsDlg::ListingReportBefore);
-    bindEvent(Listing->OnPageBefore, this, &TPrintRecallLabelsDlg::ListingPageBefore);
-    bindEvent(Listing->OnPageHeader, this, &TPrintRecallLabelsDlg::ListingPageHeader);
-    bindEvent(Listing->OnRowBefore, this, &TPrintRecallLabelsDlg::ListingRowBefore);
-    bindEvent(Listing->OnRowPrint, this, &TPrintRecallLabelsDlg::ListingRowPrint);
-    bindEvent(Listing->OnRowAfter, this, &TPrintRecallLabelsDlg::ListingRowAfter);
-    bindEvent(Listing->OnDetailAfter, this, &TPrintRecallLabelsDlg::ListingDetailAfter);
-    bindEvent(Listing->OnGroupAfter, this, &TPrintRecallLabelsDlg::ListingGroupAfter);
-    bindEvent(Listing->OnReportAfter, this, &TPrintRecallLabelsDlg::ListingReportAfter);
+    QM_BIND_SHELL_HANDLERS(QM_REPORT_SHELL_EVENTS, Listing);
     bindFormHandlers(this);
 }
 
