@@ -39,7 +39,7 @@ TBirthDayLabelsForm::TBirthDayLabelsForm(TComponent* AOwner) : TForm(AOwner) {
 
     makeCompanyTable(this, Table1, DataSource1, Xbase1, "Patient.dbf", "BIRTHDAY");
     ReportSystem1 = makeMailingReportSystem(this);
-    LabelShell1 = makeAddressLabels(this, ReportSystem1);
+    LabelShell1 = makeAddressLabels(this, ReportSystem1, "LabelShell1");
 
     bindEvent(OKBitBtn1->OnClick, this, &TBirthDayLabelsForm::OKBitBtn1Click);
     bindEvent(KingCalendar1->OnDblClick, this, &TBirthDayLabelsForm::KingCalendar1DblClick);

@@ -30,7 +30,7 @@ TPrintPatientLabelsDlg::TPrintPatientLabelsDlg(TComponent* AOwner) : TForm(AOwne
     CancelBtn->SetModalResult(mrCancel);
 
     ReportSystem1 = makeMailingReportSystem(this);
-    Labels = makeAddressLabels(this, ReportSystem1);
+    Labels = makeAddressLabels(this, ReportSystem1, "Labels");
 
     bindEvent(OKBtn->OnClick, this, &TPrintPatientLabelsDlg::OKBtnClick);
     bindRunnerHandlers(ReportSystem1, this);

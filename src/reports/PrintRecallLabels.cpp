@@ -72,8 +72,9 @@ TPrintRecallLabelsDlg::TPrintRecallLabelsDlg(TComponent* AOwner) : TForm(AOwner)
     PrintBtn = place<TButton>(this, 129, 114, 75, 25, "&Print");
 
     ReportSystem1 = makeMailingReportSystem(this);
-    Labels = makeAddressLabels(this, ReportSystem1);
+    Labels = makeAddressLabels(this, ReportSystem1, "Labels");
     Postcards = new TLabelShell(this);
+    Postcards->SetName("Postcards");
     Postcards->SetEngine(ReportSystem1);
     Postcards->SetNumAcross(2);
     Postcards->SetNumDown(2);

@@ -38,42 +38,37 @@ struct TCompanyTable {
     const char* IndexName;
 };
 
-// Binds each ReportSystem1... handler Form declares to the runner's event of
-// the same name.
-template <class Form>
-void bindRunnerHandlers(TReportSystem* Runner, Form* form) {
-#define QM_BIND_RUNNER(Event) \
-    if constexpr (requires { &Form::ReportSystem1##Event; }) bindEvent(Runner->On##Event, form, &Form::ReportSystem1##Event)
-    QM_BIND_RUNNER(Print);
-    QM_BIND_RUNNER(BeforePrint);
-    QM_BIND_RUNNER(AfterPrint);
-    QM_BIND_RUNNER(NewPage);
-    QM_BIND_RUNNER(NewColumn);
-    QM_BIND_RUNNER(PrintHeader);
-    QM_BIND_RUNNER(PrintFooter);
-    QM_BIND_RUNNER(EndOfSection);
-    QM_BIND_RUNNER(PreviewSetup);
-    QM_BIND_RUNNER(PreviewShow);
-#undef QM_BIND_RUNNER
-}
-
-// The events of a report shell and of a label shell, each handed to
-// Bind(Name, Event) with Name, the form's member that raises it.
-#define QM_REPORT_SHELL_EVENTS(Bind, Name)                                                                   \
-    Bind(Name, ReportBefore) Bind(Name, ReportHeader) Bind(Name, PageBefore) Bind(Name, PageHeader)       \
-    Bind(Name, BodyBefore) Bind(Name, BodyHeader) Bind(Name, GroupBeforeFirst) Bind(Name, GroupBefore)    \
-    Bind(Name, GroupHeader) Bind(Name, DetailBefore) Bind(Name, RowBefore) Bind(Name, RowPrint)           \
-    Bind(Name, RowAfter) Bind(Name, DetailAfter) Bind(Name, GroupFooter) Bind(Name, GroupAfter)           \
-    Bind(Name, GroupAfterLast) Bind(Name, BodyFooter) Bind(Name, BodyAfter) Bind(Name, PageFooter)        \
+// The events of a runner, of a report shell and of a label shell, each
+// handed to Bind(Name, Event) with Name, the form's member that raises it.
+#define QM_RUNNER_EVENTS(Bind, Name)                                                                          \
+    Bind(Name, Print) Bind(Name, BeforePrint) Bind(Name, AfterPrint) Bind(Name, NewPage) Bind(Name, NewColumn) \
+    Bind(Name, PrintHeader) Bind(Name, PrintFooter) Bind(Name, EndOfSection) Bind(Name, PreviewSetup)          \
+    Bind(Name, PreviewShow)
+#define QM_REPORT_SHELL_EVENTS(Bind, Name)                                                             \
+    Bind(Name, ReportBefore) Bind(Name, ReportHeader) Bind(Name, PageBefore) Bind(Name, PageHeader)    \
+    Bind(Name, BodyBefore) Bind(Name, BodyHeader) Bind(Name, GroupBeforeFirst) Bind(Name, GroupBefore) \
+    Bind(Name, GroupHeader) Bind(Name, DetailBefore) Bind(Name, RowBefore) Bind(Name, RowPrint)        \
+    Bind(Name, RowAfter) Bind(Name, DetailAfter) Bind(Name, GroupFooter) Bind(Name, GroupAfter)        \
+    Bind(Name, GroupAfterLast) Bind(Name, BodyFooter) Bind(Name, BodyAfter) Bind(Name, PageFooter)     \
     Bind(Name, PageAfter) Bind(Name, ReportFooter) Bind(Name, ReportAfter)
-#define QM_LABEL_SHELL_EVENTS(Bind, Name)                                                                    \
-    Bind(Name, ReportBefore) Bind(Name, PageBefore) Bind(Name, LabelBefore) Bind(Name, LabelPrint)        \
+#define QM_LABEL_SHELL_EVENTS(Bind, Name)                                                          \
+    Bind(Name, ReportBefore) Bind(Name, PageBefore) Bind(Name, LabelBefore) Bind(Name, LabelPrint) \
     Bind(Name, LabelAfter) Bind(Name, PageAfter) Bind(Name, ReportAfter)
 
 // The handler Form declares as <Name><Event>, if any, bound to the event
 // On<Event> of form's member Name.
 #define QM_BIND_NAMED_HANDLER(Name, Event) \
     if constexpr (requires { &Form::Name##Event; }) bindEvent(form->Name->On##Event, form, &Form::Name##Event);
+
+// Binds each ReportSystem1... handler Form declares to the runner's event of
+// the same name.
+template <class Form>
+void bindRunnerHandlers(TReportSystem* Runner, Form* form) {
+#define QM_BIND_RUNNER(Name, Event) \
+    if constexpr (requires { &Form::Name##Event; }) bindEvent(Runner->On##Event, form, &Form::Name##Event);
+    QM_RUNNER_EVENTS(QM_BIND_RUNNER, ReportSystem1)
+#undef QM_BIND_RUNNER
+}
 
 // Binds each ReportShell1... handler Form declares to the shell's event of
 // the same name.
