@@ -86,6 +86,9 @@ constexpr int wcLinesDiffer = 1;
 constexpr int wcLineHeight = 2;
 constexpr int wcParagraphHeight = 3;
 
+// The font styles of a character style: bold, italic, underline, strike-out.
+TFontStyles fontStylesOf(uint8_t Style);
+
 class TRtRTFTextPaint : public TRtRTFTextIo {
 public:
     TRtRTFTextPaint();

@@ -219,12 +219,7 @@ TFont* TRtCustomRtfEdit::EditFont() {
                               : clBlack);
     if (a.Font < rtFontsUsable && !h.FontName[a.Font].empty()) editFont_.SetName(h.FontName[a.Font]);
     if (a.Size) editFont_.SetSize(a.Size);
-    TFontStyles style;
-    if (a.Style & stBold) style.Include(fsBold);
-    if (a.Style & stItalic) style.Include(fsItalic);
-    if (a.Style & stUnderline) style.Include(fsUnderline);
-    if (a.Style & stStrikeOut) style.Include(fsStrikeOut);
-    editFont_.SetStyle(style);
+    editFont_.SetStyle(fontStylesOf(a.Style));
     fillingEditFont_ = false;
     return &editFont_;
 }
