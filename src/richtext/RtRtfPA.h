@@ -233,8 +233,10 @@ private:
     void paintBorders(TParagraph* Par, TLine* Line, int y);
     // The paragraphs a paragraph command acts on: the block's, else the cursor's.
     std::vector<TParagraph*> commandParagraphs() const;
-    // Moves the window's pixels and paints the band uncovered.
-    void scrollPixels(int dx, int dy);
+    // Moves the window's pixels and paints the band uncovered, between the
+    // paint events; then raises the scroll event of the axis and moves the
+    // caret. REQUIRES: the offset has already moved, along one axis only.
+    void scrollBy(int dx, int dy);
     void paintRun(TLine* Line, TCharAttr a, int from, int to, int& x, int y, const std::vector<int>& adv);
 
     // The measures of each font met, so a run of a known font asks the
