@@ -234,8 +234,9 @@ private:
     // The paragraphs a paragraph command acts on: the block's, else the cursor's.
     std::vector<TParagraph*> commandParagraphs() const;
     // Moves the window's pixels and paints the band uncovered, between the
-    // paint events; then raises the scroll event of the axis and moves the
-    // caret. REQUIRES: the offset has already moved, along one axis only.
+    // paint events; then raises the scroll event of the axis (a horizontal
+    // scroll also tells of the new offset) and moves the caret. REQUIRES: the
+    // offset has already moved, along one axis only.
     void scrollBy(int dx, int dy);
     void paintRun(TLine* Line, TCharAttr a, int from, int to, int& x, int y, const std::vector<int>& adv);
 
