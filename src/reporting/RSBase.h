@@ -554,6 +554,9 @@ protected:
     void idleGuard() const;
     void pageGeometryRefresh();
     void marginRefresh();
+    // A generating run's first state: the canvas font hooked and set from the
+    // font state, and the print state reset but for the tabs set before the run.
+    void startRunState();
     void setPrinting(bool Value) { printing_ = Value; }
     void setAborted(bool Value) { aborted_ = Value; }
     void setCurrentPage(int Value) { currentPage_ = Value; }

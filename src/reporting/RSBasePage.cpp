@@ -248,6 +248,14 @@ void TBaseReport::ResetPrintState() {
     Home();
 }
 
+void TBaseReport::startRunState() {
+    HookFont();
+    SetFontState(GetFontState());
+    const bool keepTabs = PushTabs();
+    ResetPrintState();
+    if (keepTabs) PopTabs();
+}
+
 // "R" orders the pages and is no page item; items that are not numbers are
 // ignored; a selection without page items selects every page.
 bool TBaseReport::PageSelected(int PageNum) const {

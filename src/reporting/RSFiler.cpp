@@ -876,11 +876,7 @@ void TReportFiler::Start() {
         setPrinting(true);
         writeHeader();
         noOutput_ = true;
-        HookFont();
-        SetFontState(GetFontState());
-        const bool keepTabs = PushTabs();
-        ResetPrintState();
-        if (keepTabs) PopTabs();
+        startRunState();
         hookPenAndBrush();
         TBaseReport::NewPage();
         if (!pageSkipped()) {

@@ -40,11 +40,7 @@ void TDazedeVedodev::Start() {
     try {
         marginRefresh();
         setPrinting(true);
-        HookFont();
-        SetFontState(GetFontState());
-        const bool keepTabs = PushTabs();
-        ResetPrintState();
-        if (keepTabs) PopTabs();
+        startRunState();
         TBaseReport::NewPage();
         device->NewPage(!pageSkipped());
         devicePageChanged();

@@ -39,15 +39,12 @@ TBirthDayLabelsForm::TBirthDayLabelsForm(TComponent* AOwner) : TForm(AOwner) {
 
     makeCompanyTable(this, Table1, DataSource1, Xbase1, "Patient.dbf", "BIRTHDAY");
     ReportSystem1 = makeMailingReportSystem(this);
-    LabelShell1 = makeAddressLabels(this, ReportSystem1);
+    LabelShell1 = makeAddressLabels(this, ReportSystem1, "LabelShell1");
 
     bindEvent(OKBitBtn1->OnClick, this, &TBirthDayLabelsForm::OKBitBtn1Click);
     bindEvent(KingCalendar1->OnDblClick, this, &TBirthDayLabelsForm::KingCalendar1DblClick);
     bindRunnerHandlers(ReportSystem1, this);
-    bindEvent(LabelShell1->OnReportBefore, this, &TBirthDayLabelsForm::LabelShell1ReportBefore);
-    bindEvent(LabelShell1->OnLabelPrint, this, &TBirthDayLabelsForm::LabelShell1LabelPrint);
-    bindEvent(LabelShell1->OnLabelAfter, this, &TBirthDayLabelsForm::LabelShell1LabelAfter);
-    bindEvent(LabelShell1->OnReportAfter, this, &TBirthDayLabelsForm::LabelShell1ReportAfter);
+    QM_BIND_SHELL_HANDLERS(QM_LABEL_SHELL_EVENTS, LabelShell1);
     bindFormHandlers(this);
 }
 

@@ -32,8 +32,9 @@ void printAddressBlock(TBaseReport& Report, const TPostalAddress& Address, bool 
     line(CityLine(Address));
 }
 
-TLabelShell* makeAddressLabels(TComponent* Form, TReportSystem* Runner) {
+TLabelShell* makeAddressLabels(TComponent* Form, TReportSystem* Runner, const char* Name) {
     auto* shell = new TLabelShell(Form);
+    shell->SetName(Name);
     shell->SetEngine(Runner);
     // The stock brings the geometry and the rounded outline.
     shell->SetLabelBrand(lbAV5260);

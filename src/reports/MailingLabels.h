@@ -37,7 +37,7 @@ void printAddressBlock(TBaseReport& Report, const TPostalAddress& Address, bool 
 // a stream mode of its own.
 TReportSystem* makeMailingReportSystem(TComponent* Form);
 
-// A label shell of Form printing on Runner, on the 30-up address stock: 3 x
-// 10 labels of 2.625 x 1 in, columns 2.75 in apart, the first at 0.188 /
-// 0.5 in, a 0.2 in inset, rounded outlines on the preview only.
-TLabelShell* makeAddressLabels(TComponent* Form, TReportSystem* Runner);
+// A label shell of Form named Name, printing on Runner, on the 30-up address
+// stock: 3 x 10 labels of 2.625 x 1 in, columns 2.75 in apart, the first at
+// 0.188 / 0.5 in, a 0.2 in inset, rounded outlines on the preview only.
+TLabelShell* makeAddressLabels(TComponent* Form, TReportSystem* Runner, const char* Name);

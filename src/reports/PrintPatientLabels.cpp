@@ -30,14 +30,11 @@ TPrintPatientLabelsDlg::TPrintPatientLabelsDlg(TComponent* AOwner) : TForm(AOwne
     CancelBtn->SetModalResult(mrCancel);
 
     ReportSystem1 = makeMailingReportSystem(this);
-    Labels = makeAddressLabels(this, ReportSystem1);
+    Labels = makeAddressLabels(this, ReportSystem1, "Labels");
 
     bindEvent(OKBtn->OnClick, this, &TPrintPatientLabelsDlg::OKBtnClick);
     bindRunnerHandlers(ReportSystem1, this);
-    bindEvent(Labels->OnReportBefore, this, &TPrintPatientLabelsDlg::LabelsReportBefore);
-    bindEvent(Labels->OnLabelBefore, this, &TPrintPatientLabelsDlg::LabelsLabelBefore);
-    bindEvent(Labels->OnLabelPrint, this, &TPrintPatientLabelsDlg::LabelsLabelPrint);
-    bindEvent(Labels->OnLabelAfter, this, &TPrintPatientLabelsDlg::LabelsLabelAfter);
+    QM_BIND_SHELL_HANDLERS(QM_LABEL_SHELL_EVENTS, Labels);
     bindFormHandlers(this);
 }
 

@@ -72,8 +72,9 @@ TPrintRecallLabelsDlg::TPrintRecallLabelsDlg(TComponent* AOwner) : TForm(AOwner)
     PrintBtn = place<TButton>(this, 129, 114, 75, 25, "&Print");
 
     ReportSystem1 = makeMailingReportSystem(this);
-    Labels = makeAddressLabels(this, ReportSystem1);
+    Labels = makeAddressLabels(this, ReportSystem1, "Labels");
     Postcards = new TLabelShell(this);
+    Postcards->SetName("Postcards");
     Postcards->SetEngine(ReportSystem1);
     Postcards->SetNumAcross(2);
     Postcards->SetNumDown(2);
@@ -103,15 +104,7 @@ TPrintRecallLabelsDlg::TPrintRecallLabelsDlg(TComponent* AOwner) : TForm(AOwner)
     }
     bindEvent(Labels->OnLabelPrint, this, &TPrintRecallLabelsDlg::LabelsLabelPrint);
     bindEvent(Postcards->OnLabelPrint, this, &TPrintRecallLabelsDlg::PostcardsLabelPrint);
-    bindEvent(Listing->OnReportBefore, this, &TPrintRecallLabelsDlg::ListingReportBefore);
-    bindEvent(Listing->OnPageBefore, this, &TPrintRecallLabelsDlg::ListingPageBefore);
-    bindEvent(Listing->OnPageHeader, this, &TPrintRecallLabelsDlg::ListingPageHeader);
-    bindEvent(Listing->OnRowBefore, this, &TPrintRecallLabelsDlg::ListingRowBefore);
-    bindEvent(Listing->OnRowPrint, this, &TPrintRecallLabelsDlg::ListingRowPrint);
-    bindEvent(Listing->OnRowAfter, this, &TPrintRecallLabelsDlg::ListingRowAfter);
-    bindEvent(Listing->OnDetailAfter, this, &TPrintRecallLabelsDlg::ListingDetailAfter);
-    bindEvent(Listing->OnGroupAfter, this, &TPrintRecallLabelsDlg::ListingGroupAfter);
-    bindEvent(Listing->OnReportAfter, this, &TPrintRecallLabelsDlg::ListingReportAfter);
+    QM_BIND_SHELL_HANDLERS(QM_REPORT_SHELL_EVENTS, Listing);
     bindFormHandlers(this);
 }
 

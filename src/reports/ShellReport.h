@@ -10,12 +10,14 @@
 // ReportSystem1Print, ReportShell1RowPrint) and calls bindReportHandlers(this)
 // at the end of its constructor: every handler of that name is bound to its
 // event, so no bindEvent line can be forgotten. bindRunnerHandlers does the
-// same for a form with a runner and no shell, bindFormHandlers for the
-// form's own events of a member whose base binds the rest. The base holds
+// same for a form with a runner and no shell, QM_BIND_SHELL_HANDLERS for a
+// shell of another name or a label shell, bindFormHandlers for the form's
+// own events of a member whose base binds the rest. The base holds
 // the handlers most forms share; a form takes one with a public
 // using-declaration (`using TShellReport::ReportSystem1Print;`), and only
 // then is it bound.
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "data/DbTables.h"
@@ -36,56 +38,56 @@ struct TCompanyTable {
     const char* IndexName;
 };
 
+// The events of a runner, of a report shell and of a label shell, each
+// handed to Bind(Name, Event) with Name, the form's member that raises it.
+#define QM_RUNNER_EVENTS(Bind, Name)                                                                          \
+    Bind(Name, Print) Bind(Name, BeforePrint) Bind(Name, AfterPrint) Bind(Name, NewPage) Bind(Name, NewColumn) \
+    Bind(Name, PrintHeader) Bind(Name, PrintFooter) Bind(Name, EndOfSection) Bind(Name, PreviewSetup)          \
+    Bind(Name, PreviewShow)
+#define QM_REPORT_SHELL_EVENTS(Bind, Name)                                                             \
+    Bind(Name, ReportBefore) Bind(Name, ReportHeader) Bind(Name, PageBefore) Bind(Name, PageHeader)    \
+    Bind(Name, BodyBefore) Bind(Name, BodyHeader) Bind(Name, GroupBeforeFirst) Bind(Name, GroupBefore) \
+    Bind(Name, GroupHeader) Bind(Name, DetailBefore) Bind(Name, RowBefore) Bind(Name, RowPrint)        \
+    Bind(Name, RowAfter) Bind(Name, DetailAfter) Bind(Name, GroupFooter) Bind(Name, GroupAfter)        \
+    Bind(Name, GroupAfterLast) Bind(Name, BodyFooter) Bind(Name, BodyAfter) Bind(Name, PageFooter)     \
+    Bind(Name, PageAfter) Bind(Name, ReportFooter) Bind(Name, ReportAfter)
+#define QM_LABEL_SHELL_EVENTS(Bind, Name)                                                          \
+    Bind(Name, ReportBefore) Bind(Name, PageBefore) Bind(Name, LabelBefore) Bind(Name, LabelPrint) \
+    Bind(Name, LabelAfter) Bind(Name, PageAfter) Bind(Name, ReportAfter)
+
+// The handler Form declares as <Name><Event>, if any, bound to the event
+// On<Event> of form's member Name.
+#define QM_BIND_NAMED_HANDLER(Name, Event) \
+    if constexpr (requires { &Form::Name##Event; }) bindEvent(form->Name->On##Event, form, &Form::Name##Event);
+
 // Binds each ReportSystem1... handler Form declares to the runner's event of
 // the same name.
 template <class Form>
 void bindRunnerHandlers(TReportSystem* Runner, Form* form) {
-#define QM_BIND_RUNNER(Event) \
-    if constexpr (requires { &Form::ReportSystem1##Event; }) bindEvent(Runner->On##Event, form, &Form::ReportSystem1##Event)
-    QM_BIND_RUNNER(Print);
-    QM_BIND_RUNNER(BeforePrint);
-    QM_BIND_RUNNER(AfterPrint);
-    QM_BIND_RUNNER(NewPage);
-    QM_BIND_RUNNER(NewColumn);
-    QM_BIND_RUNNER(PrintHeader);
-    QM_BIND_RUNNER(PrintFooter);
-    QM_BIND_RUNNER(EndOfSection);
-    QM_BIND_RUNNER(PreviewSetup);
-    QM_BIND_RUNNER(PreviewShow);
+#define QM_BIND_RUNNER(Name, Event) \
+    if constexpr (requires { &Form::Name##Event; }) bindEvent(Runner->On##Event, form, &Form::Name##Event);
+    QM_RUNNER_EVENTS(QM_BIND_RUNNER, ReportSystem1)
 #undef QM_BIND_RUNNER
 }
 
 // Binds each ReportShell1... handler Form declares to the shell's event of
 // the same name.
 template <class Form>
-void bindShellHandlers(TReportShell* Shell, Form* form) {
-#define QM_BIND_SHELL(Event) \
-    if constexpr (requires { &Form::ReportShell1##Event; }) bindEvent(Shell->On##Event, form, &Form::ReportShell1##Event)
-    QM_BIND_SHELL(ReportBefore);
-    QM_BIND_SHELL(ReportHeader);
-    QM_BIND_SHELL(PageBefore);
-    QM_BIND_SHELL(PageHeader);
-    QM_BIND_SHELL(BodyBefore);
-    QM_BIND_SHELL(BodyHeader);
-    QM_BIND_SHELL(GroupBeforeFirst);
-    QM_BIND_SHELL(GroupBefore);
-    QM_BIND_SHELL(GroupHeader);
-    QM_BIND_SHELL(DetailBefore);
-    QM_BIND_SHELL(RowBefore);
-    QM_BIND_SHELL(RowPrint);
-    QM_BIND_SHELL(RowAfter);
-    QM_BIND_SHELL(DetailAfter);
-    QM_BIND_SHELL(GroupFooter);
-    QM_BIND_SHELL(GroupAfter);
-    QM_BIND_SHELL(GroupAfterLast);
-    QM_BIND_SHELL(BodyFooter);
-    QM_BIND_SHELL(BodyAfter);
-    QM_BIND_SHELL(PageFooter);
-    QM_BIND_SHELL(PageAfter);
-    QM_BIND_SHELL(ReportFooter);
-    QM_BIND_SHELL(ReportAfter);
-#undef QM_BIND_SHELL
+void bindShellHandlers(Form* form) {
+    QM_REPORT_SHELL_EVENTS(QM_BIND_NAMED_HANDLER, ReportShell1)
 }
+
+// In a form's constructor: binds each handler the form declares after its
+// shell Shell (Listing: ListingPageHeader, ListingRowPrint, ...) to that
+// shell's event of the same name. Events is the shell's kind:
+// QM_REPORT_SHELL_EVENTS or QM_LABEL_SHELL_EVENTS. Unlike the binders above
+// it looks from inside the form, so a handler the form keeps private is
+// bound too.
+#define QM_BIND_SHELL_HANDLERS(Events, Shell)               \
+    [](auto* form) {                                        \
+        using Form = std::remove_pointer_t<decltype(form)>; \
+        Events(QM_BIND_NAMED_HANDLER, Shell)                \
+    }(this)
 
 template <class Base>
 class TShellReport : public Base {
@@ -175,6 +177,6 @@ protected:
     void bindReportHandlers(Form* form) {
         bindFormHandlers(form);
         bindRunnerHandlers(ReportSystem1, form);
-        bindShellHandlers(ReportShell1, form);
+        bindShellHandlers(form);
     }
 };

@@ -30,6 +30,7 @@ constexpr int rtColorCount = 16;
 constexpr int rtTabSlots = 32;
 constexpr int rtTabsUsable = 31;  // slots 0..30
 constexpr int rtTwipsPerInch = 1440;
+constexpr int rtTwipsPerPoint = 20;
 
 // The page a document is laid out on (twips), as a new document has it.
 struct TRtPageLayout {

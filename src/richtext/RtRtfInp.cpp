@@ -301,16 +301,20 @@ void TRtRTFTextInput::beginMove(bool Extend) {
     }
 }
 
-void TRtRTFTextInput::afterMove(bool Extend, bool Show) {
-    columnKept_ = false;
-    UpdateCurrentAttr();
-    if (Extend) SetBlockEnd(CurPar, CurLine, true, CurPos);
+void TRtRTFTextInput::caretFollows(bool Show) {
     if (Show) {
         ShowCursor();
     } else {
         UpdateCaretMetrics();
         if (OnCaretMoved) OnCaretMoved();
     }
+}
+
+void TRtRTFTextInput::afterMove(bool Extend, bool Show) {
+    columnKept_ = false;
+    UpdateCurrentAttr();
+    if (Extend) SetBlockEnd(CurPar, CurLine, true, CurPos);
+    caretFollows(Show);
     notifyCursorMoved();
 }
 
@@ -486,12 +490,7 @@ void TRtRTFTextInput::ClickAt(int X, int Y, bool Show, bool Extend) {
     }
     UpdateCurrentAttr();
     notifyCursorMoved();
-    if (Show) {
-        ShowCursor();
-    } else {
-        UpdateCaretMetrics();
-        if (OnCaretMoved) OnCaretMoved();
-    }
+    caretFollows(Show);
 }
 
 // ---------------------------------------------------------------- the block

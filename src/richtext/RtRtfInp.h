@@ -78,6 +78,9 @@ private:
     int rewrapCursorParagraph();
     void afterMove(bool Extend, bool Show);
     void beginMove(bool Extend);
+    // After the cursor moved: Show scrolls the window to it; otherwise the
+    // caret is only measured again and its move told.
+    void caretFollows(bool Show);
     // The cursor line steps to the line before or after it, across paragraphs;
     // false at the document's first or last line, where it stays.
     bool toPrevLine();

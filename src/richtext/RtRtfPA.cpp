@@ -75,6 +75,15 @@ constexpr uint8_t fontStyleBits = stBold | stItalic | stUnderline | stStrikeOut 
 
 }  // namespace
 
+TFontStyles fontStylesOf(uint8_t Style) {
+    TFontStyles styles;
+    if (Style & stBold) styles.Include(fsBold);
+    if (Style & stItalic) styles.Include(fsItalic);
+    if (Style & stUnderline) styles.Include(fsUnderline);
+    if (Style & stStrikeOut) styles.Include(fsStrikeOut);
+    return styles;
+}
+
 TRtRTFTextPaint::TRtRTFTextPaint() {
     OnChange = [this](TObject*) { FormatChanged(); };
 }
@@ -210,10 +219,8 @@ void TRtRTFTextPaint::ApplyAttr(const TCharAttr* Attr) {
     if (font->PixelsPerInch() != resY()) font->SetPixelsPerInch(resY());
     if (size != font->Size()) font->SetSize(size);
     if ((a.Special & spInsertPoint) && !HideInsertpoints) font->SetColor(RGB(255, 0, 0));
-    TFontStyles style;
-    if (a.Style & stBold) style.Include(fsBold);
-    if (a.Style & stItalic) style.Include(fsItalic);
-    if (a.Style & stStrikeOut) style.Include(fsStrikeOut);
+    // Underlines are drawn with the line, not by the font.
+    const TFontStyles style = fontStylesOf(a.Style & ~stUnderline);
     if (!(font->Style() == style)) font->SetStyle(style);
 }
 

@@ -86,6 +86,9 @@ constexpr int wcLinesDiffer = 1;
 constexpr int wcLineHeight = 2;
 constexpr int wcParagraphHeight = 3;
 
+// The font styles of a character style: bold, italic, underline, strike-out.
+TFontStyles fontStylesOf(uint8_t Style);
+
 class TRtRTFTextPaint : public TRtRTFTextIo {
 public:
     TRtRTFTextPaint();
@@ -230,8 +233,11 @@ private:
     void paintBorders(TParagraph* Par, TLine* Line, int y);
     // The paragraphs a paragraph command acts on: the block's, else the cursor's.
     std::vector<TParagraph*> commandParagraphs() const;
-    // Moves the window's pixels and paints the band uncovered.
-    void scrollPixels(int dx, int dy);
+    // Moves the window's pixels and paints the band uncovered, between the
+    // paint events; then raises the scroll event of the axis (a horizontal
+    // scroll also tells of the new offset) and moves the caret. REQUIRES: the
+    // offset has already moved, along one axis only.
+    void scrollBy(int dx, int dy);
     void paintRun(TLine* Line, TCharAttr a, int from, int to, int& x, int y, const std::vector<int>& adv);
 
     // The measures of each font met, so a run of a known font asks the

@@ -279,7 +279,8 @@ void TRtRTFTextPaint::PaintObject(const TRect& Rect, int Width, int Height, TObj
 
 // ---------------------------------------------------------------- scrolling
 
-void TRtRTFTextPaint::scrollPixels(int dx, int dy) {
+void TRtRTFTextPaint::scrollBy(int dx, int dy) {
+    if (OnBeforePaint) OnBeforePaint(this);
     TDeviceContext* dc = Canvas ? Canvas->Handle() : nullptr;
     bool whole = std::abs(dy) >= WindowHeight || std::abs(dx) >= WindowWidth;
     TRect window{PaintLeft, PaintTop, PaintLeft + WindowWidth, PaintTop + WindowHeight};
@@ -290,6 +291,11 @@ void TRtRTFTextPaint::scrollPixels(int dx, int dy) {
     } else {
         Paint();
     }
+    if (dy != 0 && OnVScrolled) OnVScrolled();
+    if (dx != 0 && OnHScrolled) OnHScrolled();
+    if (OnAfterPaint) OnAfterPaint(this);
+    if (dx != 0) notifyOffsetChanged();
+    UpdateCaret();
 }
 
 void TRtRTFTextPaint::ScrollDown(int Dy) {
@@ -304,11 +310,7 @@ void TRtRTFTextPaint::ScrollDown(int Dy) {
         if (line) TopOffset = line->Next ? line->Y : std::max(0, line->Y - 2 * (WindowHeight / 3));
     }
     if (TopOffset == old) return;
-    if (OnBeforePaint) OnBeforePaint(this);
-    scrollPixels(0, old - TopOffset);
-    if (OnVScrolled) OnVScrolled();
-    if (OnAfterPaint) OnAfterPaint(this);
-    UpdateCaret();
+    scrollBy(0, old - TopOffset);
 }
 
 void TRtRTFTextPaint::ScrollUp(int Dy) {
@@ -316,11 +318,7 @@ void TRtRTFTextPaint::ScrollUp(int Dy) {
     Dy = std::min(Dy, TopOffset);
     if (Dy <= 0) return;
     TopOffset -= Dy;
-    if (OnBeforePaint) OnBeforePaint(this);
-    scrollPixels(0, Dy);
-    if (OnVScrolled) OnVScrolled();
-    if (OnAfterPaint) OnAfterPaint(this);
-    UpdateCaret();
+    scrollBy(0, Dy);
 }
 
 void TRtRTFTextPaint::ScrollViewRight(int Dx) {
@@ -328,12 +326,7 @@ void TRtRTFTextPaint::ScrollViewRight(int Dx) {
     Dx = std::min(Dx, Header->TextWidthPx + LeftOffset - WindowWidth);
     if (Dx <= 0) return;
     LeftOffset -= Dx;
-    if (OnBeforePaint) OnBeforePaint(this);
-    scrollPixels(-Dx, 0);
-    if (OnHScrolled) OnHScrolled();
-    if (OnAfterPaint) OnAfterPaint(this);
-    notifyOffsetChanged();
-    UpdateCaret();
+    scrollBy(-Dx, 0);
 }
 
 void TRtRTFTextPaint::ScrollViewLeft(int Dx) {
@@ -341,12 +334,7 @@ void TRtRTFTextPaint::ScrollViewLeft(int Dx) {
     Dx = std::min(Dx, -LeftOffset);
     if (Dx <= 0) return;
     LeftOffset += Dx;
-    if (OnBeforePaint) OnBeforePaint(this);
-    scrollPixels(Dx, 0);
-    if (OnHScrolled) OnHScrolled();
-    if (OnAfterPaint) OnAfterPaint(this);
-    notifyOffsetChanged();
-    UpdateCaret();
+    scrollBy(Dx, 0);
 }
 
 void TRtRTFTextPaint::VScroll(int Code, int Pos) {

@@ -32,7 +32,6 @@ constexpr size_t maxColorTable = 4096;
 // "\slN\slmult1": N in 240ths of a single line, which is about 1.15 times the font size.
 constexpr int32_t singleLineSpacing = 240;
 constexpr int32_t lineHeightPercent = 115;
-constexpr int32_t twipsPerPoint = 20;
 constexpr int32_t fallbackPointSize = 10;
 // "\up" and "\dn" without a number move by half points; only the direction is kept.
 constexpr int32_t shiftDefault = 6;
@@ -941,7 +940,7 @@ uint8_t TRtRtfReader::applyProperty(int index, int32_t value) {
         if (value != 1) break;
         // The model adds to the single line what the multiple asks beyond it.
         int32_t points = CharProps.Size ? CharProps.Size : defaultSize_ ? defaultSize_ : fallbackPointSize;
-        int32_t line = points * twipsPerPoint * lineHeightPercent / 100;
+        int32_t line = points * rtTwipsPerPoint * lineHeightPercent / 100;
         int32_t extra = std::max(0, lineSpacingWord_ - singleLineSpacing);
         setMeasure(&TParProps::LineSpacing, &TParagraph::LineSpacing, RtMulDiv(extra, line, singleLineSpacing));
         break;
@@ -1051,7 +1050,7 @@ uint8_t TRtRtfReader::applyProperty(int index, int32_t value) {
         break;
     case pBorder: applyBorder(value); break;
     case pBorderWidth: {
-        uint32_t width = static_cast<uint32_t>(std::clamp(value / 20, 0, 255)) << 16;
+        uint32_t width = static_cast<uint32_t>(std::clamp(value / rtTwipsPerPoint, 0, 255)) << 16;
         if (inRow_) borderTarget() = (borderTarget() & 0xFF00FFFFu) | width;
         else setTableFlags((ParProps.TableFlags & 0xFF00FFFFu) | width);
         break;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/Streams.h"
+#include "richtext/RtHeader.h"
 #include "richtext/RtRtfTxt.h"
 #include "ui/BitmapBits.h"
 #include "ui/Graphics.h"
@@ -13,7 +14,6 @@ namespace {
 // Pending bytes above which text and row headers go to the stream.
 constexpr size_t textFlushSize = 90;
 constexpr size_t rowFlushSize = 512;
-constexpr int twipsPerPoint = 20;
 constexpr int defaultSize = 10;
 
 // Windows font families (high nibble of the pitch-and-family byte).
@@ -42,7 +42,7 @@ int spacingTwips(uint32_t tableFlags) { return RtMulDiv(16 * TableSpacing(tableF
 // The border words of one side: style, width, colour, line kind.
 std::string borderSide(const std::string& side, uint32_t f, bool spacing = false) {
     std::string s = side + ((f & tfDouble) ? "\\brdrdb" : "\\brdrs");
-    s += "\\brdrw" + num(TableLineWidth(f) * twipsPerPoint);
+    s += "\\brdrw" + num(TableLineWidth(f) * rtTwipsPerPoint);
     if (f & 0xFF000000u) s += "\\brdrcf" + num(TableLineColor(f));
     if (f & tfDotted) s += "\\brdrdot";
     if (f & tfHairline) s += "\\brdrhair";

@@ -219,12 +219,7 @@ TFont* TRtCustomRtfEdit::EditFont() {
                               : clBlack);
     if (a.Font < rtFontsUsable && !h.FontName[a.Font].empty()) editFont_.SetName(h.FontName[a.Font]);
     if (a.Size) editFont_.SetSize(a.Size);
-    TFontStyles style;
-    if (a.Style & stBold) style.Include(fsBold);
-    if (a.Style & stItalic) style.Include(fsItalic);
-    if (a.Style & stUnderline) style.Include(fsUnderline);
-    if (a.Style & stStrikeOut) style.Include(fsStrikeOut);
-    editFont_.SetStyle(style);
+    editFont_.SetStyle(fontStylesOf(a.Style));
     fillingEditFont_ = false;
     return &editFont_;
 }
@@ -826,13 +821,17 @@ void TRtCustomRtfEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, in
 
 // ---------------------------------------------------------------- scrolling
 
+void TRtCustomRtfEdit::showScrollRange(TScrollBarKind Kind, bool Shown) {
+    SetScrollRange(Kind, 0, Shown ? rtScrollRange : 0);
+    ShowScrollBar(Kind, Shown);
+}
+
 void TRtCustomRtfEdit::endScrollTracking() {
     if (!scrollTracking_) return;
     scrollTracking_ = false;
     if (horzHidePending_) {
         horzHidePending_ = false;
-        SetScrollRange(sbHorizontal, 0, 0);
-        ShowScrollBar(sbHorizontal, false);
+        showScrollRange(sbHorizontal, false);
     }
 }
 
@@ -841,14 +840,12 @@ void TRtCustomRtfEdit::UpdateHorzScrollBar() {
     TRtRTFTextInput& t = *rtfText_;
     int docWidth = t.Header->TextWidthPx, visible = t.WindowWidth;
     if (!t.WordWrap && docWidth >= visible && ClientWidth() <= docWidth) {
-        SetScrollRange(sbHorizontal, 0, rtScrollRange);
-        ShowScrollBar(sbHorizontal, true);
+        showScrollRange(sbHorizontal, true);
         SetScrollPos(sbHorizontal, docWidth == visible ? 0 : -t.LeftOffset * rtScrollRange / (docWidth - visible));
     } else if (scrollTracking_) {
         horzHidePending_ = true;
     } else {
-        SetScrollRange(sbHorizontal, 0, 0);
-        ShowScrollBar(sbHorizontal, false);
+        showScrollRange(sbHorizontal, false);
     }
 }
 
@@ -861,12 +858,10 @@ void TRtCustomRtfEdit::UpdateVertScrollBar() {
             t.TopOffset = 0;
             t.ReformatAll();
         }
-        SetScrollRange(sbVertical, 0, 0);
-        ShowScrollBar(sbVertical, false);
+        showScrollRange(sbVertical, false);
         return;
     }
-    SetScrollRange(sbVertical, 0, rtScrollRange);
-    ShowScrollBar(sbVertical, true);
+    showScrollRange(sbVertical, true);
     SetScrollPos(sbVertical, docHeight == visible ? 0 : t.TopOffset * rtScrollRange / (docHeight - visible));
 }
 

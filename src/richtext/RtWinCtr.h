@@ -207,6 +207,8 @@ private:
     void selectWordAt();
     void editFontChanged();
     void endScrollTracking();
+    // The bar shown over the whole scroll range, or hidden with no range.
+    void showScrollRange(TScrollBarKind Kind, bool Shown);
     bool hyperlinkAt(int X, int Y);
     std::string copyAs(TRtLoadFormat Format);
     void readAtCaret(const std::string& Bytes, bool Rich);

@@ -1,10 +1,10 @@
 // Every report form binds the runner and shell handlers it declares: each
 // registered form is made as the menu makes it, and every handler its class
 // (or a base of it in this folder) declares or takes from its base as
-// ReportSystem1<Event> or ReportShell1<Event> must be set on its
-// component's event. A
-// handler named after no event, or one left unbound, fails here instead of
-// silently never running.
+// <Component><Event>, for its runner ReportSystem1, its report shell
+// ReportShell1 and its label shells (LabelShell1, Labels, Postcards), must
+// be set on that component's event. A handler named after no event, or one
+// left unbound, fails here instead of silently never running.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "reporting/RSLabel.h"
 #include "reporting/RSShell.h"
 #include "reporting/RSSystem.h"
 #include "reports/ReportForms.h"
+#include "reports/ShellReport.h"
 #include "support/ShopFixture.h"
 
 namespace {
@@ -34,7 +36,8 @@ struct DeclaredClass {
 std::map<std::string, DeclaredClass> readDeclarations() {
     static const std::regex head(R"re(class (T\w+)(?: final)? : public (?:TShellReport<)?(T\w+))re");
     // A handler of the form's own, or a stock handler of the base it takes.
-    static const std::regex handler(R"re((?:void |using TShellReport::)((?:ReportSystem1|ReportShell1)\w+)[(;])re");
+    static const std::regex handler(
+        R"re((?:void |using TShellReport::)((?:ReportSystem1|ReportShell1|LabelShell1|Labels|Postcards)\w+)[(;])re");
     std::map<std::string, DeclaredClass> classes;
     for (const auto& entry : std::filesystem::directory_iterator(QM_SOURCE_DIR "/src/reports")) {
         if (entry.path().extension() != ".h") continue;
@@ -64,43 +67,32 @@ EventSet isSet(Event Component::*event) {
     };
 }
 
-// The events a handler can be named after, by the component's name.
-const std::map<std::string, EventSet>& events() {
-    static const std::map<std::string, EventSet> table = {
-        {"ReportSystem1Print", isSet(&TReportSystem::OnPrint)},
-        {"ReportSystem1BeforePrint", isSet(&TReportSystem::OnBeforePrint)},
-        {"ReportSystem1AfterPrint", isSet(&TReportSystem::OnAfterPrint)},
-        {"ReportSystem1NewPage", isSet(&TReportSystem::OnNewPage)},
-        {"ReportSystem1NewColumn", isSet(&TReportSystem::OnNewColumn)},
-        {"ReportSystem1PrintHeader", isSet(&TReportSystem::OnPrintHeader)},
-        {"ReportSystem1PrintFooter", isSet(&TReportSystem::OnPrintFooter)},
-        {"ReportSystem1EndOfSection", isSet(&TReportSystem::OnEndOfSection)},
-        {"ReportSystem1PreviewSetup", isSet(&TReportSystem::OnPreviewSetup)},
-        {"ReportSystem1PreviewShow", isSet(&TReportSystem::OnPreviewShow)},
-        {"ReportShell1ReportBefore", isSet(&TReportShell::OnReportBefore)},
-        {"ReportShell1ReportHeader", isSet(&TReportShell::OnReportHeader)},
-        {"ReportShell1PageBefore", isSet(&TReportShell::OnPageBefore)},
-        {"ReportShell1PageHeader", isSet(&TReportShell::OnPageHeader)},
-        {"ReportShell1BodyBefore", isSet(&TReportShell::OnBodyBefore)},
-        {"ReportShell1BodyHeader", isSet(&TReportShell::OnBodyHeader)},
-        {"ReportShell1GroupBeforeFirst", isSet(&TReportShell::OnGroupBeforeFirst)},
-        {"ReportShell1GroupBefore", isSet(&TReportShell::OnGroupBefore)},
-        {"ReportShell1GroupHeader", isSet(&TReportShell::OnGroupHeader)},
-        {"ReportShell1DetailBefore", isSet(&TReportShell::OnDetailBefore)},
-        {"ReportShell1RowBefore", isSet(&TReportShell::OnRowBefore)},
-        {"ReportShell1RowPrint", isSet(&TReportShell::OnRowPrint)},
-        {"ReportShell1RowAfter", isSet(&TReportShell::OnRowAfter)},
-        {"ReportShell1DetailAfter", isSet(&TReportShell::OnDetailAfter)},
-        {"ReportShell1GroupFooter", isSet(&TReportShell::OnGroupFooter)},
-        {"ReportShell1GroupAfter", isSet(&TReportShell::OnGroupAfter)},
-        {"ReportShell1GroupAfterLast", isSet(&TReportShell::OnGroupAfterLast)},
-        {"ReportShell1BodyFooter", isSet(&TReportShell::OnBodyFooter)},
-        {"ReportShell1BodyAfter", isSet(&TReportShell::OnBodyAfter)},
-        {"ReportShell1PageFooter", isSet(&TReportShell::OnPageFooter)},
-        {"ReportShell1PageAfter", isSet(&TReportShell::OnPageAfter)},
-        {"ReportShell1ReportFooter", isSet(&TReportShell::OnReportFooter)},
-        {"ReportShell1ReportAfter", isSet(&TReportShell::OnReportAfter)},
-    };
+using EventTable = std::vector<std::pair<std::string, EventSet>>;
+
+// A table row per event of a list the forms bind by: the event's name and
+// whether Class's event of that name is set.
+#define QM_EVENT_ROW(Class, Event) {#Event, isSet(&Class::On##Event)},
+
+struct NamedEvent {
+    std::string component;
+    EventSet isSet;
+};
+
+// The events a handler can be named after, by the component's name and the event's.
+const std::map<std::string, NamedEvent>& events() {
+    static const std::map<std::string, NamedEvent> table = [] {
+        const EventTable runner = {QM_RUNNER_EVENTS(QM_EVENT_ROW, TReportSystem)};
+        const EventTable reportShell = {QM_REPORT_SHELL_EVENTS(QM_EVENT_ROW, TReportShell)};
+        const EventTable labelShell = {QM_LABEL_SHELL_EVENTS(QM_EVENT_ROW, TLabelShell)};
+        const std::vector<std::pair<std::string, const EventTable*>> components = {
+            {"ReportSystem1", &runner}, {"ReportShell1", &reportShell}, {"LabelShell1", &labelShell},
+            {"Labels", &labelShell},    {"Postcards", &labelShell},
+        };
+        std::map<std::string, NamedEvent> byHandler;
+        for (const auto& [component, componentEvents] : components)
+            for (const auto& [event, eventSet] : *componentEvents) byHandler[component + event] = {component, eventSet};
+        return byHandler;
+    }();
     return table;
 }
 
@@ -121,8 +113,7 @@ TEST_F(ReportHandlersTest, EveryDeclaredHandlerOfEveryReportFormIsBound) {
             for (const std::string& handler : classes.at(cls).handlers) {
                 const auto event = events().find(handler);
                 ASSERT_NE(event, events().end()) << cls << "::" << handler << " is named after no event";
-                const std::string component = handler.rfind("ReportShell1", 0) == 0 ? "ReportShell1" : "ReportSystem1";
-                EXPECT_TRUE(event->second(form->FindComponent(component)))
+                EXPECT_TRUE(event->second.isSet(form->FindComponent(event->second.component)))
                     << name << ": " << cls << "::" << handler << " is declared and not bound";
             }
         }
