@@ -130,7 +130,8 @@ int FtsVerify(int handle, const char* key, const char* text, int) {
     if (!isOpen(handle)) return FtsErrBadHandle;
     if (!key || !text) return FtsErrBadArgument;
     return guarded([&] {
-        if (!fts::HasWords(fts::UpperText(text))) return FtsErrBadArgument;
-        return fts::KeySatisfies(key, text) ? 1 : 0;
+        const std::string upperText = fts::UpperText(text);
+        if (!fts::HasWords(upperText)) return FtsErrBadArgument;
+        return fts::KeySatisfies(key, upperText) ? 1 : 0;
     });
 }

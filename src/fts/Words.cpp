@@ -115,8 +115,7 @@ bool beginsSomeWord(std::string_view key, std::string_view upperWord) {
 
 }  // namespace
 
-bool KeySatisfies(std::string_view key, std::string_view text) {
-    const std::string upperText = UpperText(text);
+bool KeySatisfies(std::string_view key, std::string_view upperText) {
     bool anyWord = false;
     WordWalk wanted(upperText);
     for (std::string_view word; wanted.next(word);) {

@@ -25,8 +25,8 @@ bool HasWords(std::string_view upperText);
 // The same words, sorted, each once.
 std::vector<std::string_view> DistinctWords(std::string_view upperText);
 
-// True when every word of text begins some word of key (any case).
-// A text without words is satisfied by nothing.
-bool KeySatisfies(std::string_view key, std::string_view text);
+// True when every word of an upper-cased text begins some word of key (any
+// case). A text without words is satisfied by nothing.
+bool KeySatisfies(std::string_view key, std::string_view upperText);
 
 }  // namespace fts

@@ -13,6 +13,8 @@
 #include "xbase/DbiWorkArea.h"
 #include "xbase/FieldCodec.h"
 
+struct XbPlace;
+
 // Shows "This DBI function not supported in xBase driver: " and the call's
 // name in an information box; the call then reports success.
 void ReportUnsupported(const std::string& CallName);
@@ -186,10 +188,10 @@ private:
     void describeFields(TDbiWorkArea& Area, bool ShowProblems);
     TDateWindow dateWindow() const;
     DBIResult readVirtual(hDBICur hCursor, uint8_t* pRecBuf);
-    // JustMoved: the engine has just stepped onto the record and read it, so
-    // an unlocked read takes it as read.
+    // Place: where the engine stands now. JustMoved: the engine has just
+    // stepped onto the record and read it, so an unlocked read takes it as read.
     DBIResult readRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
-                         bool JustMoved = false);
+                         const XbPlace& Place, bool JustMoved = false);
     bool offerToCallback(TDbiWorkArea& Area, uint8_t* pRecBuf);
     // Moves the cursor's work area with StepOnce, which answers the end it met
     // (or DBIERR_NONE), until it reads a record the record callback accepts.

@@ -90,13 +90,13 @@ DBIResult TEngineGlue::readVirtual(hDBICur hCursor, uint8_t* pRecBuf) {
 }
 
 DBIResult TEngineGlue::readRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
-                                  bool JustMoved) {
+                                  const XbPlace& Place, bool JustMoved) {
     if (pRecProps) {
         *pRecProps = RECProps{};
-        pRecProps->iPhyRecNum = static_cast<uint32_t>(xb_RecNo());
-        pRecProps->bDeleteFlag = xb_Deleted() != 0;
+        pRecProps->iPhyRecNum = static_cast<uint32_t>(Place.recNo);
+        pRecProps->bDeleteFlag = Place.deleted;
     }
-    if (eLock != dbiNOLOCK && !xb_Rlock(xb_RecNo()))
+    if (eLock != dbiNOLOCK && !xb_Rlock(Place.recNo))
         return DBIERR_LOCKED;
     if (pRecBuf) {
         // A record locked just now is read again: it may have changed before the lock.
@@ -134,7 +134,7 @@ DBIResult TEngineGlue::stepToAccepted(hDBICur hCursor, DBILockType eLock, uint8_
     for (;;) {
         if (DBIResult end = StepOnce())
             return end;
-        if (DBIResult status = readRecord(*cursor, eLock, pRecBuf, pRecProps, true))
+        if (DBIResult status = readRecord(*cursor, eLock, pRecBuf, pRecProps, xb_Place(), true))
             return status;
         if (offerToCallback(*cursor, pRecBuf))
             return DBIERR_NONE;
@@ -176,22 +176,23 @@ DBIResult TEngineGlue::GetCurrentRecord(hDBICur hCursor, DBILockType eLock, uint
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    if (xb_Eof())
+    const XbPlace place = xb_Place();
+    if (place.eof)
         return DBIERR_EOF;
-    if (xb_Bof())
+    if (place.bof)
         return DBIERR_BOF;
+    if (!place.limited && !place.deleted)
+        return readRecord(*cursor, eLock, pRecBuf, pRecProps, place);
     // A record of the visible set comes home from a step forward and back;
     // one that left it (filtered, out of scope, deleted and hidden) does not.
-    if (*xb_DBFilter() != '\0' || xb_SysProp(XB_SP_SCOPE_ACTIVE, 0) == 1 || xb_Deleted()) {
-        int recNo = xb_RecNo();
-        xb_Skip(1);
-        xb_Skip(-1);
-        if (xb_Eof() || xb_RecNo() != recNo) {
-            restorePosition(recNo, recNo > xb_RecCount());
-            return DBIERR_NOCURRREC;
-        }
+    const int recNo = place.recNo;
+    xb_Skip(1);
+    xb_Skip(-1);
+    if (xb_Eof() || xb_RecNo() != recNo) {
+        restorePosition(recNo, recNo > xb_RecCount());
+        return DBIERR_NOCURRREC;
     }
-    return readRecord(*cursor, eLock, pRecBuf, pRecProps);
+    return readRecord(*cursor, eLock, pRecBuf, pRecProps, xb_Place());
 }
 
 // ---------------------------------------------------------------- writing records

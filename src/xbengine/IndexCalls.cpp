@@ -1,6 +1,7 @@
 // The index calls of the engine's call set, on the selected work area.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "xbengine/Engine.h"
 #include "xbengine/XbEngine.h"
@@ -115,7 +116,7 @@ int xb_Seek(const char* key) {
     xb::WorkArea* area = engine().Current();
     if (!area)
         return 0;
-    std::string text = Text(key);
+    const std::string_view text = key ? key : "";
     return xb::GuardedMove([&] { return area->Seek(text); }) ? 1 : 0;
 }
 

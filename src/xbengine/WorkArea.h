@@ -136,6 +136,8 @@ public:
     void SetOrder(std::unique_ptr<RecordOrder> order);
     RecordOrder* order() const { return order_.get(); }
     void SetVisibility(Visibility visible) { visibility_ = std::move(visible); }
+    // True while a visibility test (a filter) is plugged in.
+    bool Filtered() const { return static_cast<bool>(visibility_); }
 
     // Told just before the area changes the table in a way its indexes
     // follow (a record written or appended, the table emptied), so that they

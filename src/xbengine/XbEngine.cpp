@@ -257,6 +257,15 @@ int xb_Count() { return current() ? static_cast<int>(xb::GuardedMove([] { return
 
 int xb_Deleted() { return current() && current()->Deleted() ? 1 : 0; }
 
+XbPlace xb_Place() {
+    WorkArea* area = current();
+    if (!area)
+        return {0, false, true, false, false};
+    const xb::AreaIndexes* tags = indexes();
+    return {static_cast<int>(area->RecNo()), area->Bof(), area->Eof(), area->Deleted(),
+            area->Filtered() || (tags && tags->ScopeActive())};
+}
+
 // Records.
 
 int xb_GetHeldRecord(char* buffer) {

@@ -65,6 +65,15 @@ int xb_RecCount();
 int xb_OrderRecNo();
 int xb_Count();
 int xb_Deleted();
+// Where the selected area stands, in one call for a reader about to take the
+// current record: limited is true while a filter or a scope is in force, so
+// that the record may have left the visible set. Without a table: at end of
+// file, record 0.
+struct XbPlace {
+    int recNo;
+    bool bof, eof, deleted, limited;
+};
+XbPlace xb_Place();
 
 // Records. xb_AppendEx returns XB_APPEND_DONE, or why the append was
 // refused (the other XB_APPEND_ codes).

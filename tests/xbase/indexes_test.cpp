@@ -229,6 +229,18 @@ TEST_F(IndexTest, RangesAreInclusiveAndResetKeepsThePlace) {
     EXPECT_EQ(NamesToEnd(), (Names{"Zoe", "Bo"}));
 }
 
+TEST_F(IndexTest, CurrentRecordOutsideTheRangeIsReported) {
+    Switch("NAME");
+    ASSERT_EQ(glue.SetRange(cursor, true, 0, 0, reinterpret_cast<const uint8_t*>("JONES"), true, 0, 0,
+                            reinterpret_cast<const uint8_t*>("SMITH"), true),
+              DBIERR_NONE);
+    uint32_t brown = 4, jones = 2;
+    ASSERT_EQ(glue.SetToBookMark(cursor, reinterpret_cast<const uint8_t*>(&brown)), DBIERR_NONE);
+    EXPECT_EQ(glue.GetCurrentRecord(cursor, dbiNOLOCK, rec.data(), nullptr), DBIERR_NOCURRREC);
+    ASSERT_EQ(glue.SetToBookMark(cursor, reinterpret_cast<const uint8_t*>(&jones)), DBIERR_NONE);
+    EXPECT_EQ(Current(), "Al");
+}
+
 }  // namespace
 
 namespace {
