@@ -44,6 +44,9 @@ constexpr char Magic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', '2', '\n'};
 // program of that time is still taken back.
 constexpr char WholeAppendsMagic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', '1', '\n'};
 constexpr const char* JournalSuffix = ".qmj";
+// A committed scope's journal up to this size is emptied and kept for the
+// next scope; a larger one is removed, so no big file stays behind.
+constexpr uint64_t SpareLimit = 64 * 1024;
 // Unflushed entries older than this go to the disk before the next change.
 constexpr std::chrono::milliseconds FlushWithin{1000};
 constexpr uint32_t PlainFileKey = UINT32_MAX;  // the touched-set key of a plain file
@@ -391,6 +394,12 @@ struct JournalState {
     uint64_t bytes = 0;
     uint64_t flushes = 0;
     std::string token;             // makes this process's journal name its own
+    // The journal of the last committed scope, emptied, still open and locked:
+    // the next scope in its folder writes it again instead of making a file
+    // (making one and removing it cost more than a document's own writes).
+    int spare = -1;
+    std::string sparePath, spareFolder;
+    pid_t spareOwner = 0;  // a forked child leaves its parent's alone
     std::vector<std::string> recovered;  // messages of journals taken back inside a scope
     // Other workstations' journals, open to see at once when a writer stops;
     // the list is read again when the folder changed.
@@ -402,6 +411,7 @@ struct JournalState {
     // A child process makes its own: reading inherited ones takes the parent's.
     pid_t noticesOf = 0;
     std::string noticeFolder;
+    ~JournalState();  // the spare journal goes with the process
 };
 
 std::vector<std::string> JournalNames(const std::string& folder) {
@@ -584,10 +594,70 @@ bool WriteRaw(JournalState& s, const std::string& bytes) {
 // What waits goes out before a data file changes again.
 bool WritePending(JournalState& s) { return s.pending.empty() || WriteRaw(s, std::string()); }
 
+// Lets go of the spare journal; removed when this process made it.
+void DropSpare(JournalState& s) {
+    if (s.spare < 0)
+        return;
+    if (s.spareOwner == os::processId())
+        unlink(s.sparePath.c_str());  // before the lock goes with the descriptor
+    os::CloseFile(s.spare);
+    s.spare = -1;
+}
+
+JournalState::~JournalState() { DropSpare(*this); }
+
+// Empties the committed scope's journal (its head goes first: recovery reads
+// nothing from a journal without one) and keeps it as the spare; false when
+// it is to be removed instead.
+bool KeepAsSpare(JournalState& s) {
+    if (s.fd < 0 || s.size > SpareLimit)
+        return false;
+    // Not the counted write of the file layer: a failure here loses no data,
+    // the journal is then removed instead.
+    const std::string zeros(static_cast<size_t>(s.size), '\0');
+    if (pwrite(s.fd, zeros.data(), zeros.size(), 0) != static_cast<ssize_t>(zeros.size()))
+        return false;
+    s.spare = s.fd;
+    s.sparePath = s.path;
+    s.spareFolder = s.scopeFolder;
+    s.spareOwner = os::processId();
+    s.fd = -1;
+    return true;
+}
+
+// Takes the spare journal as this scope's, when it is this process's and
+// lies in the scope's folder.
+bool ReuseSpare(JournalState& s) {
+    if (s.spare >= 0 && (s.spareOwner != os::processId() || s.spareFolder != s.scopeFolder))
+        DropSpare(s);
+    if (s.spare < 0)
+        return false;
+    s.fd = s.spare;
+    s.path = s.sparePath;
+    s.spare = -1;
+    return true;
+}
+
+// This process's journal, in use or spare; empty when there is none.
+std::string OwnJournal(const JournalState& s) {
+    return s.fd >= 0 ? s.path : s.spare >= 0 ? s.sparePath : std::string();
+}
+
+bool WriteHead(JournalState& s) {
+    std::string head(Magic, sizeof Magic);
+    if (!s.message.empty())
+        head += Encode(Entry{EntryMessage, "", 0, 0, s.message});
+    return WriteRaw(s, head);
+}
+
 // REQUIRES: s.active.
 bool EnsureOpen(JournalState& s) {
     if (s.fd >= 0)
         return true;
+    if (ReuseSpare(s)) {
+        s.size = 0;
+        return WriteHead(s);
+    }
     if (s.token.empty())
         s.token = std::to_string(std::random_device{}());
     s.path = s.scopeFolder + "/Journal-" + HostName() + "-" + std::to_string(os::processId()) + "-" + s.token + JournalSuffix;
@@ -603,10 +673,7 @@ bool EnsureOpen(JournalState& s) {
     }
     s.fd = fd;
     s.size = 0;
-    std::string head(Magic, sizeof Magic);
-    if (!s.message.empty())
-        head += Encode(Entry{EntryMessage, "", 0, 0, s.message});
-    return WriteRaw(s, head);
+    return WriteHead(s);
 }
 
 void Discard(JournalState& s, bool remove) {
@@ -682,6 +749,8 @@ void SetJournalFolder(const std::string& folder) {
     std::lock_guard lock(s.mutex);
     s.folder = folder.empty() ? folder : FolderPath(folder);
     s.folderReal = RealFolder(s.folder);
+    if (!s.active)
+        DropSpare(s);
     Unwatch(s);
     stopNotices(s);
 }
@@ -852,6 +921,7 @@ bool journalToDisk() {
 bool JournalCommit() {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
+    KeepAsSpare(s);
     Discard(s, true);
     return true;
 }
@@ -912,7 +982,7 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
                 : st.st_mtim.tv_sec != s.folderTime.tv_sec || st.st_mtim.tv_nsec != s.folderTime.tv_nsec) {
         std::map<std::string, int> now;
         for (const std::string& path : JournalNames(folder)) {
-            if (s.fd >= 0 && path == s.path)
+            if (path == OwnJournal(s))
                 continue;
             auto known = s.watched.find(path);
             if (known != s.watched.end() && !Removed(known->second)) {
@@ -1003,7 +1073,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
     const std::string own = [] {
         JournalState& s = state();
         std::lock_guard lock(s.mutex);
-        return s.fd >= 0 ? s.path : std::string();
+        return OwnJournal(s);
     }();
     auto candidates = journals();
     candidates.erase(std::remove(candidates.begin(), candidates.end(), own), candidates.end());

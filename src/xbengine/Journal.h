@@ -14,9 +14,15 @@
 //
 // Order of writes and flushes. The journal is a file of the company folder,
 // one per workstation process, made at the scope's first change and locked
-// by its maker while the scope lasts. Each undo entry is written to it
-// before the change it undoes, so a process stopped at any instruction
-// leaves every entry of its changes for recovery to read. (The note that an
+// by its maker while the scope lasts. A small journal of a committed scope is
+// emptied rather than removed (its head goes first, and a journal without one
+// undoes nothing) and, still locked, written again by the next scope in the
+// folder: a file made and removed for each document costs more than the
+// document's own writes. It is removed when the company closes or the
+// program ends; one left empty by a stopped program is removed by recovery.
+// Each undo entry is written to it before the change it undoes, so a
+// process stopped at any instruction leaves every entry of its changes for
+// recovery to read. (The note that an
 // appended record is in the file waits for the next entry, or for the next
 // change of a data file, and goes out with it in one write.) The journal is
 // flushed to the disk once, before any data file of the scope is: whatever
@@ -26,7 +32,7 @@
 // is flushed before the table is emptied.) Every record the scope overwrites
 // or appends stays locked by the scope until it ends. Commit: the journal is
 // flushed, then every data file the scope touched, then the journal is
-// removed, then the locks go. Rollback: the entries are undone newest first (before-images
+// removed (or emptied), then the locks go. Rollback: the entries are undone newest first (before-images
 // written back, appended records marked deleted, never cut off, plain files
 // cut back, emptied tables written back), each record through its work area
 // so its tags follow; the restored files are flushed, then the journal is

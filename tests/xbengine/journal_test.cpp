@@ -95,7 +95,8 @@ protected:
     }
 
     // A workstation that changes the table inside a scope (exit 3: a change
-    // failed) and is killed there, leaving its journal hot.
+    // failed) and is killed there, leaving its journal hot (or, when the
+    // changes end the scope, empty).
     void StopWriterInsideScope(const std::function<bool()>& changes) {
         ChildProcess writer([&](ChildProcess& self) {
             xb_CloseAll();
@@ -163,13 +164,44 @@ TEST_F(JournalTest, ACommittedScopeLeavesNoJournalAndReleasesItsLocks) {
     EXPECT_EQ(WaitChild(during), 0);
     ASSERT_TRUE(xb::endDurableScope());
 
-    EXPECT_TRUE(journals(dir.path()).empty());
     pid_t after = StartChild([&] {
         xb_SetLockTimeout(0);
         xb_Use(table.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX);
         return xb_Rlock(1) != 0 && xb_Rlock(4) != 0 ? 0 : 1;
     });
     EXPECT_EQ(WaitChild(after), 0);
+    EXPECT_EQ(records(), "amy bob cid dan");
+    xb::SetJournalFolder("");
+    EXPECT_TRUE(journals(dir.path()).empty()) << "the emptied journal goes when the company closes";
+}
+
+TEST_F(JournalTest, AWorkstationKilledAfterALongerDocumentTakesBackOnlyTheLastOne) {
+    xb_CloseAll();
+    StopWriterInsideScope([] {
+        if (!rename(1, "amy") || !rename(2, "bea") || !rename(3, "cyd") || !AppendValues({{"NAME", "dan"}}) ||
+            !xb::endDurableScope())
+            return false;
+        // The second journals less than the first, entry for entry alike in
+        // size, so the first's later entries would follow it were they kept.
+        xb::beginDurableScope();
+        xb::SetJournalMessage(Stopped);
+        return rename(2, "bo");
+    });
+
+    EXPECT_EQ(xb::RecoverJournals(dir.path()), std::vector<std::string>{Stopped});
+    EXPECT_TRUE(journals(dir.path()).empty());
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+    EXPECT_EQ(records(), "amy bea cyd dan");
+    EXPECT_EQ(tagOrder(), "amy bea cyd dan");
+}
+
+TEST_F(JournalTest, AWorkstationKilledBetweenDocumentsLeavesNothingToTakeBack) {
+    xb_CloseAll();
+    StopWriterInsideScope([] { return rename(1, "amy") && AppendValues({{"NAME", "dan"}}) && xb::endDurableScope(); });
+
+    EXPECT_TRUE(xb::RecoverJournals(dir.path()).empty());
+    EXPECT_TRUE(journals(dir.path()).empty());
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
     EXPECT_EQ(records(), "amy bob cid dan");
 }
 
@@ -480,7 +512,6 @@ TEST_F(ScratchJournalTest, ACommittedScopeFlushesTheCompanyTableAndNotTheScratch
     ASSERT_TRUE(changeBoth());
     ASSERT_TRUE(xb::endDurableScope());
     EXPECT_EQ(xb::durableScopeFlushes() - before, 2u) << "Sales.dbf and its tags alone";
-    EXPECT_TRUE(journals(dir.path()).empty());
     xb_CloseAll();
     EXPECT_EQ(scratchNames(), "line1 edited");
 }
