@@ -430,11 +430,15 @@ void AreaIndexes::installOrder() {
     if (current_ && orderFromCurrentTag())
         return;
     // A file that cannot be read (a writer stopped between a table write and
-    // its tags) is built again from the table, as under a movement: an order
-    // silently given up would let a seek miss records that are there.
-    if (current_ && unreadable(*current_->file) && rebuildKnownTags(*current_->file) && current_ &&
-        orderFromCurrentTag())
-        return;
+    // its tags) is built again from the table, as under a movement; one that
+    // reads again was built again meanwhile by another workstation, and the
+    // order is tried once more. An order silently given up would let a seek
+    // miss records that are there: only a tag that is gone leaves it.
+    if (current_) {
+        const bool readable = !unreadable(*current_->file) || rebuildKnownTags(*current_->file);
+        if (readable && current_ && orderFromCurrentTag())
+            return;
+    }
     current_ = nullptr;  // another user dropped the tag: record order
     area_.SetOrder(nullptr);
 }
