@@ -275,14 +275,20 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
 
 // A build cut short leaves the file without the tags it had not reached. The
 // descriptions alone, over empty trees, take a few pages where the build
-// freed many, and let the next open build every tag again.
+// freed many, and let the next open build every tag again. They are marked
+// for that before they can be read: empty trees read as whole would let
+// another workstation's seek miss every record, and its document go on
+// without them.
 void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags) {
     try {
-        auto nsx = NsxFile::Create(path);
+        auto nsx = NsxFile::CreateForBuild(path);
         for (const auto& tag : tags)
             nsx->addTag(NsxKeyList(tag->info));
+        NsxFile::MarkForRebuild(path);
+        nsx->endUpdate();
     } catch (const NsxError&) {
-        // Not even that fits: the file no longer names its tags.
+        // Not even that fits: the file no longer names its tags, or reads as
+        // cut short, and is built again.
     }
 }
 
@@ -430,11 +436,15 @@ void AreaIndexes::installOrder() {
     if (current_ && orderFromCurrentTag())
         return;
     // A file that cannot be read (a writer stopped between a table write and
-    // its tags) is built again from the table, as under a movement: an order
-    // silently given up would let a seek miss records that are there.
-    if (current_ && unreadable(*current_->file) && rebuildKnownTags(*current_->file) && current_ &&
-        orderFromCurrentTag())
-        return;
+    // its tags) is built again from the table, as under a movement; one that
+    // reads again was built again meanwhile by another workstation, and the
+    // order is tried once more. An order silently given up would let a seek
+    // miss records that are there: only a tag that is gone leaves it.
+    if (current_) {
+        const bool readable = !unreadable(*current_->file) || rebuildKnownTags(*current_->file);
+        if (readable && current_ && orderFromCurrentTag())
+            return;
+    }
     current_ = nullptr;  // another user dropped the tag: record order
     area_.SetOrder(nullptr);
 }
