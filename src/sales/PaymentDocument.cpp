@@ -1,5 +1,6 @@
 #include "sales/PaymentDocument.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <vector>
@@ -213,6 +214,7 @@ bool TPaymentDocument::lockAppliedReceipts(TRecordLocks& Locks, bool Reversal) {
             missing = *receipt;
     }
     temp4->First();
+    lockedReceipts_ = applied;
     // A delete gives back whatever the receipts hold now; a save stands on
     // the balances it showed.
     TRecordLocks::TChangedCheck balanceChanged;
@@ -322,7 +324,6 @@ void TPaymentDocument::updatePaymentTables() {
 
 void TPaymentDocument::updateReceiptBalance(bool Reversal) {
     TTable* sales = module_.SalesTable;
-    TIndexOrder order(sales, "Receipt");
     TTable* temp4 = module_.Temp4Table;
     for (temp4->First(); !temp4->Eof(); temp4->Next()) {
         Currency applied = Cents::read(temp4->FieldByName("PAYMENT"));
@@ -331,8 +332,12 @@ void TPaymentDocument::updateReceiptBalance(bool Reversal) {
         const auto receipt = ReceiptNumbers::canonical(text(temp4, "RECEIPT"));
         if (applied == Currency() || !receipt)
             continue;
-        if (!module_.SalesXbase->Seek(*receipt) || sales->Eof() || numberText(sales, "RECEIPT") != *receipt)
-            continue;
+        const auto locked = std::find_if(lockedReceipts_.begin(), lockedReceipts_.end(),
+                                         [&](const TRecordLocks::TShown& r) { return r.number == *receipt; });
+        if (locked == lockedReceipts_.end())
+            continue;  // a delete gives nothing back to a receipt deleted since
+        if (!TRecordLocks::reread(module_.SalesXbase, locked->recNo) || numberText(sales, "RECEIPT") != *receipt)
+            throw EDatabaseError("Receipt " + *receipt + " could not be read again.");
         sales->Edit();
         TField* balance = sales->FieldByName("BALANCE");
         Cents::write(balance, Cents::read(balance) - applied);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/RecordLocks.h"
 #include "base/Currency.h"
 #include "base/DateTime.h"
 
 class TDataModule1;
-class TRecordLocks;
 class TTable;
 
 class TPaymentDocument {
@@ -95,6 +95,9 @@ private:
     void refuseDeposited();
     void updateLedgerTable(bool Reversal);
     void updatePaymentTables();
+    // Writes each locked receipt's new balance, found again by the record
+    // number it was locked at, not through its tag: a tag misread while
+    // another workstation rebuilds it must not leave a receipt unpaid.
     void updateReceiptBalance(bool Reversal);
     void updatePatientBalance(bool Reversal);
     Currency header(const char* Field) const;
@@ -103,4 +106,5 @@ private:
     TDataModule1& module_;
     std::string paymentID_;
     std::string depositID_;
+    std::vector<TRecordLocks::TShown> lockedReceipts_;  // by lockAppliedReceipts
 };
