@@ -233,6 +233,10 @@ protected:
     TBookmarkFlag GetBookmarkFlag(const uint8_t* Buffer) const;
     void SetBookmarkFlag(uint8_t* Buffer, TBookmarkFlag Value) const;
     TBookmark GetBookmarkData(const uint8_t* Buffer) const;
+    // Buffer's bookmark bytes where they stand, for a dataset that reads its
+    // own bookmarks without a copy.
+    const uint8_t* BookmarkBytes(const uint8_t* Buffer) const { return Buffer + bookmarkOffset_; }
+    uint8_t* BookmarkBytes(uint8_t* Buffer) const { return Buffer + bookmarkOffset_; }
     void SetBookmarkData(uint8_t* Buffer, const TBookmark& Data) const;
     int RecordBufferSize() const { return recordBufferSize_; }
     int ActiveRecord() const { return activeRecord_; }

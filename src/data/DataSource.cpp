@@ -44,7 +44,7 @@ void TDataSource::DataEvent(TDataEvent Event, intptr_t Info) {
         updateState();
         return;
     }
-    if (state_ == dsInactive) return;
+    if (state_ == dsInactive || (Event == deCheckBrowseMode && browseCheckHearers_ == 0)) return;
     notifyLinks(Event, Info);
     switch (Event) {
         case deFieldChange:
@@ -100,6 +100,7 @@ void TDataSource::setState(TDataSetState Value) {
 
 void TDataSource::addLink(TDataLink* Link) {
     dataLinks_.push_back(Link);
+    if (Link->hearsBrowseCheck_) ++browseCheckHearers_;
     Link->dataSource_ = this;
     if (dataSet_) dataSet_->updateBufferCount();
     Link->setActive(state_ != dsInactive);
@@ -110,6 +111,7 @@ void TDataSource::removeLink(TDataLink* Link) {
     ++linkRemovals_;
     Link->dataSource_ = nullptr;
     dataLinks_.erase(std::remove(dataLinks_.begin(), dataLinks_.end(), Link), dataLinks_.end());
+    if (Link->hearsBrowseCheck_) --browseCheckHearers_;
     Link->setActive(false);
     Link->setEditing(false);
     if (dataSet_) dataSet_->updateBufferCount();
@@ -223,7 +225,9 @@ void TDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
             break;
         }
         case deUpdateRecord: UpdateRecord(); break;
-        case deCheckBrowseMode: CheckBrowseMode(); break;
+        case deCheckBrowseMode:
+            if (hearsBrowseCheck_) CheckBrowseMode();
+            break;
         case deFocusControl: FocusControl(reinterpret_cast<TField*>(Info)); break;
         default: break;
     }

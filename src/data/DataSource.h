@@ -50,11 +50,17 @@ private:
     TDataSetState state_ = dsInactive;
     std::vector<TDataLink*> dataLinks_;
     unsigned linkRemovals_ = 0;
+    // Links that hear the browse-mode check sent before every move.
+    int browseCheckHearers_ = 0;
 };
 
 class TDataLink : public TPersistent {
 public:
-    TDataLink() = default;
+    // Whether the link's CheckBrowseMode does anything; the check, sent
+    // before every move, goes only to links that hear it.
+    enum TBrowseCheck { bcIgnored, bcHeard };
+
+    explicit TDataLink(TBrowseCheck BrowseCheck = bcIgnored) : hearsBrowseCheck_(BrowseCheck == bcHeard) {}
     // Leaves its data source.
     ~TDataLink() override;
     TDataLink(const TDataLink&) = delete;
@@ -86,6 +92,7 @@ public:
 
 protected:
     virtual void ActiveChanged() {}
+    // Heard only by a link made with bcHeard.
     virtual void CheckBrowseMode() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
     // Distance: how many records the window moved forward (negative: back).
@@ -112,4 +119,5 @@ private:
     bool editing_ = false;
     bool readOnly_ = false;
     bool updating_ = false;
+    const bool hearsBrowseCheck_;
 };

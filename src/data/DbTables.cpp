@@ -272,7 +272,8 @@ TGetResult TDBDataSet::GetRecord(uint8_t* Buffer, TGetMode GetMode, bool DoCheck
     // A record just deleted is still the engine's current one; it is gone
     // for the dataset all the same.
     if (GetMode == gmCurrent && hiddenDeleted(Buffer)) return grError;
-    SetBookmarkData(Buffer, bookmarkOf(props.iPhyRecNum));
+    static_assert(sizeof props.iPhyRecNum == 4);
+    std::memcpy(BookmarkBytes(Buffer), &props.iPhyRecNum, sizeof props.iPhyRecNum);
     SetBookmarkFlag(Buffer, bfCurrent);
     GetCalcFields(Buffer);
     return grOK;
@@ -389,7 +390,9 @@ void TDBDataSet::SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* 
 int TDBDataSet::GetRecNo() const {
     const uint8_t* buffer = GetActiveRecBuf();
     if (!buffer || GetBookmarkFlag(buffer) != bfCurrent) return -1;
-    return static_cast<int>(recNoOf(GetBookmarkData(buffer)));
+    uint32_t recNo = 0;
+    std::memcpy(&recNo, BookmarkBytes(buffer), sizeof recNo);
+    return static_cast<int>(recNo);
 }
 
 void TDBDataSet::SetRecNoValue(int Value) {

@@ -71,7 +71,7 @@ void InformationBox(const std::string& Text) { MessageDlg(Text, mtInformation, {
 // every move.
 class TPatientInfoDlg::TCursorLink : public TDataLink {
 public:
-    explicit TCursorLink(TPatientInfoDlg* Form) : form_(Form) {}
+    explicit TCursorLink(TPatientInfoDlg* Form) : TDataLink(bcHeard), form_(Form) {}
 
 protected:
     void CheckBrowseMode() override { form_->patientCursorLeaving(); }

@@ -38,7 +38,10 @@ TDBEdit::TDBEdit(TComponent* AOwner) : TFieldBinding(AOwner) { editingChange(); 
 
 void TDBEdit::dataChange() {
     TField* field = dataLink_.Field();
-    if (!field || focused_ || OnChange || !textWaits(true)) {
+    // A text still waiting means nothing reached the widget since it was
+    // found able to wait (any use or event takes the text first), so it
+    // still can.
+    if (!field || focused_ || OnChange || !(fieldPending_ || textWaits(true))) {
         fieldPending_ = false;
         showField();
         return;

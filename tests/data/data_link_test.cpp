@@ -7,6 +7,8 @@
 namespace {
 class RecordingLink : public TDataLink {
 public:
+    explicit RecordingLink(TBrowseCheck BrowseCheck = bcIgnored) : TDataLink(BrowseCheck) {}
+
     std::vector<std::string> log;
     std::function<void()> onUpdateData;
 
@@ -25,6 +27,7 @@ public:
 
 protected:
     void ActiveChanged() override { log.push_back(Active() ? "active" : "inactive"); }
+    void CheckBrowseMode() override { log.push_back("browse check"); }
     void DataSetChanged() override { log.push_back("changed"); }
     void DataSetScrolled(int Distance) override { log.push_back("scrolled " + std::to_string(Distance)); }
     void EditingChanged() override { log.push_back(Editing() ? "editing" : "not editing"); }
@@ -167,6 +170,27 @@ TEST_F(DataLinks, DisabledControlsHearOneChangeAtTheEnd) {
     t->EnableControls();
     EXPECT_EQ(link.Take(), (std::vector<std::string>{"changed"}));
     EXPECT_EQ(link.Rows()[static_cast<size_t>(link.ActiveRecord())], 7);
+}
+
+TEST_F(DataLinks, OnlyALinkThatHearsTheBrowseCheckIsToldOfItBeforeEachMove) {
+    t->Open();
+    RecordingLink hearer(TDataLink::bcHeard);
+    hearer.SetDataSource(source.get());
+    for (int round = 0; round < 2; ++round) {
+        hearer.Take();
+        link.Take();
+        t->Next();
+        t->First();
+        EXPECT_EQ(hearer.Take(), (std::vector<std::string>{"browse check", "scrolled 1", "browse check", "changed"}));
+        EXPECT_EQ(link.Take(), (std::vector<std::string>{"scrolled 0", "changed"}));
+        // Leaving and joining again keeps it a hearer.
+        hearer.SetDataSource(nullptr);
+        hearer.SetDataSource(source.get());
+    }
+    hearer.SetDataSource(nullptr);
+    link.Take();
+    t->Next();
+    EXPECT_EQ(link.Take(), (std::vector<std::string>{"scrolled 0"}));
 }
 
 TEST_F(DataLinks, RefreshShowsTheRecordTheEngineWasMovedTo) {

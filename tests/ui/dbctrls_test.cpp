@@ -147,6 +147,23 @@ TEST_F(DBCtrlsTest, AHiddenEditFollowsTheRecordWhenItsTextIsWanted) {
     table->Next();
     form->Show();
     EXPECT_EQ(fromQString(widget->text()), "GREEN, TOM");
+    // Shown, it takes each record at once.
+    table->Prior();
+    EXPECT_EQ(fromQString(widget->text()), "BROWN, ANN");
+}
+
+// A hidden edit whose widget checks what is typed (an upper-case edit) takes
+// each record at once, also when its text was waiting before the check came.
+TEST_F(DBCtrlsTest, AHiddenEditThatChecksItsTextTakesEachRecordAtOnce) {
+    auto* name = placeBound<TDBEdit>(form.get(), 10, 10, 150, 21, source, "NAME");
+    auto* widget = static_cast<QLineEdit*>(name->Handle());
+    table->Open();
+    table->Next();
+    name->SetCharCase(ecUpperCase);
+    for (int moves = 0; moves < 2; ++moves) {
+        table->Next();
+        EXPECT_EQ(fromQString(widget->text()), table->FieldByName("NAME")->AsString());
+    }
 }
 
 TEST_F(DBCtrlsTest, TypedTextIsWrittenOnLeavingAndPostedToTheTable) {
