@@ -66,11 +66,30 @@ void postLedgerRows(TDataModule1& Module, const std::vector<TLedgerRow>& Rows) {
         postLedgerRow(Module, r);
 }
 
+namespace {
+
+// Whether the chart holds the account, read in record order: the chart is
+// short, and this is asked only when its tag did not find the account.
+bool inChartByRecordOrder(TQmTable* Accounts, int Account) {
+    Accounts->SetIndexName("");
+    for (Accounts->First(); !Accounts->Eof(); Accounts->Next())
+        if (Accounts->FieldByName("ID")->AsInteger() == Account)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool moveAccountBalance(TDataModule1& Module, int Account, Side OnSide, Currency Amount) {
     TQmTable* accounts = Module.AccountTable;
     accounts->SetIndexName("ID");
-    if (!Module.AccountXbase->Seek(std::to_string(Account)) || accounts->Eof())
+    if (!Module.AccountXbase->Seek(std::to_string(Account)) || accounts->Eof()) {
+        // A tag misread while another workstation builds it again must not
+        // leave a posting without its balance: the document is refused.
+        if (inChartByRecordOrder(accounts, Account))
+            throw EDatabaseError("Account " + std::to_string(Account) + " could not be found by its tag.");
         return false;
+    }
     const bool grows = (OnSide == Side::Credit) == CreditNormal(Account);
     accounts->Edit();
     TField* balance = accounts->FieldByName("BALANCE");

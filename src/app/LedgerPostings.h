@@ -48,7 +48,8 @@ void postLedgerRow(TDataModule1& Module, const TLedgerRow& Row);
 void writeLedgerRow(TDataModule1& Module, const TLedgerRow& Row);
 void postLedgerRows(TDataModule1& Module, const std::vector<TLedgerRow>& Rows);
 // Adds Amount on Side to the account's BALANCE by its normal side; false,
-// with nothing changed, when the account is not in the chart.
+// with nothing changed, when the account is not in the chart. Raises
+// EDatabaseError when the chart holds the account but its tag did not find it.
 bool moveAccountBalance(TDataModule1& Module, int Account, Side OnSide, Currency Amount);
 
 // The row undone: the same account, side and fields with the amount negated;
