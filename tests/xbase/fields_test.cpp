@@ -167,6 +167,7 @@ TEST_F(FieldTest, TwoDigitYearsMoveIntoTheEpochWindow) {
         ASSERT_EQ(Put<int32_t>(4, Days(c.year, 5, 1)), DBIERR_NONE);
         EXPECT_EQ(Stored(cursor, rec, 4), c.stored) << c.century << " " << c.epoch << " " << c.year;
         EXPECT_EQ(xb_SetEpoch(c.epoch), c.epoch);  // the probe put the epoch back
+        EXPECT_EQ(xb_SetCentury(c.century), c.century);  // and the century
     }
 }
 
