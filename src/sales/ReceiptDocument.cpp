@@ -281,7 +281,7 @@ bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
                                  {"Patient BALANCE change", Now.Total - posted_.Total, 10, 2}};
     TTable* temp2 = module_.Temp2Table;
     const TLineFields fields(temp2);
-    TItemStock stock(module_.ItemTable, module_.ItemXbase);
+    TItemStock items(module_.ItemTable, module_.ItemXbase);
     int line = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++line;
@@ -290,7 +290,7 @@ bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
         checks.push_back({"Price", price, 7, 2});
         checks.push_back({"Amount", Cents::lineCost(price, qty), 11, 2});
         const std::string code = trimmed(fields.code->AsString());
-        if (qty.Raw() % Currency::Scale != 0 && stock.findControlled(code)) {
+        if (qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
             ShowMessage("Line " + std::to_string(line) + ": item " + code +
                         " is counted in whole units; its quantity cannot have a fraction.");
             return false;
