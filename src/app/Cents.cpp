@@ -1,5 +1,6 @@
 #include "app/Cents.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/AppUtils.h"
@@ -107,6 +108,15 @@ Currency tax(Currency TaxedAmount, TaxRate Rate) {
 }
 
 Currency read(const TField* Field) {
+    // A number field holds a double: one within a ten-millionth of a whole
+    // number of ten-thousandths is that figure, taken without writing it as
+    // text and parsing it back. Any other value goes the text's way.
+    if (const auto* number = dynamic_cast<const TFloatField*>(Field)) {
+        const double scaled = number->AsFloat() * Currency::Scale;
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(whole) < 1e15 && std::fabs(scaled - whole) < 1e-3)
+            return Currency::FromRaw(static_cast<int64_t>(whole));
+    }
     Currency value;
     const std::string text = Field->AsString();
     if (text.find_first_not_of(' ') == std::string::npos || !TryStrToCurr(text, value))

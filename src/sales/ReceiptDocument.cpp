@@ -79,6 +79,66 @@ void keyLineRecord(TTable* Table, bool Overwrite, const std::string& Receipt, in
     Table->FieldByName("ITEM")->SetAsInteger(Item);
 }
 
+// The scratch line fields a pass over temp2 reads and writes, looked up once
+// for the pass rather than by name on every line.
+struct TLineFields {
+    explicit TLineFields(const TDataSet* Lines)
+        : receipt(Lines->FieldByName("Receipt")), item(Lines->FieldByName("Item")), qty(Lines->FieldByName("Qty")),
+          code(Lines->FieldByName("Code")), desc(Lines->FieldByName("Desc")), price(Lines->FieldByName("Price")),
+          cost(Lines->FieldByName("Cost")), tax(Lines->FieldByName("Tax")), type(Lines->FieldByName("TYPE")) {}
+    TField *receipt, *item, *qty, *code, *desc, *price, *cost, *tax, *type;
+};
+
+// The quantity a line is charged and counted for: Qty, or 1 when that is
+// blank or 0 on a line that sells an item or has a price.
+Currency chargedQuantity(Currency Qty, const TField* Code, Currency Price) {
+    const bool sells = !trimmed(Code->AsString()).empty() || Price != Currency();
+    return sells ? Cents::effectiveQuantity(Qty) : Qty;
+}
+
+// The lab order fields of a line (temp2 from TYPE on) beside the lab order
+// table's fields of the same names, paired once for a save.
+std::vector<std::pair<TField*, TField*>> labRxFieldPairs(const TDataSet* Lines, const TDataSet* LabRx) {
+    std::vector<std::pair<TField*, TField*>> pairs;
+    const auto fields = ScratchTables::Temp2().Fields;
+    for (size_t f = FirstLabRxField; f < fields.size(); ++f)
+        pairs.emplace_back(Lines->FieldByName(fields[f].Name), LabRx->FieldByName(fields[f].Name));
+    return pairs;
+}
+
+// The item table on its ID order, with the fields a stock move reads and
+// writes, set up once for a pass over a receipt's lines.
+class TItemStock {
+public:
+    TItemStock(TTable* Items, TXbase* Engine) : items_(Items), engine_(Engine) {
+        items_->SetIndexName("ID");
+        controlled_ = items_->FieldByName("CTRLITEM");
+        onHand_ = items_->FieldByName("QTYONHAND");
+    }
+    // True, with the table on it, when Code names an item counted in stock.
+    bool findControlled(const std::string& Code) {
+        const std::string code = trimmed(Code);
+        return !code.empty() && engine_->Seek(AppUtils::PadRight(upper(code), 10)) && !items_->Eof() &&
+               controlled_->AsBoolean();
+    }
+    // Adds Qty (Sign +1) to the stock of a controlled item or takes it away
+    // (Sign -1); nothing for other items.
+    void move(const std::string& Code, Currency Qty, int Sign) {
+        if (!findControlled(Code))
+            return;
+        const Currency quantity = Cents::effectiveQuantity(Qty);
+        items_->Edit();
+        Cents::write(onHand_, Cents::read(onHand_) + (Sign > 0 ? quantity : -quantity));
+        engine_->Commit();
+    }
+
+private:
+    TTable* items_;
+    TXbase* engine_;
+    TField* controlled_;
+    TField* onHand_;
+};
+
 }  // namespace
 
 TReceiptDocument::TReceiptDocument(TDataModule1& Module, Cents::TaxRate DefaultRate)
@@ -191,12 +251,12 @@ void TReceiptDocument::LoadFromLabRxTable() {
 
 TReceiptFigures TReceiptDocument::Totals() const {
     TTable* temp2 = module_.Temp2Table;
+    const TLineFields line(temp2);
     Currency subTotal, taxed;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
-        const Currency cost =
-            Cents::lineCost(Cents::read(temp2->FieldByName("Price")), Cents::read(temp2->FieldByName("Qty")));
+        const Currency cost = Cents::lineCost(Cents::read(line.price), Cents::read(line.qty));
         subTotal += cost;
-        if (temp2->FieldByName("Tax")->AsBoolean())
+        if (line.tax->AsBoolean())
             taxed += cost;
     }
     const Currency tax = Cents::tax(taxed, rate_);
@@ -204,10 +264,8 @@ TReceiptFigures TReceiptDocument::Totals() const {
 }
 
 Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
-    const Currency qty = Cents::read(Lines->FieldByName("Qty"));
-    const bool sells = !trimmed(Lines->FieldByName("Code")->AsString()).empty() ||
-                       Cents::read(Lines->FieldByName("Price")) != Currency();
-    return sells ? Cents::effectiveQuantity(qty) : qty;
+    return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code"),
+                           Cents::read(Lines->FieldByName("Price")));
 }
 
 bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
@@ -222,18 +280,17 @@ bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
                                  {"BALANCE", Now.Total, 10, 2},
                                  {"Patient BALANCE change", Now.Total - posted_.Total, 10, 2}};
     TTable* temp2 = module_.Temp2Table;
-    TTable* items = module_.ItemTable;
-    items->SetIndexName("ID");
+    const TLineFields fields(temp2);
+    TItemStock items(module_.ItemTable, module_.ItemXbase);
     int line = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++line;
-        const Currency price = Cents::read(temp2->FieldByName("Price"));
-        const Currency qty = Cents::read(temp2->FieldByName("Qty"));
+        const Currency price = Cents::read(fields.price);
+        const Currency qty = Cents::read(fields.qty);
         checks.push_back({"Price", price, 7, 2});
         checks.push_back({"Amount", Cents::lineCost(price, qty), 11, 2});
-        const std::string code = trimmed(temp2->FieldByName("Code")->AsString());
-        if (!code.empty() && module_.ItemXbase->Seek(AppUtils::PadRight(upper(code), 10)) && !items->Eof() &&
-            items->FieldByName("CTRLITEM")->AsBoolean() && qty.Raw() % Currency::Scale != 0) {
+        const std::string code = trimmed(fields.code->AsString());
+        if (qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
             ShowMessage("Line " + std::to_string(line) + ": item " + code +
                         " is counted in whole units; its quantity cannot have a fraction.");
             return false;
@@ -393,64 +450,66 @@ Currency TReceiptDocument::paymentsApplied() {
     return paid;
 }
 
-void TReceiptDocument::moveStock(const std::string& Code, Currency Qty, int Sign) {
-    TTable* items = module_.ItemTable;
-    if (trimmed(Code).empty())
-        return;
-    items->SetIndexName("ID");
-    if (!module_.ItemXbase->Seek(AppUtils::PadRight(upper(trimmed(Code)), 10)) || items->Eof() ||
-        !items->FieldByName("CTRLITEM")->AsBoolean())
-        return;
-    const Currency quantity = Cents::effectiveQuantity(Qty);
-    items->Edit();
-    TField* onHand = items->FieldByName("QTYONHAND");
-    Cents::write(onHand, Cents::read(onHand) + (Sign > 0 ? quantity : -quantity));
-    module_.ItemXbase->Commit();
-}
-
 void TReceiptDocument::updateItemTable() {
+    TItemStock stock(module_.ItemTable, module_.ItemXbase);
     TTable* detail = module_.SalesDetailTable;
     detail->SetIndexName("Receipt");
     // The stored rows give their stock back before they are overwritten.
-    if (module_.SalesDetailXbase->Seek(number_))
-        for (; !detail->Eof() && ReceiptNumbers::canonical(detail->FieldByName("RECEIPT")->AsString()) == number_;
-             detail->Next())
-            moveStock(detail->FieldByName("ITEMNO")->AsString(), Cents::read(detail->FieldByName("QTY")), +1);
+    if (module_.SalesDetailXbase->Seek(number_)) {
+        TField* receipt = detail->FieldByName("RECEIPT");
+        TField* code = detail->FieldByName("ITEMNO");
+        TField* qty = detail->FieldByName("QTY");
+        for (; !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; detail->Next())
+            stock.move(code->AsString(), Cents::read(qty), +1);
+    }
     TTable* temp2 = module_.Temp2Table;
+    const TLineFields line(temp2);
     for (temp2->First(); !temp2->Eof(); temp2->Next())
-        moveStock(temp2->FieldByName("Code")->AsString(), Cents::read(temp2->FieldByName("Qty")), -1);
+        stock.move(line.code->AsString(), Cents::read(line.qty), -1);
 }
 
 void TReceiptDocument::updateSalesDetailTable() {
     TTable* detail = module_.SalesDetailTable;
     TTable* temp2 = module_.Temp2Table;
     detail->SetIndexName("Receipt");
-    auto ofThisReceipt = [&] {
-        return !detail->Eof() && ReceiptNumbers::canonical(detail->FieldByName("RECEIPT")->AsString()) == number_;
-    };
+    TField* const receipt = detail->FieldByName("RECEIPT");
+    TField* const qty = detail->FieldByName("QTY");
+    TField* const code = detail->FieldByName("ITEMNO");
+    TField* const desc = detail->FieldByName("DESC");
+    TField* const price = detail->FieldByName("PRICE");
+    TField* const amount = detail->FieldByName("AMOUNT");
+    TField* const taxed = detail->FieldByName("TAXED");
+    auto ofThisReceipt = [&] { return !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; };
+    const TLineFields line(temp2);
+    std::vector<std::pair<TField*, TField*>> labRxFields;
     const bool any = module_.SalesDetailXbase->Seek(number_);
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++item;
         const bool overwrite = any && ofThisReceipt();
         keyLineRecord(detail, overwrite, number_, item);
-        const Currency quantity = LineQuantity(temp2);
-        Cents::write(detail->FieldByName("QTY"), quantity);
-        detail->FieldByName("ITEMNO")->SetAsString(temp2->FieldByName("Code")->AsString());
-        detail->FieldByName("DESC")->SetAsString(temp2->FieldByName("Desc")->AsString());
-        detail->FieldByName("PRICE")->SetAsString(temp2->FieldByName("Price")->AsString());
-        Cents::write(detail->FieldByName("AMOUNT"), Cents::lineCost(Cents::read(temp2->FieldByName("Price")),
-                                                                    Cents::read(temp2->FieldByName("Qty"))));
-        detail->FieldByName("TAXED")->SetAsBoolean(temp2->FieldByName("Tax")->AsBoolean());
+        const Currency linePrice = Cents::read(line.price);
+        const Currency quantity = chargedQuantity(Cents::read(line.qty), line.code, linePrice);
+        const Currency cost = Cents::lineCost(linePrice, quantity);
+        Cents::write(qty, quantity);
+        code->SetAsString(line.code->AsString());
+        desc->SetAsString(line.desc->AsString());
+        price->SetAsString(line.price->AsString());
+        Cents::write(amount, cost);
+        taxed->SetAsBoolean(line.tax->AsBoolean());
         module_.SalesDetailXbase->Commit();
         // The line keeps its number, so the next save finds its lab order.
         temp2->Edit();
-        temp2->FieldByName("Receipt")->SetAsString(number_);
-        temp2->FieldByName("Item")->SetAsInteger(item);
-        Cents::write(temp2->FieldByName("Qty"), quantity);
-        Cents::write(temp2->FieldByName("Cost"), Cents::read(detail->FieldByName("AMOUNT")));
+        line.receipt->SetAsString(number_);
+        line.item->SetAsInteger(item);
+        Cents::write(line.qty, quantity);
+        Cents::write(line.cost, cost);
         temp2->Post();
-        updateLabRxTable(item);
+        if (!trimmed(line.type->AsString()).empty()) {
+            if (labRxFields.empty())
+                labRxFields = labRxFieldPairs(temp2, module_.LabRxTable);
+            updateLabRxTable(item, labRxFields);
+        }
         if (overwrite)
             detail->Next();
         else
@@ -474,17 +533,13 @@ void TReceiptDocument::updateSalesDetailTable() {
     }
 }
 
-void TReceiptDocument::updateLabRxTable(int Item) {
-    TTable* temp2 = module_.Temp2Table;
-    if (trimmed(temp2->FieldByName("TYPE")->AsString()).empty())
-        return;
+void TReceiptDocument::updateLabRxTable(int Item, const std::vector<std::pair<TField*, TField*>>& Fields) {
     TTable* labRx = module_.LabRxTable;
     labRx->SetIndexName("ID");
     const bool found = module_.LabRxXbase->Seek(ReceiptNumbers::labRxKey(number_, Item)) && !labRx->Eof();
     keyLineRecord(labRx, found, number_, Item);
-    const auto fields = ScratchTables::Temp2().Fields;
-    for (size_t f = FirstLabRxField; f < fields.size(); ++f)
-        labRx->FieldByName(fields[f].Name)->SetAsString(temp2->FieldByName(fields[f].Name)->AsString());
+    for (const auto& [line, order] : Fields)
+        order->SetAsString(line->AsString());
     module_.LabRxXbase->Commit();
 }
 
@@ -561,9 +616,10 @@ bool TReceiptDocument::DeleteReceipt(TDateTime Today) {
 
         TTable* detail = module_.SalesDetailTable;
         detail->SetIndexName("Receipt");
+        TItemStock stock(module_.ItemTable, module_.ItemXbase);
         while (module_.SalesDetailXbase->Seek(number_) && !detail->Eof() &&
                ReceiptNumbers::canonical(detail->FieldByName("RECEIPT")->AsString()) == number_) {
-            moveStock(detail->FieldByName("ITEMNO")->AsString(), Cents::read(detail->FieldByName("QTY")), +1);
+            stock.move(detail->FieldByName("ITEMNO")->AsString(), Cents::read(detail->FieldByName("QTY")), +1);
             detail->Delete();
         }
 

@@ -9,6 +9,7 @@
 // one document scope.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Cents.h"
@@ -16,6 +17,7 @@
 
 class TDataModule1;
 class TDataSet;
+class TField;
 class TRecordLocks;
 class TTable;
 
@@ -80,11 +82,11 @@ private:
     void updateSalesMasterRecord(const LedgerPostings::TReceiptFigures& Now);
     void updateItemTable();
     void updateSalesDetailTable();
-    void updateLabRxTable(int Item);
+    // Writes the lab order of the current temp2 line, Fields pairing its
+    // fields with the lab order table's.
+    void updateLabRxTable(int Item, const std::vector<std::pair<TField*, TField*>>& Fields);
     void deleteLabRx(int Item);
     void updatePatientBalance(Currency Change);
-    // Adds Change to the stock of a controlled item; nothing for others.
-    void moveStock(const std::string& Code, Currency Qty, int Sign);
     Currency paymentsApplied();
     void showError(const std::string& Message);
     // The tables a save or delete writes or finds its records by.

@@ -282,8 +282,12 @@ DBIResult TEngineGlue::ReleaseRecordLock(hDBICur hCursor, bool bAll) {
 // ---------------------------------------------------------------- fields
 
 TDateWindow TEngineGlue::dateWindow() const {
+    // Each setting is read by setting it and putting the value it returns
+    // back: no expression is compiled on every date a record is given.
     TDateWindow window;
-    window.FourDigitYears = std::strlen(xb_EvalString("DTOC( CTOD(\"01/01/49\") )")) == 10;
+    const int century = xb_SetCentury(XB_ON);
+    xb_SetCentury(century);
+    window.FourDigitYears = century != XB_OFF;
     window.Epoch = xb_SetEpoch(1900);
     xb_SetEpoch(window.Epoch);
     return window;

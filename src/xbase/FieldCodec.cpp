@@ -1,6 +1,8 @@
 #include "xbase/FieldCodec.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -57,13 +59,42 @@ bool AllDigits(const std::string& s) {
     return !s.empty();
 }
 
+// The fixed-point text with Decimals decimals of a value that is a whole
+// number of units of its last decimal, within a millionth of one, and has no
+// more digits than Precision: what the float formatting writes, written from
+// integers. "" for any other value (zero included, for its sign).
+std::string WholeUnitsText(double value, int precision, int decimals) {
+    if (decimals > 6 || precision > 15)
+        return "";
+    int64_t scale = 1, limit = 1;
+    for (int d = 0; d < decimals; ++d)
+        scale *= 10;
+    for (int p = 0; p < precision; ++p)
+        limit *= 10;
+    const double scaled = std::fabs(value) * static_cast<double>(scale);
+    const double whole = std::nearbyint(scaled);
+    if (whole == 0 || whole >= static_cast<double>(limit) || std::fabs(scaled - whole) > 1e-6)
+        return "";
+    const auto units = static_cast<int64_t>(whole);
+    std::string text = (value < 0 ? "-" : "") + std::to_string(units / scale);
+    if (decimals > 0) {
+        const std::string fraction = std::to_string(units % scale);
+        text += '.';
+        text.append(static_cast<size_t>(decimals) - fraction.size(), '0');
+        text += fraction;
+    }
+    return text;
+}
+
 // The fixed-point text of a float that fits the field, or "" when none does:
 // a text too long loses decimals one at a time, unless it is longer than
 // the width and all the decimals together.
 std::string FloatText(double value, int width, int decimals) {
     if (!std::isfinite(value))
         return "";
-    std::string text = FloatToStrF(value, ffFixed, width, decimals);
+    std::string text = WholeUnitsText(value, std::min(width, 15), decimals);
+    if (text.empty())
+        text = FloatToStrF(value, ffFixed, width, decimals);
     if (static_cast<int>(text.size()) > width + decimals + 1)
         return "";
     int digits = decimals;

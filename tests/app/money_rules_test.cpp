@@ -5,6 +5,8 @@
 #include "app/Cents.h"
 #include "app/LedgerPostings.h"
 #include "app/ReceiptNumbers.h"
+#include "data/DataFixture.h"
+#include "data/Fields.h"
 
 namespace {
 
@@ -52,6 +54,29 @@ TEST(Cents, RatesAndFieldWidths) {
     EXPECT_FALSE(Cents::fits(c("100000"), 8, 2));
     EXPECT_TRUE(Cents::fits(c("-9999.99"), 8, 2));
     EXPECT_FALSE(Cents::fits(c("-10000"), 8, 2));
+}
+
+class CentsRead : public DataTest {};
+
+// A number field's figure is the one its stored text gives, to the
+// ten-thousandth, halves to the even neighbour: a figure of four decimals or
+// fewer, a half beyond them, a field of six decimals, and a blank.
+TEST_F(CentsRead, ANumberFieldGivesTheFigureOfItsText) {
+    MakeTable("figures.dbf", {{"MONEY", "N", 12, 2}, {"FINE", "N", 14, 6}});
+    const std::vector<std::vector<std::string>> rows = {{"0.10", "0.000150"},     {"-1234.57", "12.345650"},
+                                                        {"99999999.99", "-0.123456"}, {"0.07", "1.234500"},
+                                                        {"", ""}};
+    Fill("figures.dbf", rows);
+    TTable* t = Table("figures.dbf");
+    t->Open();
+    for (const auto& row : rows) {
+        for (size_t f = 0; f < row.size(); ++f) {
+            const Currency expected = row[f].empty() ? Currency() : c(row[f].c_str());
+            EXPECT_EQ(Cents::read(t->Fields().Fields(static_cast<int>(f))), expected) << row[f];
+        }
+        t->Next();
+    }
+    EXPECT_TRUE(t->Eof());
 }
 
 TEST(LedgerRowSets, ReceiptPaymentAndDepositRows) {

@@ -66,6 +66,13 @@ TEST_F(FieldTest, NumbersThatDoNotFitAreRefusedAndTouchNothing) {
         {2, 12345, DBIERR_FLDTOOWIDE, nullptr},
         {2, -1000, DBIERR_FLDTOOWIDE, nullptr},
         {3, 12.5, DBIERR_NONE, "   12.50"},
+        {3, -0.5, DBIERR_NONE, "   -0.50"},
+        {3, 0.07, DBIERR_NONE, "    0.07"},
+        {3, 99999.99, DBIERR_NONE, "99999.99"},
+        {3, -9999.99, DBIERR_NONE, "-9999.99"},
+        {3, 654321.79, DBIERR_NONE, "654321.8"},
+        {3, 1.005, DBIERR_NONE, "    1.01"},  // a half cent goes up, though the double is below it
+        {3, 0, DBIERR_NONE, "    0.00"},
         {3, 654321.789, DBIERR_NONE, "654321.8"},   // a decimal given up to fit
         {3, 12345678.4, DBIERR_NONE, "12345678"},   // all decimals given up
         {3, -12345678.0, DBIERR_FLDTOOWIDE, nullptr},
@@ -83,6 +90,21 @@ TEST_F(FieldTest, NumbersThatDoNotFitAreRefusedAndTouchNothing) {
             EXPECT_EQ(Stored(cursor, rec, c.field), c.stored) << c.value;
         else
             EXPECT_EQ(rec, before) << c.value;
+    }
+}
+
+// Whole cents are written from integers: the text must be the float
+// formatting's, for every cent of the field's range and for values a little
+// off a cent.
+TEST_F(FieldTest, WholeCentsAreWrittenAsTheFloatFormattingWritesThem) {
+    for (int64_t cents = -999999; cents <= 9999999; cents += 37) {
+        for (double nudge : {0.0, 1e-9, -1e-9, 0.004}) {
+            const double value = static_cast<double>(cents) / 100 + nudge;
+            ASSERT_EQ(Put<double>(3, value), DBIERR_NONE) << value;
+            std::string expected = FloatToStrF(value, ffFixed, 8, 2);
+            expected.insert(0, 8 - expected.size(), ' ');
+            ASSERT_EQ(Stored(cursor, rec, 3), expected) << value;
+        }
     }
 }
 
@@ -167,6 +189,7 @@ TEST_F(FieldTest, TwoDigitYearsMoveIntoTheEpochWindow) {
         ASSERT_EQ(Put<int32_t>(4, Days(c.year, 5, 1)), DBIERR_NONE);
         EXPECT_EQ(Stored(cursor, rec, 4), c.stored) << c.century << " " << c.epoch << " " << c.year;
         EXPECT_EQ(xb_SetEpoch(c.epoch), c.epoch);  // the probe put the epoch back
+        EXPECT_EQ(xb_SetCentury(c.century), c.century);  // and the century
     }
 }
 
