@@ -99,13 +99,17 @@ std::string Encode(const Entry& e) {
 }
 
 // Reads entries until the end or the first one cut short.
+// Whether Head (sizeof Magic bytes) opens a journal of either kind; an
+// emptied one has no head.
+bool IsJournalHead(const char* Head) {
+    return std::memcmp(Head, Magic, sizeof Magic) == 0 || std::memcmp(Head, WholeAppendsMagic, sizeof Magic) == 0;
+}
+
 std::vector<Entry> Decode(const std::string& data) {
     std::vector<Entry> entries;
-    if (data.size() < sizeof Magic)
+    if (data.size() < sizeof Magic || !IsJournalHead(data.data()))
         return entries;
     const bool wholeAppends = std::memcmp(data.data(), WholeAppendsMagic, sizeof Magic) == 0;
-    if (!wholeAppends && std::memcmp(data.data(), Magic, sizeof Magic) != 0)
-        return entries;
     size_t at = sizeof Magic;
     auto take = [&](void* into, size_t n) {
         if (data.size() - at < n)
@@ -948,6 +952,11 @@ namespace {
 // Whether the journal open as fd holds an undo entry for the record (its
 // file named as journals name it).
 bool Names(int fd, const std::string& file, uint32_t recNo) {
+    // A peer's journal between its documents is emptied: its head alone
+    // says it names nothing, without reading the rest at every record lock.
+    char head[sizeof Magic];
+    if (!os::ReadAt(fd, head, sizeof head, 0) || !IsJournalHead(head))
+        return false;
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return false;
