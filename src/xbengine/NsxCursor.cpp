@@ -93,11 +93,11 @@ bool NsxCursor::next() {
         if (entry_.size() != size_t(codec.entryBytes()))
             on = tree.first(path);  // the tag was rebuilt with another key layout
         else if (uniqueView_)
-            on = tree.lowerBound({entry_.data(), size_t(codec.keyBytes()), true}, path);
+            on = tree.lowerBound({entry_.data(), size_t(codec.keyBytes()), true}, path) != nullptr;
         else if (pathValid())
             on = tree.next(path);
         else
-            on = tree.lowerBound({entry_.data(), entry_.size(), true}, path);
+            on = tree.lowerBound({entry_.data(), entry_.size(), true}, path) != nullptr;
         return land(tree, path, on, Where::Eof, codec);
     });
 }
@@ -138,8 +138,8 @@ bool NsxCursor::seek(std::string_view text, bool exact) {
         NsxTree::Path& path = scratchPath_;
         std::memcpy(searchBytes_, wanted, size);
         searchSize_ = size;
-        if (!tree.lowerBound({wanted, size, false}, path)) return Where::Eof;
-        const uint8_t* entry = tree.entry(path);
+        const uint8_t* entry = tree.lowerBound({wanted, size, false}, path);
+        if (!entry) return Where::Eof;
         if (landingHint_) landingHint_(nsxGetRecNo(entry + codec.keyBytes()));
         matched = std::memcmp(entry, wanted, size) == 0;
         return land(entry, codec);
@@ -171,9 +171,10 @@ bool NsxCursor::position(std::string_view keyText, uint32_t recNo) {
         nsxPutRecNo(wanted + codec.keyBytes(), recNo);
         const size_t size = codec.entryBytes();
         NsxTree::Path& path = scratchPath_;
-        bool on = tree.lowerBound({wanted, size, false}, path);
-        matched = on && std::memcmp(tree.entry(path), wanted, size) == 0;
-        return land(tree, path, on, Where::Eof, codec);
+        const uint8_t* entry = tree.lowerBound({wanted, size, false}, path);
+        if (!entry) return Where::Eof;
+        matched = std::memcmp(entry, wanted, size) == 0;
+        return land(entry, codec);
     });
     return matched;
 }

@@ -33,10 +33,40 @@ int compareEntry(const uint8_t* a, const uint8_t* b, size_t n) {
     return 0;
 }
 
-bool satisfies(const uint8_t* entry, const NsxTree::Target& target) {
-    int c = compareEntry(entry, target.bytes, target.size);
-    return target.strict ? c > 0 : c >= 0;
-}
+// A search's target, compared with entries as memcmp would: when it is
+// eight bytes or more, first by its head, the first eight bytes read once as
+// a big-endian number, against each entry's head read likewise, and by the
+// rest only when the heads tie. Entries are never shorter than the target,
+// so the head never reads past one.
+class Bound {
+public:
+    explicit Bound(const NsxTree::Target& target)
+        : target_(target), headed_(target.size >= 8), head_(headed_ ? headOf(target.bytes) : 0) {}
+
+    // Whether the entry is at or after the target (after, when strict).
+    bool satisfiedBy(const uint8_t* entry) const {
+        int c;
+        if (headed_) {
+            const uint64_t head = headOf(entry);
+            if (head != head_) return head > head_;
+            c = compareEntry(entry + 8, target_.bytes + 8, target_.size - 8);
+        } else {
+            c = compareEntry(entry, target_.bytes, target_.size);
+        }
+        return target_.strict ? c > 0 : c >= 0;
+    }
+
+private:
+    static uint64_t headOf(const uint8_t* bytes) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return __builtin_bswap64(word);
+    }
+
+    const NsxTree::Target& target_;
+    bool headed_;
+    uint64_t head_;
+};
 
 void initNode(uint8_t* page, int level, uint32_t owner, int count) {
     page[0] = level == 0 ? typeLeaf : typeBranch;
@@ -75,8 +105,9 @@ const uint8_t* NsxTree::node(uint32_t no, int level) {
 
 int NsxTree::rootLevel() { return node(root_, -1)[nodeLevel]; }
 
-bool NsxTree::lowerBound(const Target& target, Path& path) {
+const uint8_t* NsxTree::lowerBound(const Target& target, Path& path) {
     path.clear();
+    const Bound bound(target);
     uint32_t no = root_;
     const uint8_t* page = node(no, -1);
     for (int level = page[nodeLevel];; --level) {
@@ -84,7 +115,7 @@ bool NsxTree::lowerBound(const Target& target, Path& path) {
         int low = 0, high = countOf(page);
         while (low < high) {
             int mid = (low + high) / 2;
-            if (satisfies(entryAt(page, size, mid), target))
+            if (bound.satisfiedBy(entryAt(page, size, mid)))
                 high = mid;
             else
                 low = mid + 1;
@@ -94,10 +125,10 @@ bool NsxTree::lowerBound(const Target& target, Path& path) {
             // parent's entry promised an entry here.
             if (no != root_) file_.damaged("a branch entry does not match its child");
             path.clear();
-            return false;
+            return nullptr;
         }
         path.push_back({no, low});
-        if (level == 0) return true;
+        if (level == 0) return entryAt(page, size, low);
         no = get32(entryAt(page, size, low) + entryBytes_);
         page = node(no, level - 1);
     }
@@ -178,8 +209,8 @@ const uint8_t* NsxTree::entry(const Path& path) {
 bool NsxTree::insert(const uint8_t* newEntry) {
     Path path;
     const Target target{newEntry, size_t(entryBytes_), false};
-    if (lowerBound(target, path)) {
-        if (std::memcmp(entry(path), newEntry, entryBytes_) == 0) return false;
+    if (const uint8_t* found = lowerBound(target, path)) {
+        if (std::memcmp(found, newEntry, entryBytes_) == 0) return false;
     } else if (last(path)) {
         path.back().slot++;  // after the last entry of all
     } else {
@@ -277,7 +308,8 @@ void NsxTree::propagateMax(const Path& path, int depth) {
 bool NsxTree::remove(const uint8_t* oldEntry) {
     Path path;
     const Target target{oldEntry, size_t(entryBytes_), false};
-    if (!lowerBound(target, path) || std::memcmp(entry(path), oldEntry, entryBytes_) != 0) return false;
+    const uint8_t* found = lowerBound(target, path);
+    if (!found || std::memcmp(found, oldEntry, entryBytes_) != 0) return false;
     removeAt(path, int(path.size()) - 1);
     collapseRoot();
     return true;

@@ -35,8 +35,9 @@ public:
 
     NsxTree(NsxFile& file, const NsxFile::TagState& tag);
 
-    // Each returns false, with the path emptied, when there is no such entry.
-    bool lowerBound(const Target& target, Path& path);
+    // Each returns false (lowerBound: the entry found, or null), with the
+    // path emptied, when there is no such entry.
+    const uint8_t* lowerBound(const Target& target, Path& path);
     bool first(Path& path);
     bool last(Path& path);
     bool next(Path& path);
