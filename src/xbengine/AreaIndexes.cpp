@@ -421,10 +421,13 @@ bool AreaIndexes::orderFromCurrentTag() {
         // A seek knows the record it lands on before the rest of its way
         // back: the record's bytes are on their way meanwhile.
         order->SetLandingHint([this](uint32_t recNo) { area_.PrefetchRecord(recNo); });
-        order->SetBeforeRead([this] {
-            if (!flushPending().empty())
-                throw NsxError("An index file of " + area_.path() + " could not be written");
-        });
+        // Only an exclusive open holds a new record's keys back; a shared
+        // open's reads have nothing to wait for.
+        if (area_.mode() == OpenMode::Exclusive)
+            order->SetBeforeRead([this] {
+                if (!flushPending().empty())
+                    throw NsxError("An index file of " + area_.path() + " could not be written");
+            });
         area_.SetOrder(std::move(order));
         return true;
     } catch (const NsxError&) {
