@@ -933,11 +933,6 @@ NsxFile::CachedPage& NsxFile::cachePage(uint32_t no, bool load) {
     return lru_.front();
 }
 
-const uint8_t* NsxFile::readPage(uint32_t no) {
-    if (no == 0 || no >= pageCount_) damaged("a page number lies outside it");
-    return cachePage(no, true).bytes.get();
-}
-
 uint8_t* NsxFile::writablePage(uint32_t no) {
     requireUpdate();
     if (no == 0 || no >= pageCount_) damaged("a page number lies outside it");

@@ -299,6 +299,15 @@ private:
     bool done_ = false;
 };
 
+// Inline: a search reads a page per level, mostly one found among the recent.
+inline const uint8_t* NsxFile::readPage(uint32_t no) {
+    if (no == 0 || no >= pageCount_) damaged("a page number lies outside it");
+    RecentPage& recent = recent_[no % recent_.size()];
+    if (recent.no != no) return cachePage(no, true).bytes.get();
+    recent.at->used = true;
+    return recent.at->bytes.get();
+}
+
 template <class F>
 auto NsxFile::reading(F&& operation) -> decltype(operation()) {
     if (updateDepth_ > 0) return operation();  // our own update: the cache is the truth
