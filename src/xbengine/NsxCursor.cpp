@@ -185,11 +185,8 @@ std::string NsxCursor::key() const {
 }
 
 bool NsxCursor::isAt(std::string_view keyText, uint32_t recNo) const {
-    if (where_ != Where::On || entry_.size() != size_t(codec_.entryBytes())) return false;
-    uint8_t wanted[nsxMaxKeyLength + 4];
-    codec_.encodeKey(keyText, wanted);
-    nsxPutRecNo(wanted + codec_.keyBytes(), recNo);
-    return std::memcmp(entry_.data(), wanted, codec_.entryBytes()) == 0;
+    return where_ == Where::On && entry_.size() == size_t(codec_.entryBytes()) && this->recNo() == recNo &&
+           codec_.isKeyOf(entry_.data(), keyText);
 }
 
 int NsxCursor::compareKey(std::string_view text, bool exact) const {

@@ -123,6 +123,14 @@ void NsxKeyCodec::encodeKey(std::string_view keyText, uint8_t* out) const {
     if (descending_) complement(out, keyBytes_);
 }
 
+bool NsxKeyCodec::isKeyOf(const uint8_t* stored, std::string_view keyText) const {
+    if (keyType_ != 'N' && !descending_ && keyText.size() >= size_t(keyBytes_))
+        return std::memcmp(stored, keyText.data(), keyBytes_) == 0;
+    uint8_t key[nsxMaxKeyLength];
+    encodeKey(keyText, key);
+    return std::memcmp(stored, key, keyBytes_) == 0;
+}
+
 size_t NsxKeyCodec::encodeSearch(std::string_view text, bool exact, uint8_t* out) const {
     if (keyType_ == 'N' || exact) {
         encodeKey(text, out);

@@ -50,6 +50,9 @@ public:
     // cut or padded with blanks to the key length, numeric texts are read as
     // numbers ("12", "   12.50", "-3").
     void encodeKey(std::string_view keyText, uint8_t* out) const;
+    // Whether stored bytes are the stored key of a key text. A character
+    // key text as long as the key is compared in place, without encoding.
+    bool isKeyOf(const uint8_t* stored, std::string_view keyText) const;
     // The bytes a seek compares: exact pads the text to the key length; a
     // shorter text otherwise compares as a prefix. Numeric seeks always
     // compare the whole number. Writes at most keyBytes() bytes to out and

@@ -160,6 +160,37 @@ TEST(NsxSeek, CasesPerKeyType) {
     }
 }
 
+// Whether the cursor stands on (key text, record): a text as long as the key
+// or longer is compared in place, any other as the key it encodes to.
+TEST(NsxSeek, IsAtTellsTheEntryByItsKeyTextAndRecord) {
+    TempDir dir;
+    auto file = NsxFile::Create(dir.file("at.nsx"));
+    addTag(*file, tagInfo("Name", 'C', 6), {{"SMITH", 4}});
+    addTag(*file, tagInfo("NameDown", 'C', 6, true), {{"SMITH", 4}});
+    addTag(*file, tagInfo("Amount", 'N', 10), {{"12.5", 4}});
+    struct Case {
+        const char* tag;
+        const char* keyText;
+        uint32_t recNo;
+        bool at;
+    };
+    const Case cases[] = {
+        {"Name", "SMITH ", 4, true},     {"Name", "SMITH", 4, true},      // padded to the key length
+        {"Name", "SMITH X", 4, true},    // cut to the key length
+        {"Name", "SMITHY", 4, false},    {"Name", "SMITH ", 3, false},
+        {"NameDown", "SMITH ", 4, true}, {"NameDown", "SMITH", 4, true},
+        {"NameDown", "SMITHY", 4, false}, {"NameDown", "smith ", 4, false},
+        {"Amount", "      12.5", 4, true}, {"Amount", "12.50", 4, true},  // the same number
+        {"Amount", "      12.6", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " '" + c.keyText + "' " + std::to_string(c.recNo));
+        NsxCursor cursor(*file, c.tag);
+        ASSERT_TRUE(cursor.first());
+        EXPECT_EQ(cursor.isAt(c.keyText, c.recNo), c.at);
+    }
+}
+
 TEST(NsxOrder, DescendingAndNumericOrderWithTiesByRecord) {
     TempDir dir;
     auto file = NsxFile::Create(dir.file("order.nsx"));
