@@ -9,20 +9,6 @@
 
 namespace xb {
 
-std::string_view TrimRight(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return text.substr(0, end);
-}
-
-std::string_view TrimLeft(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size() && text[begin] == ' ')
-        ++begin;
-    return text.substr(begin);
-}
-
 int CompareText(std::string_view left, std::string_view right, bool exact) {
     if (exact) {
         left = TrimRight(left);

@@ -189,9 +189,22 @@ private:
     std::string buffer_;
 };
 
-// Text helpers shared with the callers of the compiled form.
-std::string_view TrimRight(std::string_view text);
-std::string_view TrimLeft(std::string_view text);
+// Text helpers shared with the callers of the compiled form; inline, as a
+// seek's check of the record it found trims the texts it compares.
+inline std::string_view TrimRight(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    return text.substr(0, end);
+}
+
+inline std::string_view TrimLeft(std::string_view text) {
+    size_t begin = 0;
+    while (begin < text.size() && text[begin] == ' ')
+        ++begin;
+    return text.substr(begin);
+}
+
 // xBase comparison of text: with exact off the left side is cut to the
 // length of the right (so "" matches everything); with exact on trailing
 // blanks are ignored on both sides. Bytes compare unsigned.

@@ -87,16 +87,16 @@ double NsxKeyCodec::parseNumber(std::string_view text) {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "numbers are stored as swapped words");
+
 // Byte order of the result is numeric order: positive numbers get the sign
 // bit set, negative ones are inverted whole.
 void encodeNumber(double value, uint8_t* out) {
     if (value == 0 || std::isnan(value)) value = 0;  // one zero, no NaN
     uint64_t bits = std::bit_cast<uint64_t>(value);
     bits = (bits >> 63) ? ~bits : (bits | (uint64_t(1) << 63));
-    for (int i = 7; i >= 0; --i) {
-        out[i] = uint8_t(bits);
-        bits >>= 8;
-    }
+    bits = __builtin_bswap64(bits);  // stored most significant byte first
+    std::memcpy(out, &bits, 8);
 }
 
 double decodeNumber(const uint8_t* in) {
