@@ -43,17 +43,30 @@ public:
     explicit Bound(const NsxTree::Target& target)
         : target_(target), headed_(target.size >= 8), head_(headed_ ? headOf(target.bytes) : 0) {}
 
-    // Whether the entry is at or after the target (after, when strict).
-    bool satisfiedBy(const uint8_t* entry) const {
-        int c;
+    // The first of count entries of the given size that is at or after the
+    // target (after, when strict); count when none is.
+    int firstAtOrAfter(const uint8_t* entries, int size, int count) const {
+        int low = 0, high = count;
         if (headed_) {
-            const uint64_t head = headOf(entry);
-            if (head != head_) return head > head_;
-            c = compareEntry(entry + 8, target_.bytes + 8, target_.size - 8);
-        } else {
-            c = compareEntry(entry, target_.bytes, target_.size);
+            while (low < high) {
+                const int mid = (low + high) / 2;
+                const uint8_t* entry = entries + mid * size;
+                const uint64_t head = headOf(entry);
+                if (head > head_ || (head == head_ && tailSatisfiedBy(entry)))
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            return low;
         }
-        return target_.strict ? c > 0 : c >= 0;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (satisfies(compareEntry(entries + mid * size, target_.bytes, target_.size)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
     }
 
 private:
@@ -61,6 +74,10 @@ private:
         uint64_t word;
         std::memcpy(&word, bytes, 8);
         return __builtin_bswap64(word);
+    }
+    bool satisfies(int comparison) const { return target_.strict ? comparison > 0 : comparison >= 0; }
+    bool tailSatisfiedBy(const uint8_t* entry) const {
+        return satisfies(compareEntry(entry + 8, target_.bytes + 8, target_.size - 8));
     }
 
     const NsxTree::Target& target_;
@@ -112,15 +129,9 @@ const uint8_t* NsxTree::lowerBound(const Target& target, Path& path) {
     const uint8_t* page = node(no, -1);
     for (int level = page[nodeLevel];; --level) {
         const int size = entrySize(level);
-        int low = 0, high = countOf(page);
-        while (low < high) {
-            int mid = (low + high) / 2;
-            if (bound.satisfiedBy(entryAt(page, size, mid)))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        if (low == countOf(page)) {
+        const int count = countOf(page);
+        const int low = bound.firstAtOrAfter(entryAt(page, size, 0), size, count);
+        if (low == count) {
             // Only the root may hold nothing that qualifies; below it the
             // parent's entry promised an entry here.
             if (no != root_) file_.damaged("a branch entry does not match its child");
