@@ -12,7 +12,8 @@ NsxCursor::NsxCursor(NsxFile& file, std::string_view tagName)
 
 // Runs a search against a consistent state of the file and takes its
 // result. The search works in scratch space, since it may run again when
-// another process wrote meanwhile.
+// another process wrote meanwhile; the entry it lands on stays in the page
+// cache until it is taken, since nothing reads a page in between.
 template <class F>
 bool NsxCursor::move(F&& find) {
     searchSize_ = 0;  // a seek sets it again, with the codec it moved by
@@ -24,7 +25,7 @@ bool NsxCursor::move(F&& find) {
     codec_ = tag().codec;
     where_ = where;
     if (where == Where::On) {
-        entry_.assign(scratchEntry_.data(), scratchEntry_.size());
+        entry_.assign(landed_, size_t(codec_.entryBytes()));
         path_.swap(scratchPath_);
     } else {
         entry_.clear();
@@ -34,14 +35,13 @@ bool NsxCursor::move(F&& find) {
     return where == Where::On;
 }
 
-NsxCursor::Where NsxCursor::land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise,
-                                 const NsxKeyCodec& codec) {
+NsxCursor::Where NsxCursor::land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise) {
     if (!onEntry) return otherwise;
-    return land(tree.entry(path), codec);
+    return land(tree.entry(path));
 }
 
-NsxCursor::Where NsxCursor::land(const uint8_t* entry, const NsxKeyCodec& codec) {
-    scratchEntry_.assign(entry, size_t(codec.entryBytes()));
+NsxCursor::Where NsxCursor::land(const uint8_t* entry) {
+    landed_ = entry;
     return Where::On;
 }
 
@@ -67,10 +67,10 @@ bool NsxCursor::pathValid() const {
 }
 
 bool NsxCursor::first() {
-    return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
+    return move([&](NsxTree& tree, const NsxKeyCodec&) {
         NsxTree::Path& path = scratchPath_;
         bool on = tree.first(path);
-        return land(tree, path, on, Where::Eof, codec);
+        return land(tree, path, on, Where::Eof);
     });
 }
 
@@ -79,7 +79,7 @@ bool NsxCursor::last() {
         NsxTree::Path& path = scratchPath_;
         bool on = tree.last(path);
         if (on && uniqueView_) firstOfKey(tree, path, codec);
-        return land(tree, path, on, Where::Bof, codec);
+        return land(tree, path, on, Where::Bof);
     });
 }
 
@@ -98,7 +98,7 @@ bool NsxCursor::next() {
             on = tree.next(path);
         else
             on = tree.lowerBound({entry_.data(), entry_.size(), true}, path) != nullptr;
-        return land(tree, path, on, Where::Eof, codec);
+        return land(tree, path, on, Where::Eof);
     });
 }
 
@@ -126,23 +126,20 @@ bool NsxCursor::prev() {
         if (on && entry_.size() == size_t(codec.entryBytes()) &&
             std::memcmp(tree.entry(path), entry_.data(), compared) >= 0)
             file_.damaged("its entries are out of order");
-        return land(tree, path, on, Where::Bof, codec);
+        return land(tree, path, on, Where::Bof);
     });
 }
 
 bool NsxCursor::seek(std::string_view text, bool exact) {
     bool matched = false;
     move([&](NsxTree& tree, const NsxKeyCodec& codec) {
-        uint8_t wanted[nsxMaxKeyLength];
-        const size_t size = codec.encodeSearch(text, exact, wanted);
-        NsxTree::Path& path = scratchPath_;
-        std::memcpy(searchBytes_, wanted, size);
+        const size_t size = codec.encodeSearch(text, exact, searchBytes_);
         searchSize_ = size;
-        const uint8_t* entry = tree.lowerBound({wanted, size, false}, path);
+        const uint8_t* entry = tree.lowerBound({searchBytes_, size, false}, scratchPath_);
         if (!entry) return Where::Eof;
         if (landingHint_) landingHint_(nsxGetRecNo(entry + codec.keyBytes()));
-        matched = std::memcmp(entry, wanted, size) == 0;
-        return land(entry, codec);
+        matched = std::memcmp(entry, searchBytes_, size) == 0;
+        return land(entry);
     });
     searchText_.assign(text);
     searchExact_ = exact;
@@ -158,7 +155,7 @@ bool NsxCursor::seekLast(std::string_view text, bool exact) {
         bool on = tree.lowerBound({wanted, size, true}, path) ? tree.prev(path) : tree.last(path);
         matched = on && std::memcmp(tree.entry(path), wanted, size) == 0;
         if (on && uniqueView_) firstOfKey(tree, path, codec);
-        return land(tree, path, on, Where::Bof, codec);
+        return land(tree, path, on, Where::Bof);
     });
     return matched;
 }
@@ -174,7 +171,7 @@ bool NsxCursor::position(std::string_view keyText, uint32_t recNo) {
         const uint8_t* entry = tree.lowerBound({wanted, size, false}, path);
         if (!entry) return Where::Eof;
         matched = std::memcmp(entry, wanted, size) == 0;
-        return land(entry, codec);
+        return land(entry);
     });
     return matched;
 }

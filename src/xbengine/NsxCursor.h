@@ -95,9 +95,9 @@ private:
 
     template <class F>
     bool move(F&& find);
-    // The scratch entry takes the path's entry when onEntry.
-    Where land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise, const NsxKeyCodec& codec);
-    Where land(const uint8_t* entry, const NsxKeyCodec& codec);
+    // The search lands on the path's entry when onEntry.
+    Where land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise);
+    Where land(const uint8_t* entry);
     void firstOfKey(NsxTree& tree, NsxTree::Path& path, const NsxKeyCodec& codec) const;
     bool pathValid() const;
     // The tag's state in the file, looked up again only when the file's
@@ -115,7 +115,7 @@ private:
     uint64_t pathVersion_ = 0;
     const NsxFile::TagState* tag_ = nullptr;
     uint64_t tagVersion_ = 0;
-    EntryBytes scratchEntry_;
+    const uint8_t* landed_ = nullptr;  // the entry a search landed on, in the page cache
     NsxTree::Path scratchPath_;
     // The last seek's text and its bytes, so that comparing the entry found
     // with the same text again needs no second encoding.
