@@ -887,6 +887,12 @@ void NsxFile::dropCache() {
     recent_.fill(RecentPage{});
 }
 
+void NsxFile::remember(uint32_t no, std::list<CachedPage>::iterator at) {
+    RecentPage& slot = recent_[no % recent_.size()];
+    if (slot.no != UINT32_MAX && slot.used) slot.at->used = true;
+    slot = RecentPage{no, false, at->bytes.get(), at};
+}
+
 void NsxFile::forgetRecent(uint32_t no) {
     RecentPage& slot = recent_[no % recent_.size()];
     if (slot.no == no) slot = RecentPage{};
@@ -898,6 +904,11 @@ void NsxFile::forgetRecent(uint32_t no) {
 void NsxFile::evictIfFull() {
     while (!lru_.empty() && cached_.size() >= capacity_) {
         CachedPage& victim = lru_.back();
+        RecentPage& slot = recent_[victim.no % recent_.size()];
+        if (slot.no == victim.no && slot.used) {
+            slot.used = false;
+            victim.used = true;
+        }
         if (victim.used) {
             victim.used = false;
             lru_.splice(lru_.begin(), lru_, std::prev(lru_.end()));
@@ -913,13 +924,13 @@ void NsxFile::evictIfFull() {
 NsxFile::CachedPage& NsxFile::cachePage(uint32_t no, bool load) {
     RecentPage& recent = recent_[no % recent_.size()];
     if (recent.no == no) {
-        recent.at->used = true;
+        recent.used = true;
         return *recent.at;
     }
     auto found = cached_.find(no);
     if (found != cached_.end()) {
         found->second->used = true;
-        recent = RecentPage{no, found->second};
+        remember(no, found->second);
         return *found->second;
     }
     evictIfFull();
@@ -929,7 +940,7 @@ NsxFile::CachedPage& NsxFile::cachePage(uint32_t no, bool load) {
     if (load) preadPage(no, page.bytes.get());
     lru_.push_front(std::move(page));
     cached_[no] = lru_.begin();
-    recent = RecentPage{no, lru_.begin()};
+    remember(no, lru_.begin());
     return lru_.front();
 }
 

@@ -273,9 +273,16 @@ private:
     // without the hash lookup.
     struct RecentPage {
         uint32_t no = UINT32_MAX;  // no page has that number
+        // Found through this slot since the page last reached the front: a
+        // hit marks it here, beside the number it reads anyway, instead of
+        // in the page's list node, which it would otherwise have to fetch.
+        bool used = false;
+        uint8_t* bytes = nullptr;
         std::list<CachedPage>::iterator at;
     };
     std::array<RecentPage, 1024> recent_;
+    // Puts a page into its slot; the page the slot held keeps its mark in its node.
+    void remember(uint32_t no, std::list<CachedPage>::iterator at);
     void forgetRecent(uint32_t no);
 };
 
@@ -304,8 +311,8 @@ inline const uint8_t* NsxFile::readPage(uint32_t no) {
     if (no == 0 || no >= pageCount_) damaged("a page number lies outside it");
     RecentPage& recent = recent_[no % recent_.size()];
     if (recent.no != no) return cachePage(no, true).bytes.get();
-    recent.at->used = true;
-    return recent.at->bytes.get();
+    recent.used = true;
+    return recent.bytes;
 }
 
 template <class F>
