@@ -98,12 +98,15 @@ NsxTree::NsxTree(NsxFile& file, const NsxFile::TagState& tag)
     : file_(file),
       root_(tag.root),
       tagPage_(tag.tagPage),
-      entryBytes_(tag.codec.entryBytes()),
-      // Every page read checks its count against these: worked out once.
-      leafCapacity_(int(NsxFile::pageSize - nodeEntries) / entryBytes_),
-      branchCapacity_(int(NsxFile::pageSize - nodeEntries) / (entryBytes_ + 4)) {}
+      entryBytes_(tag.codec.entryBytes()) {}
 
-int NsxTree::capacity(int level) const { return level == 0 ? leafCapacity_ : branchCapacity_; }
+int NsxTree::capacity(int level) const { return int(NsxFile::pageSize - nodeEntries) / entrySize(level); }
+
+// Whether a page's entries fit in it: what a read checks, with a product
+// rather than the capacity's quotient, as every seek reads pages.
+bool NsxTree::fits(int count, int level) const {
+    return count * entrySize(level) <= int(NsxFile::pageSize - nodeEntries);
+}
 
 // Reads a tree page and checks that it is what the way down expects; level
 // -1 accepts the root at any level. Levels fall by one per step down, so no
@@ -116,7 +119,7 @@ const uint8_t* NsxTree::node(uint32_t no, int level) {
         file_.damaged("a tree page is out of place");
     if (get32(page + nodeOwner) != tagPage_) file_.damaged("a tree page belongs to another tag");
     const int count = countOf(page);
-    if (count > capacity(actual) || (count == 0 && no != root_)) file_.damaged("a tree page has a bad entry count");
+    if (!fits(count, actual) || (count == 0 && no != root_)) file_.damaged("a tree page has a bad entry count");
     return page;
 }
 

@@ -61,6 +61,7 @@ private:
     int rootLevel();
     int entrySize(int level) const { return level == 0 ? entryBytes_ : entryBytes_ + 4; }
     int capacity(int level) const;
+    bool fits(int count, int level) const;
     void descend(Path& path, bool rightmost);
     void insertAt(Path& path, int depth, const uint8_t* entry);
     void removeAt(Path& path, int depth);
@@ -71,8 +72,6 @@ private:
     uint32_t root_;
     uint32_t tagPage_;
     int entryBytes_;
-    int leafCapacity_;
-    int branchCapacity_;
 };
 
 }  // namespace xb
