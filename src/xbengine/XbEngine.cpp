@@ -241,11 +241,21 @@ void xb_Skip(int count) {
         xb::GuardedMove([count] { current()->Skip(count); });
 }
 
-int xb_Bof() { return current() && current()->Bof() ? 1 : 0; }
+// The position after a move, read once per move or more: the area is looked up once.
+int xb_Bof() {
+    const WorkArea* area = current();
+    return area && area->Bof() ? 1 : 0;
+}
 
-int xb_Eof() { return !current() || current()->Eof() ? 1 : 0; }
+int xb_Eof() {
+    const WorkArea* area = current();
+    return !area || area->Eof() ? 1 : 0;
+}
 
-int xb_RecNo() { return current() ? static_cast<int>(current()->RecNo()) : 0; }
+int xb_RecNo() {
+    const WorkArea* area = current();
+    return area ? static_cast<int>(area->RecNo()) : 0;
+}
 
 int xb_RecCount() { return current() ? static_cast<int>(current()->RecCount()) : 0; }
 
@@ -255,7 +265,10 @@ int xb_OrderRecNo() {
 
 int xb_Count() { return current() ? static_cast<int>(xb::GuardedMove([] { return current()->Count(); })) : 0; }
 
-int xb_Deleted() { return current() && current()->Deleted() ? 1 : 0; }
+int xb_Deleted() {
+    const WorkArea* area = current();
+    return area && area->Deleted() ? 1 : 0;
+}
 
 XbPlace xb_Place() {
     WorkArea* area = current();
