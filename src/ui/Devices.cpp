@@ -822,7 +822,7 @@ void TDeviceContext::ExtTextOut(int x, int y, unsigned options, const TRect* rec
     QPainter* p = activePainter();
     if (!p) return;
     // Set outside the saved state, so the next text finds it in place.
-    applyTextState(p);
+    if (!text.empty()) applyTextState(p);
     const bool framed = rect && (options & (ETO_OPAQUE | ETO_CLIPPED));
     if (!framed && angle == 0) {
         // Plain text needs no saved state or transform: every drawing call
