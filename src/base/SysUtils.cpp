@@ -68,6 +68,35 @@ void roundAtDigit(TFloatRec& r, int keep) {
     stripTrailingZeros(r);
 }
 
+// Whether Magnitude is the double nearest a decimal of at most four places
+// below 10^11, that decimal being TenThousandths / 10^4. Such a decimal has
+// at most 15 digits, and no two decimals of 15 digits or fewer share their
+// nearest double: it is the shortest text that reads back as the value.
+bool fromFourPlaceDecimal(double Magnitude, uint64_t& TenThousandths) {
+    const double whole = std::nearbyint(Magnitude * 1e4);
+    if (!(whole < 1e15) || whole / 1e4 != Magnitude) return false;
+    TenThousandths = static_cast<uint64_t>(whole);
+    return true;
+}
+
+// General text of a decimal of at most four places, given in ten-thousandths:
+// its whole part, then its places without trailing zeros.
+std::string fourPlaceText(bool Negative, uint64_t TenThousandths) {
+    char text[32];
+    char* end = text;
+    if (Negative && TenThousandths != 0) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, TenThousandths / 10000).ptr;
+    unsigned places = static_cast<unsigned>(TenThousandths % 10000);
+    if (places != 0) {
+        *end++ = DecimalSeparator;
+        for (unsigned unit = 1000; places != 0; unit /= 10) {
+            *end++ = static_cast<char>('0' + places / unit);
+            places %= unit;
+        }
+    }
+    return std::string(text, end);
+}
+
 void roundToDecimals(TFloatRec& r, int decimals) { roundAtDigit(r, r.Exponent + decimals); }
 
 char digitAt(const TFloatRec& r, int i) {
@@ -484,6 +513,15 @@ TFloatRec FloatToDecimal(double Value, int Precision) {
     TFloatRec r;
     if (Value == 0 || !std::isfinite(Value)) return r;
     r.Negative = Value < 0;
+    // What a table's number fields hold, read straight from integers.
+    uint64_t tenThousandths = 0;
+    if (Precision <= 15 && fromFourPlaceDecimal(std::fabs(Value), tenThousandths)) {
+        r.Digits = std::to_string(tenThousandths);
+        r.Exponent = static_cast<int>(r.Digits.size()) - 4;
+        stripTrailingZeros(r);
+        if (static_cast<int>(r.Digits.size()) <= Precision) return r;
+        r.Digits.clear();
+    }
     // The shortest digits that read back as the value: when they are no more
     // than Precision (at most 15), the exact value rounds to them, since a
     // double lies closer to them than half a step of 15 digits.
@@ -593,6 +631,10 @@ std::string FormatFloatRec(const std::string& Format, const TFloatRec& Value) {
 std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits) {
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+    // A number field's value, as lists and grids show it.
+    uint64_t tenThousandths = 0;
+    if (Format == ffGeneral && Precision >= 15 && fromFourPlaceDecimal(std::fabs(Value), tenThousandths))
+        return fourPlaceText(Value < 0, tenThousandths);
     return FloatRecToStrF(FloatToDecimal(Value, std::min(Precision, 15)), Format, Precision, Digits);
 }
 
@@ -679,8 +721,9 @@ bool TryStrToFloat(const std::string& S, double& Value) {
     size_t i = 0, n = S.size();
     while (i < n && S[i] == ' ') ++i;
     while (n > i && S[n - 1] == ' ') --n;
-    std::string text;  // rebuilt in C notation for strtod
-    if (i < n && (S[i] == '-' || S[i] == '+')) text += S[i++];
+    const size_t begin = i;
+    const bool negative = i < n && S[i] == '-';
+    if (i < n && (S[i] == '-' || S[i] == '+')) ++i;
     bool digits = false, point = false;
     uint64_t mantissa = 0;
     int digitCount = 0, fractionDigits = 0;
@@ -688,13 +731,11 @@ bool TryStrToFloat(const std::string& S, double& Value) {
         char c = S[i];
         if (c >= '0' && c <= '9') {
             digits = true;
-            text += c;
             mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
             ++digitCount;
             if (point) ++fractionDigits;
         } else if (c == DecimalSeparator && !point) {
             point = true;
-            text += '.';
         } else {
             return false;
         }
@@ -707,19 +748,19 @@ bool TryStrToFloat(const std::string& S, double& Value) {
         static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         const double v = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
-        Value = !text.empty() && text[0] == '-' ? -v : v;
+        Value = negative ? -v : v;
         return true;
     }
     if (i < n) {
-        text += 'e';
         ++i;
-        if (i < n && (S[i] == '-' || S[i] == '+')) text += S[i++];
+        if (i < n && (S[i] == '-' || S[i] == '+')) ++i;
         if (i >= n) return false;
-        for (; i < n; ++i) {
+        for (; i < n; ++i)
             if (S[i] < '0' || S[i] > '9') return false;
-            text += S[i];
-        }
     }
+    // The rest goes to strtod in C notation.
+    std::string text = S.substr(begin, n - begin);
+    if (point && DecimalSeparator != '.') std::replace(text.begin(), text.end(), DecimalSeparator, '.');
     errno = 0;
     double v = std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE && std::isinf(v)) return false;

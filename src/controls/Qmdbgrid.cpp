@@ -230,9 +230,11 @@ bool TQmDBGrid::IsCustomEditCell(int ACol, int ARow) {
 }
 
 bool TQmDBGrid::CanEditShow() {
-    if (IsCustomEditCell(Col(), Row())) return false;
+    // Asked at every data change: the grid's own state first, the cell's kind
+    // (a look through its control lines) only when an editor could show.
+    if (!TQmCustomDBGrid::CanEditShow()) return false;
     if (Options().Contains(dgAlwaysShowEditor) && !GridOrEditorFocused()) return false;
-    return TQmCustomDBGrid::CanEditShow();
+    return !IsCustomEditCell(Col(), Row());
 }
 
 // ---- geometry

@@ -753,10 +753,10 @@ int TDeviceContext::textWidth(const std::string& text, const std::vector<int>& d
     return (font_ ? font_ : defaultFont())->TextWidth(text);
 }
 
-void TDeviceContext::drawText(QPainter* p, double x, double baseline, const std::string& text,
-                              const std::vector<int>& dx) {
+// Font, colour and a transparent background for drawText. As with brushes,
+// only changes are passed on.
+void TDeviceContext::applyTextState(QPainter* p) const {
     const TDeviceFont& f = *(font_ ? font_ : defaultFont());
-    // As with brushes, only changes are passed on.
     const QFont& font = f.qtFont(caps_.Raster);
     if (p->font() != font) p->setFont(font);
     const QColor colour = qcolor(textColor_);
@@ -765,6 +765,12 @@ void TDeviceContext::drawText(QPainter* p, double x, double baseline, const std:
         pen.brush().style() != Qt::SolidPattern)
         p->setPen(colour);
     if (p->backgroundMode() != Qt::TransparentMode) p->setBackgroundMode(Qt::TransparentMode);
+}
+
+// REQUIRES: applyTextState(p) since the painter's state last changed.
+void TDeviceContext::drawText(QPainter* p, double x, double baseline, const std::string& text,
+                              const std::vector<int>& dx) {
+    const TDeviceFont& f = *(font_ ? font_ : defaultFont());
     if (dx.empty()) {
         p->drawText(QPointF(x, baseline), ToQString(text));
         return;
@@ -787,8 +793,11 @@ void TDeviceContext::ExtTextOut(int x, int y, unsigned options, const TRect* rec
     }
     const TDeviceFont& f = *(font_ ? font_ : defaultFont());
     TTextMetric tm = f.Metrics();
+    // The text's own opaque box lies inside a clipping rectangle that was
+    // just filled with the same colour, as every grid cell's is: no second fill.
+    const bool boxFill = bkMode_ == OPAQUE && !(rect && (options & ETO_OPAQUE) && (options & ETO_CLIPPED));
     // Measuring shapes the text again: only done when the width is used.
-    const bool needWidth = (textAlign_ & TA_CENTER) != TA_LEFT || bkMode_ == OPAQUE || updateCP;
+    const bool needWidth = (textAlign_ & TA_CENTER) != TA_LEFT || boxFill || updateCP;
     int width = needWidth ? textWidth(text, dx) : 0;
     int left = 0;
     switch (textAlign_ & TA_CENTER) {
@@ -812,12 +821,14 @@ void TDeviceContext::ExtTextOut(int x, int y, unsigned options, const TRect* rec
 
     QPainter* p = activePainter();
     if (!p) return;
+    // Set outside the saved state, so the next text finds it in place.
+    if (!text.empty()) applyTextState(p);
     const bool framed = rect && (options & (ETO_OPAQUE | ETO_CLIPPED));
     if (!framed && angle == 0) {
         // Plain text needs no saved state or transform: every drawing call
         // sets up the painter itself, and vector output stays small.
         if (text.empty()) return;
-        if (bkMode_ == OPAQUE)
+        if (boxFill)
             p->fillRect(QRect(x + left, y + baseline - tm.Ascent, width, tm.Height), qcolor(bkColor_));
         drawText(p, x + left, y + baseline, text, dx);
         return;
@@ -830,7 +841,7 @@ void TDeviceContext::ExtTextOut(int x, int y, unsigned options, const TRect* rec
     if (!text.empty()) {
         p->translate(x, y);
         if (angle != 0) p->rotate(-angle);
-        if (bkMode_ == OPAQUE) p->fillRect(QRect(left, baseline - tm.Ascent, width, tm.Height), qcolor(bkColor_));
+        if (boxFill) p->fillRect(QRect(left, baseline - tm.Ascent, width, tm.Height), qcolor(bkColor_));
         drawText(p, left, baseline, text, dx);
     }
     p->restore();

@@ -260,6 +260,7 @@ private:
     bool penVisible() const;
     void strokeAndFill(QPainterPath& fillPath, QPainterPath& strokePath, bool fill);
     bool strokeVector(QPainter* p, const QPainterPath& strokePath, bool dashed);
+    void applyTextState(QPainter* p) const;
     void drawText(QPainter* p, double x, double baseline, const std::string& text, const std::vector<int>& dx);
     int textWidth(const std::string& text, const std::vector<int>& dx) const;
 

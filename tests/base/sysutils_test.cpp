@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -190,6 +191,32 @@ TEST(FloatToStr, GeneralFormatSwitchesToScientificAtTheEnds) {
         {1e20, "1E20"},  {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1.23456789012346E15"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.expected;
+}
+
+// A decimal of up to 15 digits shows as itself, whatever its places (a table's
+// fields hold up to four, read from integers; more go the exact way), and so
+// do the doubles on either side of it, which lie within its 15th digit.
+TEST(FloatToStr, ShortDecimalsAndTheirNeighboursShowAsWritten) {
+    std::mt19937_64 random(71);
+    for (int places = 0; places <= 8; ++places)
+        for (int trial = 0; trial < 300; ++trial) {
+            const int wholeDigits = static_cast<int>(random() % (16 - places));
+            std::string whole, fraction;
+            for (int d = 0; d < wholeDigits; ++d) whole += static_cast<char>('0' + random() % 10);
+            for (int d = 0; d < places; ++d) fraction += static_cast<char>('0' + random() % 10);
+            const bool negative = trial % 3 == 0;
+            const std::string text = (negative ? "-" : "") + whole + "." + fraction;
+            whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+            fraction.erase(fraction.find_last_not_of('0') + 1);
+            std::string expected = (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
+            if (negative && expected != "0") expected.insert(0, "-");
+
+            const double value = std::strtod(text.c_str(), nullptr);
+            EXPECT_EQ(FloatToStr(value), expected) << text;
+            if (value == 0) continue;
+            EXPECT_EQ(FloatToStr(std::nextafter(value, HUGE_VAL)), expected) << text << " and above";
+            EXPECT_EQ(FloatToStr(std::nextafter(value, -HUGE_VAL)), expected) << text << " and below";
+        }
 }
 
 // Digits come from the exact binary value, rounded half away from zero:
