@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
@@ -96,13 +97,26 @@ Currency chargedQuantity(Currency Qty, const TField* Code, Currency Price) {
     return sells ? Cents::effectiveQuantity(Qty) : Qty;
 }
 
+// Whether an empty text written into Field leaves it blank, as an appended
+// record's fields are: true of text and date fields (a cleared number or
+// logical field is written as a zero or F).
+bool blankWhenEmpty(const TField* Field) {
+    return Field->DataType() == ftString || Field->DataType() == ftDate;
+}
+
 // The lab order fields of a line (temp2 from TYPE on) beside the lab order
-// table's fields of the same names, paired once for a save.
+// table's fields of the same names, paired once for a save. The lab order
+// table's names are gathered in one pass rather than sought for each field.
 std::vector<std::pair<TField*, TField*>> labRxFieldPairs(const TDataSet* Lines, const TDataSet* LabRx) {
+    std::unordered_map<std::string, TField*> orderFields;
+    for (TField* field : LabRx->Fields())
+        orderFields.emplace(upper(field->FieldName()), field);
     std::vector<std::pair<TField*, TField*>> pairs;
-    const auto fields = ScratchTables::Temp2().Fields;
-    for (size_t f = FirstLabRxField; f < fields.size(); ++f)
-        pairs.emplace_back(Lines->FieldByName(fields[f].Name), LabRx->FieldByName(fields[f].Name));
+    for (int f = Lines->FieldByName("TYPE")->Index(); f < Lines->Fields().Count(); ++f) {
+        TField* line = Lines->Fields()[f];
+        const auto order = orderFields.find(upper(line->FieldName()));
+        pairs.emplace_back(line, order != orderFields.end() ? order->second : LabRx->FieldByName(line->FieldName()));
+    }
     return pairs;
 }
 
@@ -482,11 +496,13 @@ void TReceiptDocument::updateSalesDetailTable() {
     auto ofThisReceipt = [&] { return !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; };
     const TLineFields line(temp2);
     std::vector<std::pair<TField*, TField*>> labRxFields;
-    const bool any = module_.SalesDetailXbase->Seek(number_);
+    // The lines overwrite the stored rows in order; once one is appended,
+    // the rest are appended after it.
+    bool onStored = module_.SalesDetailXbase->Seek(number_);
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++item;
-        const bool overwrite = any && ofThisReceipt();
+        const bool overwrite = onStored && ofThisReceipt();
         keyLineRecord(detail, overwrite, number_, item);
         const Currency linePrice = Cents::read(line.price);
         const Currency quantity = chargedQuantity(Cents::read(line.qty), line.code, linePrice);
@@ -513,11 +529,9 @@ void TReceiptDocument::updateSalesDetailTable() {
         if (overwrite)
             detail->Next();
         else
-            detail->Last();
+            onStored = false;
     }
     // Stored rows beyond the lines now on the receipt go, with their lab orders.
-    if (item > 0 && !detail->Eof())
-        detail->Next();
     if (module_.SalesDetailXbase->Seek(number_)) {
         while (ofThisReceipt()) {
             const int stored = detail->FieldByName("ITEM")->AsInteger();
@@ -538,8 +552,16 @@ void TReceiptDocument::updateLabRxTable(int Item, const std::vector<std::pair<TF
     labRx->SetIndexName("ID");
     const bool found = module_.LabRxXbase->Seek(ReceiptNumbers::labRxKey(number_, Item)) && !labRx->Eof();
     keyLineRecord(labRx, found, number_, Item);
-    for (const auto& [line, order] : Fields)
-        order->SetAsString(line->AsString());
+    for (const auto& [line, order] : Fields) {
+        if (line->DataType() == ftBoolean && order->DataType() == ftBoolean) {
+            order->SetAsBoolean(line->AsBoolean());  // a blank reads and is written as F, as through its text
+            continue;
+        }
+        const std::string value = line->AsString();
+        if (!found && value.empty() && blankWhenEmpty(order))
+            continue;  // the appended record is blank already
+        order->SetAsString(value);
+    }
     module_.LabRxXbase->Commit();
 }
 
