@@ -410,8 +410,7 @@ int TDBDataSet::GetRecordCount() const {
 
 void TDBDataSet::freeBlobs(uint8_t* RecBuf) {
     if (!RecBuf) return;
-    for (int i = 0; i < FieldCount(); ++i) {
-        TField* field = Fields()[i];
+    for (TField* field : Fields()) {
         if (field->IsBlob() && field->FieldNo() > 0)
             engine().FreeBlob(handle_, RecBuf, static_cast<uint16_t>(field->FieldNo()));
     }
