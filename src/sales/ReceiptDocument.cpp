@@ -498,7 +498,8 @@ void TReceiptDocument::updateSalesDetailTable() {
     std::vector<std::pair<TField*, TField*>> labRxFields;
     // The lines overwrite the stored rows in order; once one is appended,
     // the rest are appended after it.
-    bool onStored = module_.SalesDetailXbase->Seek(number_);
+    const bool hadStored = module_.SalesDetailXbase->Seek(number_);
+    bool onStored = hadStored;
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++item;
@@ -531,8 +532,9 @@ void TReceiptDocument::updateSalesDetailTable() {
         else
             onStored = false;
     }
-    // Stored rows beyond the lines now on the receipt go, with their lab orders.
-    if (module_.SalesDetailXbase->Seek(number_)) {
+    // Stored rows beyond the lines now on the receipt go, with their lab
+    // orders; a receipt that had none has only the rows just written.
+    if (hadStored && module_.SalesDetailXbase->Seek(number_)) {
         while (ofThisReceipt()) {
             const int stored = detail->FieldByName("ITEM")->AsInteger();
             if (stored > item) {
