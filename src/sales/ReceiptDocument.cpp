@@ -263,26 +263,35 @@ void TReceiptDocument::LoadFromLabRxTable() {
     temp2->Post();
 }
 
-TReceiptFigures TReceiptDocument::Totals() const {
+std::vector<TReceiptDocument::TLine> TReceiptDocument::readLines() const {
     TTable* temp2 = module_.Temp2Table;
     const TLineFields line(temp2);
+    std::vector<TLine> lines;
+    for (temp2->First(); !temp2->Eof(); temp2->Next())
+        lines.push_back({Cents::read(line.price), Cents::read(line.qty), line.tax->AsBoolean(), line.code->AsString()});
+    return lines;
+}
+
+TReceiptFigures TReceiptDocument::totalsOf(const std::vector<TLine>& Lines) const {
     Currency subTotal, taxed;
-    for (temp2->First(); !temp2->Eof(); temp2->Next()) {
-        const Currency cost = Cents::lineCost(Cents::read(line.price), Cents::read(line.qty));
+    for (const TLine& line : Lines) {
+        const Currency cost = Cents::lineCost(line.price, line.qty);
         subTotal += cost;
-        if (line.tax->AsBoolean())
+        if (line.taxed)
             taxed += cost;
     }
     const Currency tax = Cents::tax(taxed, rate_);
     return {subTotal, tax, subTotal + tax};
 }
 
+TReceiptFigures TReceiptDocument::Totals() const { return totalsOf(readLines()); }
+
 Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
     return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code"),
                            Cents::read(Lines->FieldByName("Price")));
 }
 
-bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
+bool TReceiptDocument::checkWidths(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
     struct Check {
         const char* name;
         Currency value;
@@ -293,19 +302,15 @@ bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
                                  {"TOTAL", Now.Total, 10, 2},
                                  {"BALANCE", Now.Total, 10, 2},
                                  {"Patient BALANCE change", Now.Total - posted_.Total, 10, 2}};
-    TTable* temp2 = module_.Temp2Table;
-    const TLineFields fields(temp2);
     TItemStock items(module_.ItemTable, module_.ItemXbase);
-    int line = 0;
-    for (temp2->First(); !temp2->Eof(); temp2->Next()) {
-        ++line;
-        const Currency price = Cents::read(fields.price);
-        const Currency qty = Cents::read(fields.qty);
-        checks.push_back({"Price", price, 7, 2});
-        checks.push_back({"Amount", Cents::lineCost(price, qty), 11, 2});
-        const std::string code = trimmed(fields.code->AsString());
-        if (qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
-            ShowMessage("Line " + std::to_string(line) + ": item " + code +
+    int number = 0;
+    for (const TLine& line : Lines) {
+        ++number;
+        checks.push_back({"Price", line.price, 7, 2});
+        checks.push_back({"Amount", Cents::lineCost(line.price, line.qty), 11, 2});
+        const std::string code = trimmed(line.code);
+        if (line.qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
+            ShowMessage("Line " + std::to_string(number) + ": item " + code +
                         " is counted in whole units; its quantity cannot have a fraction.");
             return false;
         }
@@ -378,8 +383,9 @@ bool TReceiptDocument::SaveReceipt() {
         posted_ = {Cents::read(sales->FieldByName("SUBTOTAL")), Cents::read(sales->FieldByName("SALESTAX")),
                    Cents::read(sales->FieldByName("TOTAL"))};
     }
-    const TReceiptFigures now = Totals();
-    if (!checkWidths(now))
+    const std::vector<TLine> lines = readLines();
+    const TReceiptFigures now = totalsOf(lines);
+    if (!checkWidths(now, lines))
         return false;
     // Undone with the scope, should it fail: the next save starts from here again.
     const bool wasNew = newReceipt_;
@@ -396,7 +402,7 @@ bool TReceiptDocument::SaveReceipt() {
             temp1->FieldByName("Receipt")->SetAsString(number_);
             temp1->Post();
             newReceipt_ = false;
-            updateSalesTables(now);
+            updateSalesTables(now, lines);
             scope.end();
             if (temp1->FieldByName("BillInsur")->AsBoolean() && CreateClaim)
                 CreateClaim(number_);
@@ -404,7 +410,7 @@ bool TReceiptDocument::SaveReceipt() {
             number_ = *typed;
             scope.Changing("receipt " + number_);
             if (posted_.Total != now.Total || module_.ReceiptChanged)
-                updateSalesTables(now);
+                updateSalesTables(now, lines);
             scope.end();
         }
     } catch (const std::exception& e) {
@@ -424,9 +430,9 @@ bool TReceiptDocument::SaveReceipt() {
     return true;
 }
 
-void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now) {
+void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
     updateSalesMasterRecord(Now);
-    updateItemTable();
+    updateItemTable(Lines);
     updateSalesDetailTable();
     TTable* temp1 = module_.Temp1Table;
     const std::string patID = trimmed(temp1->FieldByName("PatID")->AsString());
@@ -464,7 +470,7 @@ Currency TReceiptDocument::paymentsApplied() {
     return paid;
 }
 
-void TReceiptDocument::updateItemTable() {
+void TReceiptDocument::updateItemTable(const std::vector<TLine>& Lines) {
     TItemStock stock(module_.ItemTable, module_.ItemXbase);
     TTable* detail = module_.SalesDetailTable;
     detail->SetIndexName("Receipt");
@@ -476,10 +482,8 @@ void TReceiptDocument::updateItemTable() {
         for (; !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; detail->Next())
             stock.move(code->AsString(), Cents::read(qty), +1);
     }
-    TTable* temp2 = module_.Temp2Table;
-    const TLineFields line(temp2);
-    for (temp2->First(); !temp2->Eof(); temp2->Next())
-        stock.move(line.code->AsString(), Cents::read(line.qty), -1);
+    for (const TLine& line : Lines)
+        stock.move(line.code, line.qty, -1);
 }
 
 void TReceiptDocument::updateSalesDetailTable() {
@@ -511,7 +515,7 @@ void TReceiptDocument::updateSalesDetailTable() {
         Cents::write(qty, quantity);
         code->SetAsString(line.code->AsString());
         desc->SetAsString(line.desc->AsString());
-        price->SetAsString(line.price->AsString());
+        Cents::write(price, linePrice);
         Cents::write(amount, cost);
         taxed->SetAsBoolean(line.tax->AsBoolean());
         module_.SalesDetailXbase->Commit();
