@@ -723,8 +723,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::InternalPost() {
-    for (int i = 0; i < fields_.Count(); ++i) {
-        TField* field = fields_[i];
+    for (TField* field : fields_) {
         if (field->Required() && !field->ReadOnly() && field->FieldKind() == fkData && field->IsNull())
             DatabaseErrorFmt(SFieldRequired, {field->DisplayName()});
     }

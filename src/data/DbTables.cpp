@@ -410,8 +410,7 @@ int TDBDataSet::GetRecordCount() const {
 
 void TDBDataSet::freeBlobs(uint8_t* RecBuf) {
     if (!RecBuf) return;
-    for (int i = 0; i < FieldCount(); ++i) {
-        TField* field = Fields()[i];
+    for (TField* field : Fields()) {
         if (field->IsBlob() && field->FieldNo() > 0)
             engine().FreeBlob(handle_, RecBuf, static_cast<uint16_t>(field->FieldNo()));
     }
@@ -616,13 +615,15 @@ void TTable::UpdateIndexDefs() {
 
 void TTable::InternalClose() {
     indexFields_.clear();
+    orderInForce_ = false;
     TDBDataSet::InternalClose();
 }
 
 void TTable::readIndexFields() {
     indexFields_.clear();
     IDXDesc desc;
-    if (engine().GetIndexDesc(Handle(), 0, &desc) != DBIERR_NONE) return;
+    orderInForce_ = engine().GetIndexDesc(Handle(), 0, &desc) == DBIERR_NONE;
+    if (!orderInForce_) return;
     for (int i = 0; i < desc.iFldsInKey && i < static_cast<int>(desc.aiKeyFld.size()); ++i)
         if (TField* field = Fields().FieldByNumber(desc.aiKeyFld[i])) indexFields_.push_back(field);
 }
@@ -845,6 +846,11 @@ void TTable::SetIndexName(const std::string& Value) {
     CheckBrowseMode();
     UpdateCursorPos();
     hDBICur handle = Handle();
+    // The order in force, set again, changes nothing: the engine keeps it
+    // and the record stays. One the engine gave up meanwhile (its tag gone)
+    // is no longer in force and is set anew.
+    if (Value == indexName_ && orderInForce_ && engine().GetIndexDesc(handle, 0, nullptr) == DBIERR_NONE)
+        return;
     Check(engine().SwitchToIndex(handle, Value.c_str(), Value.c_str(), 0, true));
     indexName_ = Value;
     readIndexFields();

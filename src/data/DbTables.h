@@ -280,6 +280,8 @@ private:
     bool exclusive_ = false;
     TIndexDefs indexDefs_;
     std::vector<TField*> indexFields_;
+    // The engine had an order in force when the index fields were last read.
+    bool orderInForce_ = false;
     TKeyBuffer keyBuffers_[kiCount];
     TKeyBuffer savedKey_;
     TKeyIndex keyIndex_ = kiLookup;

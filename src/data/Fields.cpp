@@ -229,9 +229,19 @@ bool TStringField::displayTextInPlace(std::string_view& Text) const {
 }
 
 void TStringField::SetAsStringValue(const std::string& Value) {
-    std::vector<char> buffer(DataSize(), 0);
-    std::memcpy(buffer.data(), Value.data(), std::min<size_t>(Value.size(), Size()));
-    SetData(buffer.data());
+    // Most fields are short: their value is staged on the stack, not the heap.
+    constexpr size_t onStack = 256;
+    char local[onStack];
+    std::vector<char> large;
+    const size_t size = static_cast<size_t>(DataSize());
+    char* buffer = local;
+    if (size > onStack) {
+        large.resize(size);
+        buffer = large.data();
+    }
+    std::memset(buffer, 0, size);
+    std::memcpy(buffer, Value.data(), std::min<size_t>(Value.size(), Size()));
+    SetData(buffer);
 }
 
 int TStringField::GetAsInteger() const {

@@ -354,6 +354,9 @@ public:
     // Raises "Field index out of range" for a bad index.
     TField* Fields(int Index) const;
     TField* operator[](int Index) const { return Fields(Index); }
+    // For a pass over every field, without an index check per field.
+    std::vector<TField*>::const_iterator begin() const { return list_.begin(); }
+    std::vector<TField*>::const_iterator end() const { return list_.end(); }
     // Without regard to case; nullptr when absent.
     TField* FindField(const std::string& FieldName) const;
     TField* FieldByNumber(int FieldNo) const;

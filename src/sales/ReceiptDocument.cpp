@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
@@ -96,13 +97,26 @@ Currency chargedQuantity(Currency Qty, const TField* Code, Currency Price) {
     return sells ? Cents::effectiveQuantity(Qty) : Qty;
 }
 
+// Whether an empty text written into Field leaves it blank, as an appended
+// record's fields are: true of text and date fields (a cleared number or
+// logical field is written as a zero or F).
+bool blankWhenEmpty(const TField* Field) {
+    return Field->DataType() == ftString || Field->DataType() == ftDate;
+}
+
 // The lab order fields of a line (temp2 from TYPE on) beside the lab order
-// table's fields of the same names, paired once for a save.
+// table's fields of the same names, paired once for a save. The lab order
+// table's names are gathered in one pass rather than sought for each field.
 std::vector<std::pair<TField*, TField*>> labRxFieldPairs(const TDataSet* Lines, const TDataSet* LabRx) {
+    std::unordered_map<std::string, TField*> orderFields;
+    for (TField* field : LabRx->Fields())
+        orderFields.emplace(upper(field->FieldName()), field);
     std::vector<std::pair<TField*, TField*>> pairs;
-    const auto fields = ScratchTables::Temp2().Fields;
-    for (size_t f = FirstLabRxField; f < fields.size(); ++f)
-        pairs.emplace_back(Lines->FieldByName(fields[f].Name), LabRx->FieldByName(fields[f].Name));
+    for (int f = Lines->FieldByName("TYPE")->Index(); f < Lines->Fields().Count(); ++f) {
+        TField* line = Lines->Fields()[f];
+        const auto order = orderFields.find(upper(line->FieldName()));
+        pairs.emplace_back(line, order != orderFields.end() ? order->second : LabRx->FieldByName(line->FieldName()));
+    }
     return pairs;
 }
 
@@ -249,26 +263,35 @@ void TReceiptDocument::LoadFromLabRxTable() {
     temp2->Post();
 }
 
-TReceiptFigures TReceiptDocument::Totals() const {
+std::vector<TReceiptDocument::TLine> TReceiptDocument::readLines() const {
     TTable* temp2 = module_.Temp2Table;
     const TLineFields line(temp2);
+    std::vector<TLine> lines;
+    for (temp2->First(); !temp2->Eof(); temp2->Next())
+        lines.push_back({Cents::read(line.price), Cents::read(line.qty), line.tax->AsBoolean(), line.code->AsString()});
+    return lines;
+}
+
+TReceiptFigures TReceiptDocument::totalsOf(const std::vector<TLine>& Lines) const {
     Currency subTotal, taxed;
-    for (temp2->First(); !temp2->Eof(); temp2->Next()) {
-        const Currency cost = Cents::lineCost(Cents::read(line.price), Cents::read(line.qty));
+    for (const TLine& line : Lines) {
+        const Currency cost = Cents::lineCost(line.price, line.qty);
         subTotal += cost;
-        if (line.tax->AsBoolean())
+        if (line.taxed)
             taxed += cost;
     }
     const Currency tax = Cents::tax(taxed, rate_);
     return {subTotal, tax, subTotal + tax};
 }
 
+TReceiptFigures TReceiptDocument::Totals() const { return totalsOf(readLines()); }
+
 Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
     return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code"),
                            Cents::read(Lines->FieldByName("Price")));
 }
 
-bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
+bool TReceiptDocument::checkWidths(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
     struct Check {
         const char* name;
         Currency value;
@@ -279,19 +302,15 @@ bool TReceiptDocument::checkWidths(const TReceiptFigures& Now) {
                                  {"TOTAL", Now.Total, 10, 2},
                                  {"BALANCE", Now.Total, 10, 2},
                                  {"Patient BALANCE change", Now.Total - posted_.Total, 10, 2}};
-    TTable* temp2 = module_.Temp2Table;
-    const TLineFields fields(temp2);
     TItemStock items(module_.ItemTable, module_.ItemXbase);
-    int line = 0;
-    for (temp2->First(); !temp2->Eof(); temp2->Next()) {
-        ++line;
-        const Currency price = Cents::read(fields.price);
-        const Currency qty = Cents::read(fields.qty);
-        checks.push_back({"Price", price, 7, 2});
-        checks.push_back({"Amount", Cents::lineCost(price, qty), 11, 2});
-        const std::string code = trimmed(fields.code->AsString());
-        if (qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
-            ShowMessage("Line " + std::to_string(line) + ": item " + code +
+    int number = 0;
+    for (const TLine& line : Lines) {
+        ++number;
+        checks.push_back({"Price", line.price, 7, 2});
+        checks.push_back({"Amount", Cents::lineCost(line.price, line.qty), 11, 2});
+        const std::string code = trimmed(line.code);
+        if (line.qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
+            ShowMessage("Line " + std::to_string(number) + ": item " + code +
                         " is counted in whole units; its quantity cannot have a fraction.");
             return false;
         }
@@ -364,8 +383,9 @@ bool TReceiptDocument::SaveReceipt() {
         posted_ = {Cents::read(sales->FieldByName("SUBTOTAL")), Cents::read(sales->FieldByName("SALESTAX")),
                    Cents::read(sales->FieldByName("TOTAL"))};
     }
-    const TReceiptFigures now = Totals();
-    if (!checkWidths(now))
+    const std::vector<TLine> lines = readLines();
+    const TReceiptFigures now = totalsOf(lines);
+    if (!checkWidths(now, lines))
         return false;
     // Undone with the scope, should it fail: the next save starts from here again.
     const bool wasNew = newReceipt_;
@@ -382,7 +402,7 @@ bool TReceiptDocument::SaveReceipt() {
             temp1->FieldByName("Receipt")->SetAsString(number_);
             temp1->Post();
             newReceipt_ = false;
-            updateSalesTables(now);
+            updateSalesTables(now, lines);
             scope.end();
             if (temp1->FieldByName("BillInsur")->AsBoolean() && CreateClaim)
                 CreateClaim(number_);
@@ -390,7 +410,7 @@ bool TReceiptDocument::SaveReceipt() {
             number_ = *typed;
             scope.Changing("receipt " + number_);
             if (posted_.Total != now.Total || module_.ReceiptChanged)
-                updateSalesTables(now);
+                updateSalesTables(now, lines);
             scope.end();
         }
     } catch (const std::exception& e) {
@@ -410,9 +430,9 @@ bool TReceiptDocument::SaveReceipt() {
     return true;
 }
 
-void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now) {
+void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
     updateSalesMasterRecord(Now);
-    updateItemTable();
+    updateItemTable(Lines);
     updateSalesDetailTable();
     TTable* temp1 = module_.Temp1Table;
     const std::string patID = trimmed(temp1->FieldByName("PatID")->AsString());
@@ -450,7 +470,7 @@ Currency TReceiptDocument::paymentsApplied() {
     return paid;
 }
 
-void TReceiptDocument::updateItemTable() {
+void TReceiptDocument::updateItemTable(const std::vector<TLine>& Lines) {
     TItemStock stock(module_.ItemTable, module_.ItemXbase);
     TTable* detail = module_.SalesDetailTable;
     detail->SetIndexName("Receipt");
@@ -462,10 +482,8 @@ void TReceiptDocument::updateItemTable() {
         for (; !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; detail->Next())
             stock.move(code->AsString(), Cents::read(qty), +1);
     }
-    TTable* temp2 = module_.Temp2Table;
-    const TLineFields line(temp2);
-    for (temp2->First(); !temp2->Eof(); temp2->Next())
-        stock.move(line.code->AsString(), Cents::read(line.qty), -1);
+    for (const TLine& line : Lines)
+        stock.move(line.code, line.qty, -1);
 }
 
 void TReceiptDocument::updateSalesDetailTable() {
@@ -482,11 +500,14 @@ void TReceiptDocument::updateSalesDetailTable() {
     auto ofThisReceipt = [&] { return !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; };
     const TLineFields line(temp2);
     std::vector<std::pair<TField*, TField*>> labRxFields;
-    const bool any = module_.SalesDetailXbase->Seek(number_);
+    // The lines overwrite the stored rows in order; once one is appended,
+    // the rest are appended after it.
+    const bool hadStored = module_.SalesDetailXbase->Seek(number_);
+    bool onStored = hadStored;
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++item;
-        const bool overwrite = any && ofThisReceipt();
+        const bool overwrite = onStored && ofThisReceipt();
         keyLineRecord(detail, overwrite, number_, item);
         const Currency linePrice = Cents::read(line.price);
         const Currency quantity = chargedQuantity(Cents::read(line.qty), line.code, linePrice);
@@ -494,7 +515,7 @@ void TReceiptDocument::updateSalesDetailTable() {
         Cents::write(qty, quantity);
         code->SetAsString(line.code->AsString());
         desc->SetAsString(line.desc->AsString());
-        price->SetAsString(line.price->AsString());
+        Cents::write(price, linePrice);
         Cents::write(amount, cost);
         taxed->SetAsBoolean(line.tax->AsBoolean());
         module_.SalesDetailXbase->Commit();
@@ -513,12 +534,11 @@ void TReceiptDocument::updateSalesDetailTable() {
         if (overwrite)
             detail->Next();
         else
-            detail->Last();
+            onStored = false;
     }
-    // Stored rows beyond the lines now on the receipt go, with their lab orders.
-    if (item > 0 && !detail->Eof())
-        detail->Next();
-    if (module_.SalesDetailXbase->Seek(number_)) {
+    // Stored rows beyond the lines now on the receipt go, with their lab
+    // orders; a receipt that had none has only the rows just written.
+    if (hadStored && module_.SalesDetailXbase->Seek(number_)) {
         while (ofThisReceipt()) {
             const int stored = detail->FieldByName("ITEM")->AsInteger();
             if (stored > item) {
@@ -538,8 +558,16 @@ void TReceiptDocument::updateLabRxTable(int Item, const std::vector<std::pair<TF
     labRx->SetIndexName("ID");
     const bool found = module_.LabRxXbase->Seek(ReceiptNumbers::labRxKey(number_, Item)) && !labRx->Eof();
     keyLineRecord(labRx, found, number_, Item);
-    for (const auto& [line, order] : Fields)
-        order->SetAsString(line->AsString());
+    for (const auto& [line, order] : Fields) {
+        if (line->DataType() == ftBoolean && order->DataType() == ftBoolean) {
+            order->SetAsBoolean(line->AsBoolean());  // a blank reads and is written as F, as through its text
+            continue;
+        }
+        const std::string value = line->AsString();
+        if (!found && value.empty() && blankWhenEmpty(order))
+            continue;  // the appended record is blank already
+        order->SetAsString(value);
+    }
     module_.LabRxXbase->Commit();
 }
 

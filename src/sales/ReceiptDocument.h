@@ -70,17 +70,26 @@ public:
     const LedgerPostings::TReceiptFigures& Posted() const { return posted_; }
 
 private:
-    // Refuses figures that do not fit their fields (message naming them).
-    bool checkWidths(const LedgerPostings::TReceiptFigures& Now);
+    // A line of temp2 as a save reads it, once for all its passes.
+    struct TLine {
+        Currency price, qty;
+        bool taxed;
+        std::string code;
+    };
+    std::vector<TLine> readLines() const;
+    LedgerPostings::TReceiptFigures totalsOf(const std::vector<TLine>& Lines) const;
+    // Refuses figures that do not fit their fields and a fraction of a
+    // counted item (message naming them).
+    bool checkWidths(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines);
     // Refuses an empty Date and a due date (Date + Terms) off the calendar.
     bool checkDates();
     // Locks the sales record the table stands on and reads it again; false,
     // with the receipt named, when another workstation deleted it meanwhile,
     // or with the lock message when it is held.
     bool lockStored(TRecordLocks& Locks, const std::string& Number);
-    void updateSalesTables(const LedgerPostings::TReceiptFigures& Now);
+    void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines);
     void updateSalesMasterRecord(const LedgerPostings::TReceiptFigures& Now);
-    void updateItemTable();
+    void updateItemTable(const std::vector<TLine>& Lines);
     void updateSalesDetailTable();
     // Writes the lab order of the current temp2 line, Fields pairing its
     // fields with the lab order table's.

@@ -322,13 +322,16 @@ bool TEngineGlue::StoredTextSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOf
 }
 
 DBIResult TEngineGlue::PutField(hDBICur hCursor, uint16_t iField, uint8_t* pRecBuf, const void* pSrc) {
-    TCursor cursor(*this, hCursor);
-    if (!cursor)
+    // A value is written into the caller's buffer by the area's field list
+    // alone, as GetField reads it: the engine's selected area does not come
+    // into it (the date window is the engine's, not an area's).
+    const TDbiWorkArea* area = OpenWorkArea(hCursor & 0xFFFF);
+    if (!area)
         return DBIERR_INVALIDHNDL;
-    const TGlueField* field = cursor->Field(iField);
+    const TGlueField* field = area->Field(iField);
     if (!field || !pRecBuf)
         return DBIERR_NA;
-    uint16_t type = cursor->LogicalDescs[iField - 1].iFldType;
+    uint16_t type = area->LogicalDescs[iField - 1].iFldType;
     TDateWindow window = type == fldDATE ? dateWindow() : TDateWindow{};
     return writeFieldValue(*field, type, pRecBuf, pSrc, window);
 }

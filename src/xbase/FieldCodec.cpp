@@ -43,13 +43,11 @@ std::string FieldText(const TGlueField& f, const uint8_t* RecBuf) {
 }
 
 void PutText(const TGlueField& f, uint8_t* RecBuf, const std::string& text, bool rightAligned) {
-    std::string bytes(static_cast<size_t>(f.Width), ' ');
-    size_t n = std::min(text.size(), bytes.size());
-    if (rightAligned)
-        bytes.replace(bytes.size() - n, n, text, 0, n);
-    else
-        bytes.replace(0, n, text, 0, n);
-    std::memcpy(RecBuf + f.Offset, bytes.data(), bytes.size());
+    const size_t width = static_cast<size_t>(f.Width);
+    const size_t n = std::min(text.size(), width);
+    uint8_t* field = RecBuf + f.Offset;
+    std::memset(field, ' ', width);
+    std::memcpy(field + (rightAligned ? width - n : 0), text.data(), n);
 }
 
 bool AllDigits(const std::string& s) {

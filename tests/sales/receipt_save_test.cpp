@@ -49,6 +49,43 @@ TEST_F(MoneyTest, ReceiptOpenedThroughThePaddedNumberKeepsOneLabOrderPerLine) {
     EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
+TEST_F(MoneyTest, ALabOrderKeepsEachKindOfFieldAndLosesWhatItsLineClears) {
+    newReceipt("7", {{"LENS1", "1", "40.00", true, "S"}});
+    TTable* temp2 = module->Temp2Table;
+    const TDateTime promised = EncodeDate(2026, 3, 20);
+    temp2->Edit();
+    temp2->FieldByName("SPHERE_R")->SetAsString("-2.00");
+    temp2->FieldByName("PROMISED")->SetAsDateTime(promised);
+    temp2->FieldByName("DPD_TOT")->SetAsString("31.5");
+    temp2->FieldByName("PROGRESSIV")->SetAsBoolean(true);
+    temp2->Post();
+    ASSERT_TRUE(receipt->SaveReceipt());
+    const std::string number = receipt->ReceiptNumber();
+
+    ASSERT_TRUE(receipt->OpenReceipt(number));
+    goLine(1);
+    EXPECT_EQ(Trim(temp2->FieldByName("SPHERE_R")->AsString()), "-2.00");
+    EXPECT_EQ(temp2->FieldByName("PROMISED")->AsDateTime(), promised);
+    EXPECT_EQ(temp2->FieldByName("DPD_TOT")->AsString(), "31.5");
+    EXPECT_TRUE(temp2->FieldByName("PROGRESSIV")->AsBoolean());
+
+    // Saved again with those cleared, the stored order loses them too.
+    temp2->Edit();
+    temp2->FieldByName("SPHERE_R")->SetAsString("");
+    temp2->FieldByName("PROMISED")->Clear();
+    temp2->FieldByName("PROGRESSIV")->SetAsBoolean(false);
+    temp2->Post();
+    module->ReceiptChanged = true;
+    ASSERT_TRUE(receipt->SaveReceipt());
+    ASSERT_TRUE(receipt->OpenReceipt(number));
+    goLine(1);
+    EXPECT_EQ(Trim(temp2->FieldByName("SPHERE_R")->AsString()), "");
+    EXPECT_TRUE(temp2->FieldByName("PROMISED")->IsNull());
+    EXPECT_FALSE(temp2->FieldByName("PROGRESSIV")->AsBoolean());
+    EXPECT_EQ(temp2->FieldByName("DPD_TOT")->AsString(), "31.5");
+    EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "LabRx.dbf", "RECEIPT", number), 1);
+}
+
 TEST_F(MoneyTest, LinesAddedToAStoredReceiptAreAllKeptWhetherOrNotItIsTheNewest) {
     // The newest receipt's rows are the last of the detail table: a line
     // appended there must not be taken for a stored row and overwritten.
