@@ -13,18 +13,22 @@ TWA::TWA(int Area) {
         invalid_ = true;
         return;
     }
+    const int current = xb_WorkArea(nullptr);
     if (xb_SysProp(XB_SP_AREA_IN_USE, Area) != 0) {
-        previous_ = xb_Select(Area);
+        // Calls mostly follow one another on one table, whose area is then
+        // selected already: selecting it again would change nothing.
+        previous_ = current == Area ? current : xb_Select(Area);
         selected_ = true;
         return;
     }
-    int current = xb_WorkArea(nullptr);
     previous_ = current > MaxWorkArea ? 0 : current;
 }
 
 TWA::~TWA() {
     // An area in use has an alias; asking that first spares copying the alias.
-    if (previous_ > 0 && (xb_SysProp(XB_SP_AREA_IN_USE, previous_) != 0 || *xb_Alias(previous_) != '\0'))
+    // The area still selected needs no selecting.
+    if (previous_ > 0 && xb_WorkArea(nullptr) != previous_ &&
+        (xb_SysProp(XB_SP_AREA_IN_USE, previous_) != 0 || *xb_Alias(previous_) != '\0'))
         xb_Select(previous_);
 }
 

@@ -1,5 +1,6 @@
 #include "xbase/Xbase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -123,6 +124,15 @@ int TXbaseEnv::ErrorLevel(int Level) { return static_cast<int16_t>(xb_ErrorLevel
 void TXbaseDataLink::ActiveChanged() { owner_->activeChanged(); }
 
 // ---------------------------------------------------------------------------
+// TFieldList
+
+namespace {
+std::atomic<uint64_t> lastFieldList{0};
+}  // namespace
+
+TFieldList::TFieldList(std::initializer_list<std::string> Names) : names_(Names), number_(++lastFieldList) {}
+
+// ---------------------------------------------------------------------------
 // TXbase
 
 namespace {
@@ -213,8 +223,12 @@ void TXbase::afterMove(TTable* Table) {
 
 template <class Step>
 void TXbase::moved(TTable* Table, Step step) {
-    engineMove(Table, step);
-    afterMove(Table);
+    // The dataset reads the record while the table's area is still selected,
+    // so its read need not select it again.
+    engineMove(Table, [&] {
+        step();
+        afterMove(Table);
+    });
 }
 
 void TXbase::indexChanged(TTable* Table, int Order) {
@@ -362,14 +376,15 @@ void TXbase::PaddedFieldValue(const std::string& FieldName, std::string& Value) 
     }
 }
 
-const std::vector<TXbase::FieldPlace>& TXbase::fieldPlaces(TTable* Table, const std::vector<std::string>& FieldNames) {
-    bool known = placesTable_ == Table && places_.size() == FieldNames.size();
-    for (size_t i = 0; known && i < FieldNames.size(); ++i) known = places_[i].Name == FieldNames[i];
-    if (known) return places_;
+const std::vector<TXbase::FieldPlace>& TXbase::fieldPlaces(TTable* Table, const TFieldList& Fields) {
+    if (placesTable_ == Table && placesList_ == Fields.Number()) return places_;
     places_.clear();
     placesTable_ = Table;
+    placesList_ = Fields.Number();
+    placesWidth_ = 0;
+    bool allStraight = true;
     AreaSelection area(Table);
-    for (const std::string& name : FieldNames) {
+    for (const std::string& name : Fields.Names()) {
         FieldPlace place{name};
         // Read straight only where the field reads the stored text as it is.
         const int number = xb_FieldNum(name.c_str());
@@ -379,65 +394,86 @@ const std::vector<TXbase::FieldPlace>& TXbase::fieldPlaces(TTable* Table, const 
             place.Offset = xb_FieldOffset(number) - 1;
             place.Width = xb_FieldWidth(number);
         }
+        placesWidth_ += static_cast<size_t>(place.Width);
+        allStraight = allStraight && place.Width > 0;
         places_.push_back(std::move(place));
     }
+    if (!allStraight) placesWidth_ = 0;
     return places_;
 }
 
 namespace {
 
-// Whether any of the n bytes at text is below a blank, eight at a time.
-bool hasControlByte(const char* text, size_t n) {
+// Whether any of the eight bytes at text is below a blank.
+bool hasControlByteIn8(const char* text) {
     constexpr uint64_t ones = 0x0101010101010101ULL;
     constexpr uint64_t highBits = 0x8080808080808080ULL;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        // A byte's high bit is set here when its low seven bits are at
-        // least a blank; a byte below a blank has it clear in both.
-        const uint64_t atLeastBlank = (word & ~highBits) + ones * (0x80 - ' ');
-        if (~atLeastBlank & ~word & highBits) return true;
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    // A byte's high bit is set here when its low seven bits are at least a
+    // blank; a byte below a blank has it clear in both.
+    const uint64_t atLeastBlank = (word & ~highBits) + ones * (0x80 - ' ');
+    return (~atLeastBlank & ~word & highBits) != 0;
+}
+
+// Whether any of the n bytes at text is below a blank, eight at a time; the
+// last eight bytes, overlapping those before, take the rest.
+bool hasControlByte(const char* text, size_t n) {
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (static_cast<unsigned char>(text[i]) < ' ') return true;
+        return false;
     }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(text[i]) < ' ') return true;
-    return false;
+    for (size_t i = 0; i + 8 <= n; i += 8)
+        if (hasControlByteIn8(text + i)) return true;
+    return n % 8 != 0 && hasControlByteIn8(text + n - 8);
 }
 
 }  // namespace
 
-void TXbase::AppendPaddedFieldValues(const std::vector<std::string>& FieldNames, std::string& Key) {
+void TXbase::appendReadValue(const FieldPlace& Place, const uint8_t* Record, std::string& Key) {
+    if (Place.Width == 0) {
+        std::string value;
+        PaddedFieldValue(Place.Name, value);
+        Key += value;
+        return;
+    }
+    // As the field reads it: up to its last character above a blank and its
+    // first zero byte, then blanks to its width.
+    const char* text = reinterpret_cast<const char*>(Record) + Place.Offset;
+    size_t n = static_cast<size_t>(Place.Width);
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
+    n = strnlen(text, n);
+    Key.append(text, n);
+    Key.append(static_cast<size_t>(Place.Width) - n, ' ');
+}
+
+void TXbase::AppendPaddedFieldValues(const TFieldList& Fields, std::string& Key) {
     TTable* table = openTable();
     const uint8_t* record = table ? table->GetActiveRecBuf() : nullptr;
     if (!record) {
         std::string value;
-        for (const std::string& name : FieldNames) {
+        for (const std::string& name : Fields.Names()) {
             PaddedFieldValue(name, value);
             Key += value;
         }
         return;
     }
-    for (const FieldPlace& place : fieldPlaces(table, FieldNames)) {
-        if (place.Width == 0) {
-            std::string value;
-            PaddedFieldValue(place.Name, value);
-            Key += value;
-            continue;
+    const std::vector<FieldPlace>& places = fieldPlaces(table, Fields);
+    const size_t start = Key.size();
+    if (placesWidth_ > 0) {
+        // Stored text without a byte below a blank is what its field reads,
+        // so the usual key is the stored texts as they stand, checked once whole.
+        Key.resize(start + placesWidth_);
+        char* out = Key.data() + start;
+        for (const FieldPlace& place : places) {
+            std::memcpy(out, record + place.Offset, static_cast<size_t>(place.Width));
+            out += place.Width;
         }
-        // As the field reads it: up to its last character above a blank and
-        // its first zero byte, then blanks to its width. Without a byte below
-        // a blank that is the stored text as it stands.
-        const char* text = reinterpret_cast<const char*>(record) + place.Offset;
-        size_t n = static_cast<size_t>(place.Width);
-        if (!hasControlByte(text, n)) {
-            Key.append(text, n);
-            continue;
-        }
-        while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
-        n = strnlen(text, n);
-        Key.append(text, n);
-        Key.append(static_cast<size_t>(place.Width) - n, ' ');
+        if (!hasControlByte(Key.data() + start, placesWidth_)) return;
+        Key.resize(start);
     }
+    for (const FieldPlace& place : places) appendReadValue(place, record, Key);
 }
 
 // ---- Writing ----

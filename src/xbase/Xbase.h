@@ -6,6 +6,7 @@
 // index building) and makes the dataset show the engine's new position.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -84,6 +85,24 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// TFieldList: the names of fields read together again and again (the fields
+// of a key). A TXbase finds where a list's fields stand in its table's record
+// once while the table stays open, and knows the list again by its number,
+// which no other list of the process shares. Made once and kept.
+
+class TFieldList {
+public:
+    TFieldList(std::initializer_list<std::string> Names);
+
+    const std::vector<std::string>& Names() const { return names_; }
+    uint64_t Number() const { return number_; }
+
+private:
+    std::vector<std::string> names_;
+    uint64_t number_;
+};
+
+// ---------------------------------------------------------------------------
 // TXbase
 
 class TXbase : public TComponent {
@@ -138,7 +157,7 @@ public:
     // PaddedFieldValue of each field in turn, appended to Key. Character
     // fields are read straight from the record; where they stand in it is
     // looked up once while the table stays open.
-    void AppendPaddedFieldValues(const std::vector<std::string>& FieldNames, std::string& Key);
+    void AppendPaddedFieldValues(const TFieldList& Fields, std::string& Key);
 
     // ---- Writing ----
     // Posts a pending edit or insert, then flushes the work area to disk.
@@ -253,15 +272,22 @@ private:
     mutable const std::type_info* castType_ = nullptr;
     mutable TTable* castTable_ = nullptr;
     // Where the character fields AppendPaddedFieldValues read stand in the
-    // record (Width 0: read through the field); for placesTable_ while open.
+    // record (Width 0: read through the field); for the list numbered
+    // placesList_ in placesTable_ while open.
     struct FieldPlace {
         std::string Name;
         int Offset = 0;
         int Width = 0;
     };
-    const std::vector<FieldPlace>& fieldPlaces(TTable* Table, const std::vector<std::string>& FieldNames);
+    const std::vector<FieldPlace>& fieldPlaces(TTable* Table, const TFieldList& Fields);
+    // The padded value of the field at Place of Record, as its field reads
+    // it, appended to Key.
+    void appendReadValue(const FieldPlace& Place, const uint8_t* Record, std::string& Key);
     std::vector<FieldPlace> places_;
     const TTable* placesTable_ = nullptr;
+    uint64_t placesList_ = 0;
+    // The widths of places_ added up; 0 when one of them is read through its field.
+    size_t placesWidth_ = 0;
     // The work area of the table being defined by CreateNew.
     int newWorkArea_ = 0;
     bool turboRead_ = false;

@@ -448,6 +448,8 @@ TEST_F(XbaseComponents, PatientKeyIsTheUpperCasedPaddedFieldsAsTheyRead) {
         {"`az{ AZ@[ mixed Case", "\xe1\xe9\xf1 caf\xe9 \x7f~", "a\tb", "tab at end\t\t", "x"},
         {"", "", "", "", ""},
         {"abcdefghijklmnopqrstuvwxyz0123", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_-+*", "zzzzzzzzzzzzzzzzzzzz", "aaaa", "qwertyuiopa"},
+        // Control bytes only in the last bytes of a field, past its whole eights.
+        {"a", "b", "c", "(555)123-4567   ab\t", "123-45-678\t"},
     };
     const char* const names[] = {"RecName", "Addr", "Phone1", "Phone2", "SSN"};
     auto expected = [&](TXbase* Engine) {
