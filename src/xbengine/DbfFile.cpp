@@ -318,8 +318,9 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
         inRow_ = recNo == lastRead_ + 1 && !alone ? inRow_ + 1 : 1;
     lastRead_ = recNo;
     // A walk through the records reads on ahead. Two neighbours alone are
-    // common in scattered reads and would not pay for the block.
-    const bool walking = inRow_ >= AheadAfterInRow;
+    // common in scattered reads and would not pay for the block, nor does
+    // the last record (a walk behind appends), which is a block of one.
+    const bool walking = inRow_ >= AheadAfterInRow && recNo < count_;
     if (!shared())
         return fetchRecord(recNo, buf, walking, true, 0);
     // Another workstation may be writing the record while it is copied.
