@@ -117,8 +117,7 @@ DbfFile::~DbfFile() {
     unmapFile();
     if (stampMap_)
         munmap(stampMap_, HeaderPage);
-    if (fd_ >= 0)
-        os::CloseFile(fd_);  // releases every lock of this open
+    closeDeferred(fd_);  // releases every lock of this open, once flushed
 }
 
 std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, OpenMode mode, DbfStatus* status) {
