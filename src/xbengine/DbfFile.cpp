@@ -117,7 +117,7 @@ DbfFile::~DbfFile() {
     unmapFile();
     if (stampMap_)
         munmap(stampMap_, HeaderPage);
-    closeDeferred(fd_);  // releases every lock of this open, once flushed
+    closeDeferred(fd_);  // releases every lock of this open (after the scope it wrote in)
 }
 
 std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, OpenMode mode, DbfStatus* status) {
@@ -659,6 +659,11 @@ bool DbfFile::writeStamp(uint32_t count) {
     unsigned char stamp[7];
     FillUpdateStamp(stamp, count);
     unflushed_ = true;
+    // Through the header's page where it is mapped for the change stamp: no
+    // system call per appended record, and the count goes in one store.
+    if (stampMap_ && os::CopyToMapping(stampMap_ + 1, stamp, 3) &&
+        os::StoreToMapping(reinterpret_cast<uint32_t*>(stampMap_ + 4), count))
+        return true;
     return WriteAt(fd_, stamp, sizeof stamp, 1);
 }
 
