@@ -467,6 +467,11 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
     // Bytes written as they stand change nothing a reader holds, and the
     // file stays as it was.
     const bool same = shared() && storedAs(at, bytes, length);
+    // A block read ahead that nobody wrote since stays this open's to serve
+    // when this write is the only one made meanwhile (it goes into the
+    // block too): a write adds 2 to the stamp in all.
+    uint64_t before = 0;
+    const bool blockCurrent = shared() && !same && aheadCount_ > 0 && readStamp(&before) && before == aheadStamp_;
     // This writer is counted in the stamp while the bytes go in, so no
     // reader takes a copy made meanwhile for whole.
     if (!same && !raiseStamp(true))
@@ -479,6 +484,9 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
         return false;
     if (recNo >= aheadFirst_ && recNo - aheadFirst_ < aheadCount_)
         std::memcpy(ahead_.data() + static_cast<size_t>(recNo - aheadFirst_) * recordSize_ + offset, bytes, length);
+    uint64_t after = 0;
+    if (blockCurrent && told && readStamp(&after) && after == before + 2)
+        aheadStamp_ = after;
     return told;
 }
 
