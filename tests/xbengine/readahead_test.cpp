@@ -22,6 +22,18 @@ std::vector<std::string> WalkValues() {
     return values;
 }
 
+// A table of count records numbered from 1 in N, closed again; numbers
+// gets their numbers.
+void makeNumbered(const std::string& path, int count, std::vector<std::string>* numbers) {
+    ASSERT_EQ(CreateTable(path, {{"N", "N", 6, 0}, {"PAD", "C", 30, 0}}), "");
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    for (int i = 1; i <= count; ++i) {
+        ASSERT_TRUE(AppendValues({{"N", std::to_string(i)}}));
+        numbers->push_back(std::to_string(i));
+    }
+    xb_CloseAll();
+}
+
 }  // namespace
 
 TEST_F(StorageTest, ReadAheadServesWhatThisOpenWrote) {
@@ -65,14 +77,8 @@ TEST_F(StorageTest, ReadAheadServesWhatThisOpenWrote) {
 
 TEST_F(StorageTest, ReadAheadInSharedUseShowsAnotherWorkstationsWritesAtTheNextRead) {
     std::string path = dir.file("shared ahead.dbf");
-    ASSERT_EQ(CreateTable(path, {{"N", "N", 6, 0}, {"PAD", "C", 30, 0}}), "");
-    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
     std::vector<std::string> expected;
-    for (int i = 1; i <= 3000; ++i) {
-        ASSERT_TRUE(AppendValues({{"N", std::to_string(i)}}));
-        expected.push_back(std::to_string(i));
-    }
-    xb_CloseAll();
+    ASSERT_NO_FATAL_FAILURE(makeNumbered(path, 3000, &expected));
 
     ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
     xb_GoTop();
@@ -152,14 +158,8 @@ TEST_F(StorageTest, AWriterThatDiedAtWorkLeavesRecordsReadableAndAnExclusiveOpen
 
 TEST_F(StorageTest, ReadAheadInSharedUseKeepsItsBlockOverItsOwnWritesOnly) {
     std::string path = dir.file("own writes.dbf");
-    ASSERT_EQ(CreateTable(path, {{"N", "N", 6, 0}, {"PAD", "C", 30, 0}}), "");
-    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
     std::vector<std::string> expected;
-    for (int i = 1; i <= 3000; ++i) {
-        ASSERT_TRUE(AppendValues({{"N", std::to_string(i)}}));
-        expected.push_back(std::to_string(i));
-    }
-    xb_CloseAll();
+    ASSERT_NO_FATAL_FAILURE(makeNumbered(path, 3000, &expected));
     const int walker = xb_Use(path.c_str(), "WALKER", XB_SHARED, XB_DRIVER_NSX);
     const int other = xb_Use(path.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX);
     ASSERT_TRUE(walker && other);
