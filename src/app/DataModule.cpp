@@ -196,6 +196,11 @@ void TDataModule1::createTables() {
               "schedule.dbf", company, NoIndex);
     MakeTable(this, PatternTable, "PatternTable", PatternSource, "PatternSource", PatternXbase, "PatternXbase",
               "pattern.dbf", company, NoIndex);
+    // The scratch tables are this workstation's alone (the program runs once
+    // per installation): opened exclusive, their lines take no record locks
+    // and are not read again for fear of another writer.
+    for (TTable* table : {Temp1Table, Temp2Table, Temp3Table, Temp4Table, Temp5Table, Temp6Table})
+        table->SetExclusive(true);
 }
 
 std::vector<TTable*> TDataModule1::companyTables() const {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,21 @@ std::string findEntryIgnoringCase(const std::string& folder, const std::string& 
     }
     closedir(dir);
     return best;
+}
+
+// Whether path is absolute and made of plain names only: no "." or "..",
+// no doubled or trailing separator.
+bool plainAbsolute(const std::string& path) {
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return false;
+    for (size_t at = 1; at < path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view name(path.data() + at, end - at);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 std::vector<std::string> splitComponents(const std::string& path) {
@@ -190,6 +206,10 @@ std::string MapPath(const std::string& path) {
         return path;
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
+    // Each name of a path that exists as written is matched exactly: one
+    // look instead of one per folder.
+    if (plainAbsolute(p) && pathExists(p))
+        return p;
 
     std::string out;  // the resolved part; empty while a relative path has no component yet
     std::vector<std::string> parts;

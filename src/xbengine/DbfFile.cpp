@@ -117,8 +117,7 @@ DbfFile::~DbfFile() {
     unmapFile();
     if (stampMap_)
         munmap(stampMap_, HeaderPage);
-    if (fd_ >= 0)
-        os::CloseFile(fd_);  // releases every lock of this open
+    closeDeferred(fd_);  // releases every lock of this open (after the scope it wrote in)
 }
 
 std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, OpenMode mode, DbfStatus* status) {
@@ -318,8 +317,9 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
         inRow_ = recNo == lastRead_ + 1 && !alone ? inRow_ + 1 : 1;
     lastRead_ = recNo;
     // A walk through the records reads on ahead. Two neighbours alone are
-    // common in scattered reads and would not pay for the block.
-    const bool walking = inRow_ >= AheadAfterInRow;
+    // common in scattered reads and would not pay for the block, nor does
+    // the last record (a walk behind appends), which is a block of one.
+    const bool walking = inRow_ >= AheadAfterInRow && recNo < count_;
     if (!shared())
         return fetchRecord(recNo, buf, walking, true, 0);
     // Another workstation may be writing the record while it is copied.
@@ -467,6 +467,11 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
     // Bytes written as they stand change nothing a reader holds, and the
     // file stays as it was.
     const bool same = shared() && storedAs(at, bytes, length);
+    // A block read ahead that nobody wrote since stays this open's to serve
+    // when this write is the only one made meanwhile (it goes into the
+    // block too): a write adds 2 to the stamp in all.
+    uint64_t before = 0;
+    const bool blockCurrent = shared() && !same && aheadCount_ > 0 && readStamp(&before) && before == aheadStamp_;
     // This writer is counted in the stamp while the bytes go in, so no
     // reader takes a copy made meanwhile for whole.
     if (!same && !raiseStamp(true))
@@ -479,6 +484,9 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
         return false;
     if (recNo >= aheadFirst_ && recNo - aheadFirst_ < aheadCount_)
         std::memcpy(ahead_.data() + static_cast<size_t>(recNo - aheadFirst_) * recordSize_ + offset, bytes, length);
+    uint64_t after = 0;
+    if (blockCurrent && told && readStamp(&after) && after == before + 2)
+        aheadStamp_ = after;
     return told;
 }
 
@@ -659,6 +667,11 @@ bool DbfFile::writeStamp(uint32_t count) {
     unsigned char stamp[7];
     FillUpdateStamp(stamp, count);
     unflushed_ = true;
+    // Through the header's page where it is mapped for the change stamp: no
+    // system call per appended record, and the count goes in one store.
+    if (stampMap_ && os::CopyToMapping(stampMap_ + 1, stamp, 3) &&
+        os::StoreToMapping(reinterpret_cast<uint32_t*>(stampMap_ + 4), count))
+        return true;
     return WriteAt(fd_, stamp, sizeof stamp, 1);
 }
 

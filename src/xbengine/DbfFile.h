@@ -17,10 +17,12 @@
 // system call. (On a network share, without the mapping, the stamp is a
 // value of the writer's own, and reads go to the file every time.)
 //
-// Every other write, the header's count included, is a write to the file,
-// never a store through a writable mapping: such a mapping makes each
-// write-back of the page clean it and flush its TLB entries, and the next
-// store fault it in again.
+// The header's count goes through that mapping too, in one store a reader
+// never sees part of: its page is made writable for the stamp anyway, and
+// is faulted in again only after each write-back, not once per append.
+// Every other write is a write to the file, never a store through a
+// writable mapping: such a mapping makes each write-back of the page clean
+// it and flush its TLB entries, and the next store fault it in again.
 #include <chrono>
 #include <cstdint>
 #include <map>

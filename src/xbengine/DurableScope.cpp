@@ -34,10 +34,16 @@ struct ScopeState {
     std::mutex mutex;
     int depth = 0;
     uint64_t scope = 0;  // the outermost scope open, numbered from 1
-    // One duplicate descriptor per touched file, keyed by device and inode,
-    // so a file reached through two work areas is flushed once and a file
-    // closed inside the scope can still be flushed at its end.
-    std::map<std::pair<dev_t, ino_t>, int> noted;
+    // One descriptor per touched file, keyed by device and inode, so a file
+    // reached through two work areas is flushed once. An engine file's own
+    // descriptor is flushed, and taken over should the file close inside
+    // the scope (closeDeferred); a plain file's is duplicated, as its
+    // caller closes it at will.
+    struct Noted {
+        int fd;
+        bool owned;
+    };
+    std::map<std::pair<dev_t, ino_t>, Noted> noted;
     uint64_t flushes = 0;
 };
 
@@ -168,9 +174,9 @@ bool syncOrDefer(int fd, uint64_t* noted) {
                         *noted = ScratchNoted;
                         return true;
                     }
-                    const int copy = os::DuplicateFile(fd);
-                    if (copy >= 0)
-                        found = s.noted.emplace(key, copy).first;
+                    const int kept = noted ? fd : os::DuplicateFile(fd);
+                    if (kept >= 0)
+                        found = s.noted.emplace(key, ScopeState::Noted{kept, !noted}).first;
                 }
                 if (found != s.noted.end()) {
                     if (noted)
@@ -182,6 +188,22 @@ bool syncOrDefer(int fd, uint64_t* noted) {
         }
     }
     return os::SyncFile(fd);
+}
+
+void closeDeferred(int fd) {
+    if (fd < 0)
+        return;
+    ScopeState& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        for (auto& [key, entry] : s.noted) {
+            if (entry.fd == fd && !entry.owned) {
+                entry.owned = true;  // closed once flushed
+                return;
+            }
+        }
+    }
+    os::CloseFile(fd);
 }
 
 void beginDurableScope() {
@@ -213,20 +235,25 @@ bool endDurableScope() {
     // The gathered index changes are written while the scope is still open,
     // their files noted for the flush below.
     const bool gathered = NsxFile::EndGathers();
-    std::map<std::pair<dev_t, ino_t>, int> files;
+    std::vector<int> fds, owned;
     {
         std::lock_guard lock(s.mutex);
         s.depth = 0;
-        files.swap(s.noted);
-        s.flushes += files.size();
+        for (const auto& [key, entry] : s.noted) {
+            fds.push_back(entry.fd);
+            if (entry.owned)
+                owned.push_back(entry.fd);
+        }
+        s.noted.clear();
+        s.flushes += fds.size();
     }
-    std::vector<int> fds;
-    for (const auto& entry : files)
-        fds.push_back(entry.second);
+    auto closeOwned = [&owned] {
+        for (int fd : owned)
+            os::CloseFile(fd);
+    };
     // The undo of every change reaches the disk before any of the changes.
     if (!gathered || !journalToDisk()) {
-        for (int fd : fds)
-            os::CloseFile(fd);
+        closeOwned();
         return false;
     }
     // The write-back of every file starts before the wait for any, so the
@@ -240,8 +267,7 @@ bool endDurableScope() {
     // it writes inode blocks after its wait for the device, so a file's new
     // length would need one more flush anyway.)
     const bool ok = syncAll(fds);
-    for (int fd : fds)
-        os::CloseFile(fd);
+    closeOwned();
     // Only once the data is on disk may its undo go.
     return ok && JournalCommit();
 }
@@ -251,8 +277,9 @@ bool rollbackDurableScope() {
     {
         std::lock_guard lock(s.mutex);
         s.depth = 0;
-        for (const auto& entry : s.noted)
-            os::CloseFile(entry.second);
+        for (const auto& [key, entry] : s.noted)
+            if (entry.owned)
+                os::CloseFile(entry.fd);
         s.noted.clear();
     }
     // What was gathered goes out first, to the disk (it follows the table as

@@ -16,6 +16,9 @@ namespace xb {
 // files pass noted; inside a scope those of a scratch table (Journal.h) are
 // not flushed at all. A plain file (no noted) is flushed wherever it lies.
 bool syncOrDefer(int fd, uint64_t* noted = nullptr);
+// Closes an engine file's descriptor, which syncOrDefer may have noted with
+// its noted: the scope then closes it once it has flushed it.
+void closeDeferred(int fd);
 
 void beginDurableScope();
 // Whether a scope is open: index changes are then gathered to its end

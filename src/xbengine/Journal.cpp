@@ -969,24 +969,15 @@ bool Names(int fd, const std::string& file, uint32_t recNo) {
     return false;
 }
 
-}  // namespace
-
-bool JournalSettled(const DbfFile& file, uint32_t recNo) {
-    JournalState& s = state();
-    std::lock_guard lock(s.mutex);
-    // No other workstation's journal names a scratch table.
-    if (s.undoing || IsScratch(s, file.path()))
-        return true;
-    // Outside a scope too: a document re-reads what it depends on under
-    // locks it takes before its scope begins.
-    const std::string folder = s.active ? s.scopeFolder : s.folder;
-    if (folder.empty())
-        return true;
+// Brings s.watched up to date with the other workstations' journals in
+// folder, looking at the folder again only when one may have come since
+// the last look. False when the folder cannot be looked at.
+bool WatchPeers(JournalState& s, const std::string& folder) {
     bool noticed = true;
     const bool come = journalMayHaveCome(s, folder, &noticed);
     struct stat st {};
     if (!noticed && stat(folder.c_str(), &st) != 0)
-        return true;
+        return false;
     if (noticed ? come
                 : st.st_mtim.tv_sec != s.folderTime.tv_sec || st.st_mtim.tv_nsec != s.folderTime.tv_nsec) {
         std::map<std::string, int> now;
@@ -1011,6 +1002,32 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
         if (!noticed && clock.tv_sec - st.st_mtim.tv_sec > 1)
             s.folderTime = st.st_mtim;
     }
+    return true;
+}
+
+// Whether folder, the one this process's journal lies in, is known to hold
+// no other workstation's journal: nothing there to take back.
+bool NoPeerJournals(const std::string& folder) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (folder.empty() || folder != (s.active ? s.scopeFolder : s.folder) || !WatchPeers(s, folder))
+        return false;
+    return std::all_of(s.watched.begin(), s.watched.end(), [](const auto& peer) { return Removed(peer.second); });
+}
+
+}  // namespace
+
+bool JournalSettled(const DbfFile& file, uint32_t recNo) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    // No other workstation's journal names a scratch table.
+    if (s.undoing || IsScratch(s, file.path()))
+        return true;
+    // Outside a scope too: a document re-reads what it depends on under
+    // locks it takes before its scope begins.
+    const std::string folder = s.active ? s.scopeFolder : s.folder;
+    if (folder.empty() || !WatchPeers(s, folder))
+        return true;
     // A journal nobody holds locked is a writer that stopped. One held
     // locked is a writer at work, which never lets go of a record it changed
     // before its journal is gone. So one that names this record is held by a
@@ -1084,10 +1101,14 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
         std::lock_guard lock(s.mutex);
         return OwnJournal(s);
     }();
+    // The common case costs a look at the folder's change notices, or at
+    // the folder itself.
+    if (!always && NoPeerJournals(folder))
+        return true;
     auto candidates = journals();
     candidates.erase(std::remove(candidates.begin(), candidates.end(), own), candidates.end());
     if (candidates.empty() && !always)
-        return true;  // the common case costs one look at the folder
+        return true;
     RecoveryLock exclusive(folder, LOCK_EX);
     for (const std::string& path : journals()) {
         if (path == own)

@@ -49,10 +49,7 @@ struct MemoFile::Header {
     std::vector<std::pair<uint32_t, uint32_t>> freeRuns;  // sorted by first block, never touching
 };
 
-MemoFile::~MemoFile() {
-    if (fd_ >= 0)
-        os::CloseFile(fd_);
-}
+MemoFile::~MemoFile() { closeDeferred(fd_); }
 
 std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, MemoFormat format, bool readOnly,
                                          bool exclusive) {

@@ -113,7 +113,7 @@ NsxFile::~NsxFile() {
     // A mark still set stays: the tags did not follow the table, so the
     // next open builds them again. Closing releases the slot's lock.
     if (header_) munmap(const_cast<uint8_t*>(header_), pageSize);
-    if (fd_ >= 0) os::CloseFile(fd_);
+    closeDeferred(fd_);
 }
 
 std::unique_ptr<NsxFile> NsxFile::Create(const std::string& path) { return make(path, false); }

@@ -56,6 +56,9 @@ TEST(MapPath, MatchesExistingComponentsWithoutRegardToCase) {
         {d + "/data/NewCo/Sub/x.DBF", d + "/Data/NewCo/Sub/x.DBF"},
         // The exact name wins over another that differs only in case.
         {d + "/mixed/A.TXT", d + "/Mixed/A.TXT"},
+        {d + "/Mixed/A.TXT", d + "/Mixed/A.TXT"},
+        {d + "/Mixed/a.txt", d + "/Mixed/a.txt"},
+        {d + "/Data/Acme/SALES.DBF", d + "/Data/Acme/SALES.DBF"},
         {d + "/mixed/a.txt", d + "/Mixed/a.txt"},
         // Doubled separators collapse; a trailing one stays.
         {d + "//data\\\\acme\\", d + "/Data/Acme/"},

@@ -175,6 +175,30 @@ TEST_F(JournalTest, ACommittedScopeLeavesNoJournalAndReleasesItsLocks) {
     EXPECT_TRUE(journals(dir.path()).empty()) << "the emptied journal goes when the company closes";
 }
 
+TEST_F(JournalTest, ATableClosedInsideAScopeKeepsWhatItWroteLockedUntilTheScopeEnds) {
+    const int writer = xb_Use(table.c_str(), "WRITER", XB_SHARED, XB_DRIVER_NSX);
+    ASSERT_NE(writer, 0);
+    xb::beginDurableScope();
+    ASSERT_TRUE(rename(1, "amy"));
+    xb_Close();
+    // The next open may be given the closed table's descriptor number.
+    const std::string other = dir.file("Other.dbf");
+    ASSERT_EQ(CreateTable(other, {{"NAME", "C", 10, 0}}), "");
+    ASSERT_NE(xb_Use(other.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX), 0);
+    auto lockable = [&] {
+        return WaitChild(StartChild([&] {
+                   xb_SetLockTimeout(0);
+                   xb_Use(table.c_str(), "PEER", XB_SHARED, XB_DRIVER_NSX);
+                   return xb_Rlock(1) != 0 ? 0 : 1;
+               })) == 0;
+    };
+    EXPECT_FALSE(lockable());
+    ASSERT_TRUE(xb::endDurableScope());
+    EXPECT_TRUE(lockable());
+    xb_Select(xb_WorkArea("SALES"));
+    EXPECT_EQ(records(), "amy bob cid");
+}
+
 TEST_F(JournalTest, AWorkstationKilledAfterALongerDocumentTakesBackOnlyTheLastOne) {
     xb_CloseAll();
     StopWriterInsideScope([] {

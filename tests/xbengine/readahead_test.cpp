@@ -22,6 +22,18 @@ std::vector<std::string> WalkValues() {
     return values;
 }
 
+// A table of count records numbered from 1 in N, closed again; numbers
+// gets their numbers.
+void makeNumbered(const std::string& path, int count, std::vector<std::string>* numbers) {
+    ASSERT_EQ(CreateTable(path, {{"N", "N", 6, 0}, {"PAD", "C", 30, 0}}), "");
+    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    for (int i = 1; i <= count; ++i) {
+        ASSERT_TRUE(AppendValues({{"N", std::to_string(i)}}));
+        numbers->push_back(std::to_string(i));
+    }
+    xb_CloseAll();
+}
+
 }  // namespace
 
 TEST_F(StorageTest, ReadAheadServesWhatThisOpenWrote) {
@@ -65,14 +77,8 @@ TEST_F(StorageTest, ReadAheadServesWhatThisOpenWrote) {
 
 TEST_F(StorageTest, ReadAheadInSharedUseShowsAnotherWorkstationsWritesAtTheNextRead) {
     std::string path = dir.file("shared ahead.dbf");
-    ASSERT_EQ(CreateTable(path, {{"N", "N", 6, 0}, {"PAD", "C", 30, 0}}), "");
-    ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
     std::vector<std::string> expected;
-    for (int i = 1; i <= 3000; ++i) {
-        ASSERT_TRUE(AppendValues({{"N", std::to_string(i)}}));
-        expected.push_back(std::to_string(i));
-    }
-    xb_CloseAll();
+    ASSERT_NO_FATAL_FAILURE(makeNumbered(path, 3000, &expected));
 
     ASSERT_GT(xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
     xb_GoTop();
@@ -148,4 +154,40 @@ TEST_F(StorageTest, AWriterThatDiedAtWorkLeavesRecordsReadableAndAnExclusiveOpen
     ASSERT_GT(xb_Use(path.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
     xb_CloseAll();
     EXPECT_EQ(stamp(), 7u);
+}
+
+TEST_F(StorageTest, ReadAheadInSharedUseKeepsItsBlockOverItsOwnWritesOnly) {
+    std::string path = dir.file("own writes.dbf");
+    std::vector<std::string> expected;
+    ASSERT_NO_FATAL_FAILURE(makeNumbered(path, 3000, &expected));
+    const int walker = xb_Use(path.c_str(), "WALKER", XB_SHARED, XB_DRIVER_NSX);
+    const int other = xb_Use(path.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX);
+    ASSERT_TRUE(walker && other);
+    auto write = [](int area, int recNo) {
+        xb_Select(area);
+        xb_Go(recNo);
+        return xb_Replace("N", XB_REPLACE_TEXT, ("-" + std::to_string(recNo)).c_str()) != 0;
+    };
+
+    xb_Select(walker);
+    xb_GoTop();
+    xb_Skip(4);  // a walk: the records after these are read ahead
+    // The walker's own writes go into its block; one another open made
+    // before them is read all the same.
+    ASSERT_TRUE(write(walker, 5));
+    ASSERT_TRUE(write(other, 8));
+    ASSERT_TRUE(write(walker, 6));
+    ASSERT_TRUE(write(walker, 7));
+    xb_Select(walker);
+    xb_Go(5);
+    for (int recNo = 5; recNo <= 9; ++recNo, xb_Skip(1))
+        EXPECT_EQ(Number(), recNo <= 8 ? "-" + std::to_string(recNo) : std::to_string(recNo));
+    ASSERT_TRUE(write(other, 12));
+    xb_Select(walker);
+    xb_Go(9);
+    xb_Skip(3);
+    EXPECT_EQ(Number(), "-12");
+    for (int recNo : {5, 6, 7, 8, 12})
+        expected[recNo - 1] = "-" + std::to_string(recNo);
+    EXPECT_EQ(WalkValues(), expected);
 }
