@@ -193,6 +193,7 @@ bool AreaIndexes::loadTags(File& file) {
     }
     const std::string currentName = current_ && current_->file == &file ? current_->info.name : std::string();
     file.tags = std::move(tags);
+    file.tagsMatchedAt.reset();
     if (!currentName.empty()) {
         current_ = nullptr;
         for (const auto& tag : file.tags)
@@ -810,6 +811,11 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
 }
 
 bool AreaIndexes::sameTags(File& file) {
+    // Every update of the file raises its counter and none can start while
+    // the writer's lock is held: an unchanged counter is an unchanged directory.
+    const uint64_t counter = file.nsx->changeCounter();
+    if (file.tagsMatchedAt == counter)
+        return true;
     const std::vector<NsxTagInfo> stored = file.nsx->tags();
     if (stored.size() != file.tags.size())
         return false;
@@ -820,6 +826,7 @@ bool AreaIndexes::sameTags(File& file) {
             stored[i].descending != mine.descending)
             return false;
     }
+    file.tagsMatchedAt = counter;
     return true;
 }
 
