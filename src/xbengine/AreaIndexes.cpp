@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "os/Paths.h"
 #include "xbengine/DurableScope.h"
@@ -16,6 +17,13 @@ namespace {
 // Index changes of an append from another table are handed on in groups of
 // this many records when the table is shared, so other users wait little.
 constexpr int sharedBulkRecords = 256;
+
+// A key that is one field reads nothing but that field's bytes of the record.
+bool sameFieldKey(const Expression& key, const char* before, const char* after) {
+    const FieldInfo* field = key.BareField();
+    return field && field->offset >= 0 && field->width > 0 &&
+           std::memcmp(before + field->offset, after + field->offset, static_cast<size_t>(field->width)) == 0;
+}
 
 std::string ExtensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
 
@@ -852,6 +860,8 @@ std::vector<AreaIndexes::File*> AreaIndexes::writeKeys(uint32_t recNo, const cha
             for (const auto& tag : file->tags) {
                 const bool wasIn = before && (!tag->condition || tag->condition->EvalLogical(beforeView, settings_));
                 const bool isIn = !tag->condition || tag->condition->EvalLogical(afterView, settings_);
+                if (wasIn && isIn && sameFieldKey(*tag->key, before, after))
+                    continue;
                 const std::string oldKey = wasIn ? tag->key->KeyText(beforeView, settings_) : std::string();
                 const std::string newKey = isIn ? tag->key->KeyText(afterView, settings_) : std::string();
                 if (wasIn && isIn) {
