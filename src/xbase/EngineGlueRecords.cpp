@@ -46,8 +46,9 @@ DBIResult TEngineGlue::writeRefusal() {
 }
 
 void TEngineGlue::goToEnd() {
-    xb_GoBottom();
-    xb_Skip(1);
+    // Record 0 is the phantom past the last record, where a walk in any
+    // order ends: no need to find the last record first.
+    xb_Go(0);
 }
 
 void TEngineGlue::restorePosition(int RecNo, bool AtEnd) {

@@ -1,10 +1,12 @@
 #include "xbase/FieldCodec.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/DateTime.h"
 #include "base/SysUtils.h"
@@ -42,7 +44,7 @@ std::string FieldText(const TGlueField& f, const uint8_t* RecBuf) {
     return std::string(reinterpret_cast<const char*>(RecBuf) + f.Offset, static_cast<size_t>(f.Width));
 }
 
-void PutText(const TGlueField& f, uint8_t* RecBuf, const std::string& text, bool rightAligned) {
+void PutText(const TGlueField& f, uint8_t* RecBuf, std::string_view text, bool rightAligned) {
     const size_t width = static_cast<size_t>(f.Width);
     const size_t n = std::min(text.size(), width);
     uint8_t* field = RecBuf + f.Offset;
@@ -74,14 +76,21 @@ std::string WholeUnitsText(double value, int precision, int decimals) {
     if (whole == 0 || whole >= static_cast<double>(limit) || std::fabs(scaled - whole) > 1e-6)
         return "";
     const auto units = static_cast<int64_t>(whole);
-    std::string text = (value < 0 ? "-" : "") + std::to_string(units / scale);
+    // Sign, up to 15 digits and the point: written in place, not pieced
+    // together from texts.
+    char text[24];
+    char* end = text;
+    if (value < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, units / scale).ptr;
     if (decimals > 0) {
-        const std::string fraction = std::to_string(units % scale);
-        text += '.';
-        text.append(static_cast<size_t>(decimals) - fraction.size(), '0');
-        text += fraction;
+        *end++ = '.';
+        int64_t fraction = units % scale;
+        for (int d = decimals - 1; d >= 0; --d, fraction /= 10)
+            end[d] = static_cast<char>('0' + fraction % 10);
+        end += decimals;
     }
-    return text;
+    return std::string(text, end);
 }
 
 // The fixed-point text of a float that fits the field, or "" when none does:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "os/Paths.h"
 #include "xbengine/DurableScope.h"
@@ -16,6 +17,13 @@ namespace {
 // Index changes of an append from another table are handed on in groups of
 // this many records when the table is shared, so other users wait little.
 constexpr int sharedBulkRecords = 256;
+
+// A key that is one field reads nothing but that field's bytes of the record.
+bool sameFieldKey(const Expression& key, const char* before, const char* after) {
+    const FieldInfo* field = key.BareField();
+    return field && field->offset >= 0 && field->width > 0 &&
+           std::memcmp(before + field->offset, after + field->offset, static_cast<size_t>(field->width)) == 0;
+}
 
 std::string ExtensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
 
@@ -193,6 +201,7 @@ bool AreaIndexes::loadTags(File& file) {
     }
     const std::string currentName = current_ && current_->file == &file ? current_->info.name : std::string();
     file.tags = std::move(tags);
+    file.tagsMatchedAt.reset();
     if (!currentName.empty()) {
         current_ = nullptr;
         for (const auto& tag : file.tags)
@@ -810,6 +819,11 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
 }
 
 bool AreaIndexes::sameTags(File& file) {
+    // Every update of the file raises its counter and none can start while
+    // the writer's lock is held: an unchanged counter is an unchanged directory.
+    const uint64_t counter = file.nsx->changeCounter();
+    if (file.tagsMatchedAt == counter)
+        return true;
     const std::vector<NsxTagInfo> stored = file.nsx->tags();
     if (stored.size() != file.tags.size())
         return false;
@@ -820,6 +834,7 @@ bool AreaIndexes::sameTags(File& file) {
             stored[i].descending != mine.descending)
             return false;
     }
+    file.tagsMatchedAt = counter;
     return true;
 }
 
@@ -845,6 +860,8 @@ std::vector<AreaIndexes::File*> AreaIndexes::writeKeys(uint32_t recNo, const cha
             for (const auto& tag : file->tags) {
                 const bool wasIn = before && (!tag->condition || tag->condition->EvalLogical(beforeView, settings_));
                 const bool isIn = !tag->condition || tag->condition->EvalLogical(afterView, settings_);
+                if (wasIn && isIn && sameFieldKey(*tag->key, before, after))
+                    continue;
                 const std::string oldKey = wasIn ? tag->key->KeyText(beforeView, settings_) : std::string();
                 const std::string newKey = isIn ? tag->key->KeyText(afterView, settings_) : std::string();
                 if (wasIn && isIn) {

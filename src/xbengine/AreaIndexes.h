@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,7 @@ private:
         bool batchOpen = false;   // an update spans records until the batch ends
         int batchRecords = 0;
         bool intentOpen = false;  // the file is marked: the table changed ahead of its tags
+        std::optional<uint64_t> tagsMatchedAt;  // the file's change counter when its tags last matched
     };
 
     Tag* tagAt(int order) const;
@@ -178,7 +180,8 @@ private:
     // Hands a held-back new record to the tags; the files that failed.
     std::vector<File*> flushPending();
     void repair(std::vector<File*> failed);
-    // Whether the file holds the tags this area knows, as it knows them.
+    // Whether the file holds the tags this area knows, as it knows them. Asked
+    // while holding the file's writer lock.
     bool sameTags(File& file);
     void zapped();
     bool batching() const;

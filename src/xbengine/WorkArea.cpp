@@ -96,8 +96,11 @@ WorkArea::WorkArea(std::unique_ptr<DbfFile> table, std::unique_ptr<MemoFile> mem
                    const Settings& settings)
     : table_(std::move(table)), memo_(std::move(memo)), driver_(driver), settings_(settings) {
     natural_ = std::make_unique<NaturalOrder>(*table_);
-    for (size_t i = 0; i < fields().size(); ++i)
+    for (size_t i = 0; i < fields().size(); ++i) {
         fieldIndex_.emplace(Upper(fields()[i].name), static_cast<int>(i));
+        if (IsMemoField(fields()[i]))
+            memoFields_.push_back(static_cast<int>(i));
+    }
     buffer_.assign(table_->recordSize(), ' ');
     GoTop();
 }
@@ -408,9 +411,8 @@ bool WorkArea::PutRecord(const char* src) {
         std::vector<char> stored(buffer_.size(), ' ');
         if (!storedBlank)
             ok = table_->readRecord(recNo_, stored.data());
-        for (int i = 0; ok && i < static_cast<int>(fields().size()); ++i) {
-            if (!isMemoField(i))
-                continue;
+        for (size_t m = 0; ok && m < memoFields_.size(); ++m) {
+            const int i = memoFields_[m];
             const FieldInfo& f = fields()[i];
             std::copy_n(stored.begin() + f.offset, f.width, record.begin() + f.offset);
             auto staged = staged_.find(i);
@@ -482,9 +484,8 @@ int WorkArea::AppendFilled(const char* src) {
     std::vector<char> record(src, src + buffer_.size());
     record[0] = ' ';
     // A new record points at no memo yet, as after a blank append.
-    for (int i = 0; i < static_cast<int>(fields().size()); ++i)
-        if (isMemoField(i))
-            std::fill_n(record.begin() + fields()[i].offset, fields()[i].width, ' ');
+    for (int i : memoFields_)
+        std::fill_n(record.begin() + fields()[i].offset, fields()[i].width, ' ');
     uint32_t recNo = 0;
     if (!tellWriting())
         return AppendIndexLocked;

@@ -203,6 +203,7 @@ private:
     int driver_;
     const Settings& settings_;
     std::unordered_map<std::string, int> fieldIndex_;
+    std::vector<int> memoFields_;  // indexes of the fields kept in the memo file
     std::vector<char> buffer_;
     std::vector<char> blank_;     // a blank record, for appends
     uint32_t recNo_ = 0;

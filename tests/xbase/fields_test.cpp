@@ -108,6 +108,29 @@ TEST_F(FieldTest, WholeCentsAreWrittenAsTheFloatFormattingWritesThem) {
     }
 }
 
+// The same for other counts of decimals, with leading zeros in the fraction
+// and values below one unit of the integer part.
+TEST_F(FieldTest, WholeUnitsOfAnyDecimalsAreWrittenAsTheFloatFormattingWritesThem) {
+    MakeTable("SCALES.DBF", {{"WHOLE", "N", 12, 0}, {"TENTHS", "N", 6, 1}, {"RATE", "N", 12, 4}});
+    const hDBICur scales = Open("SCALES.DBF");
+    std::vector<uint8_t> record = Buffer(scales);
+    ASSERT_EQ(glue.InitRecord(scales, record.data()), DBIERR_NONE);
+    struct Scale {
+        uint16_t field;
+        int width, decimals;
+    };
+    for (const Scale& scale : {Scale{1, 12, 0}, Scale{2, 6, 1}, Scale{3, 12, 4}}) {
+        for (double value : {0.0001, -0.0105, 0.5, -7.0, 20.03, 1234.5678, -99999.9, 123456789.0}) {
+            std::string expected = FloatToStrF(value, ffFixed, scale.width, scale.decimals);
+            if (static_cast<int>(expected.size()) > scale.width)
+                continue;  // written with fewer decimals to fit: not the case here
+            expected.insert(0, static_cast<size_t>(scale.width) - expected.size(), ' ');
+            ASSERT_EQ(glue.PutField(scales, scale.field, record.data(), &value), DBIERR_NONE) << value;
+            EXPECT_EQ(Stored(scales, record, scale.field), expected) << value << " in field " << scale.field;
+        }
+    }
+}
+
 TEST_F(FieldTest, TextIsCutAtTheFieldWidth) {
     PutText(1, "Montgomery");
     EXPECT_EQ(Stored(cursor, rec, 1), "Montgo");
