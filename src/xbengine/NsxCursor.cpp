@@ -35,23 +35,21 @@ bool NsxCursor::move(F&& find) {
     return where == Where::On;
 }
 
-NsxCursor::Where NsxCursor::land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise) {
-    if (!onEntry) return otherwise;
-    return land(tree.entry(path));
-}
-
-NsxCursor::Where NsxCursor::land(const uint8_t* entry) {
+NsxCursor::Where NsxCursor::land(const uint8_t* entry, Where otherwise) {
+    if (!entry) return otherwise;
     landed_ = entry;
     return Where::On;
 }
 
-// Moves a path to the first entry of its key.
-void NsxCursor::firstOfKey(NsxTree& tree, NsxTree::Path& path, const NsxKeyCodec& codec) const {
+// Moves a path from an entry to the first entry of its key.
+const uint8_t* NsxCursor::firstOfKey(NsxTree& tree, const uint8_t* entry, NsxTree::Path& path,
+                                     const NsxKeyCodec& codec) const {
     uint8_t key[nsxMaxKeyLength];
-    std::memcpy(key, tree.entry(path), codec.keyBytes());
+    std::memcpy(key, entry, codec.keyBytes());
     // The key is in the tree, so only a damaged tree can miss it.
-    if (!tree.lowerBound({key, size_t(codec.keyBytes()), false}, path))
-        file_.damaged("its entries are out of order");
+    const uint8_t* first = tree.lowerBound({key, size_t(codec.keyBytes()), false}, path);
+    if (!first) file_.damaged("its entries are out of order");
+    return first;
 }
 
 const NsxFile::TagState& NsxCursor::tag() {
@@ -66,20 +64,25 @@ bool NsxCursor::pathValid() const {
     return where_ == Where::On && pathVersion_ == file_.stateVersion() && !path_.empty();
 }
 
+// The path moves into scratch space instead of being copied. Until the move
+// is taken the cursor has none: should the step fail, or run again after
+// another process wrote, the entry is found again by its key.
+NsxTree::Path& NsxCursor::takePath() {
+    scratchPath_.swap(path_);
+    path_.clear();
+    return scratchPath_;
+}
+
 bool NsxCursor::first() {
-    return move([&](NsxTree& tree, const NsxKeyCodec&) {
-        NsxTree::Path& path = scratchPath_;
-        bool on = tree.first(path);
-        return land(tree, path, on, Where::Eof);
-    });
+    return move([&](NsxTree& tree, const NsxKeyCodec&) { return land(tree.first(scratchPath_), Where::Eof); });
 }
 
 bool NsxCursor::last() {
     return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
         NsxTree::Path& path = scratchPath_;
-        bool on = tree.last(path);
-        if (on && uniqueView_) firstOfKey(tree, path, codec);
-        return land(tree, path, on, Where::Bof);
+        const uint8_t* entry = tree.last(path);
+        if (entry && uniqueView_) entry = firstOfKey(tree, entry, path, codec);
+        return land(entry, Where::Bof);
     });
 }
 
@@ -88,17 +91,16 @@ bool NsxCursor::next() {
     if (where_ == Where::Bof) return first();
     return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
         NsxTree::Path& path = scratchPath_;
-        path = path_;
-        bool on;
+        const uint8_t* entry;
         if (entry_.size() != size_t(codec.entryBytes()))
-            on = tree.first(path);  // the tag was rebuilt with another key layout
+            entry = tree.first(path);  // the tag was rebuilt with another key layout
         else if (uniqueView_)
-            on = tree.lowerBound({entry_.data(), size_t(codec.keyBytes()), true}, path) != nullptr;
+            entry = tree.lowerBound({entry_.data(), size_t(codec.keyBytes()), true}, path);
         else if (pathValid())
-            on = tree.next(path);
+            entry = tree.next(takePath());
         else
-            on = tree.lowerBound({entry_.data(), entry_.size(), true}, path) != nullptr;
-        return land(tree, path, on, Where::Eof);
+            entry = tree.lowerBound({entry_.data(), entry_.size(), true}, path);
+        return land(entry, Where::Eof);
     });
 }
 
@@ -107,26 +109,24 @@ bool NsxCursor::prev() {
     if (where_ == Where::Eof) return last();
     return move([&](NsxTree& tree, const NsxKeyCodec& codec) {
         NsxTree::Path& path = scratchPath_;
-        path = path_;
-        bool on;
+        const uint8_t* entry;
         if (entry_.size() != size_t(codec.entryBytes())) {
-            on = tree.last(path);
+            entry = tree.last(path);
         } else if (uniqueView_ || !pathValid()) {
             // Step back from the first entry of this key (unique) or from
             // where this entry is or would be.
             const size_t size = uniqueView_ ? size_t(codec.keyBytes()) : entry_.size();
-            on = tree.lowerBound({entry_.data(), size, false}, path) ? tree.prev(path) : tree.last(path);
+            entry = tree.lowerBound({entry_.data(), size, false}, path) ? tree.prev(path) : tree.last(path);
         } else {
-            on = tree.prev(path);
+            entry = tree.prev(takePath());
         }
-        if (on && uniqueView_) firstOfKey(tree, path, codec);
+        if (entry && uniqueView_) entry = firstOfKey(tree, entry, path, codec);
         // Searches in a damaged tree may land anywhere; stepping back must
         // go back, or a walk could go in circles.
         const size_t compared = uniqueView_ ? size_t(codec.keyBytes()) : entry_.size();
-        if (on && entry_.size() == size_t(codec.entryBytes()) &&
-            std::memcmp(tree.entry(path), entry_.data(), compared) >= 0)
+        if (entry && entry_.size() == size_t(codec.entryBytes()) && std::memcmp(entry, entry_.data(), compared) >= 0)
             file_.damaged("its entries are out of order");
-        return land(tree, path, on, Where::Bof);
+        return land(entry, Where::Bof);
     });
 }
 
@@ -139,7 +139,7 @@ bool NsxCursor::seek(std::string_view text, bool exact) {
         if (!entry) return Where::Eof;
         if (landingHint_) landingHint_(nsxGetRecNo(entry + codec.keyBytes()));
         matched = std::memcmp(entry, searchBytes_, size) == 0;
-        return land(entry);
+        return land(entry, Where::Eof);
     });
     searchText_.assign(text);
     searchExact_ = exact;
@@ -152,10 +152,10 @@ bool NsxCursor::seekLast(std::string_view text, bool exact) {
         uint8_t wanted[nsxMaxKeyLength];
         const size_t size = codec.encodeSearch(text, exact, wanted);
         NsxTree::Path& path = scratchPath_;
-        bool on = tree.lowerBound({wanted, size, true}, path) ? tree.prev(path) : tree.last(path);
-        matched = on && std::memcmp(tree.entry(path), wanted, size) == 0;
-        if (on && uniqueView_) firstOfKey(tree, path, codec);
-        return land(tree, path, on, Where::Bof);
+        const uint8_t* entry = tree.lowerBound({wanted, size, true}, path) ? tree.prev(path) : tree.last(path);
+        matched = entry && std::memcmp(entry, wanted, size) == 0;
+        if (entry && uniqueView_) entry = firstOfKey(tree, entry, path, codec);
+        return land(entry, Where::Bof);
     });
     return matched;
 }
@@ -169,9 +169,8 @@ bool NsxCursor::position(std::string_view keyText, uint32_t recNo) {
         const size_t size = codec.entryBytes();
         NsxTree::Path& path = scratchPath_;
         const uint8_t* entry = tree.lowerBound({wanted, size, false}, path);
-        if (!entry) return Where::Eof;
-        matched = std::memcmp(entry, wanted, size) == 0;
-        return land(entry);
+        matched = entry && std::memcmp(entry, wanted, size) == 0;
+        return land(entry, Where::Eof);
     });
     return matched;
 }

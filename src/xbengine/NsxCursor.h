@@ -95,11 +95,12 @@ private:
 
     template <class F>
     bool move(F&& find);
-    // The search lands on the path's entry when onEntry.
-    Where land(NsxTree& tree, const NsxTree::Path& path, bool onEntry, Where otherwise);
-    Where land(const uint8_t* entry);
-    void firstOfKey(NsxTree& tree, NsxTree::Path& path, const NsxKeyCodec& codec) const;
+    // The search lands on the entry, or off the entries when there is none.
+    Where land(const uint8_t* entry, Where otherwise);
+    const uint8_t* firstOfKey(NsxTree& tree, const uint8_t* entry, NsxTree::Path& path,
+                              const NsxKeyCodec& codec) const;
     bool pathValid() const;
+    NsxTree::Path& takePath();
     // The tag's state in the file, looked up again only when the file's
     // state has changed since.
     const NsxFile::TagState& tag();

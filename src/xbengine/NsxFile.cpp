@@ -1029,7 +1029,7 @@ void NsxFile::pwriteAll(const void* bytes, size_t size, uint64_t offset) {
         throw NsxError("Cannot write index file " + path_ + ": " + std::strerror(errno));
 }
 
-void NsxFile::damaged(const std::string& what) const {
+void NsxFile::damaged(const char* what) const {
     throw NsxError("Index file " + path_ + " is damaged: " + what);
 }
 

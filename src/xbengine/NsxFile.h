@@ -232,7 +232,8 @@ private:
     void preadPage(uint32_t no, uint8_t* into) const;
     void pwriteAll(const void* bytes, size_t size, uint64_t offset);
     void requireUpdate() const;
-    [[noreturn]] void damaged(const std::string& what) const;
+    // Out of line and cold: the checks on every page read stay a few compares.
+    [[noreturn, gnu::cold]] void damaged(const char* what) const;
 
     std::string path_;
     int fd_;

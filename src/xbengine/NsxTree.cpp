@@ -148,74 +148,55 @@ const uint8_t* NsxTree::lowerBound(const Target& target, Path& path) {
     }
 }
 
-// Extends a path whose last step stands on a branch entry down to a leaf,
-// along the first or the last entry of each page.
-void NsxTree::descend(Path& path, bool rightmost) {
-    const int top = rootLevel();
-    for (;;) {
-        const Step step = path.back();
-        const int level = top - int(path.size()) + 1;
-        if (level == 0) return;
-        const uint8_t* page = node(step.page, level);
-        const uint32_t child = get32(entryAt(page, entrySize(level), step.slot) + entryBytes_);
-        const uint8_t* childPage = node(child, level - 1);
-        path.push_back({child, rightmost ? countOf(childPage) - 1 : 0});
+// Extends a path whose last step stands on an entry of the given page, at
+// the given level, down to a leaf along the first or the last entry of each
+// page, and gives the leaf entry it ends on.
+const uint8_t* NsxTree::descend(Path& path, const uint8_t* page, int level, bool rightmost) {
+    for (; level > 0; --level) {
+        const uint32_t child = get32(entryAt(page, entrySize(level), path.back().slot) + entryBytes_);
+        page = node(child, level - 1);
+        path.push_back({child, rightmost ? countOf(page) - 1 : 0});
     }
+    return entryAt(page, entryBytes_, path.back().slot);
 }
 
-bool NsxTree::first(Path& path) {
+const uint8_t* NsxTree::first(Path& path) {
     path.clear();
-    if (countOf(node(root_, -1)) == 0) return false;
+    const uint8_t* root = node(root_, -1);
+    if (countOf(root) == 0) return nullptr;
     path.push_back({root_, 0});
-    descend(path, false);
-    return true;
+    return descend(path, root, root[nodeLevel], false);
 }
 
-bool NsxTree::last(Path& path) {
+const uint8_t* NsxTree::last(Path& path) {
     path.clear();
-    const int count = countOf(node(root_, -1));
-    if (count == 0) return false;
+    const uint8_t* root = node(root_, -1);
+    const int count = countOf(root);
+    if (count == 0) return nullptr;
     path.push_back({root_, count - 1});
-    descend(path, true);
-    return true;
+    return descend(path, root, root[nodeLevel], true);
 }
 
-bool NsxTree::next(Path& path) {
-    const int top = rootLevel();
-    for (int depth = int(path.size()) - 1; depth >= 0; --depth) {
-        const uint8_t* page = node(path[depth].page, top - depth);
-        if (path[depth].slot + 1 < countOf(page)) {
-            path[depth].slot++;
+// Moves within the leaf when it can, and goes up only as far as the first
+// page with an entry on that side: a walk reads about one page a step, each
+// checked as on the way down.
+const uint8_t* NsxTree::step(Path& path, bool forward) {
+    const int leafDepth = int(path.size()) - 1;
+    for (int depth = leafDepth; depth >= 0; --depth) {
+        const int level = leafDepth - depth;
+        const uint8_t* page = node(path[depth].page, level);
+        const int count = countOf(page);
+        int& slot = path[depth].slot;
+        if (slot < 0 || slot >= count) file_.damaged("a position lies outside its page");
+        if (forward ? slot + 1 < count : slot > 0) {
+            slot += forward ? 1 : -1;
+            if (level == 0) return entryAt(page, entryBytes_, slot);  // within the leaf
             path.resize(depth + 1);
-            descend(path, false);
-            return true;
+            return descend(path, page, level, !forward);
         }
     }
     path.clear();
-    return false;
-}
-
-bool NsxTree::prev(Path& path) {
-    const int top = rootLevel();
-    for (int depth = int(path.size()) - 1; depth >= 0; --depth) {
-        node(path[depth].page, top - depth);
-        if (path[depth].slot > 0) {
-            path[depth].slot--;
-            path.resize(depth + 1);
-            descend(path, true);
-            return true;
-        }
-    }
-    path.clear();
-    return false;
-}
-
-const uint8_t* NsxTree::entry(const Path& path) {
-    if (path.empty()) file_.damaged("a search lost its way");
-    const Step& step = path.back();
-    const uint8_t* page = node(step.page, 0);
-    if (step.slot < 0 || step.slot >= countOf(page)) file_.damaged("a position lies outside its page");
-    return entryAt(page, entryBytes_, step.slot);
+    return nullptr;
 }
 
 // ---- Changes -----------------------------------------------------------------

@@ -35,15 +35,15 @@ public:
 
     NsxTree(NsxFile& file, const NsxFile::TagState& tag);
 
-    // Each returns false (lowerBound: the entry found, or null), with the
-    // path emptied, when there is no such entry.
+    // Each returns the leaf entry the path then stands on (entryBytes
+    // long), or null with the path emptied when there is no such entry.
     const uint8_t* lowerBound(const Target& target, Path& path);
-    bool first(Path& path);
-    bool last(Path& path);
-    bool next(Path& path);
-    bool prev(Path& path);
-    // The leaf entry the path stands on (entryBytes long).
-    const uint8_t* entry(const Path& path);
+    const uint8_t* first(Path& path);
+    const uint8_t* last(Path& path);
+    // REQUIRES: the path was made by this tree in the file's current state
+    // (see NsxFile::stateVersion), so that its length gives each page's level.
+    const uint8_t* next(Path& path) { return step(path, true); }
+    const uint8_t* prev(Path& path) { return step(path, false); }
 
     bool insert(const uint8_t* entry);
     bool remove(const uint8_t* entry);
@@ -62,7 +62,8 @@ private:
     int entrySize(int level) const { return level == 0 ? entryBytes_ : entryBytes_ + 4; }
     int capacity(int level) const;
     bool fits(int count, int level) const;
-    void descend(Path& path, bool rightmost);
+    const uint8_t* descend(Path& path, const uint8_t* page, int level, bool rightmost);
+    const uint8_t* step(Path& path, bool forward);
     void insertAt(Path& path, int depth, const uint8_t* entry);
     void removeAt(Path& path, int depth);
     void propagateMax(const Path& path, int depth);

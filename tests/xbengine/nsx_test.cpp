@@ -442,6 +442,95 @@ TEST(NsxSharing, SecondOpenSeesChangesThroughTheCounter) {
     EXPECT_THROW(cursor.first(), NsxError);
 }
 
+// A cursor walks a tree of three levels one entry at a time, both ways,
+// while another open of the file writes between its steps: entries put in
+// just ahead of it, its next entry and its own entry taken out, runs of
+// entries that split the pages ahead and behind it, and runs taken out that
+// free a page. Each step lands where the tag as it is now says, and steps
+// without a write between them cross leaf and branch boundaries on their own.
+TEST(NsxSharing, AWalkSeesAnotherOpensChangesAtEachStep) {
+    using Entry = std::pair<std::string, uint32_t>;
+    // Keys 1000 apart, long enough that pages hold 16 entries at most.
+    auto keyOf = [](int n) {
+        std::string digits = std::to_string(n);
+        return pad(std::string(7 - digits.size(), '0') + digits, 240);
+    };
+    auto numberOf = [](const Entry& entry) { return std::stoi(entry.first); };
+    for (const bool forwardWalk : {false, true}) {
+        SCOPED_TRACE(forwardWalk ? "forward" : "backward");
+        TempDir dir;
+        const std::string path = dir.file("walk.nsx");
+        auto writer = NsxFile::Create(path);
+        std::set<Entry> model;
+        for (int n = 0; n < 400; ++n) model.emplace(keyOf(n * 1000), uint32_t(n + 1));
+        addTag(*writer, tagInfo("Key", 'C', 240), {model.begin(), model.end()});
+        auto reader = NsxFile::Open(path, true);
+        NsxCursor cursor(*reader, "Key");
+        cursor.setUniqueView(false);
+
+        // The entry after (forward) or before the given one in the model.
+        auto neighbour = [&](const Entry& from) -> const Entry* {
+            if (forwardWalk) {
+                auto it = model.upper_bound(from);
+                return it == model.end() ? nullptr : &*it;
+            }
+            auto it = model.lower_bound(from);
+            return it == model.begin() ? nullptr : &*std::prev(it);
+        };
+        // Puts count entries in evenly between the current entry and its
+        // neighbour on the given side.
+        uint32_t nextRecNo = 1000;
+        auto putBetween = [&](const Entry& current, bool ahead, int count) {
+            const bool forwardSide = ahead == forwardWalk;
+            auto it = forwardSide ? model.upper_bound(current) : model.lower_bound(current);
+            if (forwardSide ? it == model.end() : it == model.begin()) return;
+            const int far = numberOf(forwardSide ? *it : *std::prev(it));
+            const int near = numberOf(current);
+            for (int i = 1; i <= count; ++i) {
+                const int n = near + (far - near) * i / (count + 1);
+                if (n == near || n == far) continue;
+                const Entry entry{keyOf(n), nextRecNo++};
+                ASSERT_TRUE(writer->insert("Key", entry.first, entry.second));
+                model.insert(entry);
+            }
+        };
+        auto takeOut = [&](const Entry& entry) {
+            ASSERT_TRUE(writer->remove("Key", entry.first, entry.second));
+            model.erase(entry);
+        };
+
+        ASSERT_TRUE(forwardWalk ? cursor.first() : cursor.last());
+        Entry current{cursor.key(), cursor.recNo()};
+        ASSERT_EQ(current, forwardWalk ? *model.begin() : *model.rbegin());
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(step);
+            if (step < 120) {
+                switch (step % 8) {
+                case 0: putBetween(current, true, 1); break;
+                case 1:
+                    if (const Entry* next = neighbour(current)) takeOut(*next);
+                    break;
+                case 2: takeOut(current); break;
+                case 4: putBetween(current, true, 20); break;  // splits the pages ahead
+                case 5: putBetween(current, false, 20); break;  // splits the cursor's own page
+                case 6:
+                    for (int i = 0; i < 20; ++i)
+                        if (const Entry* next = neighbour(current)) takeOut(*next);
+                    break;
+                default: break;  // no write: the step follows the cursor's path
+                }
+            }
+            const Entry* expected = neighbour(current);
+            const bool on = forwardWalk ? cursor.next() : cursor.prev();
+            ASSERT_EQ(on, expected != nullptr);
+            if (!on) break;
+            current = {cursor.key(), cursor.recNo()};
+            ASSERT_EQ(current, *expected);
+        }
+        EXPECT_TRUE(forwardWalk ? cursor.eof() : cursor.bof());
+    }
+}
+
 // One process rewrites the file in updates while this one reads it: every
 // read sees a whole state, never a half-written one.
 TEST(NsxSharing, ReaderInAnotherProcessNeverSeesAHalfUpdate) {
@@ -509,6 +598,8 @@ TEST(NsxDamage, DamagedFilesAreReportedNotFollowed) {
     const uint32_t root = read32(good, uint64_t(tagPage) * NsxFile::pageSize + tagRoot);
     const uint64_t rootAt = uint64_t(root) * NsxFile::pageSize;
     const uint64_t firstChildAt = rootAt + nodeEntries + 104;  // after the first branch entry's 104 bytes of key and record
+    // A leaf in the middle: walks from either end cross leaf boundaries to reach it.
+    const uint64_t middleLeafAt = uint64_t(read32(good, firstChildAt + 108)) * NsxFile::pageSize;
 
     struct Case {
         const char* what;
@@ -531,23 +622,29 @@ TEST(NsxDamage, DamagedFilesAreReportedNotFollowed) {
         {"child outside the file", firstChildAt, u32(100000)},
         {"entry count beyond the page", rootAt + nodeCount, {0xFF, 0xFF}},
         {"root of another type", rootAt, {typeFree}},
+        {"middle leaf owned by another tag", middleLeafAt + nodeOwner, u32(tagPage + 1)},
+        {"middle leaf at a branch's level", middleLeafAt + nodeLevel, {1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = dir.file("bad.nsx");
-        std::filesystem::copy_file(good, path, std::filesystem::copy_options::overwrite_existing);
-        patch(path, c.offset, c.bytes.data(), c.bytes.size());
-        EXPECT_THROW(
-            {
-                auto file = NsxFile::Open(path);
-                NsxCursor cursor(*file, "Tag");
-                for (bool on = cursor.first(); on; on = cursor.next()) {
-                }
-                for (bool on = cursor.last(); on; on = cursor.prev()) {
-                }
-                file->insert("Tag", "x", 1);
-            },
-            NsxError);
+        for (const bool back : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (back ? ", walking back" : ", walking on"));
+            const std::string path = dir.file("bad.nsx");
+            std::filesystem::copy_file(good, path, std::filesystem::copy_options::overwrite_existing);
+            patch(path, c.offset, c.bytes.data(), c.bytes.size());
+            EXPECT_THROW(
+                {
+                    auto file = NsxFile::Open(path);
+                    NsxCursor cursor(*file, "Tag");
+                    if (back)
+                        for (bool on = cursor.last(); on; on = cursor.prev()) {
+                        }
+                    else
+                        for (bool on = cursor.first(); on; on = cursor.next()) {
+                        }
+                    file->insert("Tag", "x", 1);
+                },
+                NsxError);
+        }
     }
 
     const std::string shortFile = dir.file("short.nsx");
