@@ -49,13 +49,18 @@ bool InstallHandler() {
     return sigaction(SIGBUS, &action, &previousAction) == 0;
 }
 
+// Installs the handler on the first access. One flag for every kind of
+// access (a second installation would take this handler for the previous
+// one), tested inline, where call_once would be a library call each time.
+void EnsureHandler() {
+    static const bool installed = InstallHandler();
+    (void)installed;
+}
+
 // Runs access over the mapped bytes [at, at + n): false when it faulted there.
 template <class Access>
 bool Guarded(const void* at, size_t n, Access access) {
-    // Installed on the first access; later ones test a flag inline, where a
-    // call_once would be a library call on every access.
-    static const bool installed = InstallHandler();
-    (void)installed;
+    EnsureHandler();
     // The whole pages, should the access touch a little around the bytes.
     constexpr uintptr_t page = 4096;
     const uintptr_t from = reinterpret_cast<uintptr_t>(at);
