@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace os {
 
@@ -40,23 +39,28 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     ::signal(SIGBUS, SIG_DFL);
 }
 
-void InstallHandler() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_sigaction = OnBusError;
-        // NODEFER: the jump out of the handler leaves SIGBUS unblocked.
-        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGBUS, &action, &previousAction);
-    });
+bool InstallHandler() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnBusError;
+    // NODEFER: the jump out of the handler leaves SIGBUS unblocked.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, &previousAction) == 0;
+}
+
+// Installs the handler on the first access. One flag for every kind of
+// access (a second installation would take this handler for the previous
+// one), tested inline, where call_once would be a library call each time.
+void EnsureHandler() {
+    static const bool installed = InstallHandler();
+    (void)installed;
 }
 
 // Runs access over the mapped bytes [at, at + n): false when it faulted there.
 template <class Access>
 bool Guarded(const void* at, size_t n, Access access) {
-    InstallHandler();
+    EnsureHandler();
     // The whole pages, should the access touch a little around the bytes.
     constexpr uintptr_t page = 4096;
     const uintptr_t from = reinterpret_cast<uintptr_t>(at);
@@ -102,7 +106,10 @@ bool CopyBetweenLoads(void* dest, const void* src, size_t n, const uint64_t* sta
     // Only the stamp and the bytes are touched within the guarded pages.
     const char* from = reinterpret_cast<const char*>(stamp);
     const size_t span = static_cast<size_t>(static_cast<const char*>(src) + n - from);
-    return Guarded(from, span, [&] {
+    // Captured by value: the guard runs the access from a frame of its own
+    // (a function that saves a jump buffer is never inlined), where each
+    // captured reference would cost a second load.
+    return Guarded(from, span, [=] {
         *before = __atomic_load_n(stamp, __ATOMIC_ACQUIRE);
         std::memcpy(dest, src, n);
         std::atomic_thread_fence(std::memory_order_acquire);  // the copy is read before the second load

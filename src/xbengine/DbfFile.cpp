@@ -329,6 +329,10 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
     // writer that died is settled by two equal copies (see nobodyWriting).
     if (!walking && copyStamped(recNo, buf))
         return true;
+    return readSettled(recNo, buf, walking);
+}
+
+bool DbfFile::readSettled(uint32_t recNo, char* buf, bool walking) {
     std::chrono::steady_clock::time_point settling{};
     for (int tries = 0;; ++tries) {
         uint64_t before = 0, after = 0;

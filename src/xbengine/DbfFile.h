@@ -182,6 +182,10 @@ private:
     // two equal change stamps with no writer counted: true when it is whole.
     // False asks for the general read, which settles every other case.
     bool copyStamped(uint32_t recNo, char* buf);
+    // The general read in shared use: copies of the record, from the block
+    // read ahead when walking, until one is whole. Apart from the copy
+    // above, so that its frame and loop cost that copy nothing.
+    bool readSettled(uint32_t recNo, char* buf, bool walking);
     // Whether copies taken while a writer is counted in the stamp may be
     // settled by comparing them: nobody else holds the record's lock, or
     // has held it since *since (set on the first call) for long.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "xbengine/DigitRun.h"
+
 namespace xb {
 
 std::string nsxTagName(std::string_view name) {
@@ -51,14 +53,12 @@ bool parsePlainDecimal(std::string_view text, double* value) {
     // Digits past nineteen wrap the sum, but more than fifteen are refused anyway.
     uint64_t digits = 0;
     const char* const wholeAt = p;
-    for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p)
-        digits = digits * 10 + uint64_t(*p - '0');
+    p = readDigits(p, end, &digits);
     size_t count = size_t(p - wholeAt);
     size_t scale = 0;
     if (p < end && *p == '.') {
         const char* const fractionAt = ++p;
-        for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p)
-            digits = digits * 10 + uint64_t(*p - '0');
+        p = readDigits(p, end, &digits);
         scale = size_t(p - fractionAt);
         count += scale;
     }

@@ -1,5 +1,6 @@
 #include "xbengine/TagOrder.h"
 
+#include "xbengine/DigitRun.h"
 #include "xbengine/ExprNodes.h"
 
 namespace xb {
@@ -157,24 +158,27 @@ namespace {
 // key text's number itself: both read as the same double, and its key text
 // prints that double back to the same digits, within the field's width.
 bool plainNumberText(std::string_view text, int decimals) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    size_t digits = 0, whole = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        ++whole;
-    digits = whole;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    if (p < end && *p == '-')
+        ++p;
+    uint64_t value = 0;  // the digits are only counted
+    const char* const wholeAt = p;
+    p = readDigits(p, end, &value);
+    const size_t whole = static_cast<size_t>(p - wholeAt);
+    size_t digits = whole;
     if (decimals > 0) {
-        if (i == text.size() || text[i] != '.')
+        if (p == end || *p != '.')
             return false;
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            ++digits;
-        if (digits - whole != static_cast<size_t>(decimals))
+        const char* const fractionAt = ++p;
+        p = readDigits(p, end, &value);
+        if (p - fractionAt != decimals)
             return false;
+        digits += static_cast<size_t>(decimals);
     }
-    return i == text.size() && whole > 0 && digits <= 15;
+    return p == end && whole > 0 && digits <= 15;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // short under the mapping.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -85,4 +87,45 @@ TEST(MappedCopy, WorksWhileTheFileIsWholeAndFailsPastItsNewEnd) {
         EXPECT_TRUE(c.access(file, 64));
         EXPECT_FALSE(c.access(file, 2 * kPage + 64));
     }
+}
+
+namespace {
+
+constexpr int kReachedOwnHandler = 42;
+
+void ExitFromOwnHandler(int) { _exit(kReachedOwnHandler); }
+
+}  // namespace
+
+// A bus error that no guarded access expects (a mapping of the program's
+// own, cut short) goes to the handler the program had before, however many
+// kinds of access came first.
+TEST(MappedCopy, AnUnguardedBusErrorReachesTheHandlerThatWasThereBefore) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);  // a handler that hands the fault back to itself would spin for ever
+        struct sigaction own {};
+        own.sa_handler = ExitFromOwnHandler;
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGBUS, &own, nullptr);
+        MappedFile file(dir.file("mapped"));
+        char into[16];
+        uint64_t before = 0, after = 0;
+        const bool accessed = file.mapped() && os::CopyFromMapping(into, file.at(64), sizeof into) &&
+                              os::LoadFromMapping(reinterpret_cast<uint64_t*>(file.at(8)), &before) &&
+                              os::AddToMapping(reinterpret_cast<uint64_t*>(file.at(16)), 1u) &&
+                              os::CopyBetweenLoads(into, file.at(64), sizeof into,
+                                                   reinterpret_cast<uint64_t*>(file.at(8)), &before, &after);
+        if (!accessed)
+            _exit(1);
+        file.cutTo(kPage);
+        *static_cast<volatile char*>(file.at(2 * kPage));
+        _exit(2);  // the read past the end did not fault
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), kReachedOwnHandler);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -17,6 +18,7 @@
 #include "support/TempDir.h"
 #include "xbengine/NsxCursor.h"
 #include "xbengine/NsxFile.h"
+#include "xbengine/NsxKey.h"
 #include "xbengine/NsxPage.h"
 
 using namespace xb;
@@ -201,6 +203,37 @@ TEST(NsxOrder, DescendingAndNumericOrderWithTiesByRecord) {
     EXPECT_EQ(backward(*file, "Down"), forward(*file, "Down"));
     EXPECT_EQ(forward(*file, "Num"),
               (Entries{{"-10.25", 5}, {"-2", 2}, {"0", 4}, {"0.5", 3}, {"2", 6}, {"10", 1}}));
+}
+
+// A numeric key text reads as the double from_chars gives for it, however
+// long its runs of digits, wherever they break, and with what around them.
+TEST(NsxKeyNumbers, ReadAsFromCharsReadsThem) {
+    std::vector<std::string> texts = {"0", "-0", "7", "12345678", "123456789", "1234567890123456", "12.5",
+                                      "1234567.8", "12345678.87654321", "-99999999.9999999", "000000001",
+                                      "1234567x9", "12345678x", "1234:5678", "12345/678", "1.5e3", ".5", "9."};
+    std::mt19937 random(29);
+    for (int n = 0; n < 2000; ++n) {
+        std::string digits;
+        const int length = 1 + int(random() % 18);
+        for (int i = 0; i < length; ++i) digits += char('0' + random() % 10);
+        if (random() % 2) digits.insert(random() % digits.size(), ".");
+        if (random() % 8 == 0) digits[random() % digits.size()] = char(random() % 256);  // any byte, in any place
+        texts.push_back(std::string(random() % 3, ' ') + (random() % 3 ? "" : "-") + digits +
+                        std::string(random() % 3, ' '));
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        // Blanks and tabs before it, and a plus sign, are passed over.
+        size_t start = text.find_first_not_of(" \t");
+        if (start != std::string::npos && text[start] == '+') ++start;
+        double expected = 0;
+        if (start < text.size()) {
+            const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), expected);
+            (void)end;
+            if (ec != std::errc()) expected = 0;
+        }
+        EXPECT_EQ(NsxKeyCodec::parseNumber(text), expected);
+    }
 }
 
 TEST(NsxEntries, RandomChangesMatchAModel) {
