@@ -16,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "os/FileIo.h"
@@ -415,6 +416,14 @@ struct JournalState {
     // A child process makes its own: reading inherited ones takes the parent's.
     pid_t noticesOf = 0;
     std::string noticeFolder;
+    // What each path's entries need, worked out once for the folders as
+    // set: whether it is a scratch table's, and its name in the scope's
+    // folder (see Facts).
+    struct PathFacts {
+        bool scratch;
+        std::string name;
+    };
+    std::unordered_map<std::string, PathFacts> facts;
     ~JournalState();  // the spare journal goes with the process
 };
 
@@ -576,6 +585,18 @@ bool IsScratch(const JournalState& s, const std::string& path) {
     return Under(s.scratch, full) || Under(s.scratchReal, full);
 }
 
+// Every undo entry and record lock asks both of its file's path: asked of
+// the folders' strings each time, that cost more than the entry's own write.
+// A relative path follows the working folder, so only a whole one is kept.
+JournalState::PathFacts Facts(JournalState& s, const std::string& path) {
+    if (auto known = s.facts.find(path); known != s.facts.end())
+        return known->second;
+    JournalState::PathFacts facts{IsScratch(s, path), Relative(s, path)};
+    if (!path.empty() && path[0] == '/')
+        s.facts.emplace(path, facts);
+    return facts;
+}
+
 bool WriteRaw(JournalState& s, const std::string& bytes) {
     const std::string* out = &bytes;
     std::string joined;
@@ -717,7 +738,8 @@ bool flushJournal(JournalState& s) {
 // its own; an emptied table's copy goes to the disk at once.
 bool Record(JournalState& s, Entry e, bool flushNow = false) {
     // Scratch tables only: a plain file there (the label queue) outlives documents.
-    if (e.kind != EntryLength && IsScratch(s, e.path)) {
+    const JournalState::PathFacts facts = Facts(s, e.path);
+    if (e.kind != EntryLength && facts.scratch) {
         e.inFile = false;
         s.entries.push_back(std::move(e));
         return true;
@@ -725,7 +747,7 @@ bool Record(JournalState& s, Entry e, bool flushNow = false) {
     if (!EnsureOpen(s))
         return false;
     const std::string stored = e.path;
-    e.path = Relative(s, e.path);
+    e.path = facts.name;
     if (!WriteRaw(s, Encode(e)))
         return false;
     e.path = stored;
@@ -753,6 +775,7 @@ void SetJournalFolder(const std::string& folder) {
     std::lock_guard lock(s.mutex);
     s.folder = folder.empty() ? folder : FolderPath(folder);
     s.folderReal = RealFolder(s.folder);
+    s.facts.clear();
     if (!s.active)
         DropSpare(s);
     Unwatch(s);
@@ -764,6 +787,7 @@ void SetScratchFolder(const std::string& folder) {
     std::lock_guard lock(s.mutex);
     s.scratch = folder.empty() ? folder : FolderPath(folder);
     s.scratchReal = RealFolder(s.scratch);
+    s.facts.clear();
 }
 
 bool ScratchFile(int fd) {
@@ -887,7 +911,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
             // It goes out with the next entry, or before the record is
             // written again, whichever comes first; until it is in the file
             // recovery tells the record by its bytes, which are as appended.
-            s.pending += Encode(Entry{EntryAppended, Relative(s, file.path()), recNo, 0, ""});
+            s.pending += Encode(Entry{EntryAppended, Facts(s, file.path()).name, recNo, 0, ""});
             e->length = AppendWritten;
             return;
         }
@@ -904,6 +928,8 @@ void JournalBegin() {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     Discard(s, true);
+    if (s.scopeFolder != s.folder)
+        s.facts.clear();
     s.scopeFolder = s.folder;
     s.active = !s.folder.empty();
 }
@@ -911,7 +937,7 @@ void JournalBegin() {
 bool JournalPrepare(const std::string& path) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.active || s.undoing || s.fd >= 0 || IsScratch(s, path))
+    if (!s.active || s.undoing || s.fd >= 0 || Facts(s, path).scratch)
         return true;
     return EnsureOpen(s);
 }
@@ -1021,7 +1047,7 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     // No other workstation's journal names a scratch table.
-    if (s.undoing || IsScratch(s, file.path()))
+    if (s.undoing || Facts(s, file.path()).scratch)
         return true;
     // Outside a scope too: a document re-reads what it depends on under
     // locks it takes before its scope begins.
@@ -1034,10 +1060,12 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
     // writer whose locks are going as it dies (the system may let the
     // record's go first), or by a recovery taking it back: either must end
     // before the record is read.
-    const std::string name = Relative(folder, file.path());
+    std::string name;
     for (const auto& [path, fd] : s.watched) {
         if (Removed(fd))
             continue;
+        if (name.empty())
+            name = folder == s.scopeFolder ? Facts(s, file.path()).name : Relative(folder, file.path());
         if (!os::FileLock(fd).LockedByOther(0, 0, os::LockKind::Shared) || Names(fd, name, recNo))
             return false;
     }
