@@ -130,8 +130,9 @@ int FtsVerify(int handle, const char* key, const char* text, int) {
     if (!isOpen(handle)) return FtsErrBadHandle;
     if (!key || !text) return FtsErrBadArgument;
     return guarded([&] {
-        const std::string upperText = fts::UpperText(text);
-        if (!fts::HasWords(upperText)) return FtsErrBadArgument;
-        return fts::KeySatisfies(key, upperText) ? 1 : 0;
+        // A satisfied key proves the text has words; the look for them is
+        // left to the keys that fail.
+        if (fts::KeySatisfies(key, text)) return 1;
+        return fts::HasWords(text) ? 0 : FtsErrBadArgument;
     });
 }

@@ -207,6 +207,12 @@ TEST_F(FtsFile, VerifyChecksTheKeyAgainstTheText) {
         {"XSMITH SMITHY", "SMITH", 1},                 // inside a word first, then beginning one
         {"XSMITH", "SMITH", 0},
         {"AB SMI", "SMITH", 0},                        // the key ends within the word
+        {"JONES SMITH", "SMITH", 1},                   // the word ends the key
+        {"SM", "SMITH", 0},                            // a key shorter than the word
+        {"XSMITH sMITHY", "SMITH", 1},                 // only a lower-case first letter begins a word
+        {"\xFFVES", "\x9Fv", 1},                       // y with diaeresis, upper-cased to another byte
+        {"\x9FVES", "\xFFv", 1},
+        {"\xC9LISE", "\xe9li", 1},
         {"O'BRIEN, P\xC9TER", "p\xe9t bri", 1},       // accented letters in either case
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "ABCDEFGHIJKLMNOPQRSTUVWXYZAXX", 1},  // both cut to 27
     };
