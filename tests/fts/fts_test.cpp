@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fts/Fts.h"
@@ -124,6 +125,27 @@ TEST_F(FtsFile, BadInputGivesFailureResults) {
     EXPECT_EQ(FtsOpen(nullptr, 20, 0, &out), FtsErrBadArgument);
     EXPECT_EQ(FtsOpen(path.c_str(), 20, 0, nullptr), FtsErrBadArgument);
     EXPECT_EQ(FtsCreate(dir.file("no/such/folder/x.ia").c_str(), 20, 3, 1, 1, &out), FtsErrNoFile);
+}
+
+// A handle closed is gone for every call, also right after the calls a
+// search makes most and when another thread closed it.
+TEST_F(FtsFile, AClosedHandleIsGoneEverywhere) {
+    auto callsOn = [](int h) {
+        return std::vector<int>{FtsNextRec(h), FtsVerify(h, "ALPHA", "ALPHA", 3), FtsNumRecs(h)};
+    };
+    const std::vector<int> gone(3, FtsErrBadHandle);
+
+    int h = createWith(path, {"ALPHA"});
+    EXPECT_EQ(FtsSet(h, "ALPHA"), FtsSearchReady);
+    EXPECT_EQ(callsOn(h), (std::vector<int>{1, 1, 1}));
+    ASSERT_EQ(FtsClose(h), FtsOk);
+    EXPECT_EQ(callsOn(h), gone);
+
+    // Used here, closed on another thread.
+    h = openIndex(path);
+    EXPECT_EQ(FtsVerify(h, "ALPHA", "AL", 3), 1);
+    std::thread([h] { EXPECT_EQ(FtsClose(h), FtsOk); }).join();
+    EXPECT_EQ(callsOn(h), gone);
 }
 
 TEST_F(FtsFile, NoKeysAndBlankKeys) {
