@@ -112,9 +112,8 @@ const std::array<std::string, 256>& bytesUpperCasingTo() {
 // Upper-casing keeps every byte a word byte or not, so a run of key bytes
 // that upper-cases to the word is word bytes, and begins a word where the
 // byte before it is none; words are cut no shorter than the wanted one.
-bool beginsSomeWord(std::string_view key, std::string_view upperWord) {
+bool beginsSomeWord(std::string_view key, std::string_view upperWord, const std::array<char, 256>& upper) {
     if (key.size() < upperWord.size()) return false;
-    const auto& table = upperTable();
     const char* const begin = key.data();
     const char* const lastStart = begin + (key.size() - upperWord.size());
     // Only where a byte upper-cases to the word's first can the word begin:
@@ -125,7 +124,7 @@ bool beginsSomeWord(std::string_view key, std::string_view upperWord) {
             if (!at) break;
             if (at > begin && wordBytes[static_cast<unsigned char>(at[-1])]) continue;
             size_t i = 1;
-            while (i < upperWord.size() && table[static_cast<unsigned char>(at[i])] == upperWord[i]) ++i;
+            while (i < upperWord.size() && upper[static_cast<unsigned char>(at[i])] == upperWord[i]) ++i;
             if (i == upperWord.size()) return true;
         }
     }
@@ -135,16 +134,16 @@ bool beginsSomeWord(std::string_view key, std::string_view upperWord) {
 }  // namespace
 
 bool KeySatisfies(std::string_view key, std::string_view text) {
-    const auto& table = upperTable();
+    const auto& upper = upperTable();  // looked up once: a key is verified for every match shown
     bool anyWord = false;
     WordWalk wanted(text);
     for (std::string_view word; wanted.next(word);) {
         anyWord = true;
         // Words are cut short, so each is upper-cased here, not the text in a new string.
         char upperWord[MaxWordLength];
-        for (size_t i = 0; i < word.size(); ++i) upperWord[i] = table[static_cast<unsigned char>(word[i])];
+        for (size_t i = 0; i < word.size(); ++i) upperWord[i] = upper[static_cast<unsigned char>(word[i])];
         // Keys are short, so a scan beats splitting and sorting them.
-        if (!beginsSomeWord(key, std::string_view(upperWord, word.size()))) return false;
+        if (!beginsSomeWord(key, std::string_view(upperWord, word.size()), upper)) return false;
     }
     return anyWord;
 }
