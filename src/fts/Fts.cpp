@@ -1,5 +1,7 @@
 #include "fts/Fts.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,11 +15,12 @@ static_assert(FtsMaxKeyLength == fts::FtsMaxKeyLengthBytes);
 
 namespace {
 
-// Open indexes by handle. Shared pointers let a call finish on its index
-// while another thread closes a different handle.
+// Open indexes by handle. The table owns each index until FtsClose takes it
+// out; calls use it through a plain pointer, since one thread at a time uses
+// a handle, so no call is running on an index while it is closed.
 struct HandleTable {
     std::mutex mutex;
-    std::map<int, std::shared_ptr<fts::FtsIndex>> open;
+    std::map<int, std::unique_ptr<fts::FtsIndex>> open;
     int lastHandle = 0;
 };
 
@@ -26,18 +29,29 @@ HandleTable& handles() {
     return table;
 }
 
-std::shared_ptr<fts::FtsIndex> find(int handle) {
+// Counts the handles closed: a lookup a thread keeps holds while no handle
+// was closed since, as a handle number is never handed out twice.
+std::atomic<uint64_t> closedHandles{0};
+
+// The handle this thread looked up last. A search asks for every candidate
+// and has its key verified, and taking the table's lock each time cost as
+// much as the calls themselves.
+struct Lookup {
+    int handle = 0;
+    uint64_t closed = 0;
+    fts::FtsIndex* index = nullptr;
+};
+thread_local Lookup lastLookup;
+
+fts::FtsIndex* find(int handle) {
+    if (handle == lastLookup.handle && closedHandles.load(std::memory_order_acquire) == lastLookup.closed)
+        return lastLookup.index;
     HandleTable& table = handles();
     std::lock_guard<std::mutex> guard(table.mutex);
     auto it = table.open.find(handle);
-    return it == table.open.end() ? nullptr : it->second;
-}
-
-// Whether a handle is open, without holding on to its index.
-bool isOpen(int handle) {
-    HandleTable& table = handles();
-    std::lock_guard<std::mutex> guard(table.mutex);
-    return table.open.count(handle) != 0;
+    if (it == table.open.end()) return nullptr;
+    lastLookup = {handle, closedHandles.load(std::memory_order_relaxed), it->second.get()};
+    return lastLookup.index;
 }
 
 int enter(std::unique_ptr<fts::FtsIndex> index) {
@@ -64,7 +78,7 @@ int guarded(Call call) {
 
 template <class Call>
 int onIndex(int handle, Call call) {
-    std::shared_ptr<fts::FtsIndex> index = find(handle);
+    fts::FtsIndex* index = find(handle);
     if (!index) return FtsErrBadHandle;
     return guarded([&] { return call(*index); });
 }
@@ -90,7 +104,7 @@ int FtsCreate(const char* path, int, int, int, int, int* handle) {
 }
 
 int FtsClose(int handle) {
-    std::shared_ptr<fts::FtsIndex> index;
+    std::unique_ptr<fts::FtsIndex> index;
     {
         HandleTable& table = handles();
         std::lock_guard<std::mutex> guard(table.mutex);
@@ -98,6 +112,7 @@ int FtsClose(int handle) {
         if (it == table.open.end()) return FtsErrBadHandle;
         index = std::move(it->second);
         table.open.erase(it);
+        closedHandles.fetch_add(1, std::memory_order_release);
     }
     return guarded([&] { return index->Close(); });
 }
@@ -127,11 +142,12 @@ int FtsNumRecs(int handle) {
 }
 
 int FtsVerify(int handle, const char* key, const char* text, int) {
-    if (!isOpen(handle)) return FtsErrBadHandle;
+    if (!find(handle)) return FtsErrBadHandle;
     if (!key || !text) return FtsErrBadArgument;
     return guarded([&] {
-        const std::string upperText = fts::UpperText(text);
-        if (!fts::HasWords(upperText)) return FtsErrBadArgument;
-        return fts::KeySatisfies(key, upperText) ? 1 : 0;
+        // A satisfied key proves the text has words; the look for them is
+        // left to the keys that fail.
+        if (fts::KeySatisfies(key, text)) return 1;
+        return fts::HasWords(text) ? 0 : FtsErrBadArgument;
     });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/SysUtils.h"
 
@@ -52,10 +53,11 @@ std::string UpperText(std::string_view text) {
 
 namespace {
 
-// Steps through the words of a text, each cut to MaxWordLength.
+// Steps through the words of a text, each cut to MaxWordLength. Upper-casing
+// keeps every byte a word byte or not, so a text has the same words in any case.
 class WordWalk {
 public:
-    explicit WordWalk(std::string_view upperText) : text_(upperText) {}
+    explicit WordWalk(std::string_view text) : text_(text) {}
 
     bool next(std::string_view& word) {
         const size_t n = text_.size();
@@ -82,9 +84,9 @@ std::vector<std::string_view> SplitWords(std::string_view upperText) {
     return words;
 }
 
-bool HasWords(std::string_view upperText) {
+bool HasWords(std::string_view text) {
     std::string_view word;
-    return WordWalk(upperText).next(word);
+    return WordWalk(text).next(word);
 }
 
 std::vector<std::string_view> DistinctWords(std::string_view upperText) {
@@ -96,32 +98,52 @@ std::vector<std::string_view> DistinctWords(std::string_view upperText) {
 
 namespace {
 
+// For each upper-case byte, the bytes that upper-case to it (itself among them).
+const std::array<std::string, 256>& bytesUpperCasingTo() {
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> t;
+        for (int c = 0; c < 256; ++c) t[static_cast<unsigned char>(upperTable()[c])] += static_cast<char>(c);
+        return t;
+    }();
+    return table;
+}
+
 // Whether some word of key, upper-cased, begins with the upper-cased word.
 // Upper-casing keeps every byte a word byte or not, so a run of key bytes
 // that upper-cases to the word is word bytes, and begins a word where the
 // byte before it is none; words are cut no shorter than the wanted one.
-bool beginsSomeWord(std::string_view key, std::string_view upperWord) {
-    const auto& table = upperTable();
-    const char first = upperWord[0];
-    for (size_t at = 0; at + upperWord.size() <= key.size(); ++at) {
-        if (table[static_cast<unsigned char>(key[at])] != first) continue;
-        if (at > 0 && wordBytes[static_cast<unsigned char>(key[at - 1])]) continue;
-        size_t i = 1;
-        while (i < upperWord.size() && table[static_cast<unsigned char>(key[at + i])] == upperWord[i]) ++i;
-        if (i == upperWord.size()) return true;
+bool beginsSomeWord(std::string_view key, std::string_view upperWord, const std::array<char, 256>& upper) {
+    if (key.size() < upperWord.size()) return false;
+    const char* const begin = key.data();
+    const char* const lastStart = begin + (key.size() - upperWord.size());
+    // Only where a byte upper-cases to the word's first can the word begin:
+    // memchr finds those far faster than a look at every byte.
+    for (const char first : bytesUpperCasingTo()[static_cast<unsigned char>(upperWord[0])]) {
+        for (const char* at = begin; at <= lastStart; ++at) {
+            at = static_cast<const char*>(std::memchr(at, first, static_cast<size_t>(lastStart - at) + 1));
+            if (!at) break;
+            if (at > begin && wordBytes[static_cast<unsigned char>(at[-1])]) continue;
+            size_t i = 1;
+            while (i < upperWord.size() && upper[static_cast<unsigned char>(at[i])] == upperWord[i]) ++i;
+            if (i == upperWord.size()) return true;
+        }
     }
     return false;
 }
 
 }  // namespace
 
-bool KeySatisfies(std::string_view key, std::string_view upperText) {
+bool KeySatisfies(std::string_view key, std::string_view text) {
+    const auto& upper = upperTable();  // looked up once: a key is verified for every match shown
     bool anyWord = false;
-    WordWalk wanted(upperText);
+    WordWalk wanted(text);
     for (std::string_view word; wanted.next(word);) {
         anyWord = true;
+        // Words are cut short, so each is upper-cased here, not the text in a new string.
+        char upperWord[MaxWordLength];
+        for (size_t i = 0; i < word.size(); ++i) upperWord[i] = upper[static_cast<unsigned char>(word[i])];
         // Keys are short, so a scan beats splitting and sorting them.
-        if (!beginsSomeWord(key, word)) return false;
+        if (!beginsSomeWord(key, std::string_view(upperWord, word.size()), upper)) return false;
     }
     return anyWord;
 }

@@ -19,14 +19,14 @@ std::string UpperText(std::string_view text);
 // MaxWordLength. The views point into upperText.
 std::vector<std::string_view> SplitWords(std::string_view upperText);
 
-// Whether an upper-cased text holds a word at all.
-bool HasWords(std::string_view upperText);
+// Whether a text (any case) holds a word at all.
+bool HasWords(std::string_view text);
 
 // The same words, sorted, each once.
 std::vector<std::string_view> DistinctWords(std::string_view upperText);
 
-// True when every word of an upper-cased text begins some word of key (any
-// case). A text without words is satisfied by nothing.
-bool KeySatisfies(std::string_view key, std::string_view upperText);
+// True when every word of text begins some word of key, both in any case.
+// A text without words is satisfied by nothing.
+bool KeySatisfies(std::string_view key, std::string_view text);
 
 }  // namespace fts

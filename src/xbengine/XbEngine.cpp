@@ -234,8 +234,9 @@ void xb_Go(int recNo) {
 }
 
 void xb_Prefetch(int recNo) {
-    if (current() && recNo > 0)
-        current()->table().prefetchRecord(static_cast<uint32_t>(recNo));
+    WorkArea* area = current();
+    if (area && recNo > 0)
+        area->table().prefetchRecord(static_cast<uint32_t>(recNo));
 }
 
 void xb_Skip(int count) {

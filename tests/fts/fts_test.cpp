@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fts/Fts.h"
@@ -126,6 +127,27 @@ TEST_F(FtsFile, BadInputGivesFailureResults) {
     EXPECT_EQ(FtsCreate(dir.file("no/such/folder/x.ia").c_str(), 20, 3, 1, 1, &out), FtsErrNoFile);
 }
 
+// A handle closed is gone for every call, also right after the calls a
+// search makes most and when another thread closed it.
+TEST_F(FtsFile, AClosedHandleIsGoneEverywhere) {
+    auto callsOn = [](int h) {
+        return std::vector<int>{FtsNextRec(h), FtsVerify(h, "ALPHA", "ALPHA", 3), FtsNumRecs(h)};
+    };
+    const std::vector<int> gone(3, FtsErrBadHandle);
+
+    int h = createWith(path, {"ALPHA"});
+    EXPECT_EQ(FtsSet(h, "ALPHA"), FtsSearchReady);
+    EXPECT_EQ(callsOn(h), (std::vector<int>{1, 1, 1}));
+    ASSERT_EQ(FtsClose(h), FtsOk);
+    EXPECT_EQ(callsOn(h), gone);
+
+    // Used here, closed on another thread.
+    h = openIndex(path);
+    EXPECT_EQ(FtsVerify(h, "ALPHA", "AL", 3), 1);
+    std::thread([h] { EXPECT_EQ(FtsClose(h), FtsOk); }).join();
+    EXPECT_EQ(callsOn(h), gone);
+}
+
 TEST_F(FtsFile, NoKeysAndBlankKeys) {
     int h = createWith(path, {});
     EXPECT_EQ(FtsSet(h, "ANY"), FtsErrNoKeys);
@@ -207,6 +229,12 @@ TEST_F(FtsFile, VerifyChecksTheKeyAgainstTheText) {
         {"XSMITH SMITHY", "SMITH", 1},                 // inside a word first, then beginning one
         {"XSMITH", "SMITH", 0},
         {"AB SMI", "SMITH", 0},                        // the key ends within the word
+        {"JONES SMITH", "SMITH", 1},                   // the word ends the key
+        {"SM", "SMITH", 0},                            // a key shorter than the word
+        {"XSMITH sMITHY", "SMITH", 1},                 // only a lower-case first letter begins a word
+        {"\xFFVES", "\x9Fv", 1},                       // y with diaeresis, upper-cased to another byte
+        {"\x9FVES", "\xFFv", 1},
+        {"\xC9LISE", "\xe9li", 1},
         {"O'BRIEN, P\xC9TER", "p\xe9t bri", 1},       // accented letters in either case
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "ABCDEFGHIJKLMNOPQRSTUVWXYZAXX", 1},  // both cut to 27
     };
