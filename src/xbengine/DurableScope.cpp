@@ -24,8 +24,8 @@ namespace xb {
 
 namespace {
 
-// A caller's mark for a scratch table's file, which scopes never flush; its
-// name never changes while it is open.
+// A caller's mark for a scratch table's file, which is never flushed, in a
+// scope or out of one; its name never changes while it is open.
 constexpr uint64_t ScratchNoted = UINT64_MAX;
 // Added to the scope's number: the file is known not to be a scratch table's.
 constexpr uint64_t KnownCompany = uint64_t(1) << 62;
@@ -156,11 +156,15 @@ bool syncAll(const std::vector<int>& fds) {
 }  // namespace
 
 bool syncOrDefer(int fd, uint64_t* noted) {
+    // A scratch table's copy on disk is never read again after a stop
+    // (Journal.h): no flush of it is waited for, inside a scope or outside.
+    if (noted && *noted == ScratchNoted)
+        return true;
     ScopeState& s = state();
     {
         std::lock_guard lock(s.mutex);
         if (s.depth > 0) {
-            if (noted && (*noted == ScratchNoted || (*noted & ~KnownCompany) == s.scope))
+            if (noted && (*noted & ~KnownCompany) == s.scope)
                 return true;
             const bool company = noted && (*noted & KnownCompany);
             struct stat st {};
@@ -185,6 +189,9 @@ bool syncOrDefer(int fd, uint64_t* noted) {
                 }
             }
             // Cannot note it: flush now rather than lose durability.
+        } else if (noted && !(*noted & KnownCompany) && ScratchFile(fd)) {
+            *noted = ScratchNoted;
+            return true;
         }
     }
     return os::SyncFile(fd);

@@ -13,8 +13,9 @@ namespace xb {
 // False when an immediate flush failed. noted, kept by the caller for its
 // file, spares the look at the file when it was noted in this scope already
 // (its flush at the end covers every write made until then). The engine's
-// files pass noted; inside a scope those of a scratch table (Journal.h) are
-// not flushed at all. A plain file (no noted) is flushed wherever it lies.
+// files pass noted; those of a scratch table (Journal.h) are not flushed at
+// all, in a scope or out of one. A plain file (no noted) is flushed wherever
+// it lies.
 bool syncOrDefer(int fd, uint64_t* noted = nullptr);
 // Closes an engine file's descriptor, which syncOrDefer may have noted with
 // its noted: the scope then closes it once it has flushed it.
