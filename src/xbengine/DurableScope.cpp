@@ -158,26 +158,24 @@ bool syncAll(const std::vector<int>& fds) {
 bool syncOrDefer(int fd, uint64_t* noted) {
     // A scratch table's copy on disk is never read again after a stop
     // (Journal.h): no flush of it is waited for, inside a scope or outside.
+    // A file is taken for one by its name, until a scope has noted it.
     if (noted && *noted == ScratchNoted)
         return true;
+    if (noted && !(*noted & KnownCompany) && ScratchFile(fd)) {
+        *noted = ScratchNoted;
+        return true;
+    }
     ScopeState& s = state();
     {
         std::lock_guard lock(s.mutex);
         if (s.depth > 0) {
             if (noted && (*noted & ~KnownCompany) == s.scope)
                 return true;
-            const bool company = noted && (*noted & KnownCompany);
             struct stat st {};
             if (fstat(fd, &st) == 0) {
                 const auto key = std::make_pair(st.st_dev, st.st_ino);
                 auto found = s.noted.find(key);
                 if (found == s.noted.end()) {
-                    // A scratch table's copy on disk is never read again
-                    // after a stop (Journal.h): no flush of it is waited for.
-                    if (noted && !company && ScratchFile(fd)) {
-                        *noted = ScratchNoted;
-                        return true;
-                    }
                     const int kept = noted ? fd : os::DuplicateFile(fd);
                     if (kept >= 0)
                         found = s.noted.emplace(key, ScopeState::Noted{kept, !noted}).first;
@@ -189,9 +187,6 @@ bool syncOrDefer(int fd, uint64_t* noted) {
                 }
             }
             // Cannot note it: flush now rather than lose durability.
-        } else if (noted && !(*noted & KnownCompany) && ScratchFile(fd)) {
-            *noted = ScratchNoted;
-            return true;
         }
     }
     return os::SyncFile(fd);
