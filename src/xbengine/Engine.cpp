@@ -23,8 +23,6 @@ int Engine::Select(int area) {
     return previous;
 }
 
-bool Engine::InUse(int area) const { return Area(area) != nullptr; }
-
 int Engine::AreaOfAlias(const std::string& alias) const {
     if (alias.empty())
         return 0;

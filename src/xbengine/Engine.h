@@ -94,6 +94,8 @@ inline WorkArea* Engine::Area(int area) const {
     return slots_[area].table.get();
 }
 
+inline bool Engine::InUse(int area) const { return Area(area) != nullptr; }
+
 inline AreaIndexes* Engine::Indexes(int area) const {
     if (area < 1 || area > MaxAreas)
         return nullptr;

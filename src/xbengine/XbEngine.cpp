@@ -108,7 +108,7 @@ int xb_ErrorLevel(int level) {
 intptr_t xb_SysProp(int code, intptr_t value) {
     // The glue asks this around nearly every call it makes: answered first.
     if (code == XB_SP_AREA_IN_USE)
-        return engine().Area(static_cast<int>(value)) ? 1 : 0;
+        return engine().InUse(static_cast<int>(value)) ? 1 : 0;
     xb::Settings& s = engine().settings();
     switch (code) {
     case XB_SP_RECORD_BUFFER: return current() ? reinterpret_cast<intptr_t>(current()->buffer()) : 0;
