@@ -8,8 +8,9 @@
 // through one transaction per receipt. The balances and stock of both sides
 // are compared at the end. Prints
 //   RATIO receipt_save <our seconds> <sqlite seconds> <speedup>
-// and, per receipt on our side, the files flushed at the scope's end and
-// the document journal's bytes and flushes.
+// and, per receipt on our side, the files flushed at the scope's end, the
+// document journal's bytes and flushes, and the time spent waiting for the
+// disk at the scope's end.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -32,6 +33,7 @@
 #include "support/CompanyFixture.h"
 #include "ui/Application.h"
 #include "xbase/Qmtable.h"
+#include "xbengine/DurableScope.h"
 #include "xbengine/Journal.h"
 #include "xbengine/XbEngine.h"
 
@@ -127,6 +129,7 @@ struct OurResult {
     uint64_t flushes = 0;
     uint64_t journalBytes = 0;
     uint64_t journalFlushes = 0;
+    double flushSeconds = 0;
     Figures figures;
 };
 
@@ -168,6 +171,7 @@ OurResult runOurs(const std::vector<Receipt>& receipts) {
         const uint64_t flushesBefore = TDocumentScope::flushes();
         const uint64_t journalBytesBefore = xb::JournalBytes();
         const uint64_t journalFlushesBefore = xb::JournalFlushes();
+        const double flushSecondsBefore = xb::durableScopeFlushSeconds();
         for (const Receipt& receipt : receipts) {
             fillReceipt(module, doc, receipt);
             const auto start = std::chrono::steady_clock::now();
@@ -177,6 +181,7 @@ OurResult runOurs(const std::vector<Receipt>& receipts) {
         result.flushes = TDocumentScope::flushes() - flushesBefore;
         result.journalBytes = xb::JournalBytes() - journalBytesBefore;
         result.journalFlushes = xb::JournalFlushes() - journalFlushesBefore;
+        result.flushSeconds = xb::durableScopeFlushSeconds() - flushSecondsBefore;
         module.CloseFiles();
         DataModule1 = nullptr;
     }
@@ -389,6 +394,10 @@ int main() {
         std::printf("receipt_save flushes per receipt: %.2f\n", double(ours.flushes) / receiptCount);
         std::printf("receipt_save journal per receipt: %.0f bytes, %.2f flushes\n",
                     double(ours.journalBytes) / receiptCount, double(ours.journalFlushes) / receiptCount);
+        // How much of ours is the wait for the disk, beside SQLite's whole save.
+        std::printf("receipt_save wait for the disk per receipt: %.3f ms of %.3f ms (SQLite's whole save %.3f ms)\n",
+                    1000 * ours.flushSeconds / receiptCount, 1000 * ours.seconds / receiptCount,
+                    1000 * peer.seconds / receiptCount);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "receipt_save: %s\n", e.what());
         return 1;

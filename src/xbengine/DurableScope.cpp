@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -45,6 +46,7 @@ struct ScopeState {
     };
     std::map<std::pair<dev_t, ino_t>, Noted> noted;
     uint64_t flushes = 0;
+    std::chrono::steady_clock::duration flushWait{};
 };
 
 ScopeState& state() {
@@ -253,6 +255,7 @@ bool endDurableScope() {
         for (int fd : owned)
             os::CloseFile(fd);
     };
+    const auto waitStart = std::chrono::steady_clock::now();
     // The undo of every change reaches the disk before any of the changes.
     if (!gathered || !journalToDisk()) {
         closeOwned();
@@ -269,6 +272,10 @@ bool endDurableScope() {
     // it writes inode blocks after its wait for the device, so a file's new
     // length would need one more flush anyway.)
     const bool ok = syncAll(fds);
+    {
+        std::lock_guard lock(s.mutex);
+        s.flushWait += std::chrono::steady_clock::now() - waitStart;
+    }
     closeOwned();
     // Only once the data is on disk may its undo go.
     return ok && JournalCommit();
@@ -295,6 +302,12 @@ uint64_t durableScopeFlushes() {
     ScopeState& s = state();
     std::lock_guard lock(s.mutex);
     return s.flushes;
+}
+
+double durableScopeFlushSeconds() {
+    ScopeState& s = state();
+    std::lock_guard lock(s.mutex);
+    return std::chrono::duration<double>(s.flushWait).count();
 }
 
 }  // namespace xb

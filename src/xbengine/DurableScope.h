@@ -36,5 +36,8 @@ bool endDurableScope();
 bool rollbackDurableScope();
 // Files flushed by the ends of scopes since the process started.
 uint64_t durableScopeFlushes();
+// Time the ends of scopes spent waiting for the disk (the journal's flush,
+// then the files'), in seconds since the process started.
+double durableScopeFlushSeconds();
 
 }  // namespace xb
