@@ -5,15 +5,6 @@
 
 namespace xb {
 
-namespace {
-
-// Whether two texts are the same but for blanks before and after.
-bool sameBlankTrimmed(std::string_view a, std::string_view b) {
-    return TrimLeft(TrimRight(a)) == TrimLeft(TrimRight(b));
-}
-
-}  // namespace
-
 TagOrder::TagOrder(NsxFile& file, const std::string& tagName, Expression& key, bool unique, const TagScope& scope,
                    const Settings& settings, RecordTest visible)
     : cursor_(file, tagName),
@@ -135,13 +126,18 @@ uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
 
 bool TagOrder::KeyMatches(const RecordView& record, std::string_view text, bool exact) {
     ready();
+    // Standing where the seek with this text landed, on this record's entry
+    // holding the whole key sought: the record has that key when its own
+    // text is the key. The check stays short, as it waits for the record's
+    // bytes and the next move waits for it.
+    if (cursor_.onSoughtEntry(text, exact, record.recNo) && ownTextIsSoughtKey(record, text))
+        return true;
+    return recordKeyMatches(record, text, exact);
+}
+
+bool TagOrder::recordKeyMatches(const RecordView& record, std::string_view text, bool exact) {
     std::string_view own;
     const bool plain = ownKeyText(record, &own);
-    // A number field that holds the very text sought has the key the seek
-    // looked for: no need to read the number again.
-    if (plain && cursor_.keyType() == 'N' && sameBlankTrimmed(own, text) &&
-        cursor_.onSoughtEntry(text, exact, record.recNo))
-        return true;
     if (!(plain && cursor_.isAt(own, record.recNo))) {
         const std::string keyText = key_.KeyText(record, settings_);
         if (!cursor_.isAt(keyText, record.recNo) && !cursor_.position(keyText, record.recNo))
@@ -181,18 +177,50 @@ bool plainNumberText(std::string_view text, int decimals) {
     return p == end && whole > 0 && digits <= 15;
 }
 
+// Whether a number field's text is the text sought, as the table writes
+// numbers: blanks, then the sought text without its blanks, a number text
+// as plainNumberText reads it. Such a field has the key the seek looked
+// for, with no need to read the number.
+bool holdsNumberText(std::string_view field, std::string_view text, int decimals) {
+    text = TrimLeft(TrimRight(text));
+    if (text.empty() || text.size() > field.size())
+        return false;
+    const size_t blanks = field.size() - text.size();
+    for (size_t i = 0; i < blanks; ++i)
+        if (field[i] != ' ')
+            return false;
+    return nsxSameBytes(field.data() + blanks, text.data(), text.size()) && plainNumberText(text, decimals);
+}
+
 }  // namespace
 
-bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) const {
+const FieldInfo* TagOrder::bareFieldText(const RecordView& record, std::string_view* text) const {
     const FieldInfo* field = key_.BareField();
     if (!field || !record.buffer || field->offset < 0 || field->width <= 0)
-        return false;
+        return nullptr;
     *text = std::string_view(record.buffer + field->offset, static_cast<size_t>(field->width));
+    return field;
+}
+
+bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) const {
+    const FieldInfo* field = bareFieldText(record, text);
+    if (!field)
+        return false;
     if (field->type == 'C')
         return cursor_.keyType() == 'C';
     if (field->type == 'N')
         return cursor_.keyType() == 'N' && plainNumberText(*text, field->decimals);
     return false;
+}
+
+bool TagOrder::ownTextIsSoughtKey(const RecordView& record, std::string_view text) const {
+    std::string_view own;
+    const FieldInfo* field = bareFieldText(record, &own);
+    if (!field)
+        return false;
+    if (field->type == 'C')
+        return cursor_.soughtKeyIs(own);
+    return field->type == 'N' && cursor_.keyType() == 'N' && holdsNumberText(own, text, field->decimals);
 }
 
 bool TagOrder::CountEntries(uint32_t* count) {

@@ -67,10 +67,20 @@ private:
         seenWrites_ = writes_ ? *writes_ : 0;
         return recNo;
     }
+    // KeyMatches where the record is not the one the last seek found with
+    // its own text: the record's key is worked out when needed. Out of
+    // line, so that the common check stays short.
+    [[gnu::noinline]] bool recordKeyMatches(const RecordView& record, std::string_view text, bool exact);
+    // The record's own text of the key's field, when the key is a bare
+    // field; null otherwise.
+    const FieldInfo* bareFieldText(const RecordView& record, std::string_view* text) const;
     // The record's key text without working it out, where the key is a
     // bare field whose own bytes give the same stored key: a C field, or an
     // N field holding a number as the table writes it. False otherwise.
     bool ownKeyText(const RecordView& record, std::string_view* text) const;
+    // Whether the record's bare key field holds, as its own text, the key the
+    // last seek sought whole with this text.
+    bool ownTextIsSoughtKey(const RecordView& record, std::string_view text) const;
     bool belowScope() const;
     bool aboveScope() const;
     // From an entry reached going forward: the record to show, 0 past the end.
