@@ -120,6 +120,7 @@ uint32_t TagOrder::Prior(const RecordView& current) {
 
 uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
     ready();
+    noteSoughtNumber(text);
     cursor_.seek(text, exact);
     return done(landForward());
 }
@@ -177,21 +178,6 @@ bool plainNumberText(std::string_view text, int decimals) {
     return p == end && whole > 0 && digits <= 15;
 }
 
-// Whether a number field's text is the text sought, as the table writes
-// numbers: blanks, then the sought text without its blanks, a number text
-// as plainNumberText reads it. Such a field has the key the seek looked
-// for, with no need to read the number.
-bool holdsNumberText(std::string_view field, std::string_view text, int decimals) {
-    text = TrimLeft(TrimRight(text));
-    if (text.empty() || text.size() > field.size())
-        return false;
-    const size_t blanks = field.size() - text.size();
-    for (size_t i = 0; i < blanks; ++i)
-        if (field[i] != ' ')
-            return false;
-    return nsxSameBytes(field.data() + blanks, text.data(), text.size()) && plainNumberText(text, decimals);
-}
-
 }  // namespace
 
 const FieldInfo* TagOrder::bareFieldText(const RecordView& record, std::string_view* text) const {
@@ -213,6 +199,20 @@ bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) cons
     return false;
 }
 
+void TagOrder::noteSoughtNumber(std::string_view text) {
+    soughtNumberField_.clear();
+    const FieldInfo* field = key_.BareField();
+    if (!field || field->type != 'N')
+        return;
+    const std::string_view number = TrimLeft(TrimRight(text));
+    if (number.empty() || number.size() > static_cast<size_t>(field->width) ||
+        !plainNumberText(number, field->decimals))
+        return;
+    soughtNumberText_.assign(text);
+    soughtNumberField_.assign(static_cast<size_t>(field->width) - number.size(), ' ');
+    soughtNumberField_.append(number);
+}
+
 bool TagOrder::ownTextIsSoughtKey(const RecordView& record, std::string_view text) const {
     std::string_view own;
     const FieldInfo* field = bareFieldText(record, &own);
@@ -220,7 +220,12 @@ bool TagOrder::ownTextIsSoughtKey(const RecordView& record, std::string_view tex
         return false;
     if (field->type == 'C')
         return cursor_.soughtKeyIs(own);
-    return field->type == 'N' && cursor_.keyType() == 'N' && holdsNumberText(own, text, field->decimals);
+    // A number field holding the text sought as the table writes numbers
+    // has the key the seek looked for: no need to read the number.
+    return field->type == 'N' && cursor_.keyType() == 'N' && own.size() == soughtNumberField_.size() &&
+           text.size() == soughtNumberText_.size() &&
+           nsxSameBytes(text.data(), soughtNumberText_.data(), text.size()) &&
+           nsxSameBytes(own.data(), soughtNumberField_.data(), own.size());
 }
 
 bool TagOrder::CountEntries(uint32_t* count) {

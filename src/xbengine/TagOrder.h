@@ -81,6 +81,10 @@ private:
     // Whether the record's bare key field holds, as its own text, the key the
     // last seek sought whole with this text.
     bool ownTextIsSoughtKey(const RecordView& record, std::string_view text) const;
+    // Before a seek in a bare number field: the field as the table would
+    // write the number sought, when the text is such a number, so that the
+    // check of the record found, which waits for its bytes, compares bytes.
+    void noteSoughtNumber(std::string_view text);
     bool belowScope() const;
     bool aboveScope() const;
     // From an entry reached going forward: the record to show, 0 past the end.
@@ -99,6 +103,8 @@ private:
     std::function<void()> beforeRead_;
     const uint64_t* writes_ = nullptr;
     uint64_t seenWrites_ = 0;
+    std::string soughtNumberText_;   // the text noteSoughtNumber last worked on
+    std::string soughtNumberField_;  // its field bytes; empty when it is no such number
 };
 
 }  // namespace xb
