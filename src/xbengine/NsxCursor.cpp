@@ -145,6 +145,7 @@ bool NsxCursor::seek(std::string_view text, bool exact) {
     searchText_.assign(text);
     searchExact_ = exact;
     soughtRecNo_ = matched && searchSize_ == size_t(codec_.keyBytes()) ? recNo() : 0;
+    ++seeks_;
     return matched;
 }
 

@@ -68,6 +68,9 @@ public:
         return soughtRecNo_ == recNo && recNo != 0 && exact == searchExact_ && text.size() == searchText_.size() &&
                nsxSameBytes(text.data(), searchText_.data(), text.size());
     }
+    // How many seeks the cursor has made: a caller tells by it whether the
+    // last seek is still the one it made.
+    uint64_t seekCount() const { return seeks_; }
     // Whether, since the last seek, the key it sought whole is stored as
     // these very bytes (a character key as long as they are).
     bool soughtKeyIs(std::string_view bytes) const {
@@ -136,6 +139,7 @@ private:
     // The record of the entry that seek landed on, when that entry holds the
     // whole key sought; 0 otherwise, and after any other move.
     uint32_t soughtRecNo_ = 0;
+    uint64_t seeks_ = 0;
 };
 
 }  // namespace xb

@@ -1,5 +1,7 @@
 #include "xbengine/TagOrder.h"
 
+#include <cstring>
+
 #include "xbengine/DigitRun.h"
 #include "xbengine/ExprNodes.h"
 
@@ -9,6 +11,7 @@ TagOrder::TagOrder(NsxFile& file, const std::string& tagName, Expression& key, b
                    const Settings& settings, RecordTest visible)
     : cursor_(file, tagName),
       key_(key),
+      bareField_(key.BareField()),
       unique_(unique),
       scope_(scope),
       settings_(settings),
@@ -122,6 +125,7 @@ uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
     ready();
     noteSoughtNumber(text);
     cursor_.seek(text, exact);
+    soughtNumberSeek_ = cursor_.seekCount();
     return done(landForward());
 }
 
@@ -131,7 +135,7 @@ bool TagOrder::KeyMatches(const RecordView& record, std::string_view text, bool 
     // holding the whole key sought: the record has that key when its own
     // text is the key. The check stays short, as it waits for the record's
     // bytes and the next move waits for it.
-    if (cursor_.onSoughtEntry(text, exact, record.recNo) && ownTextIsSoughtKey(record, text))
+    if (cursor_.onSoughtEntry(text, exact, record.recNo) && ownTextIsSoughtKey(record))
         return true;
     return recordKeyMatches(record, text, exact);
 }
@@ -181,7 +185,7 @@ bool plainNumberText(std::string_view text, int decimals) {
 }  // namespace
 
 const FieldInfo* TagOrder::bareFieldText(const RecordView& record, std::string_view* text) const {
-    const FieldInfo* field = key_.BareField();
+    const FieldInfo* field = bareField_;
     if (!field || !record.buffer || field->offset < 0 || field->width <= 0)
         return nullptr;
     *text = std::string_view(record.buffer + field->offset, static_cast<size_t>(field->width));
@@ -201,19 +205,18 @@ bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) cons
 
 void TagOrder::noteSoughtNumber(std::string_view text) {
     soughtNumberField_.clear();
-    const FieldInfo* field = key_.BareField();
+    const FieldInfo* field = bareField_;
     if (!field || field->type != 'N')
         return;
     const std::string_view number = TrimLeft(TrimRight(text));
-    if (number.empty() || number.size() > static_cast<size_t>(field->width) ||
-        !plainNumberText(number, field->decimals))
+    const size_t width = static_cast<size_t>(field->width);
+    if (number.empty() || number.size() > width || !plainNumberText(number, field->decimals))
         return;
-    soughtNumberText_.assign(text);
-    soughtNumberField_.assign(static_cast<size_t>(field->width) - number.size(), ' ');
-    soughtNumberField_.append(number);
+    soughtNumberField_.assign(width, ' ');
+    std::memcpy(soughtNumberField_.data() + width - number.size(), number.data(), number.size());
 }
 
-bool TagOrder::ownTextIsSoughtKey(const RecordView& record, std::string_view text) const {
+bool TagOrder::ownTextIsSoughtKey(const RecordView& record) const {
     std::string_view own;
     const FieldInfo* field = bareFieldText(record, &own);
     if (!field)
@@ -222,10 +225,9 @@ bool TagOrder::ownTextIsSoughtKey(const RecordView& record, std::string_view tex
         return cursor_.soughtKeyIs(own);
     // A number field holding the text sought as the table writes numbers
     // has the key the seek looked for: no need to read the number.
-    return field->type == 'N' && cursor_.keyType() == 'N' && own.size() == soughtNumberField_.size() &&
-           text.size() == soughtNumberText_.size() &&
-           nsxSameBytes(text.data(), soughtNumberText_.data(), text.size()) &&
-           nsxSameBytes(own.data(), soughtNumberField_.data(), own.size());
+    // (The cursor's last seek is the one this field's bytes were made for.)
+    return field->type == 'N' && cursor_.keyType() == 'N' && cursor_.seekCount() == soughtNumberSeek_ &&
+           own.size() == soughtNumberField_.size() && nsxSameBytes(own.data(), soughtNumberField_.data(), own.size());
 }
 
 bool TagOrder::CountEntries(uint32_t* count) {

@@ -79,8 +79,8 @@ private:
     // N field holding a number as the table writes it. False otherwise.
     bool ownKeyText(const RecordView& record, std::string_view* text) const;
     // Whether the record's bare key field holds, as its own text, the key the
-    // last seek sought whole with this text.
-    bool ownTextIsSoughtKey(const RecordView& record, std::string_view text) const;
+    // cursor's last seek sought whole.
+    bool ownTextIsSoughtKey(const RecordView& record) const;
     // Before a seek in a bare number field: the field as the table would
     // write the number sought, when the text is such a number, so that the
     // check of the record found, which waits for its bytes, compares bytes.
@@ -96,6 +96,7 @@ private:
 
     NsxCursor cursor_;
     Expression& key_;
+    const FieldInfo* bareField_;  // the key's field when the key is a bare field
     bool unique_;
     const TagScope& scope_;
     const Settings& settings_;
@@ -103,8 +104,10 @@ private:
     std::function<void()> beforeRead_;
     const uint64_t* writes_ = nullptr;
     uint64_t seenWrites_ = 0;
-    std::string soughtNumberText_;   // the text noteSoughtNumber last worked on
-    std::string soughtNumberField_;  // its field bytes; empty when it is no such number
+    // See noteSoughtNumber: the field's bytes for the number sought (empty
+    // when the text was no such number), and the cursor's seek made with it.
+    std::string soughtNumberField_;
+    uint64_t soughtNumberSeek_ = 0;
 };
 
 }  // namespace xb
