@@ -123,8 +123,9 @@ uint32_t TagOrder::Prior(const RecordView& current) {
 
 uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
     ready();
-    noteSoughtNumber(text);
     cursor_.seek(text, exact);
+    // Made after the search, while the record it found is on its way.
+    noteSoughtNumber(text);
     soughtNumberSeek_ = cursor_.seekCount();
     return done(landForward());
 }

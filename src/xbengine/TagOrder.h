@@ -81,9 +81,9 @@ private:
     // Whether the record's bare key field holds, as its own text, the key the
     // cursor's last seek sought whole.
     bool ownTextIsSoughtKey(const RecordView& record) const;
-    // Before a seek in a bare number field: the field as the table would
-    // write the number sought, when the text is such a number, so that the
-    // check of the record found, which waits for its bytes, compares bytes.
+    // At a seek in a bare number field: the field as the table would write
+    // the number sought, when the text is such a number, so that the check
+    // of the record found, which waits for its bytes, compares bytes.
     void noteSoughtNumber(std::string_view text);
     bool belowScope() const;
     bool aboveScope() const;
