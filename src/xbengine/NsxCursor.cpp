@@ -16,7 +16,8 @@ NsxCursor::NsxCursor(NsxFile& file, std::string_view tagName)
 // cache until it is taken, since nothing reads a page in between.
 template <class F>
 bool NsxCursor::move(F&& find) {
-    searchSize_ = 0;  // a seek sets it again, with the codec it moved by
+    searchSize_ = 0;  // a seek sets them again, with the codec it moved by
+    soughtRecNo_ = 0;
     const Where where = file_.reading([&] {
         const NsxFile::TagState& state = tag();
         NsxTree tree(file_, state);
@@ -143,6 +144,8 @@ bool NsxCursor::seek(std::string_view text, bool exact) {
     });
     searchText_.assign(text);
     searchExact_ = exact;
+    soughtRecNo_ = matched && searchSize_ == size_t(codec_.keyBytes()) ? recNo() : 0;
+    ++seeks_;
     return matched;
 }
 
@@ -192,12 +195,6 @@ int NsxCursor::compareKey(std::string_view text, bool exact) const {
     uint8_t wanted[nsxMaxKeyLength];
     const size_t size = codec_.encodeSearch(text, exact, wanted);
     return std::memcmp(entry_.data(), wanted, size);
-}
-
-bool NsxCursor::onSoughtEntry(std::string_view text, bool exact, uint32_t recNo) const {
-    return where_ == Where::On && entry_.size() == size_t(codec_.entryBytes()) &&
-           searchSize_ == size_t(codec_.keyBytes()) && exact == searchExact_ && text == searchText_ &&
-           std::memcmp(entry_.data(), searchBytes_, searchSize_) == 0 && this->recNo() == recNo;
 }
 
 uint32_t NsxCursor::recNo() const {

@@ -64,7 +64,19 @@ public:
 
     // Whether the cursor stands, since the last seek, on the entry of record
     // recNo whose key is the whole key that seek looked for with this text.
-    bool onSoughtEntry(std::string_view text, bool exact, uint32_t recNo) const;
+    bool onSoughtEntry(std::string_view text, bool exact, uint32_t recNo) const {
+        return soughtRecNo_ == recNo && recNo != 0 && exact == searchExact_ && text.size() == searchText_.size() &&
+               nsxSameBytes(text.data(), searchText_.data(), text.size());
+    }
+    // How many seeks the cursor has made: a caller tells by it whether the
+    // last seek is still the one it made.
+    uint64_t seekCount() const { return seeks_; }
+    // Whether, since the last seek, the key it sought whole is stored as
+    // these very bytes (a character key as long as they are).
+    bool soughtKeyIs(std::string_view bytes) const {
+        return soughtRecNo_ != 0 && codec_.keyType() == 'C' && !codec_.descending() &&
+               bytes.size() == size_t(codec_.keyBytes()) && nsxSameBytes(searchBytes_, bytes.data(), bytes.size());
+    }
 
     // Told of the record number of the entry a seek lands on, before the
     // seek has finished its checks (a hint: the seek may still move on).
@@ -124,6 +136,10 @@ private:
     bool searchExact_ = false;
     size_t searchSize_ = 0;
     uint8_t searchBytes_[nsxMaxKeyLength];
+    // The record of the entry that seek landed on, when that entry holds the
+    // whole key sought; 0 otherwise, and after any other move.
+    uint32_t soughtRecNo_ = 0;
+    uint64_t seeks_ = 0;
 };
 
 }  // namespace xb

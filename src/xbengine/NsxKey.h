@@ -5,6 +5,7 @@
 // memcmp, followed by the record number in big-endian order, so one memcmp
 // over a whole entry gives the tag's order with ties broken by record number.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,29 @@ inline void nsxPutRecNo(uint8_t* p, uint32_t recNo) {
 }
 inline uint32_t nsxGetRecNo(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Whether n bytes are the same, compared as words: the keys and texts a
+// seek compares are short, where a call to memcmp costs more than the
+// comparison.
+inline bool nsxSameBytes(const void* a, const void* b, size_t n) {
+    const char* x = static_cast<const char*>(a);
+    const char* y = static_cast<const char*>(b);
+    const auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    if (n >= 8) {
+        // Whole words from the front, then the word that ends at the last
+        // byte, overlapping the one before it.
+        for (size_t at = 0; at + 8 < n; at += 8)
+            if (word(x + at) != word(y + at)) return false;
+        return word(x + n - 8) == word(y + n - 8);
+    }
+    for (; n > 0; ++x, ++y, --n)
+        if (*x != *y) return false;
+    return true;
 }
 
 // Unsorted entries for building a tag in one pass.

@@ -1,23 +1,17 @@
 #include "xbengine/TagOrder.h"
 
+#include <cstring>
+
 #include "xbengine/DigitRun.h"
 #include "xbengine/ExprNodes.h"
 
 namespace xb {
 
-namespace {
-
-// Whether two texts are the same but for blanks before and after.
-bool sameBlankTrimmed(std::string_view a, std::string_view b) {
-    return TrimLeft(TrimRight(a)) == TrimLeft(TrimRight(b));
-}
-
-}  // namespace
-
 TagOrder::TagOrder(NsxFile& file, const std::string& tagName, Expression& key, bool unique, const TagScope& scope,
                    const Settings& settings, RecordTest visible)
     : cursor_(file, tagName),
       key_(key),
+      bareField_(key.BareField()),
       unique_(unique),
       scope_(scope),
       settings_(settings),
@@ -130,18 +124,26 @@ uint32_t TagOrder::Prior(const RecordView& current) {
 uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
     ready();
     cursor_.seek(text, exact);
+    // Made after the search, while the record it found is on its way.
+    noteSoughtNumber(text);
+    soughtNumberSeek_ = cursor_.seekCount();
     return done(landForward());
 }
 
 bool TagOrder::KeyMatches(const RecordView& record, std::string_view text, bool exact) {
     ready();
+    // Standing where the seek with this text landed, on this record's entry
+    // holding the whole key sought: the record has that key when its own
+    // text is the key. The check stays short, as it waits for the record's
+    // bytes and the next move waits for it.
+    if (cursor_.onSoughtEntry(text, exact, record.recNo) && ownTextIsSoughtKey(record))
+        return true;
+    return recordKeyMatches(record, text, exact);
+}
+
+bool TagOrder::recordKeyMatches(const RecordView& record, std::string_view text, bool exact) {
     std::string_view own;
     const bool plain = ownKeyText(record, &own);
-    // A number field that holds the very text sought has the key the seek
-    // looked for: no need to read the number again.
-    if (plain && cursor_.keyType() == 'N' && sameBlankTrimmed(own, text) &&
-        cursor_.onSoughtEntry(text, exact, record.recNo))
-        return true;
     if (!(plain && cursor_.isAt(own, record.recNo))) {
         const std::string keyText = key_.KeyText(record, settings_);
         if (!cursor_.isAt(keyText, record.recNo) && !cursor_.position(keyText, record.recNo))
@@ -183,16 +185,50 @@ bool plainNumberText(std::string_view text, int decimals) {
 
 }  // namespace
 
-bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) const {
-    const FieldInfo* field = key_.BareField();
+const FieldInfo* TagOrder::bareFieldText(const RecordView& record, std::string_view* text) const {
+    const FieldInfo* field = bareField_;
     if (!field || !record.buffer || field->offset < 0 || field->width <= 0)
-        return false;
+        return nullptr;
     *text = std::string_view(record.buffer + field->offset, static_cast<size_t>(field->width));
+    return field;
+}
+
+bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) const {
+    const FieldInfo* field = bareFieldText(record, text);
+    if (!field)
+        return false;
     if (field->type == 'C')
         return cursor_.keyType() == 'C';
     if (field->type == 'N')
         return cursor_.keyType() == 'N' && plainNumberText(*text, field->decimals);
     return false;
+}
+
+void TagOrder::noteSoughtNumber(std::string_view text) {
+    soughtNumberField_.clear();
+    const FieldInfo* field = bareField_;
+    if (!field || field->type != 'N')
+        return;
+    const std::string_view number = TrimLeft(TrimRight(text));
+    const size_t width = static_cast<size_t>(field->width);
+    if (number.empty() || number.size() > width || !plainNumberText(number, field->decimals))
+        return;
+    soughtNumberField_.assign(width, ' ');
+    std::memcpy(soughtNumberField_.data() + width - number.size(), number.data(), number.size());
+}
+
+bool TagOrder::ownTextIsSoughtKey(const RecordView& record) const {
+    std::string_view own;
+    const FieldInfo* field = bareFieldText(record, &own);
+    if (!field)
+        return false;
+    if (field->type == 'C')
+        return cursor_.soughtKeyIs(own);
+    // A number field holding the text sought as the table writes numbers
+    // has the key the seek looked for: no need to read the number.
+    // (The cursor's last seek is the one this field's bytes were made for.)
+    return field->type == 'N' && cursor_.keyType() == 'N' && cursor_.seekCount() == soughtNumberSeek_ &&
+           own.size() == soughtNumberField_.size() && nsxSameBytes(own.data(), soughtNumberField_.data(), own.size());
 }
 
 bool TagOrder::CountEntries(uint32_t* count) {

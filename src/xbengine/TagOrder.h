@@ -67,10 +67,24 @@ private:
         seenWrites_ = writes_ ? *writes_ : 0;
         return recNo;
     }
+    // KeyMatches where the record is not the one the last seek found with
+    // its own text: the record's key is worked out when needed. Out of
+    // line, so that the common check stays short.
+    [[gnu::noinline]] bool recordKeyMatches(const RecordView& record, std::string_view text, bool exact);
+    // The record's own text of the key's field, when the key is a bare
+    // field; null otherwise.
+    const FieldInfo* bareFieldText(const RecordView& record, std::string_view* text) const;
     // The record's key text without working it out, where the key is a
     // bare field whose own bytes give the same stored key: a C field, or an
     // N field holding a number as the table writes it. False otherwise.
     bool ownKeyText(const RecordView& record, std::string_view* text) const;
+    // Whether the record's bare key field holds, as its own text, the key the
+    // cursor's last seek sought whole.
+    bool ownTextIsSoughtKey(const RecordView& record) const;
+    // At a seek in a bare number field: the field as the table would write
+    // the number sought, when the text is such a number, so that the check
+    // of the record found, which waits for its bytes, compares bytes.
+    void noteSoughtNumber(std::string_view text);
     bool belowScope() const;
     bool aboveScope() const;
     // From an entry reached going forward: the record to show, 0 past the end.
@@ -82,6 +96,7 @@ private:
 
     NsxCursor cursor_;
     Expression& key_;
+    const FieldInfo* bareField_;  // the key's field when the key is a bare field
     bool unique_;
     const TagScope& scope_;
     const Settings& settings_;
@@ -89,6 +104,10 @@ private:
     std::function<void()> beforeRead_;
     const uint64_t* writes_ = nullptr;
     uint64_t seenWrites_ = 0;
+    // See noteSoughtNumber: the field's bytes for the number sought (empty
+    // when the text was no such number), and the cursor's seek made with it.
+    std::string soughtNumberField_;
+    uint64_t soughtNumberSeek_ = 0;
 };
 
 }  // namespace xb

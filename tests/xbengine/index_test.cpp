@@ -157,6 +157,55 @@ TEST_F(IndexTest, SeeksFindNumbersHoweverTheirFieldIsWritten) {
     }
 }
 
+// A seek lands on a record by its tag; the record itself decides. One that
+// another program changed behind the tags is not found by its old key, on a
+// bare character field or a number field, however the text sought is written.
+TEST_F(IndexTest, AnExactSeekFindsARecordOnlyWhileItHoldsTheKeySought) {
+    ASSERT_EQ(xb_IndexTag("", "BNAME", "name", XB_INDEX_PLAIN, XB_ASCENDING, ""), 5);
+    const int fieldAt[] = {xb_FieldOffset(xb_FieldNum("NAME")) - 1, xb_FieldOffset(xb_FieldNum("AMT")) - 1};
+    const long recordBytes = xb_RecSize();
+    xb_CloseAll();
+    struct Case {
+        const char* tag;
+        const char* text;
+        int field;            // 0 NAME, 1 AMT
+        const char* stored;   // record 4's field as another program leaves it
+        bool found;
+    };
+    const Case cases[] = {
+        {"BNAME", "Carter", 0, "Carter    ", true},
+        {"BNAME", "Carter    ", 0, "Carter    ", true},
+        {"BNAME", "Carter", 0, "Carten    ", false},
+        {"BNAME", "Carter", 0, "carter    ", false},
+        {"AMT", "100", 1, "  100.00", true},
+        {"AMT", "100.00", 1, "  100.00", true},
+        {"AMT", "  100.00", 1, "  100.00", true},
+        {"AMT", "100", 1, "  101.00", false},
+        {"AMT", "100.00", 1, " 1100.00", false},
+        {"AMT", "100.00", 1, "  100.01", false},
+    };
+    for (const Case& c : cases) {
+        const int fd = open(table.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        unsigned char head[10];
+        ASSERT_EQ(pread(fd, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
+        const off_t headerBytes = head[8] | (head[9] << 8);
+        const off_t at = headerBytes + 3 * recordBytes + fieldAt[c.field];
+        ASSERT_EQ(pwrite(fd, c.stored, std::strlen(c.stored), at), static_cast<ssize_t>(std::strlen(c.stored)));
+        close(fd);
+
+        ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+        UseTag(c.tag);
+        xb_SetExact(XB_ON);
+        EXPECT_EQ(xb_Seek(c.text) != 0, c.found) << c.text << " in " << c.stored;
+        EXPECT_EQ(xb_Found() != 0, c.found) << c.text << " in " << c.stored;
+        if (c.found) {
+            EXPECT_EQ(xb_RecNo(), 4) << c.text << " in " << c.stored;
+        }
+        xb_CloseAll();
+    }
+}
+
 TEST_F(IndexTest, SeeksSearchOnlyTheVisibleRecords) {
     UseTag("NAME");
     xb_SetDeleted(XB_ON);
