@@ -431,6 +431,11 @@ bool TReceiptDocument::SaveReceipt() {
 }
 
 void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
+    // The controls over these tables and the lines see each once, whole,
+    // afterwards, not every field written and every move on the way.
+    std::vector<TTable*> written = documentTables();
+    written.push_back(module_.Temp2Table);
+    TControlsQuiet quiet(std::move(written));
     updateSalesMasterRecord(Now);
     updateItemTable(Lines);
     updateSalesDetailTable();
