@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <tuple>
-#include <unordered_map>
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
@@ -69,16 +68,27 @@ private:
     bool exact_;
 };
 
-// Puts Table on a receipt line's record, the one it stands on when
-// Overwrite and a new one otherwise, keyed by the receipt and the item.
-void keyLineRecord(TTable* Table, bool Overwrite, const std::string& Receipt, int Item) {
-    if (Overwrite)
-        Table->Edit();
-    else
-        Table->Append();
-    Table->FieldByName("RECEIPT")->SetAsString(Receipt);
-    Table->FieldByName("ITEM")->SetAsInteger(Item);
-}
+// The key of a table of receipt lines, its fields looked up once for a pass.
+class TLineKey {
+public:
+    explicit TLineKey(TTable* Table)
+        : table_(Table), receipt_(Table->FieldByName("RECEIPT")), item_(Table->FieldByName("ITEM")) {}
+    // Puts the table on a line's record, the one it stands on when Overwrite
+    // and a new one otherwise, keyed by the receipt and the item.
+    void put(bool Overwrite, const std::string& Receipt, int Item) const {
+        if (Overwrite)
+            table_->Edit();
+        else
+            table_->Append();
+        receipt_->SetAsString(Receipt);
+        item_->SetAsInteger(Item);
+    }
+
+private:
+    TTable* table_;
+    TField* receipt_;
+    TField* item_;
+};
 
 // The scratch line fields a pass over temp2 reads and writes, looked up once
 // for the pass rather than by name on every line.
@@ -105,17 +115,20 @@ bool blankWhenEmpty(const TField* Field) {
 }
 
 // The lab order fields of a line (temp2 from TYPE on) beside the lab order
-// table's fields of the same names, paired once for a save. The lab order
-// table's names are gathered in one pass rather than sought for each field.
+// table's fields of the same names, paired once for a save. Both tables
+// list these fields in one order, so each is first looked for where its
+// place in that order puts it, and sought by name only when not there.
 std::vector<std::pair<TField*, TField*>> labRxFieldPairs(const TDataSet* Lines, const TDataSet* LabRx) {
-    std::unordered_map<std::string, TField*> orderFields;
-    for (TField* field : LabRx->Fields())
-        orderFields.emplace(upper(field->FieldName()), field);
+    const int first = Lines->FieldByName("TYPE")->Index();
+    const int orderFirst = LabRx->FieldByName("TYPE")->Index();
     std::vector<std::pair<TField*, TField*>> pairs;
-    for (int f = Lines->FieldByName("TYPE")->Index(); f < Lines->Fields().Count(); ++f) {
+    for (int f = first; f < Lines->Fields().Count(); ++f) {
         TField* line = Lines->Fields()[f];
-        const auto order = orderFields.find(upper(line->FieldName()));
-        pairs.emplace_back(line, order != orderFields.end() ? order->second : LabRx->FieldByName(line->FieldName()));
+        const int place = orderFirst + (f - first);
+        TField* order = place < LabRx->Fields().Count() ? LabRx->Fields()[place] : nullptr;
+        if (!order || !SameText(order->FieldName(), line->FieldName()))
+            order = LabRx->FieldByName(line->FieldName());
+        pairs.emplace_back(line, order);
     }
     return pairs;
 }
@@ -503,6 +516,7 @@ void TReceiptDocument::updateSalesDetailTable() {
     TField* const amount = detail->FieldByName("AMOUNT");
     TField* const taxed = detail->FieldByName("TAXED");
     auto ofThisReceipt = [&] { return !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; };
+    const TLineKey key(detail);
     const TLineFields line(temp2);
     std::vector<std::pair<TField*, TField*>> labRxFields;
     // The lines overwrite the stored rows in order; once one is appended,
@@ -513,7 +527,7 @@ void TReceiptDocument::updateSalesDetailTable() {
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         ++item;
         const bool overwrite = onStored && ofThisReceipt();
-        keyLineRecord(detail, overwrite, number_, item);
+        key.put(overwrite, number_, item);
         const Currency linePrice = Cents::read(line.price);
         const Currency quantity = chargedQuantity(Cents::read(line.qty), line.code, linePrice);
         const Currency cost = Cents::lineCost(linePrice, quantity);
@@ -562,7 +576,7 @@ void TReceiptDocument::updateLabRxTable(int Item, const std::vector<std::pair<TF
     TTable* labRx = module_.LabRxTable;
     labRx->SetIndexName("ID");
     const bool found = module_.LabRxXbase->Seek(ReceiptNumbers::labRxKey(number_, Item)) && !labRx->Eof();
-    keyLineRecord(labRx, found, number_, Item);
+    TLineKey(labRx).put(found, number_, Item);
     for (const auto& [line, order] : Fields) {
         if (line->DataType() == ftBoolean && order->DataType() == ftBoolean) {
             order->SetAsBoolean(line->AsBoolean());  // a blank reads and is written as F, as through its text
