@@ -102,8 +102,8 @@ struct TLineFields {
 
 // The quantity a line is charged and counted for: Qty, or 1 when that is
 // blank or 0 on a line that sells an item or has a price.
-Currency chargedQuantity(Currency Qty, const TField* Code, Currency Price) {
-    const bool sells = !trimmed(Code->AsString()).empty() || Price != Currency();
+Currency chargedQuantity(Currency Qty, const std::string& Code, Currency Price) {
+    const bool sells = !trimmed(Code).empty() || Price != Currency();
     return sells ? Cents::effectiveQuantity(Qty) : Qty;
 }
 
@@ -300,7 +300,7 @@ TReceiptFigures TReceiptDocument::totalsOf(const std::vector<TLine>& Lines) cons
 TReceiptFigures TReceiptDocument::Totals() const { return totalsOf(readLines()); }
 
 Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
-    return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code"),
+    return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code")->AsString(),
                            Cents::read(Lines->FieldByName("Price")));
 }
 
@@ -451,7 +451,7 @@ void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::
     TControlsQuiet quiet(std::move(written));
     updateSalesMasterRecord(Now);
     updateItemTable(Lines);
-    updateSalesDetailTable();
+    updateSalesDetailTable(Lines);
     TTable* temp1 = module_.Temp1Table;
     const std::string patID = trimmed(temp1->FieldByName("PatID")->AsString());
     LedgerPostings::postLedgerRows(
@@ -504,7 +504,7 @@ void TReceiptDocument::updateItemTable(const std::vector<TLine>& Lines) {
         stock.move(line.code, line.qty, -1);
 }
 
-void TReceiptDocument::updateSalesDetailTable() {
+void TReceiptDocument::updateSalesDetailTable(const std::vector<TLine>& Lines) {
     TTable* detail = module_.SalesDetailTable;
     TTable* temp2 = module_.Temp2Table;
     detail->SetIndexName("Receipt");
@@ -525,18 +525,19 @@ void TReceiptDocument::updateSalesDetailTable() {
     bool onStored = hadStored;
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
+        // The line as read at the start of the save, in the same order.
+        const TLine& read = Lines.at(static_cast<size_t>(item));
         ++item;
         const bool overwrite = onStored && ofThisReceipt();
         key.put(overwrite, number_, item);
-        const Currency linePrice = Cents::read(line.price);
-        const Currency quantity = chargedQuantity(Cents::read(line.qty), line.code, linePrice);
-        const Currency cost = Cents::lineCost(linePrice, quantity);
+        const Currency quantity = chargedQuantity(read.qty, read.code, read.price);
+        const Currency cost = Cents::lineCost(read.price, quantity);
         Cents::write(qty, quantity);
-        code->SetAsString(line.code->AsString());
+        code->SetAsString(read.code);
         desc->SetAsString(line.desc->AsString());
-        Cents::write(price, linePrice);
+        Cents::write(price, read.price);
         Cents::write(amount, cost);
-        taxed->SetAsBoolean(line.tax->AsBoolean());
+        taxed->SetAsBoolean(read.taxed);
         module_.SalesDetailXbase->Commit();
         // The line keeps its number, so the next save finds its lab order.
         temp2->Edit();
