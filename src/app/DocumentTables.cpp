@@ -22,7 +22,8 @@ namespace DocumentTables {
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome) {
     for (TTable* table : Tables) {
         if (!table->Active()) {
-            MessageDlg(ShownName(table) + " is not open. " + Outcome + "\r\rOpen the company again, then try once more.",
+            MessageDlg(ShownName(table) + " is not open. " + Outcome +
+                           "\r\rOpen the company again, then try once more.",
                        mtError, {mbOK});
             return false;
         }

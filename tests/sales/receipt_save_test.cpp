@@ -44,7 +44,9 @@ TEST_F(MoneyTest, ControlsOverTheLinesAreToldOfASaveWhenItEndsWhetherOrNotItWasW
     EXPECT_EQ(watch.Heard.back(), receipt->ReceiptNumber());
 
     // The detail rows refuse their writes part-way through the next save.
-    module->SalesDetailTable->BeforePost = [](TDataSet*) { throw std::runtime_error("SalesDtl.dbf cannot be written"); };
+    module->SalesDetailTable->BeforePost = [](TDataSet*) {
+        throw std::runtime_error("SalesDtl.dbf cannot be written");
+    };
     module->ReceiptChanged = true;
     TDialogScript script;
     script.Answer(mrOk);
