@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "app/AppUtils.h"
 #include "data/Fields.h"
@@ -9,6 +10,15 @@
 namespace Cents {
 
 namespace {
+
+// Whether Field is a number field holding a double. Money is read and
+// written through fields of these two classes all the time: their exact
+// class is compared, which costs less than a cast; any other field goes
+// the text's way.
+bool holdsDouble(const TField* Field) {
+    const std::type_info& type = typeid(*Field);
+    return type == typeid(TFloatField) || type == typeid(TCurrencyField);
+}
 
 // Divides rounding halves away from zero.
 int64_t divideRounded(__int128 value, int64_t divisor) {
@@ -111,8 +121,8 @@ Currency read(const TField* Field) {
     // A number field holds a double: one within a ten-millionth of a whole
     // number of ten-thousandths is that figure, taken without writing it as
     // text and parsing it back. Any other value goes the text's way.
-    if (const auto* number = dynamic_cast<const TFloatField*>(Field)) {
-        const double scaled = number->AsFloat() * Currency::Scale;
+    if (holdsDouble(Field)) {
+        const double scaled = Field->AsFloat() * Currency::Scale;
         const double whole = std::nearbyint(scaled);
         if (std::fabs(whole) < 1e15 && std::fabs(scaled - whole) < 1e-3)
             return Currency::FromRaw(static_cast<int64_t>(whole));
@@ -125,8 +135,8 @@ Currency read(const TField* Field) {
 }
 
 void write(TField* Field, Currency Value) {
-    if (auto* number = dynamic_cast<TFloatField*>(Field))
-        number->SetAsFloat(Value.ToDouble());
+    if (holdsDouble(Field))
+        Field->SetAsFloat(Value.ToDouble());
     else
         Field->SetAsString(CurrToStr(Value));
 }

@@ -4,6 +4,8 @@
 // money field in cents, the check that a document is dated, and guards that
 // put a table's index order or its controls back as they were on every way out.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Currency.h"
 #include "data/DbTables.h"
@@ -42,15 +44,22 @@ private:
     std::string previous_;
 };
 
-// A grid over the table sees it once, whole, after a pass over its rows:
+// A grid over a table sees it once, whole, after a pass over its rows:
 // its controls are told nothing in between.
 class TControlsQuiet {
 public:
-    explicit TControlsQuiet(TTable* Table) : table_(Table) { table_->DisableControls(); }
-    ~TControlsQuiet() { table_->EnableControls(); }
+    explicit TControlsQuiet(TTable* Table) : TControlsQuiet(std::vector<TTable*>{Table}) {}
+    explicit TControlsQuiet(std::vector<TTable*> Tables) : tables_(std::move(Tables)) {
+        for (TTable* table : tables_)
+            table->DisableControls();
+    }
+    ~TControlsQuiet() {
+        for (TTable* table : tables_)
+            table->EnableControls();
+    }
     TControlsQuiet(const TControlsQuiet&) = delete;
     TControlsQuiet& operator=(const TControlsQuiet&) = delete;
 
 private:
-    TTable* table_;
+    std::vector<TTable*> tables_;
 };

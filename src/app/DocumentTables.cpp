@@ -21,14 +21,14 @@ namespace DocumentTables {
 
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome) {
     for (TTable* table : Tables) {
-        const std::string name = ShownName(table);
         if (!table->Active()) {
-            MessageDlg(name + " is not open. " + Outcome + "\r\rOpen the company again, then try once more.",
+            MessageDlg(ShownName(table) + " is not open. " + Outcome +
+                           "\r\rOpen the company again, then try once more.",
                        mtError, {mbOK});
             return false;
         }
         if (!IndexCheck::TagsInUse(table)) {
-            MessageDlg("The index of " + name + " cannot be used. " + Outcome +
+            MessageDlg("The index of " + ShownName(table) + " cannot be used. " + Outcome +
                            "\r\rRebuild the indexes (File / Rebuild Indexes), then try once more.",
                        mtError, {mbOK});
             return false;

@@ -205,6 +205,9 @@ void TDBDataSet::InternalOpen() {
     }
     if (DefaultFields()) CreateFields();
     BindFields(true);
+    blobFields_.clear();
+    for (TField* field : Fields())
+        if (field->IsBlob() && field->FieldNo() > 0) blobFields_.push_back(static_cast<uint16_t>(field->FieldNo()));
     PrepareCursor();
     if (Filtered()) {
         installExprFilter();
@@ -217,6 +220,7 @@ void TDBDataSet::InternalClose() {
     dropRecordFilter();
     dropExprFilter();
     textSpans_.clear();
+    blobFields_.clear();
     hDBICur handle = handle_;
     handle_ = 0;
     if (TDbiEngine* e = DbiEngine()) e->CloseCursor(handle);
@@ -410,10 +414,7 @@ int TDBDataSet::GetRecordCount() const {
 
 void TDBDataSet::freeBlobs(uint8_t* RecBuf) {
     if (!RecBuf) return;
-    for (TField* field : Fields()) {
-        if (field->IsBlob() && field->FieldNo() > 0)
-            engine().FreeBlob(handle_, RecBuf, static_cast<uint16_t>(field->FieldNo()));
-    }
+    for (uint16_t number : blobFields_) engine().FreeBlob(handle_, RecBuf, number);
 }
 
 int16_t TDBDataSet::filterRecordCallback(uintptr_t ClientData, uint8_t* RecBuf, uint32_t) {

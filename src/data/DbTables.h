@@ -182,6 +182,9 @@ private:
         uint16_t Width = 0;
     };
     std::vector<TTextSpan> textSpans_;
+    // The numbers of the blob fields, whose values written and not yet
+    // stored are let go after a post or cancel; the fields are fixed while open.
+    std::vector<uint16_t> blobFields_;
     hDBIFilter recordFilter_ = 0;
     hDBIFilter exprFilter_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <tuple>
-#include <unordered_map>
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
@@ -69,16 +68,27 @@ private:
     bool exact_;
 };
 
-// Puts Table on a receipt line's record, the one it stands on when
-// Overwrite and a new one otherwise, keyed by the receipt and the item.
-void keyLineRecord(TTable* Table, bool Overwrite, const std::string& Receipt, int Item) {
-    if (Overwrite)
-        Table->Edit();
-    else
-        Table->Append();
-    Table->FieldByName("RECEIPT")->SetAsString(Receipt);
-    Table->FieldByName("ITEM")->SetAsInteger(Item);
-}
+// The key of a table of receipt lines, its fields looked up once for a pass.
+class TLineKey {
+public:
+    explicit TLineKey(TTable* Table)
+        : table_(Table), receipt_(Table->FieldByName("RECEIPT")), item_(Table->FieldByName("ITEM")) {}
+    // Puts the table on a line's record, the one it stands on when Overwrite
+    // and a new one otherwise, keyed by the receipt and the item.
+    void put(bool Overwrite, const std::string& Receipt, int Item) const {
+        if (Overwrite)
+            table_->Edit();
+        else
+            table_->Append();
+        receipt_->SetAsString(Receipt);
+        item_->SetAsInteger(Item);
+    }
+
+private:
+    TTable* table_;
+    TField* receipt_;
+    TField* item_;
+};
 
 // The scratch line fields a pass over temp2 reads and writes, looked up once
 // for the pass rather than by name on every line.
@@ -92,8 +102,8 @@ struct TLineFields {
 
 // The quantity a line is charged and counted for: Qty, or 1 when that is
 // blank or 0 on a line that sells an item or has a price.
-Currency chargedQuantity(Currency Qty, const TField* Code, Currency Price) {
-    const bool sells = !trimmed(Code->AsString()).empty() || Price != Currency();
+Currency chargedQuantity(Currency Qty, const std::string& Code, Currency Price) {
+    const bool sells = !trimmed(Code).empty() || Price != Currency();
     return sells ? Cents::effectiveQuantity(Qty) : Qty;
 }
 
@@ -105,17 +115,22 @@ bool blankWhenEmpty(const TField* Field) {
 }
 
 // The lab order fields of a line (temp2 from TYPE on) beside the lab order
-// table's fields of the same names, paired once for a save. The lab order
-// table's names are gathered in one pass rather than sought for each field.
+// table's fields of the same names, paired once for a save. Both tables
+// list these fields in one order, so each is first looked for where its
+// place in that order puts it, and sought by name only when not there.
 std::vector<std::pair<TField*, TField*>> labRxFieldPairs(const TDataSet* Lines, const TDataSet* LabRx) {
-    std::unordered_map<std::string, TField*> orderFields;
-    for (TField* field : LabRx->Fields())
-        orderFields.emplace(upper(field->FieldName()), field);
+    const int first = Lines->FieldByName("TYPE")->Index();
+    const int orderFirst = LabRx->FieldByName("TYPE")->Index();
     std::vector<std::pair<TField*, TField*>> pairs;
-    for (int f = Lines->FieldByName("TYPE")->Index(); f < Lines->Fields().Count(); ++f) {
+    for (int f = first; f < Lines->Fields().Count(); ++f) {
         TField* line = Lines->Fields()[f];
-        const auto order = orderFields.find(upper(line->FieldName()));
-        pairs.emplace_back(line, order != orderFields.end() ? order->second : LabRx->FieldByName(line->FieldName()));
+        const int place = orderFirst + (f - first);
+        TField* order = place < LabRx->Fields().Count() ? LabRx->Fields()[place] : nullptr;
+        const bool samePlace = order && (order->FieldName() == line->FieldName() ||
+                                         SameText(order->FieldName(), line->FieldName()));
+        if (!samePlace)
+            order = LabRx->FieldByName(line->FieldName());
+        pairs.emplace_back(line, order);
     }
     return pairs;
 }
@@ -287,7 +302,7 @@ TReceiptFigures TReceiptDocument::totalsOf(const std::vector<TLine>& Lines) cons
 TReceiptFigures TReceiptDocument::Totals() const { return totalsOf(readLines()); }
 
 Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
-    return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code"),
+    return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code")->AsString(),
                            Cents::read(Lines->FieldByName("Price")));
 }
 
@@ -431,9 +446,14 @@ bool TReceiptDocument::SaveReceipt() {
 }
 
 void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
+    // The controls over these tables and the lines see each once, whole,
+    // afterwards, not every field written and every move on the way.
+    std::vector<TTable*> written = documentTables();
+    written.push_back(module_.Temp2Table);
+    TControlsQuiet quiet(std::move(written));
     updateSalesMasterRecord(Now);
     updateItemTable(Lines);
-    updateSalesDetailTable();
+    updateSalesDetailTable(Lines);
     TTable* temp1 = module_.Temp1Table;
     const std::string patID = trimmed(temp1->FieldByName("PatID")->AsString());
     LedgerPostings::postLedgerRows(
@@ -486,7 +506,7 @@ void TReceiptDocument::updateItemTable(const std::vector<TLine>& Lines) {
         stock.move(line.code, line.qty, -1);
 }
 
-void TReceiptDocument::updateSalesDetailTable() {
+void TReceiptDocument::updateSalesDetailTable(const std::vector<TLine>& Lines) {
     TTable* detail = module_.SalesDetailTable;
     TTable* temp2 = module_.Temp2Table;
     detail->SetIndexName("Receipt");
@@ -498,6 +518,7 @@ void TReceiptDocument::updateSalesDetailTable() {
     TField* const amount = detail->FieldByName("AMOUNT");
     TField* const taxed = detail->FieldByName("TAXED");
     auto ofThisReceipt = [&] { return !detail->Eof() && ReceiptNumbers::canonical(receipt->AsString()) == number_; };
+    const TLineKey key(detail);
     const TLineFields line(temp2);
     std::vector<std::pair<TField*, TField*>> labRxFields;
     // The lines overwrite the stored rows in order; once one is appended,
@@ -506,18 +527,19 @@ void TReceiptDocument::updateSalesDetailTable() {
     bool onStored = hadStored;
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
+        // The line as read at the start of the save, in the same order.
+        const TLine& read = Lines.at(static_cast<size_t>(item));
         ++item;
         const bool overwrite = onStored && ofThisReceipt();
-        keyLineRecord(detail, overwrite, number_, item);
-        const Currency linePrice = Cents::read(line.price);
-        const Currency quantity = chargedQuantity(Cents::read(line.qty), line.code, linePrice);
-        const Currency cost = Cents::lineCost(linePrice, quantity);
+        key.put(overwrite, number_, item);
+        const Currency quantity = chargedQuantity(read.qty, read.code, read.price);
+        const Currency cost = Cents::lineCost(read.price, quantity);
         Cents::write(qty, quantity);
-        code->SetAsString(line.code->AsString());
+        code->SetAsString(read.code);
         desc->SetAsString(line.desc->AsString());
-        Cents::write(price, linePrice);
+        Cents::write(price, read.price);
         Cents::write(amount, cost);
-        taxed->SetAsBoolean(line.tax->AsBoolean());
+        taxed->SetAsBoolean(read.taxed);
         module_.SalesDetailXbase->Commit();
         // The line keeps its number, so the next save finds its lab order.
         temp2->Edit();
@@ -557,7 +579,7 @@ void TReceiptDocument::updateLabRxTable(int Item, const std::vector<std::pair<TF
     TTable* labRx = module_.LabRxTable;
     labRx->SetIndexName("ID");
     const bool found = module_.LabRxXbase->Seek(ReceiptNumbers::labRxKey(number_, Item)) && !labRx->Eof();
-    keyLineRecord(labRx, found, number_, Item);
+    TLineKey(labRx).put(found, number_, Item);
     for (const auto& [line, order] : Fields) {
         if (line->DataType() == ftBoolean && order->DataType() == ftBoolean) {
             order->SetAsBoolean(line->AsBoolean());  // a blank reads and is written as F, as through its text

@@ -90,7 +90,7 @@ private:
     void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines);
     void updateSalesMasterRecord(const LedgerPostings::TReceiptFigures& Now);
     void updateItemTable(const std::vector<TLine>& Lines);
-    void updateSalesDetailTable();
+    void updateSalesDetailTable(const std::vector<TLine>& Lines);
     // Writes the lab order of the current temp2 line, Fields pairing its
     // fields with the lab order table's.
     void updateLabRxTable(int Item, const std::vector<std::pair<TField*, TField*>>& Fields);

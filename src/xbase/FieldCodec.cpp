@@ -132,8 +132,14 @@ std::string DateText(TDateTime date, const TDateWindow& window) {
     }
     if (y < 1 || y > 9999)
         return "";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+    // Written digit by digit: a formatted print costs more than the rest of the write.
+    std::string text(8, '0');
+    for (int i = 3; i >= 0; --i, y /= 10)
+        text[static_cast<size_t>(i)] = static_cast<char>('0' + y % 10);
+    text[4] = static_cast<char>('0' + m / 10);
+    text[5] = static_cast<char>('0' + m % 10);
+    text[6] = static_cast<char>('0' + d / 10);
+    text[7] = static_cast<char>('0' + d % 10);
     return text;
 }
 

@@ -23,7 +23,39 @@ bool mentions(const std::vector<std::string>& Texts, const std::string& Part) {
     return false;
 }
 
+// A control over the receipt's lines: the receipt number of the line it
+// shows, each time it is told something.
+class TLinesWatch : public TDataLink {
+public:
+    std::vector<std::string> Heard;
+
+protected:
+    void RecordChanged(TField*) override { Heard.push_back(Trim(DataSet()->FieldByName("Receipt")->AsString())); }
+};
+
 }  // namespace
+
+TEST_F(MoneyTest, ControlsOverTheLinesAreToldOfASaveWhenItEndsWhetherOrNotItWasWritten) {
+    newReceipt("7", {{"FRAME1", "1", "100.00", true}, {"LENS1", "2", "40.00", true}});
+    TLinesWatch watch;
+    watch.SetDataSource(module->Temp2Source);
+    ASSERT_TRUE(receipt->SaveReceipt());
+    ASSERT_FALSE(watch.Heard.empty());
+    EXPECT_EQ(watch.Heard.back(), receipt->ReceiptNumber());
+
+    // The detail rows refuse their writes part-way through the next save.
+    module->SalesDetailTable->BeforePost = [](TDataSet*) {
+        throw std::runtime_error("SalesDtl.dbf cannot be written");
+    };
+    module->ReceiptChanged = true;
+    TDialogScript script;
+    script.Answer(mrOk);
+    watch.Heard.clear();
+    EXPECT_FALSE(receipt->SaveReceipt());
+    EXPECT_FALSE(watch.Heard.empty());
+    for (TTable* table : {module->Temp2Table, module->SalesTable, module->SalesDetailTable, module->LedgerTable})
+        EXPECT_FALSE(table->ControlsDisabled()) << table->TableName();
+}
 
 TEST_F(MoneyTest, ReceiptOpenedThroughThePaddedNumberKeepsOneLabOrderPerLine) {
     withModuleClosed([&] {
