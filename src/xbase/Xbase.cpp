@@ -11,6 +11,7 @@
 #include "data/DbTables.h"
 #include "os/Locale.h"
 #include "os/Paths.h"
+#include "xbase/EngineGlue.h"
 #include "xbengine/ExprCalls.h"
 #include "xbengine/XbEngine.h"
 
@@ -323,7 +324,15 @@ bool TXbase::Locked(int RecNo) {
 void TXbase::Go(int RecNo) {
     TTable* table = openTable();
     if (!table) return;
-    moved(table, [&] { xb_Go(RecNo); });
+    TEngineGlue& glue = EngineGlue();
+    moved(table, [&] {
+        xb_Go(RecNo);
+        // The move read the record from the file this instant: the dataset
+        // takes it as read instead of asking whether the table changed since.
+        glue.SetRecordJustRead(table->Handle(), true);
+    });
+    // Left unread only when the dataset's read failed; a later read asks again.
+    glue.SetRecordJustRead(table->Handle(), false);
 }
 
 void TXbase::Prefetch(int RecNo) {
