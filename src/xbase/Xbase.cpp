@@ -322,11 +322,14 @@ bool TXbase::Locked(int RecNo) {
     return inOpenArea(false, [&] { return xb_Locked(RecNo) != 0; });
 }
 
-void TXbase::Go(int RecNo) {
+void TXbase::Go(int RecNo) { GoAndPrefetch(RecNo, 0); }
+
+void TXbase::GoAndPrefetch(int RecNo, int NextRecNo) {
     TTable* table = openTable();
     if (!table) return;
     TEngineGlue& glue = EngineGlue();
     moved(table, [&] {
+        if (NextRecNo >= 1) xb_Prefetch(NextRecNo);
         xb_Go(RecNo);
         // The move read the record from the file this instant: the dataset
         // takes it as read instead of asking whether the table changed since.
@@ -334,13 +337,6 @@ void TXbase::Go(int RecNo) {
     });
     // Left unread only when the dataset's read failed; a later read asks again.
     glue.SetRecordJustRead(table->Handle(), false);
-}
-
-void TXbase::Prefetch(int RecNo) {
-    TTable* table = openTable();
-    if (!table) return;
-    AreaSelection area(table);
-    xb_Prefetch(RecNo);
 }
 
 void TXbase::GoTop() {

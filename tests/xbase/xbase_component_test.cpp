@@ -343,6 +343,7 @@ TEST_F(XbaseComponents, ReadsShowADeletedRecordExactlyWhenTheEngineShowsIt) {
     } cases[] = {
         {false, "Seek", [&] { b.xbase->Seek("CLARK"); }, "Clark", true},
         {false, "Go", [&] { b.xbase->Go(1); }, "Adams", true},
+        {false, "GoAndPrefetch", [&] { b.xbase->GoAndPrefetch(1, 3); }, "Adams", true},
         {false, "GoTop", [&] { b.xbase->GoTop(); }, "Adams", true},
         {false, "Refresh", [&] { b.xbase->Go(3), b.table->Refresh(); }, "Clark", true},
         {false, "GotoBookmark", [&] { b.table->GotoBookmark(clark); }, "Clark", true},
@@ -549,6 +550,7 @@ TEST_F(XbaseComponents, CallsLeaveTheSelectedWorkAreaAsTheyFoundIt) {
         {"Count", [&] { b.xbase->Count(); }},
         {"RecCount", [&] { b.xbase->RecCount(); }},
         {"Go", [&] { b.xbase->Go(3); }},
+        {"GoAndPrefetch", [&] { b.xbase->GoAndPrefetch(3, 5); }},
         {"GoTop", [&] { b.xbase->GoTop(); }},
         {"GoBottom", [&] { b.xbase->GoBottom(); }},
         {"Locked", [&] { b.xbase->Locked(1); }},
