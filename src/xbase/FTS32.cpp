@@ -1,7 +1,5 @@
 #include "xbase/FTS32.h"
 
-#include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
