@@ -28,6 +28,23 @@ private:
     int count_ = std::uncaught_exceptions();
 };
 
+// Runs body, then after, also when body throws; an exception of after while
+// body's is on its way is dropped. Free of the exception count that Finally
+// asks for twice, which counts on the paths run at every move.
+template <class Body, class After>
+void withFinally(Body body, After after) {
+    try {
+        body();
+    } catch (...) {
+        try {
+            after();
+        } catch (...) {
+        }
+        throw;
+    }
+    after();
+}
+
 bool isEditMode(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 }  // namespace
 
@@ -446,12 +463,11 @@ void TDataSet::refillFromEnd(bool& AtEnd, Fill fill) {
     CheckBrowseMode();
     doBeforeScroll();
     clearBuffers();
-    Finally done([this, &AtEnd] {
+    withFinally(fill, [this, &AtEnd] {
         AtEnd = true;
         DataEvent(deDataSetChange, 0);
         doAfterScroll();
     });
-    fill();
 }
 
 void TDataSet::First() {
@@ -535,10 +551,13 @@ void TDataSet::Resync(TResyncMode Mode) {
     int count = Mode.Contains(rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
     moveBuffer(recordCount_, 0);
     activateBuffers();
-    Finally done([this] { DataEvent(deDataSetChange, 0); });
-    while (count > 0 && getPriorRecord()) --count;
-    getNextRecords();
-    getPriorRecords();
+    withFinally(
+        [&] {
+            while (count > 0 && getPriorRecord()) --count;
+            getNextRecords();
+            getPriorRecords();
+        },
+        [this] { DataEvent(deDataSetChange, 0); });
 }
 
 void TDataSet::Refresh() {
@@ -791,7 +810,10 @@ void TDataSet::Delete() {
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
-    DataEvent(deCheckBrowseMode, 0);
+    // Sent before every move; most sources have no link that hears it.
+    if (std::any_of(dataSources_.begin(), dataSources_.end(),
+                    [](const TDataSource* source) { return source->browseCheckHearers_ > 0; }))
+        DataEvent(deCheckBrowseMode, 0);
     if (state_ == dsSetKey) {
         Post();
     } else if (isEditMode(state_)) {

@@ -130,8 +130,6 @@ void TDataLink::SetDataSource(TDataSource* Value) {
     if (Value) Value->addLink(this);
 }
 
-TDataSet* TDataLink::DataSet() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
-
 void TDataLink::SetReadOnly(bool Value) {
     if (readOnly_ == Value) return;
     readOnly_ = Value;

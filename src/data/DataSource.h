@@ -68,7 +68,7 @@ public:
 
     TDataSource* DataSource() const { return dataSource_; }
     void SetDataSource(TDataSource* Value);
-    TDataSet* DataSet() const;
+    TDataSet* DataSet() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
     // The data source is enabled and its dataset open.
     bool Active() const { return active_; }
     // The dataset is in edit or insert.

@@ -129,9 +129,7 @@ void TAdvancedSearchForm::NextClick(TObject*) {
         // record is on its way from memory while this one is read and shown.
         aheadRecNo_ = Fts1->NextRec();
         haveAhead_ = true;
-        if (aheadRecNo_ >= 1)
-            engine->Prefetch(aheadRecNo_);
-        engine->Go(recNo_);
+        engine->GoAndPrefetch(recNo_, aheadRecNo_);
         // A rebuild keeps deleted patients in the index so that key n stays on
         // record n; they are passed over, never shown as a match.
         if (engine->RecNo() != recNo_ || engine->RecordDeleted())

@@ -78,6 +78,10 @@ public:
     XLTMode TranslateMode = xltFIELD;
     DBIOpenMode OpenMode = dbiREADWRITE;
     DBIShareMode ShareMode = dbiOPENSHARED;
+    // The engine moved onto its record beside the cursor and read it from the
+    // file just now (TXbase::Go); the next read of the current record, and
+    // only that one, takes it as read.
+    bool RecordJustRead = false;
 
     // Blob values written into a record buffer that is being edited, by
     // (buffer, field number); they reach the table with that buffer's record.

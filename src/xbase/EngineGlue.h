@@ -32,6 +32,12 @@ public:
     std::optional<std::string> DatabaseDirectory(hDBIDb hDb) const;
     // The glue's record of an open table; null when the handle is none.
     TDbiWorkArea* OpenWorkArea(hDBICur hCursor) const;
+    // Marks the record an engine move beside the cursor has just read from the
+    // file as read (TDbiWorkArea::RecordJustRead); nothing for a closed handle.
+    void SetRecordJustRead(hDBICur hCursor, bool Value) {
+        if (hCursor >= 1 && hCursor <= MaxWorkArea && areas_[hCursor])
+            areas_[hCursor]->RecordJustRead = Value;
+    }
 
     DBIResult EngineInit(const void* pEnv) override;
     DBIResult EngineExit() override;

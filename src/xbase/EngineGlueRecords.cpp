@@ -2,6 +2,7 @@
 // bookmarks and record counts.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "xbase/EngineGlue.h"
 #include "xbase/GlueCursor.h"
@@ -177,13 +178,14 @@ DBIResult TEngineGlue::GetCurrentRecord(hDBICur hCursor, DBILockType eLock, uint
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
+    const bool justRead = std::exchange(cursor->RecordJustRead, false);
     const XbPlace place = xb_Place();
     if (place.eof)
         return DBIERR_EOF;
     if (place.bof)
         return DBIERR_BOF;
     if (!place.limited && !place.deleted)
-        return readRecord(*cursor, eLock, pRecBuf, pRecProps, place);
+        return readRecord(*cursor, eLock, pRecBuf, pRecProps, place, justRead);
     // A record of the visible set comes home from a step forward and back;
     // one that left it (filtered, out of scope, deleted and hidden) does not.
     const int recNo = place.recNo;

@@ -1,12 +1,11 @@
 #include "xbase/FTS32.h"
 
-#include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/SysUtils.h"
 #include "fts/Fts.h"
+#include "xbase/KeyBytes.h"
 #include "xbase/Xbase.h"
 
 TFts::TFts(TComponent* AOwner) : TComponent(AOwner) {}
@@ -57,41 +56,6 @@ int TFts::Verify(const std::string& Key, const std::string& Text, int Mode) {
 
 int openPatientFts(TFts* Fts, const std::string& Path) { return Fts->Open(Path, 20, 0); }
 
-namespace {
-
-// UpperCase of the eight bytes at text: the high bit of each byte is set
-// where it is 'a'..'z' (at least 'a', not above 'z', and below 128).
-void upperAscii8(char* text) {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highBits = 0x8080808080808080ULL;
-    uint64_t word;
-    std::memcpy(&word, text, 8);
-    const uint64_t low7 = word & ~highBits;
-    const uint64_t atLeastA = low7 + ones * (0x80 - 'a');
-    const uint64_t aboveZ = low7 + ones * (0x7F - 'z');
-    const uint64_t lower = atLeastA & ~aboveZ & ~word & highBits;
-    word -= lower >> 2;
-    std::memcpy(text, &word, 8);
-}
-
-// UpperCase of the key in place, eight bytes at a time (a key is made for
-// every match a search shows); the last eight bytes, overlapping those
-// before, take the rest, as upper-casing twice changes nothing.
-void upperAsciiInPlace(std::string& Text) {
-    // Held apart from the string, which the stores below could otherwise change.
-    char* const text = Text.data();
-    const size_t size = Text.size();
-    if (size < 8) {
-        for (size_t i = 0; i < size; ++i)
-            if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
-        return;
-    }
-    for (size_t i = 0; i + 8 <= size; i += 8) upperAscii8(text + i);
-    if (size % 8 != 0) upperAscii8(text + size - 8);
-}
-
-}  // namespace
-
 std::string patientFtsKey(TXbase* Engine) {
     std::string key;
     patientFtsKey(Engine, key);
@@ -104,5 +68,5 @@ void patientFtsKey(TXbase* Engine, std::string& Key) {
     Key.clear();
     Key.reserve(usualKeySize);
     Engine->AppendPaddedFieldValues(fields, Key);
-    upperAsciiInPlace(Key);
+    upperAsciiInPlace(Key.data(), Key.size());
 }

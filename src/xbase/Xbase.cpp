@@ -11,6 +11,8 @@
 #include "data/DbTables.h"
 #include "os/Locale.h"
 #include "os/Paths.h"
+#include "xbase/EngineGlue.h"
+#include "xbase/KeyBytes.h"
 #include "xbengine/ExprCalls.h"
 #include "xbengine/XbEngine.h"
 
@@ -320,17 +322,21 @@ bool TXbase::Locked(int RecNo) {
     return inOpenArea(false, [&] { return xb_Locked(RecNo) != 0; });
 }
 
-void TXbase::Go(int RecNo) {
-    TTable* table = openTable();
-    if (!table) return;
-    moved(table, [&] { xb_Go(RecNo); });
-}
+void TXbase::Go(int RecNo) { GoAndPrefetch(RecNo, 0); }
 
-void TXbase::Prefetch(int RecNo) {
+void TXbase::GoAndPrefetch(int RecNo, int NextRecNo) {
     TTable* table = openTable();
     if (!table) return;
-    AreaSelection area(table);
-    xb_Prefetch(RecNo);
+    TEngineGlue& glue = EngineGlue();
+    moved(table, [&] {
+        if (NextRecNo >= 1) xb_Prefetch(NextRecNo);
+        xb_Go(RecNo);
+        // The move read the record from the file this instant: the dataset
+        // takes it as read instead of asking whether the table changed since.
+        glue.SetRecordJustRead(table->Handle(), true);
+    });
+    // Left unread only when the dataset's read failed; a later read asks again.
+    glue.SetRecordJustRead(table->Handle(), false);
 }
 
 void TXbase::GoTop() {
@@ -402,35 +408,6 @@ const std::vector<TXbase::FieldPlace>& TXbase::fieldPlaces(TTable* Table, const 
     return places_;
 }
 
-namespace {
-
-// Whether any of the eight bytes at text is below a blank.
-bool hasControlByteIn8(const char* text) {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highBits = 0x8080808080808080ULL;
-    uint64_t word;
-    std::memcpy(&word, text, 8);
-    // A byte's high bit is set here when its low seven bits are at least a
-    // blank; a byte below a blank has it clear in both.
-    const uint64_t atLeastBlank = (word & ~highBits) + ones * (0x80 - ' ');
-    return (~atLeastBlank & ~word & highBits) != 0;
-}
-
-// Whether any of the n bytes at text is below a blank, eight at a time; the
-// last eight bytes, overlapping those before, take the rest.
-bool hasControlByte(const char* text, size_t n) {
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i)
-            if (static_cast<unsigned char>(text[i]) < ' ') return true;
-        return false;
-    }
-    for (size_t i = 0; i + 8 <= n; i += 8)
-        if (hasControlByteIn8(text + i)) return true;
-    return n % 8 != 0 && hasControlByteIn8(text + n - 8);
-}
-
-}  // namespace
-
 void TXbase::appendReadValue(const FieldPlace& Place, const uint8_t* Record, std::string& Key) {
     if (Place.Width == 0) {
         std::string value;
@@ -470,7 +447,7 @@ void TXbase::AppendPaddedFieldValues(const TFieldList& Fields, std::string& Key)
             std::memcpy(out, record + place.Offset, static_cast<size_t>(place.Width));
             out += place.Width;
         }
-        if (!hasControlByte(Key.data() + start, placesWidth_)) return;
+        if (!hasByteBelowBlank(Key.data() + start, placesWidth_)) return;
         Key.resize(start);
     }
     for (const FieldPlace& place : places) appendReadValue(place, record, Key);

@@ -141,9 +141,10 @@ public:
     // True when another user holds the lock of record RecNo.
     bool Locked(int RecNo);
     void Go(int RecNo);
-    // A hint that the dataset moves to record RecNo soon: its bytes are
-    // fetched towards the processor meanwhile. Moves and reads nothing.
-    void Prefetch(int RecNo);
+    // Go(RecNo), telling the engine first that the dataset moves to record
+    // NextRecNo soon (none when below 1): its bytes are fetched towards the
+    // processor meanwhile, under the same selection of the table's area.
+    void GoAndPrefetch(int RecNo, int NextRecNo);
     void GoTop();
     void GoBottom();
     // Moves the dataset Count records (negative: back).

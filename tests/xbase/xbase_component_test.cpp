@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/EngineTables.h"
 #include "support/TempDir.h"
 #include "xbase/EngineGlue.h"
@@ -341,6 +343,7 @@ TEST_F(XbaseComponents, ReadsShowADeletedRecordExactlyWhenTheEngineShowsIt) {
     } cases[] = {
         {false, "Seek", [&] { b.xbase->Seek("CLARK"); }, "Clark", true},
         {false, "Go", [&] { b.xbase->Go(1); }, "Adams", true},
+        {false, "GoAndPrefetch", [&] { b.xbase->GoAndPrefetch(1, 3); }, "Adams", true},
         {false, "GoTop", [&] { b.xbase->GoTop(); }, "Adams", true},
         {false, "Refresh", [&] { b.xbase->Go(3), b.table->Refresh(); }, "Clark", true},
         {false, "GotoBookmark", [&] { b.table->GotoBookmark(clark); }, "Clark", true},
@@ -357,6 +360,38 @@ TEST_F(XbaseComponents, ReadsShowADeletedRecordExactlyWhenTheEngineShowsIt) {
         EXPECT_EQ(Name(b.table), c.name);
         EXPECT_EQ(b.xbase->RecordDeleted(), c.deleted);
         EXPECT_EQ(b.table->Eof(), c.eof);
+    }
+}
+
+// Go hands the dataset the record it read from the file a moment before;
+// what another workstation writes after that is seen at the next read.
+TEST_F(XbaseComponents, ARecordAnotherWorkstationWritesAfterGoIsSeenAtTheNextRead) {
+    MakePeople();
+    Bound b = Bind("people.dbf", "NAME");
+    const std::string path = dir.file("people.dbf");
+    const struct {
+        const char* read;
+        std::function<void()> act;
+        const char* written;
+    } cases[] = {
+        {"Refresh", [&] { b.table->Refresh(); }, "Clarke"},
+        {"Go", [&] { b.xbase->Go(3); }, "Clarkson"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        b.xbase->Go(3);
+        ChildProcess other([&](ChildProcess&) {
+            if (xb_Use(path.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX) == 0)
+                throw std::runtime_error("cannot open the table");
+            xb_Go(3);
+            if (xb_Replace("NAME", XB_REPLACE_TEXT, c.written) == 0)
+                throw std::runtime_error("cannot write the record");
+            xb_Commit();
+            xb_Close();
+        });
+        ASSERT_EQ(other.Wait(), 0);
+        c.act();
+        EXPECT_EQ(Name(b.table), c.written);
     }
 }
 
@@ -515,6 +550,7 @@ TEST_F(XbaseComponents, CallsLeaveTheSelectedWorkAreaAsTheyFoundIt) {
         {"Count", [&] { b.xbase->Count(); }},
         {"RecCount", [&] { b.xbase->RecCount(); }},
         {"Go", [&] { b.xbase->Go(3); }},
+        {"GoAndPrefetch", [&] { b.xbase->GoAndPrefetch(3, 5); }},
         {"GoTop", [&] { b.xbase->GoTop(); }},
         {"GoBottom", [&] { b.xbase->GoBottom(); }},
         {"Locked", [&] { b.xbase->Locked(1); }},
