@@ -717,6 +717,46 @@ int StrToIntDef(const std::string& S, int Default) {
     return TryStrToInt(S, v) ? v : Default;
 }
 
+namespace {
+
+// A plain decimal of up to 15 digits (every amount a table holds) is an
+// exact integer over an exact power of ten, and the division rounds as
+// strtod does.
+double plainDecimalValue(uint64_t Mantissa, int FractionDigits, bool Negative) {
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(Mantissa) / powersOfTen[FractionDigits];
+    return Negative ? -v : v;
+}
+
+}  // namespace
+
+bool TryStoredDecimalToFloat(std::string_view Text, double& Value) {
+    size_t i = 0, n = Text.size();
+    while (i < n && Text[i] == ' ') ++i;
+    while (n > i && Text[n - 1] == ' ') --n;
+    const bool negative = i < n && Text[i] == '-';
+    if (negative) ++i;
+    bool point = false;
+    uint64_t mantissa = 0;
+    int digitCount = 0, fractionDigits = 0;
+    for (; i < n; ++i) {
+        const char c = Text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            fractionDigits += point;
+            if (++digitCount > 15) return false;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digitCount == 0) return false;
+    Value = plainDecimalValue(mantissa, fractionDigits, negative);
+    return true;
+}
+
 bool TryStrToFloat(const std::string& S, double& Value) {
     size_t i = 0, n = S.size();
     while (i < n && S[i] == ' ') ++i;
@@ -742,13 +782,7 @@ bool TryStrToFloat(const std::string& S, double& Value) {
     }
     if (!digits) return false;
     if (i == n && digitCount <= 15) {
-        // A plain decimal of up to 15 digits (every amount a table holds) is
-        // an exact integer over an exact power of ten, and the division
-        // rounds as strtod does.
-        static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double v = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
-        Value = negative ? -v : v;
+        Value = plainDecimalValue(mantissa, fractionDigits, negative);
         return true;
     }
     if (i < n) {

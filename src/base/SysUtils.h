@@ -118,6 +118,10 @@ bool TryStrToInt(const std::string& S, int& Value);
 // blanks around. EConvertError "'%s' is not a valid floating point value".
 double StrToFloat(const std::string& S);
 bool TryStrToFloat(const std::string& S, double& Value);
+// A number as a table stores it: blanks around, an optional minus, then up
+// to 15 digits with at most one '.'. Reads the value TryStrToFloat gives
+// for it with the '.' as DecimalSeparator; false for any other text.
+bool TryStoredDecimalToFloat(std::string_view Text, double& Value);
 
 // ---- Strings ----
 std::string Trim(const std::string& S);       // removes blanks and control characters

@@ -873,6 +873,12 @@ bool TDataSet::storedTextOf(const TField* Field, std::string_view& Text) const {
     return recordStoredText(Field, record, Text);
 }
 
+bool TDataSet::storedNumberOf(const TField* Field, std::string_view& Text) const {
+    if (Field->FieldKind() != fkData) return false;
+    const uint8_t* record = GetActiveRecBuf();
+    return record && recordStoredNumber(Field, record, Text);
+}
+
 void TDataSet::SetFieldData(TField* Field, const void* Buffer) {
     if (!isEditMode(state_) && state_ != dsSetKey && state_ != dsCalcFields && state_ != dsFilter)
         DatabaseError(SNotEditing, this);

@@ -148,6 +148,10 @@ public:
     // empty), seen in the current record without a copy; false when the
     // field is not kept there as plain stored text.
     bool storedTextOf(const TField* Field, std::string_view& Text) const;
+    // A number field's stored decimal text (its whole width, blanks
+    // included), seen in the current record without reading its value;
+    // false when the field is not kept there as such text.
+    bool storedNumberOf(const TField* Field, std::string_view& Text) const;
     virtual void SetFieldData(TField* Field, const void* Buffer);
     // A stream over the current record's blob field; the caller frees it.
     virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
@@ -188,6 +192,8 @@ protected:
     virtual bool GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* Buffer) const = 0;
     // As storedTextOf, in a record buffer.
     virtual bool recordStoredText(const TField*, const uint8_t*, std::string_view&) const { return false; }
+    // As storedNumberOf, in a record buffer.
+    virtual bool recordStoredNumber(const TField*, const uint8_t*, std::string_view&) const { return false; }
     virtual void SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) = 0;
     virtual int GetRecNo() const { return -1; }
     virtual void SetRecNoValue(int) {}

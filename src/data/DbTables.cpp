@@ -195,13 +195,16 @@ void TDBDataSet::InternalOpen() {
     recordDataSize_ = std::max<int>(cursorProps_.iRecSize, cursorProps_.iRecBufSize);
     InternalInitFieldDefs();
     textSpans_.clear();
+    numberSpans_.clear();
     for (int i = 0; i < FieldDefs().Count(); ++i) {
         const int number = FieldDefs().Items(i).FieldNo();
         if (number <= 0) continue;
+        const uint16_t field = static_cast<uint16_t>(number);
         TTextSpan span;
-        if (!engine().StoredTextSpan(handle_, static_cast<uint16_t>(number), span.Offset, span.Width)) continue;
-        if (textSpans_.size() < static_cast<size_t>(number)) textSpans_.resize(static_cast<size_t>(number));
-        textSpans_[static_cast<size_t>(number) - 1] = span;
+        if (engine().StoredTextSpan(handle_, field, span.Offset, span.Width))
+            noteSpan(textSpans_, field, span);
+        else if (engine().StoredNumberSpan(handle_, field, span.Offset, span.Width))
+            noteSpan(numberSpans_, field, span);
     }
     if (DefaultFields()) CreateFields();
     BindFields(true);
@@ -220,6 +223,7 @@ void TDBDataSet::InternalClose() {
     dropRecordFilter();
     dropExprFilter();
     textSpans_.clear();
+    numberSpans_.clear();
     blobFields_.clear();
     hDBICur handle = handle_;
     handle_ = 0;
@@ -385,6 +389,19 @@ bool TDBDataSet::recordStoredText(const TField* Field, const uint8_t* RecBuf, st
     if (span.Width == 0 || Field->DataSize() != span.Width + 1) return false;
     Text = TDbiEngine::StoredText(reinterpret_cast<const char*>(RecBuf) + span.Offset, span.Width);
     return true;
+}
+
+bool TDBDataSet::recordStoredNumber(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const {
+    const size_t number = static_cast<size_t>(Field->FieldNo());
+    if (number == 0 || number > numberSpans_.size() || numberSpans_[number - 1].Width == 0) return false;
+    const TTextSpan span = numberSpans_[number - 1];
+    Text = std::string_view(reinterpret_cast<const char*>(RecBuf) + span.Offset, span.Width);
+    return true;
+}
+
+void TDBDataSet::noteSpan(std::vector<TTextSpan>& Spans, uint16_t Field, TTextSpan Span) {
+    if (Spans.size() < Field) Spans.resize(Field);
+    Spans[Field - 1u] = Span;
 }
 
 void TDBDataSet::SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) {

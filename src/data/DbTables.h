@@ -150,6 +150,7 @@ protected:
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     bool GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* Buffer) const override;
     bool recordStoredText(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const override;
+    bool recordStoredNumber(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const override;
     void SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) override;
     int GetRecNo() const override;
     void SetRecNoValue(int Value) override;
@@ -182,6 +183,10 @@ private:
         uint16_t Width = 0;
     };
     std::vector<TTextSpan> textSpans_;
+    // The same for a number field read from the decimal text stored there
+    // (width 0: none).
+    std::vector<TTextSpan> numberSpans_;
+    static void noteSpan(std::vector<TTextSpan>& Spans, uint16_t Field, TTextSpan Span);
     // The numbers of the blob fields, whose values written and not yet
     // stored are let go after a post or cancel; the fields are fixed while open.
     std::vector<uint16_t> blobFields_;

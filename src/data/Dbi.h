@@ -331,6 +331,13 @@ public:
         iOffset = iWidth = 0;
         return false;
     }
+    // Where number field iField stands in a record buffer when GetField reads
+    // it as a double from the decimal text stored there (all blanks: a blank
+    // value): its offset and width. False for any other field.
+    virtual bool StoredNumberSpan(hDBICur, uint16_t, uint16_t& iOffset, uint16_t& iWidth) {
+        iOffset = iWidth = 0;
+        return false;
+    }
     // How GetField reads such a field from its Width bytes at Text: true when
     // they are all blanks (a blank value); else the text up to its last
     // character above a blank and its first zero byte (StoredText) goes to

@@ -397,6 +397,12 @@ int TFloatField::GetAsInteger() const { return static_cast<int>(std::lround(GetA
 
 std::string TFloatField::GetAsString() const {
     double v = 0;
+    // What a table stores is read from its text in the record, without the
+    // trip through the engine's field reader.
+    if (std::string_view text; DataSet() && DataSet()->storedNumberOf(this, text)) {
+        if (TryStoredDecimalToFloat(text, v)) return FloatToStr(v);
+        if (text.find_first_not_of(' ') == std::string_view::npos) return {};
+    }
     return GetData(&v) ? FloatToStr(v) : std::string();
 }
 

@@ -113,6 +113,7 @@ public:
     DBIResult GetField(hDBICur hCursor, uint16_t iField, const uint8_t* pRecBuf, void* pDest, bool& bBlank) override;
     DBIResult PutField(hDBICur hCursor, uint16_t iField, uint8_t* pRecBuf, const void* pSrc) override;
     bool StoredTextSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) override;
+    bool StoredNumberSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) override;
 
     DBIResult OpenBlob(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iField, DBIBlobOpenMode eOpenMode) override;
     DBIResult GetBlobSize(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iField, uint32_t& iSize) override;
@@ -193,6 +194,9 @@ private:
     TDbiWorkArea* areaOfTable(const std::string& Path) const;
     void describeFields(TDbiWorkArea& Area, bool ShowProblems);
     TDateWindow dateWindow() const;
+    // Where a field of logicalType stands in a record buffer, for the
+    // fields GetField reads straight from their stored text.
+    bool storedSpan(hDBICur hCursor, uint16_t iField, uint16_t logicalType, uint16_t& iOffset, uint16_t& iWidth);
     DBIResult readVirtual(hDBICur hCursor, uint8_t* pRecBuf);
     // Place: where the engine stands now. JustMoved: the engine has just
     // stepped onto the record and read it, so an unlocked read takes it as read.

@@ -313,11 +313,21 @@ DBIResult TEngineGlue::GetField(hDBICur hCursor, uint16_t iField, const uint8_t*
 }
 
 bool TEngineGlue::StoredTextSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) {
+    // A character field; GetField reads it straight from the record as well.
+    return storedSpan(hCursor, iField, fldZSTRING, iOffset, iWidth);
+}
+
+bool TEngineGlue::StoredNumberSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) {
+    return storedSpan(hCursor, iField, fldFLOAT, iOffset, iWidth);
+}
+
+bool TEngineGlue::storedSpan(hDBICur hCursor, uint16_t iField, uint16_t logicalType, uint16_t& iOffset,
+                             uint16_t& iWidth) {
     iOffset = iWidth = 0;
     const TDbiWorkArea* area = OpenWorkArea(hCursor & 0xFFFF);
     const TGlueField* field = area ? area->Field(iField) : nullptr;
-    // A character field; GetField reads it straight from the record as well.
-    if (!field || field->Letter != 'C' || area->LogicalDescs[iField - 1].iFldType != fldZSTRING || field->Width <= 0)
+    if (!field || area->LogicalDescs[iField - 1].iFldType != logicalType || field->Width <= 0 ||
+        (logicalType == fldZSTRING && field->Letter != 'C'))
         return false;
     iOffset = static_cast<uint16_t>(field->Offset);
     iWidth = static_cast<uint16_t>(field->Width);

@@ -297,6 +297,11 @@ TEST(Conversions, DecimalsReadExactlyAsTheCLibraryReadsThem) {
             ASSERT_TRUE(TryStrToFloat(text, value)) << text;
             const double expected = std::strtod(text.c_str(), nullptr);
             EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+            // As a table stores it, blanks around: the same double, or a
+            // refusal past 15 digits (the caller then reads it the long way).
+            double stored = 0;
+            EXPECT_EQ(TryStoredDecimalToFloat("   " + text + " ", stored), digits <= 15) << text;
+            if (digits <= 15) EXPECT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0) << text;
         }
     double negativeZero = 1;
     ASSERT_TRUE(TryStrToFloat("-0.00", negativeZero));

@@ -3,8 +3,12 @@
 #include "DataFixture.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "base/DateTime.h"
+#include "base/SysUtils.h"
 #include "data/DataSource.h"
 
 class FieldConversion : public DataTest {
@@ -260,4 +264,46 @@ TEST(StoredText, SeenInPlaceAsTheEngineCopiesIt) {
         copied.resize(strnlen(copied.data(), copied.size()));
         EXPECT_EQ(TDbiEngine::StoredText(bytes.data(), bytes.size()), copied) << '"' << bytes << '"';
     }
+}
+
+// A number field's text is read in place from the record; it must read as
+// the engine's own reading of the field does, whatever another program left
+// there, with either decimal separator on screen.
+TEST_F(DataTest, NumberTextReadInPlaceAsTheEngineReadsIt) {
+    using namespace std::string_literals;
+    const std::string stored[] = {
+        "             12.5000"s, "           -12.5    "s, "              0.0000"s, "             -0.0000"s,
+        "                    "s, "     .5             "s, "             7.     "s, "********************"s,
+        "             +5.2500"s, "            1e3     "s, "          1,5       "s, "          12 34     "s,
+        "-                   "s, "  123456789012.3456"s + " ", " 1234567890123.4567 "s, std::string(20, '\0'),
+        "12345678901.0000    "s, "  0012              "s, "-                 .0"s, "  1.2.3             "s,
+    };
+    MakeTable("nums.dbf", {{"AMT", "N", 20, 4}});
+    Fill("nums.dbf", std::vector<std::vector<std::string>>(std::size(stored), {"0"}));
+    {
+        // Another program's bytes, straight into each record's field.
+        std::fstream file(dir.file("nums.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char head[12];
+        file.read(reinterpret_cast<char*>(head), sizeof head);
+        const size_t headerSize = head[8] | head[9] << 8, recordSize = head[10] | head[11] << 8;
+        for (size_t i = 0; i < std::size(stored); ++i) {
+            file.seekp(static_cast<std::streamoff>(headerSize + i * recordSize + 1));
+            file.write(stored[i].data(), static_cast<std::streamsize>(stored[i].size()));
+        }
+    }
+    TTable* t = Table("nums.dbf");
+    t->Open();
+    TField* amount = t->FieldByName("AMT");
+    for (char separator : {'.', ','}) {
+        const char saved = std::exchange(DecimalSeparator, separator);
+        t->First();
+        for (const std::string& bytes : stored) {
+            // IsNull and AsFloat take the engine's reading of the field.
+            const std::string expected = amount->IsNull() ? "" : FloatToStr(amount->AsFloat());
+            EXPECT_EQ(amount->AsString(), expected) << '"' << bytes << "\" with " << separator;
+            t->Next();
+        }
+        DecimalSeparator = saved;
+    }
+    EXPECT_TRUE(t->Eof());
 }
