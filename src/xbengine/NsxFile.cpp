@@ -641,14 +641,8 @@ void NsxFile::endUpdate() {
     try {
         if (headerDirty_ || marked_ || !dirty_.empty()) {
             // New pages first, then the pages that lead to them, then the header.
-            for (bool freshPass : {true, false}) {
-                for (uint32_t no : dirty_) {
-                    auto found = cached_.find(no);
-                    if (found == cached_.end()) continue;
-                    CachedPage& page = *found->second;
-                    if (page.dirty && (page.fresh || !freshPass)) writeCached(page);
-                }
-            }
+            writeDirtyPages(true);
+            writeDirtyPages(false);
             dirty_.clear();
             if (headerDirty_) {
                 writeHeader(counter_ + 2);
@@ -1001,6 +995,40 @@ void NsxFile::writeDirect(uint32_t no, const uint8_t* bytes) {
     // processes read: overwrite it only under the odd counter.
     if (freedInUpdate_) markWriting();
     pwriteAll(bytes, pageSize, uint64_t(no) * pageSize);
+}
+
+void NsxFile::writeDirtyPages(bool freshOnly) {
+    std::vector<CachedPage*> pages;
+    for (uint32_t no : dirty_) {
+        auto found = cached_.find(no);
+        if (found == cached_.end()) continue;
+        CachedPage& page = *found->second;
+        if (page.dirty && (page.fresh || !freshOnly)) pages.push_back(&page);
+    }
+    // A page made dirty again after an eviction wrote it is listed twice.
+    std::sort(pages.begin(), pages.end(), [](const CachedPage* a, const CachedPage* b) { return a->no < b->no; });
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    // Neighbouring pages (a tag's leaves filled one after another) go out
+    // in one write each run: a write costs about as much as a page's bytes.
+    constexpr size_t longestRun = 16;
+    for (size_t first = 0; first < pages.size();) {
+        size_t end = first + 1;
+        while (end < pages.size() && end - first < longestRun && pages[end]->no == pages[end - 1]->no + 1) ++end;
+        if (end - first == 1) {
+            writeCached(*pages[first]);
+        } else {
+            runBuffer_.resize(longestRun * pageSize);  // made once: a resize fills what it adds
+            for (size_t i = first; i < end; ++i)
+                std::memcpy(runBuffer_.data() + (i - first) * pageSize, pages[i]->bytes.get(), pageSize);
+            markWriting();
+            pwriteAll(runBuffer_.data(), (end - first) * pageSize, uint64_t(pages[first]->no) * pageSize);
+            for (size_t i = first; i < end; ++i) {
+                pages[i]->dirty = false;
+                pages[i]->fresh = false;
+            }
+        }
+        first = end;
+    }
 }
 
 void NsxFile::writeCached(CachedPage& page) {

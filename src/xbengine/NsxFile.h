@@ -224,6 +224,9 @@ private:
     CachedPage& cachePage(uint32_t no, bool load);
     void evictIfFull();
     void writeCached(CachedPage& page);
+    // Writes the pages of dirty_ still dirty (only the fresh ones, or all),
+    // in file order.
+    void writeDirtyPages(bool freshOnly);
     static std::unique_ptr<NsxFile> make(const std::string& path, bool building);
     void markWriting();
     void writeHeader(uint64_t counter);
@@ -269,6 +272,7 @@ private:
     std::list<CachedPage> lru_;
     std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached_;
     std::vector<uint32_t> dirty_;  // pages made dirty in this update, in order
+    std::vector<uint8_t> runBuffer_;  // neighbouring dirty pages, copied for one write
     // The cached pages found last, by page number modulo the table's size
     // (that of the default cache): a search's pages are mostly found here,
     // without the hash lookup.
