@@ -819,10 +819,11 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
 }
 
 bool AreaIndexes::sameTags(File& file) {
-    // Every update of the file raises its counter and none can start while
-    // the writer's lock is held: an unchanged counter is an unchanged directory.
-    const uint64_t counter = file.nsx->changeCounter();
-    if (file.tagsMatchedAt == counter)
+    // Under the writer's lock the tag list is the file's (an update reads it
+    // again when another open wrote meanwhile): an unchanged version is an
+    // unchanged directory, also across this open's own updates, which raise
+    // the file's counter and leave its tags alone.
+    if (file.tagsMatchedAt == file.nsx->tagListVersion())
         return true;
     const std::vector<NsxTagInfo> stored = file.nsx->tags();
     if (stored.size() != file.tags.size())
@@ -834,7 +835,7 @@ bool AreaIndexes::sameTags(File& file) {
             stored[i].descending != mine.descending)
             return false;
     }
-    file.tagsMatchedAt = counter;
+    file.tagsMatchedAt = file.nsx->tagListVersion();  // as of the list just compared
     return true;
 }
 

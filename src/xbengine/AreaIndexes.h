@@ -126,7 +126,7 @@ private:
         bool batchOpen = false;   // an update spans records until the batch ends
         int batchRecords = 0;
         bool intentOpen = false;  // the file is marked: the table changed ahead of its tags
-        std::optional<uint64_t> tagsMatchedAt;  // the file's change counter when its tags last matched
+        std::optional<uint64_t> tagsMatchedAt;  // the file's tag-list version when its tags last matched
     };
 
     Tag* tagAt(int order) const;

@@ -82,6 +82,13 @@ bool putMark(int fd, int slot, uint8_t mark) {
     }
 }
 
+// Tag-list versions are unique in the process, so that one open's never
+// passes for another's when a file is opened anew.
+uint64_t newTagListVersion() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void report(const std::function<void(int)>& progress, int percent) {
     if (progress) progress(percent);
 }
@@ -90,7 +97,8 @@ std::vector<NsxFile*>& gatherers();
 
 }  // namespace
 
-NsxFile::NsxFile(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {
+NsxFile::NsxFile(std::string path, int fd, bool readOnly)
+    : path_(std::move(path)), fd_(fd), readOnly_(readOnly), tagListVersion_(newTagListVersion()) {
     struct stat st {};
     if (fstat(fd, &st) == 0) {
         device_ = uint64_t(st.st_dev);
@@ -342,6 +350,7 @@ void NsxFile::loadState() {
     pageCount_ = pageCount;
     freeHead_ = freeHead;
     tags_ = std::move(tags);
+    tagListVersion_ = newTagListVersion();
     counter_ = get64(page + hdrCounter);
 }
 
@@ -515,6 +524,7 @@ void NsxFile::addTag(const NsxKeyList& keys, const std::function<void(int)>& pro
     }
     headerDirty_ = true;
     ++stateVersion_;
+    tagListVersion_ = newTagListVersion();
     update.commit();
     report(progress, 100);
 }
@@ -543,6 +553,7 @@ bool NsxFile::dropTag(std::string_view name) {
     freeTag(old);
     headerDirty_ = true;
     ++stateVersion_;
+    tagListVersion_ = newTagListVersion();
     update.commit();
     return true;
 }

@@ -153,6 +153,9 @@ public:
     void flush();
     // The counter as it stands in the file now.
     uint64_t changeCounter() const;
+    // Rises whenever the tag list may have changed: read from the file again
+    // (after another open's writes), or a tag built or dropped here.
+    uint64_t tagListVersion() const { return tagListVersion_; }
     // Pages kept in memory: 1024 (4 MiB) at first, at least 16.
     void setCacheCapacity(size_t pages);
 
@@ -255,6 +258,7 @@ private:
     bool loaded_ = false;
     uint64_t counter_ = 0;
     uint64_t stateVersion_ = 0;  // rises on every reload and every own update
+    uint64_t tagListVersion_ = 0;
     uint32_t pageCount_ = 1;
     uint32_t freeHead_ = 0;
     std::vector<TagState> tags_;
