@@ -404,6 +404,7 @@ struct JournalState {
     uint64_t size = 0;
     // Entries that may wait to go out with the next one: written before any
     // later change of a data file, so they save a write each, not an order.
+    // Each new entry is encoded here too, behind them, and goes out with them.
     std::string pending;
     std::string message;
     std::vector<Entry> entries;
