@@ -18,13 +18,6 @@ namespace {
 // this many records when the table is shared, so other users wait little.
 constexpr int sharedBulkRecords = 256;
 
-// A key that is one field reads nothing but that field's bytes of the record.
-bool sameFieldKey(const Expression& key, const char* before, const char* after) {
-    const FieldInfo* field = key.BareField();
-    return field && field->offset >= 0 && field->width > 0 &&
-           std::memcmp(before + field->offset, after + field->offset, static_cast<size_t>(field->width)) == 0;
-}
-
 std::string ExtensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
 
 // base.EXT, the extension in lower case when the table's is.
@@ -859,9 +852,14 @@ std::vector<AreaIndexes::File*> AreaIndexes::writeKeys(uint32_t recNo, const cha
                 tagsReloaded_ = true;
             }
             for (const auto& tag : file->tags) {
+                // Neither its condition nor its key reads a byte the write
+                // changed (a stock count, a balance): the tag stays as it is.
+                if (before && (!tag->condition || tag->condition->ReadsSame(before, after)) &&
+                    tag->key->ReadsSame(before, after))
+                    continue;
                 const bool wasIn = before && (!tag->condition || tag->condition->EvalLogical(beforeView, settings_));
                 const bool isIn = !tag->condition || tag->condition->EvalLogical(afterView, settings_);
-                if (wasIn && isIn && sameFieldKey(*tag->key, before, after))
+                if (wasIn && isIn && tag->key->ReadsSame(before, after))
                     continue;
                 const std::string oldKey = wasIn ? tag->key->KeyText(beforeView, settings_) : std::string();
                 const std::string newKey = isIn ? tag->key->KeyText(afterView, settings_) : std::string();
