@@ -66,7 +66,7 @@ void AreaIndexes::listen() {
         recordWritten(recNo, before, after);
     };
     area_.onZapped = [this] { zapped(); };
-    area_.onWriting = [this] { return beforeWrite(); };
+    area_.onWriting = [this](const char* before, const char* after) { return beforeWrite(before, after); };
     area_.onWriteFailed = [this] { writeFailed(); };
 }
 
@@ -717,7 +717,7 @@ void AreaIndexes::endBatches() {
     endIntents();
 }
 
-bool AreaIndexes::beforeWrite() {
+bool AreaIndexes::beforeWrite(const char* before, const char* after) {
     // Inside a document scope a shared table's files gather their changes
     // to its end (NsxFile::beginGather), the undo journal made first: a
     // wait for the journal's recovery lock never holds an index's lock.
@@ -734,6 +734,10 @@ bool AreaIndexes::beforeWrite() {
                     busyFile_ = file->nsx->path();
                     return false;
                 }
+                // A write that leaves the tags as they are (a stock count, a
+                // balance) puts the table ahead of them nowhere: no mark yet.
+                if (file->nsx->gathering() && mayChangeTags(*file, before, after))
+                    file->nsx->markGather();
                 continue;
             } catch (const NsxError&) {
                 // Damaged: the write goes on marked, and the tags are built again.
@@ -747,6 +751,30 @@ bool AreaIndexes::beforeWrite() {
         }
     }
     return true;
+}
+
+bool AreaIndexes::mayChangeTags(File& file, const char* before, const char* after) {
+    // Tags another user built or dropped since this area read them are not
+    // known here: the write may change them. (The writer's lock is held, so
+    // the file's tag list stands.)
+    if (!before || !after || !file.nsx || !sameTags(file))
+        return true;
+    const RecordView beforeView{&area_.fields(), before, area_.RecNo()};
+    const RecordView afterView{&area_.fields(), after, area_.RecNo()};
+    for (const auto& tag : file.tags) {
+        const bool sameCondition = !tag->condition || tag->condition->ReadsSame(before, after);
+        const bool sameKey = tag->key->ReadsSame(before, after);
+        if (sameCondition && sameKey)
+            continue;
+        // A balance or a stock count in a condition mostly leaves it as it was.
+        const bool wasIn = !tag->condition || tag->condition->EvalLogical(beforeView, settings_);
+        const bool isIn = sameCondition ? wasIn : tag->condition->EvalLogical(afterView, settings_);
+        if (wasIn != isIn)
+            return true;
+        if (isIn && !sameKey && tag->key->KeyText(beforeView, settings_) != tag->key->KeyText(afterView, settings_))
+            return true;
+    }
+    return false;
 }
 
 void AreaIndexes::writeFailed() {

@@ -171,7 +171,10 @@ private:
     // the tags hold what the table holds (at once in shared use, at the end
     // of a batch in exclusive use), so that a writer dying in between leaves
     // a mark the next open finds.
-    bool beforeWrite();
+    bool beforeWrite(const char* before, const char* after);
+    // Whether writing after over before may change a tag of the file: a
+    // key's or condition's bytes differ, or the images are not known.
+    bool mayChangeTags(File& file, const char* before, const char* after);
     void writeFailed();
     void endIntents();
     void recordWritten(uint32_t recNo, const char* before, const char* after);

@@ -107,7 +107,7 @@ NsxFile::NsxFile(std::string path, int fd, bool readOnly)
 }
 
 NsxFile::~NsxFile() {
-    if (gatherMarked_) {
+    if (gatherJoined_) {
         try {
             endGather();
         } catch (const NsxError&) {
@@ -750,22 +750,28 @@ bool NsxFile::beginGather(int timeoutMs) {
     if (!os::FileLock(fd_).Lock(writerLockOffset, 1, os::LockKind::Exclusive, timeoutMs)) return false;
     updateDepth_ = 1;
     startUpdate();
-    if (!gatherMarked_) {
-        try {
-            // The table is about to change ahead of its tags: marked, as for
-            // a single write, until the scope ends.
-            beginIntent();
-        } catch (...) {
-            updateDepth_ = 1;
-            abandonUpdate();
-            throw;
-        }
-        gatherMarked_ = true;
+    if (!gatherJoined_) {
+        gatherJoined_ = true;
         gatherers().push_back(this);
     }
     gatherLocked_ = true;
     gatherSince_ = nowMs();
     return true;
+}
+
+void NsxFile::markGather() {
+    if (gatherMarked_) return;
+    try {
+        // As for a single write, until the scope ends.
+        beginIntent();
+    } catch (...) {
+        // Unmarked, the gather holds no change of the tags yet: it lets go.
+        gatherLocked_ = false;
+        updateDepth_ = 1;
+        abandonUpdate();
+        throw;
+    }
+    gatherMarked_ = true;
 }
 
 void NsxFile::pauseGather() {
@@ -786,13 +792,16 @@ void NsxFile::pauseGatherLeavingFailure() {
 }
 
 void NsxFile::endGather() {
-    if (!gatherMarked_) return;
-    gatherMarked_ = false;
+    if (!gatherJoined_) return;
+    gatherJoined_ = false;
     auto& files = gatherers();
     files.erase(std::remove(files.begin(), files.end(), this), files.end());
     // Should the pages fail, the mark stays: the tags are built again.
     pauseGather();
-    endIntent();
+    if (gatherMarked_) {
+        gatherMarked_ = false;
+        endIntent();
+    }
     // Noted for the scope's flush (a gather that changed nothing wrote nothing).
     flush();
 }

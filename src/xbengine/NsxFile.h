@@ -118,7 +118,8 @@ public:
     // writer's lock is taken before its first change and held, changed pages
     // stay in memory and each is written once, as one update, when the
     // gather pauses or the scope ends; the writer's mark (beginIntent) is
-    // set at the first change and stays until the scope ends. Meanwhile
+    // set by markGather before the first change of the table that changes
+    // the tags, and stays until the scope ends. Meanwhile
     // readers elsewhere read the tags as they were before the document (its
     // records stay locked until it ends), other writers wait, and another
     // open of the file in this process has the gathered changes written out
@@ -133,13 +134,17 @@ public:
     // writers never wait long. False when the writer's lock was not had
     // within timeoutMs; NsxError when the file cannot be used.
     bool beginGather(int timeoutMs);
+    // Marks the gather's file (once): the table is about to change ahead of
+    // its tags. REQUIRES: beginGather said true. NsxError when the mark
+    // cannot be written.
+    void markGather();
     // Writes what was gathered and lets the lock go; the mark stays.
     void pauseGather();
     // At the scope's end: pauses, clears the mark and flushes the file;
     // NsxError when it could not be written (the mark then stays).
     void endGather();
-    // Whether the file is marked for the scope's changes.
-    bool gathering() const { return gatherMarked_; }
+    // Whether the file gathers the scope's changes.
+    bool gathering() const { return gatherJoined_; }
     // Waits up to timeoutMs until no other open is writing the file; false
     // when one still is.
     bool waitForWriters(int timeoutMs);
@@ -250,7 +255,8 @@ private:
     int intentSlot_ = -1;              // this open's slot, taken at its first mark
     int intentDepth_ = 0;
     uint64_t device_ = 0, inode_ = 0;  // which file it is, to find other opens of it
-    bool gatherMarked_ = false;  // marked for the scope's changes, in the gatherers
+    bool gatherJoined_ = false;  // gathering the scope's changes, in the gatherers
+    bool gatherMarked_ = false;  // marked for them
     bool gatherLocked_ = false;  // holding the writer's lock, the update open
     uint64_t gatherSince_ = 0;  // when the gather began, in steady-clock milliseconds
 
