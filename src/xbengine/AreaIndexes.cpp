@@ -757,8 +757,14 @@ bool AreaIndexes::mayChangeTags(File& file, const char* before, const char* afte
     // Tags another user built or dropped since this area read them are not
     // known here: the write may change them. (The writer's lock is held, so
     // the file's tag list stands.)
-    if (!before || !after || !file.nsx || !sameTags(file))
+    if (!before || !after || !file.nsx)
         return true;
+    try {
+        if (!sameTags(file))
+            return true;
+    } catch (const NsxError&) {
+        return true;  // the file is marked, and the write's update finds what is wrong
+    }
     const RecordView beforeView{&area_.fields(), before, area_.RecNo()};
     const RecordView afterView{&area_.fields(), after, area_.RecNo()};
     for (const auto& tag : file.tags) {
