@@ -736,7 +736,7 @@ bool AreaIndexes::beforeWrite(const char* before, const char* after) {
                 }
                 // A write that leaves the tags as they are (a stock count, a
                 // balance) puts the table ahead of them nowhere: no mark yet.
-                if (file->nsx->gathering() && mayChangeTags(*file, before, after))
+                if (file->nsx->gathering() && !file->nsx->gatherMarked() && mayChangeTags(*file, before, after))
                     file->nsx->markGather();
                 continue;
             } catch (const NsxError&) {

@@ -143,8 +143,9 @@ public:
     // At the scope's end: pauses, clears the mark and flushes the file;
     // NsxError when it could not be written (the mark then stays).
     void endGather();
-    // Whether the file gathers the scope's changes.
+    // Whether the file gathers the scope's changes, and whether it is marked for them.
     bool gathering() const { return gatherJoined_; }
+    bool gatherMarked() const { return gatherMarked_; }
     // Waits up to timeoutMs until no other open is writing the file; false
     // when one still is.
     bool waitForWriters(int timeoutMs);
