@@ -18,13 +18,6 @@ namespace {
 // this many records when the table is shared, so other users wait little.
 constexpr int sharedBulkRecords = 256;
 
-// A key that is one field reads nothing but that field's bytes of the record.
-bool sameFieldKey(const Expression& key, const char* before, const char* after) {
-    const FieldInfo* field = key.BareField();
-    return field && field->offset >= 0 && field->width > 0 &&
-           std::memcmp(before + field->offset, after + field->offset, static_cast<size_t>(field->width)) == 0;
-}
-
 std::string ExtensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
 
 // base.EXT, the extension in lower case when the table's is.
@@ -73,7 +66,7 @@ void AreaIndexes::listen() {
         recordWritten(recNo, before, after);
     };
     area_.onZapped = [this] { zapped(); };
-    area_.onWriting = [this] { return beforeWrite(); };
+    area_.onWriting = [this](const char* before, const char* after) { return beforeWrite(before, after); };
     area_.onWriteFailed = [this] { writeFailed(); };
 }
 
@@ -724,7 +717,7 @@ void AreaIndexes::endBatches() {
     endIntents();
 }
 
-bool AreaIndexes::beforeWrite() {
+bool AreaIndexes::beforeWrite(const char* before, const char* after) {
     // Inside a document scope a shared table's files gather their changes
     // to its end (NsxFile::beginGather), the undo journal made first: a
     // wait for the journal's recovery lock never holds an index's lock.
@@ -741,6 +734,10 @@ bool AreaIndexes::beforeWrite() {
                     busyFile_ = file->nsx->path();
                     return false;
                 }
+                // A write that leaves the tags as they are (a stock count, a
+                // balance) puts the table ahead of them nowhere: no mark yet.
+                if (file->nsx->gathering() && !file->nsx->gatherMarked() && mayChangeTags(*file, before, after))
+                    file->nsx->markGather();
                 continue;
             } catch (const NsxError&) {
                 // Damaged: the write goes on marked, and the tags are built again.
@@ -754,6 +751,36 @@ bool AreaIndexes::beforeWrite() {
         }
     }
     return true;
+}
+
+bool AreaIndexes::mayChangeTags(File& file, const char* before, const char* after) {
+    // Tags another user built or dropped since this area read them are not
+    // known here: the write may change them. (The writer's lock is held, so
+    // the file's tag list stands.)
+    if (!before || !after || !file.nsx)
+        return true;
+    try {
+        if (!sameTags(file))
+            return true;
+    } catch (const NsxError&) {
+        return true;  // the file is marked, and the write's update finds what is wrong
+    }
+    const RecordView beforeView{&area_.fields(), before, area_.RecNo()};
+    const RecordView afterView{&area_.fields(), after, area_.RecNo()};
+    for (const auto& tag : file.tags) {
+        const bool sameCondition = !tag->condition || tag->condition->ReadsSame(before, after);
+        const bool sameKey = tag->key->ReadsSame(before, after);
+        if (sameCondition && sameKey)
+            continue;
+        // A balance or a stock count in a condition mostly leaves it as it was.
+        const bool wasIn = !tag->condition || tag->condition->EvalLogical(beforeView, settings_);
+        const bool isIn = sameCondition ? wasIn : tag->condition->EvalLogical(afterView, settings_);
+        if (wasIn != isIn)
+            return true;
+        if (isIn && !sameKey && tag->key->KeyText(beforeView, settings_) != tag->key->KeyText(afterView, settings_))
+            return true;
+    }
+    return false;
 }
 
 void AreaIndexes::writeFailed() {
@@ -819,10 +846,11 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
 }
 
 bool AreaIndexes::sameTags(File& file) {
-    // Every update of the file raises its counter and none can start while
-    // the writer's lock is held: an unchanged counter is an unchanged directory.
-    const uint64_t counter = file.nsx->changeCounter();
-    if (file.tagsMatchedAt == counter)
+    // Under the writer's lock the tag list is the file's (an update reads it
+    // again when another open wrote meanwhile): an unchanged version is an
+    // unchanged directory, also across this open's own updates, which raise
+    // the file's counter and leave its tags alone.
+    if (file.tagsMatchedAt == file.nsx->tagListVersion())
         return true;
     const std::vector<NsxTagInfo> stored = file.nsx->tags();
     if (stored.size() != file.tags.size())
@@ -834,7 +862,7 @@ bool AreaIndexes::sameTags(File& file) {
             stored[i].descending != mine.descending)
             return false;
     }
-    file.tagsMatchedAt = counter;
+    file.tagsMatchedAt = file.nsx->tagListVersion();  // as of the list just compared
     return true;
 }
 
@@ -858,9 +886,14 @@ std::vector<AreaIndexes::File*> AreaIndexes::writeKeys(uint32_t recNo, const cha
                 tagsReloaded_ = true;
             }
             for (const auto& tag : file->tags) {
+                // Neither its condition nor its key reads a byte the write
+                // changed (a stock count, a balance): the tag stays as it is.
+                if (before && (!tag->condition || tag->condition->ReadsSame(before, after)) &&
+                    tag->key->ReadsSame(before, after))
+                    continue;
                 const bool wasIn = before && (!tag->condition || tag->condition->EvalLogical(beforeView, settings_));
                 const bool isIn = !tag->condition || tag->condition->EvalLogical(afterView, settings_);
-                if (wasIn && isIn && sameFieldKey(*tag->key, before, after))
+                if (wasIn && isIn && tag->key->ReadsSame(before, after))
                     continue;
                 const std::string oldKey = wasIn ? tag->key->KeyText(beforeView, settings_) : std::string();
                 const std::string newKey = isIn ? tag->key->KeyText(afterView, settings_) : std::string();

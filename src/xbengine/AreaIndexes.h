@@ -126,7 +126,7 @@ private:
         bool batchOpen = false;   // an update spans records until the batch ends
         int batchRecords = 0;
         bool intentOpen = false;  // the file is marked: the table changed ahead of its tags
-        std::optional<uint64_t> tagsMatchedAt;  // the file's change counter when its tags last matched
+        std::optional<uint64_t> tagsMatchedAt;  // the file's tag-list version when its tags last matched
     };
 
     Tag* tagAt(int order) const;
@@ -171,7 +171,10 @@ private:
     // the tags hold what the table holds (at once in shared use, at the end
     // of a batch in exclusive use), so that a writer dying in between leaves
     // a mark the next open finds.
-    bool beforeWrite();
+    bool beforeWrite(const char* before, const char* after);
+    // Whether writing after over before may change a tag of the file: a
+    // key's or condition's bytes differ, or the images are not known.
+    bool mayChangeTags(File& file, const char* before, const char* after);
     void writeFailed();
     void endIntents();
     void recordWritten(uint32_t recNo, const char* before, const char* after);

@@ -773,8 +773,10 @@ void DbfFile::holdForScope(uint32_t recNo) {
 
 void DbfFile::releaseScopeHolds() {
     os::FileLock lock(fd_);
-    // Each run of records held for the scope alone (a document's new
-    // records lie side by side) goes in one call.
+    // Each run of locks held for the scope alone goes in one call, over the
+    // records from its first to its last: locks_ holds every record lock of
+    // this open, so none other lies in between (the records in the gaps are
+    // not this open's to unlock, and an unlock leaves other opens' alone).
     for (auto held = locks_.begin(); held != locks_.end();) {
         if (held->second != KeptByScope) {
             held->second &= ~KeptByScope;  // a caller's keeps it
@@ -783,7 +785,7 @@ void DbfFile::releaseScopeHolds() {
         }
         auto end = std::next(held);
         uint32_t last = held->first;
-        while (end != locks_.end() && end->second == KeptByScope && end->first == last + 1) {
+        while (end != locks_.end() && end->second == KeptByScope) {
             last = end->first;
             ++end;
         }

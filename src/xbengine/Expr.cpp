@@ -1,5 +1,7 @@
 #include "xbengine/Expr.h"
 
+#include <cstring>
+
 #include "xbengine/DateText.h"
 #include "xbengine/ExprNodes.h"
 #include "xbengine/ExprNumber.h"
@@ -21,6 +23,7 @@ Expression::Expression(std::string text, std::unique_ptr<ExprNode> root)
         isBareField_ = true;
         bareField_ = *field;
     }
+    root_->AddReads(reads_);
 }
 
 Expression::~Expression() = default;
@@ -29,6 +32,13 @@ ExprType Expression::Type() const { return root_->Type(); }
 int Expression::Width() const { return root_->Width(); }
 int Expression::Decimals() const { return root_->Decimals(); }
 const FieldInfo* Expression::BareField() const { return isBareField_ ? &bareField_ : nullptr; }
+
+bool Expression::ReadsSame(const char* one, const char* other) const {
+    for (const ByteSpan& span : reads_)
+        if (std::memcmp(one + span.offset, other + span.offset, static_cast<size_t>(span.width)) != 0)
+            return false;
+    return true;
+}
 
 std::string Expression::EvalString(const RecordView& record, const Settings& settings) {
     EvalContext ctx{record, settings};

@@ -14,6 +14,12 @@ namespace xb {
 
 enum class ExprType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L' };
 
+// Bytes of a record: offset from its start (the deletion flag at 0) and width.
+struct ByteSpan {
+    int offset;
+    int width;
+};
+
 class ExprNode;
 
 // A compiled expression. Evaluation keeps scratch text inside the compiled
@@ -38,6 +44,10 @@ public:
     // "Sales->date"), else null: numeric and date keys of a bare field are
     // compared as numbers and dates.
     const FieldInfo* BareField() const;
+    // Whether two records of the table hold the same bytes everywhere the
+    // expression reads them: then it has the same value for both (with the
+    // same settings and record number).
+    bool ReadsSame(const char* one, const char* other) const;
 
     // Values of the expression for one record. Each reads the result as its
     // own type: EvalString of a number is its str text, of a date "yyyymmdd",
@@ -61,6 +71,7 @@ private:
     std::unique_ptr<ExprNode> root_;
     bool isBareField_ = false;
     FieldInfo bareField_;
+    std::vector<ByteSpan> reads_;
 };
 
 }  // namespace xb

@@ -234,6 +234,13 @@ IifNode::IifNode(NodePtr condition, NodePtr whenTrue, NodePtr whenFalse, int wid
 
 // ---- functions -----------------------------------------------------------
 
+void FunctionNode::AddReads(std::vector<ByteSpan>& reads) const {
+    if (function_ == Function::Deleted)
+        reads.push_back({0, 1});
+    for (const NodePtr& arg : args_)
+        arg->AddReads(reads);
+}
+
 FunctionNode::FunctionNode(Function function, ExprType type, int width, int decimals,
                            std::vector<NodePtr> args)
     : ExprNode(type, width, decimals), function_(function), args_(std::move(args)) {

@@ -42,6 +42,9 @@ public:
     virtual bool IsConstant() const { return false; }
     // The field of a bare field reference, else null.
     virtual const FieldInfo* Field() const { return nullptr; }
+    // Adds the record bytes the node's value depends on: with the same bytes
+    // there (and the same record number and settings) it evaluates the same.
+    virtual void AddReads(std::vector<ByteSpan>&) const {}
 
 protected:
     void SetDepthFrom(std::initializer_list<const ExprNode*> children);
@@ -54,6 +57,11 @@ private:
 };
 
 using NodePtr = std::unique_ptr<ExprNode>;
+
+inline void AddBothReads(const ExprNode& left, const ExprNode& right, std::vector<ByteSpan>& reads) {
+    left.AddReads(reads);
+    right.AddReads(reads);
+}
 
 class ConstantNode : public ExprNode {
 public:
@@ -86,6 +94,10 @@ public:
     long Day(const EvalContext& ctx) override;
     bool Logical(const EvalContext& ctx) override;
     const FieldInfo* Field() const override { return &field_; }
+    void AddReads(std::vector<ByteSpan>& reads) const override {
+        if (field_.width > 0 && field_.offset >= 0)  // else it reads nothing (see Bytes)
+            reads.push_back({field_.offset, field_.width});
+    }
 
 private:
     std::string_view Bytes(const EvalContext& ctx) const;
@@ -98,6 +110,7 @@ public:
     explicit UnaryNode(NodePtr operand);
     double Number(const EvalContext& ctx) override { return -operand_->Number(ctx); }
     bool Logical(const EvalContext& ctx) override { return !operand_->Logical(ctx); }
+    void AddReads(std::vector<ByteSpan>& reads) const override { operand_->AddReads(reads); }
 
 private:
     NodePtr operand_;
@@ -115,6 +128,7 @@ public:
     ArithmeticNode(BinaryOp op, ExprType type, int width, int decimals, NodePtr left, NodePtr right);
     double Number(const EvalContext& ctx) override;
     long Day(const EvalContext& ctx) override;
+    void AddReads(std::vector<ByteSpan>& reads) const override { AddBothReads(*left_, *right_, reads); }
 
 private:
     BinaryOp op_;
@@ -127,6 +141,7 @@ class ConcatNode : public ExprNode {
 public:
     ConcatNode(bool trimJoin, NodePtr left, NodePtr right);
     std::string_view Text(const EvalContext& ctx) override;
+    void AddReads(std::vector<ByteSpan>& reads) const override { AddBothReads(*left_, *right_, reads); }
 
 private:
     bool trimJoin_;
@@ -138,6 +153,7 @@ class CompareNode : public ExprNode {
 public:
     CompareNode(BinaryOp op, NodePtr left, NodePtr right);
     bool Logical(const EvalContext& ctx) override;
+    void AddReads(std::vector<ByteSpan>& reads) const override { AddBothReads(*left_, *right_, reads); }
 
 private:
     int Compare(const EvalContext& ctx);
@@ -150,6 +166,7 @@ class LogicalNode : public ExprNode {
 public:
     LogicalNode(bool isAnd, NodePtr left, NodePtr right);
     bool Logical(const EvalContext& ctx) override;
+    void AddReads(std::vector<ByteSpan>& reads) const override { AddBothReads(*left_, *right_, reads); }
 
 private:
     bool isAnd_;
@@ -163,6 +180,10 @@ public:
     double Number(const EvalContext& ctx) override { return Pick(ctx).Number(ctx); }
     long Day(const EvalContext& ctx) override { return Pick(ctx).Day(ctx); }
     bool Logical(const EvalContext& ctx) override { return Pick(ctx).Logical(ctx); }
+    void AddReads(std::vector<ByteSpan>& reads) const override {
+        condition_->AddReads(reads);
+        AddBothReads(*whenTrue_, *whenFalse_, reads);
+    }
 
 private:
     ExprNode& Pick(const EvalContext& ctx) { return condition_->Logical(ctx) ? *whenTrue_ : *whenFalse_; }
@@ -181,6 +202,7 @@ public:
     double Number(const EvalContext& ctx) override;
     long Day(const EvalContext& ctx) override;
     bool Logical(const EvalContext& ctx) override;
+    void AddReads(std::vector<ByteSpan>& reads) const override;  // deleted() reads the deletion flag
 
 private:
     int IntArg(size_t index, const EvalContext& ctx, int fallback);

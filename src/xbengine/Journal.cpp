@@ -16,7 +16,9 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "os/FileIo.h"
@@ -70,7 +72,6 @@ uint32_t Checksum(const char* p, size_t n) {
     return h;
 }
 
-void Put32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 void Put64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
 
 // What tells an appended record from another one in its slot: an append is
@@ -85,17 +86,31 @@ std::string Fingerprint(const char* p, size_t n) {
     return out;
 }
 
+// Appends an entry to out, its file named by path.
+void EncodeInto(std::string& out, const Entry& e, std::string_view path) {
+    const size_t start = out.size();
+    out.resize(start + 4 + 4 + path.size() + 4 + 8 + 4 + e.bytes.size() + 4);  // one growth, not one per field
+    char* at = out.data() + start;
+    auto put = [&at](const void* bytes, size_t n) {
+        std::memcpy(at, bytes, n);
+        at += n;
+    };
+    const uint32_t pathSize = static_cast<uint32_t>(path.size());
+    const uint32_t bytesSize = static_cast<uint32_t>(e.bytes.size());
+    put(&e.kind, 4);
+    put(&pathSize, 4);
+    put(path.data(), path.size());
+    put(&e.recNo, 4);
+    put(&e.length, 8);
+    put(&bytesSize, 4);
+    put(e.bytes.data(), e.bytes.size());
+    const uint32_t sum = Checksum(out.data() + start, static_cast<size_t>(at - (out.data() + start)));
+    put(&sum, 4);
+}
+
 std::string Encode(const Entry& e) {
     std::string out;
-    out.reserve(32 + e.path.size() + e.bytes.size());
-    Put32(out, e.kind);
-    Put32(out, static_cast<uint32_t>(e.path.size()));
-    out += e.path;
-    Put32(out, e.recNo);
-    Put64(out, e.length);
-    Put32(out, static_cast<uint32_t>(e.bytes.size()));
-    out += e.bytes;
-    Put32(out, Checksum(out.data(), out.size()));
+    EncodeInto(out, e, e.path);
     return out;
 }
 
@@ -389,10 +404,12 @@ struct JournalState {
     uint64_t size = 0;
     // Entries that may wait to go out with the next one: written before any
     // later change of a data file, so they save a write each, not an order.
+    // Each new entry is encoded here too, behind them, and goes out with them.
     std::string pending;
     std::string message;
     std::vector<Entry> entries;
-    std::set<std::pair<std::string, uint32_t>> touched;
+    // The records whose undo is written, by their file's path.
+    std::unordered_map<std::string, std::unordered_set<uint32_t>> touched;
     // When the oldest entry not yet flushed was written; zero: all on disk.
     std::chrono::steady_clock::time_point unflushedSince{};
     std::set<DbfFile*> holders;    // files holding records locked for the scope
@@ -424,6 +441,7 @@ struct JournalState {
         std::string name;
     };
     std::unordered_map<std::string, PathFacts> facts;
+    PathFacts relativeFacts;  // those of the relative path asked last
     ~JournalState();  // the spare journal goes with the process
 };
 
@@ -588,36 +606,44 @@ bool IsScratch(const JournalState& s, const std::string& path) {
 // Every undo entry and record lock asks both of its file's path: asked of
 // the folders' strings each time, that cost more than the entry's own write.
 // A relative path follows the working folder, so only a whole one is kept.
-JournalState::PathFacts Facts(JournalState& s, const std::string& path) {
+// REQUIRES: the answer is used before the next call (it may be the one
+// kept for a relative path).
+const JournalState::PathFacts& Facts(JournalState& s, const std::string& path) {
     if (auto known = s.facts.find(path); known != s.facts.end())
         return known->second;
     JournalState::PathFacts facts{IsScratch(s, path), Relative(s, path)};
     if (!path.empty() && path[0] == '/')
-        s.facts.emplace(path, facts);
-    return facts;
+        return s.facts.emplace(path, std::move(facts)).first->second;
+    s.relativeFacts = std::move(facts);
+    return s.relativeFacts;
 }
 
-bool WriteRaw(JournalState& s, const std::string& bytes) {
-    const std::string* out = &bytes;
-    std::string joined;
-    if (!s.pending.empty()) {
-        joined = s.pending + bytes;
-        out = &joined;
-    }
-    if (out->empty())
+// Writes what waits in s.pending, the entries added to it last among them;
+// should the write fail, those are dropped again (from byte kept on) and
+// what waited before them waits on. The buffer keeps its room for the next.
+bool WritePendingFrom(JournalState& s, size_t kept) {
+    if (s.pending.empty())
         return true;
-    if (!os::WriteAt(s.fd, out->data(), out->size(), s.size))
+    if (!os::WriteAt(s.fd, s.pending.data(), s.pending.size(), s.size)) {
+        s.pending.resize(kept);
         return false;
-    s.pending.clear();
+    }
     if (s.unflushedSince == std::chrono::steady_clock::time_point{})
         s.unflushedSince = std::chrono::steady_clock::now();
-    s.size += out->size();
-    s.bytes += out->size();
+    s.size += s.pending.size();
+    s.bytes += s.pending.size();
+    s.pending.clear();
     return true;
 }
 
+bool WriteRaw(JournalState& s, const std::string& bytes) {
+    const size_t kept = s.pending.size();
+    s.pending += bytes;
+    return WritePendingFrom(s, kept);
+}
+
 // What waits goes out before a data file changes again.
-bool WritePending(JournalState& s) { return s.pending.empty() || WriteRaw(s, std::string()); }
+bool WritePending(JournalState& s) { return WritePendingFrom(s, s.pending.size()); }
 
 // Lets go of the spare journal; removed when this process made it.
 void DropSpare(JournalState& s) {
@@ -738,7 +764,7 @@ bool flushJournal(JournalState& s) {
 // its own; an emptied table's copy goes to the disk at once.
 bool Record(JournalState& s, Entry e, bool flushNow = false) {
     // Scratch tables only: a plain file there (the label queue) outlives documents.
-    const JournalState::PathFacts facts = Facts(s, e.path);
+    const JournalState::PathFacts& facts = Facts(s, e.path);
     if (e.kind != EntryLength && facts.scratch) {
         e.inFile = false;
         s.entries.push_back(std::move(e));
@@ -746,11 +772,10 @@ bool Record(JournalState& s, Entry e, bool flushNow = false) {
     }
     if (!EnsureOpen(s))
         return false;
-    const std::string stored = e.path;
-    e.path = facts.name;
-    if (!WriteRaw(s, Encode(e)))
+    const size_t kept = s.pending.size();
+    EncodeInto(s.pending, e, facts.name);
+    if (!WritePendingFrom(s, kept))
         return false;
-    e.path = stored;
     if ((flushNow || std::chrono::steady_clock::now() - s.unflushedSince > FlushWithin) && !flushJournal(s))
         return false;
     s.entries.push_back(std::move(e));
@@ -829,14 +854,14 @@ bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
         return true;
-    auto key = std::make_pair(file.path(), recNo);
-    if (!s.touched.count(key)) {
+    std::unordered_set<uint32_t>& touched = s.touched[file.path()];
+    if (!touched.count(recNo)) {
         std::string before(static_cast<size_t>(file.recordSize()), ' ');
         if (!file.readRecord(recNo, before.data()))
             return true;  // not in the file: the write is refused on its own
         if (!Record(s, Entry{EntryImage, file.path(), recNo, 0, std::move(before)}))
             return false;
-        s.touched.insert(std::move(key));
+        touched.insert(recNo);
     } else if (s.fd >= 0 && !WritePending(s)) {
         return false;
     }
@@ -851,7 +876,7 @@ bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image) {
         return true;
     if (!Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
         return false;
-    s.touched.insert(std::make_pair(file.path(), recNo));
+    s.touched[file.path()].insert(recNo);
     Hold(s, file, recNo);
     return true;
 }
@@ -880,12 +905,12 @@ bool JournalBeforePlainAppend(const std::string& path, uint64_t length) {
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
         return true;
-    auto key = std::make_pair(path, PlainFileKey);
-    if (s.touched.count(key))
+    std::unordered_set<uint32_t>& touched = s.touched[path];
+    if (touched.count(PlainFileKey))
         return s.fd < 0 || WritePending(s);
     if (!Record(s, Entry{EntryLength, path, 0, length, ""}))
         return false;
-    s.touched.insert(std::move(key));
+    touched.insert(PlainFileKey);
     return true;
 }
 
@@ -911,7 +936,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
             // It goes out with the next entry, or before the record is
             // written again, whichever comes first; until it is in the file
             // recovery tells the record by its bytes, which are as appended.
-            s.pending += Encode(Entry{EntryAppended, Facts(s, file.path()).name, recNo, 0, ""});
+            EncodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, Facts(s, file.path()).name);
             e->length = AppendWritten;
             return;
         }

@@ -82,6 +82,13 @@ bool putMark(int fd, int slot, uint8_t mark) {
     }
 }
 
+// Tag-list versions are unique in the process, so that one open's never
+// passes for another's when a file is opened anew.
+uint64_t newTagListVersion() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void report(const std::function<void(int)>& progress, int percent) {
     if (progress) progress(percent);
 }
@@ -90,7 +97,8 @@ std::vector<NsxFile*>& gatherers();
 
 }  // namespace
 
-NsxFile::NsxFile(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {
+NsxFile::NsxFile(std::string path, int fd, bool readOnly)
+    : path_(std::move(path)), fd_(fd), readOnly_(readOnly), tagListVersion_(newTagListVersion()) {
     struct stat st {};
     if (fstat(fd, &st) == 0) {
         device_ = uint64_t(st.st_dev);
@@ -99,7 +107,7 @@ NsxFile::NsxFile(std::string path, int fd, bool readOnly) : path_(std::move(path
 }
 
 NsxFile::~NsxFile() {
-    if (gatherMarked_) {
+    if (gatherJoined_) {
         try {
             endGather();
         } catch (const NsxError&) {
@@ -342,6 +350,7 @@ void NsxFile::loadState() {
     pageCount_ = pageCount;
     freeHead_ = freeHead;
     tags_ = std::move(tags);
+    tagListVersion_ = newTagListVersion();
     counter_ = get64(page + hdrCounter);
 }
 
@@ -515,6 +524,7 @@ void NsxFile::addTag(const NsxKeyList& keys, const std::function<void(int)>& pro
     }
     headerDirty_ = true;
     ++stateVersion_;
+    tagListVersion_ = newTagListVersion();
     update.commit();
     report(progress, 100);
 }
@@ -543,6 +553,7 @@ bool NsxFile::dropTag(std::string_view name) {
     freeTag(old);
     headerDirty_ = true;
     ++stateVersion_;
+    tagListVersion_ = newTagListVersion();
     update.commit();
     return true;
 }
@@ -641,14 +652,8 @@ void NsxFile::endUpdate() {
     try {
         if (headerDirty_ || marked_ || !dirty_.empty()) {
             // New pages first, then the pages that lead to them, then the header.
-            for (bool freshPass : {true, false}) {
-                for (uint32_t no : dirty_) {
-                    auto found = cached_.find(no);
-                    if (found == cached_.end()) continue;
-                    CachedPage& page = *found->second;
-                    if (page.dirty && (page.fresh || !freshPass)) writeCached(page);
-                }
-            }
+            writeDirtyPages(true);
+            writeDirtyPages(false);
             dirty_.clear();
             if (headerDirty_) {
                 writeHeader(counter_ + 2);
@@ -745,22 +750,28 @@ bool NsxFile::beginGather(int timeoutMs) {
     if (!os::FileLock(fd_).Lock(writerLockOffset, 1, os::LockKind::Exclusive, timeoutMs)) return false;
     updateDepth_ = 1;
     startUpdate();
-    if (!gatherMarked_) {
-        try {
-            // The table is about to change ahead of its tags: marked, as for
-            // a single write, until the scope ends.
-            beginIntent();
-        } catch (...) {
-            updateDepth_ = 1;
-            abandonUpdate();
-            throw;
-        }
-        gatherMarked_ = true;
+    if (!gatherJoined_) {
+        gatherJoined_ = true;
         gatherers().push_back(this);
     }
     gatherLocked_ = true;
     gatherSince_ = nowMs();
     return true;
+}
+
+void NsxFile::markGather() {
+    if (gatherMarked_) return;
+    try {
+        // As for a single write, until the scope ends.
+        beginIntent();
+    } catch (...) {
+        // Unmarked, the gather holds no change of the tags yet: it lets go.
+        gatherLocked_ = false;
+        updateDepth_ = 1;
+        abandonUpdate();
+        throw;
+    }
+    gatherMarked_ = true;
 }
 
 void NsxFile::pauseGather() {
@@ -781,13 +792,16 @@ void NsxFile::pauseGatherLeavingFailure() {
 }
 
 void NsxFile::endGather() {
-    if (!gatherMarked_) return;
-    gatherMarked_ = false;
+    if (!gatherJoined_) return;
+    gatherJoined_ = false;
     auto& files = gatherers();
     files.erase(std::remove(files.begin(), files.end(), this), files.end());
     // Should the pages fail, the mark stays: the tags are built again.
     pauseGather();
-    endIntent();
+    if (gatherMarked_) {
+        gatherMarked_ = false;
+        endIntent();
+    }
     // Noted for the scope's flush (a gather that changed nothing wrote nothing).
     flush();
 }
@@ -1001,6 +1015,40 @@ void NsxFile::writeDirect(uint32_t no, const uint8_t* bytes) {
     // processes read: overwrite it only under the odd counter.
     if (freedInUpdate_) markWriting();
     pwriteAll(bytes, pageSize, uint64_t(no) * pageSize);
+}
+
+void NsxFile::writeDirtyPages(bool freshOnly) {
+    std::vector<CachedPage*> pages;
+    for (uint32_t no : dirty_) {
+        auto found = cached_.find(no);
+        if (found == cached_.end()) continue;
+        CachedPage& page = *found->second;
+        if (page.dirty && (page.fresh || !freshOnly)) pages.push_back(&page);
+    }
+    // A page made dirty again after an eviction wrote it is listed twice.
+    std::sort(pages.begin(), pages.end(), [](const CachedPage* a, const CachedPage* b) { return a->no < b->no; });
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    // Neighbouring pages (a tag's leaves filled one after another) go out
+    // in one write each run: a write costs about as much as a page's bytes.
+    constexpr size_t longestRun = 16;
+    for (size_t first = 0; first < pages.size();) {
+        size_t end = first + 1;
+        while (end < pages.size() && end - first < longestRun && pages[end]->no == pages[end - 1]->no + 1) ++end;
+        if (end - first == 1) {
+            writeCached(*pages[first]);
+        } else {
+            runBuffer_.resize(longestRun * pageSize);  // made once: a resize fills what it adds
+            for (size_t i = first; i < end; ++i)
+                std::memcpy(runBuffer_.data() + (i - first) * pageSize, pages[i]->bytes.get(), pageSize);
+            markWriting();
+            pwriteAll(runBuffer_.data(), (end - first) * pageSize, uint64_t(pages[first]->no) * pageSize);
+            for (size_t i = first; i < end; ++i) {
+                pages[i]->dirty = false;
+                pages[i]->fresh = false;
+            }
+        }
+        first = end;
+    }
 }
 
 void NsxFile::writeCached(CachedPage& page) {

@@ -118,7 +118,8 @@ public:
     // writer's lock is taken before its first change and held, changed pages
     // stay in memory and each is written once, as one update, when the
     // gather pauses or the scope ends; the writer's mark (beginIntent) is
-    // set at the first change and stays until the scope ends. Meanwhile
+    // set by markGather before the first change of the table that changes
+    // the tags, and stays until the scope ends. Meanwhile
     // readers elsewhere read the tags as they were before the document (its
     // records stay locked until it ends), other writers wait, and another
     // open of the file in this process has the gathered changes written out
@@ -133,13 +134,18 @@ public:
     // writers never wait long. False when the writer's lock was not had
     // within timeoutMs; NsxError when the file cannot be used.
     bool beginGather(int timeoutMs);
+    // Marks the gather's file (once): the table is about to change ahead of
+    // its tags. REQUIRES: beginGather said true. NsxError when the mark
+    // cannot be written.
+    void markGather();
     // Writes what was gathered and lets the lock go; the mark stays.
     void pauseGather();
     // At the scope's end: pauses, clears the mark and flushes the file;
     // NsxError when it could not be written (the mark then stays).
     void endGather();
-    // Whether the file is marked for the scope's changes.
-    bool gathering() const { return gatherMarked_; }
+    // Whether the file gathers the scope's changes, and whether it is marked for them.
+    bool gathering() const { return gatherJoined_; }
+    bool gatherMarked() const { return gatherMarked_; }
     // Waits up to timeoutMs until no other open is writing the file; false
     // when one still is.
     bool waitForWriters(int timeoutMs);
@@ -153,6 +159,9 @@ public:
     void flush();
     // The counter as it stands in the file now.
     uint64_t changeCounter() const;
+    // Rises whenever the tag list may have changed: read from the file again
+    // (after another open's writes), or a tag built or dropped here.
+    uint64_t tagListVersion() const { return tagListVersion_; }
     // Pages kept in memory: 1024 (4 MiB) at first, at least 16.
     void setCacheCapacity(size_t pages);
 
@@ -224,6 +233,9 @@ private:
     CachedPage& cachePage(uint32_t no, bool load);
     void evictIfFull();
     void writeCached(CachedPage& page);
+    // Writes the pages of dirty_ still dirty (only the fresh ones, or all),
+    // in file order.
+    void writeDirtyPages(bool freshOnly);
     static std::unique_ptr<NsxFile> make(const std::string& path, bool building);
     void markWriting();
     void writeHeader(uint64_t counter);
@@ -244,7 +256,8 @@ private:
     int intentSlot_ = -1;              // this open's slot, taken at its first mark
     int intentDepth_ = 0;
     uint64_t device_ = 0, inode_ = 0;  // which file it is, to find other opens of it
-    bool gatherMarked_ = false;  // marked for the scope's changes, in the gatherers
+    bool gatherJoined_ = false;  // gathering the scope's changes, in the gatherers
+    bool gatherMarked_ = false;  // marked for them
     bool gatherLocked_ = false;  // holding the writer's lock, the update open
     uint64_t gatherSince_ = 0;  // when the gather began, in steady-clock milliseconds
 
@@ -252,6 +265,7 @@ private:
     bool loaded_ = false;
     uint64_t counter_ = 0;
     uint64_t stateVersion_ = 0;  // rises on every reload and every own update
+    uint64_t tagListVersion_ = 0;
     uint32_t pageCount_ = 1;
     uint32_t freeHead_ = 0;
     std::vector<TagState> tags_;
@@ -269,6 +283,7 @@ private:
     std::list<CachedPage> lru_;
     std::unordered_map<uint32_t, std::list<CachedPage>::iterator> cached_;
     std::vector<uint32_t> dirty_;  // pages made dirty in this update, in order
+    std::vector<uint8_t> runBuffer_;  // neighbouring dirty pages, copied for one write
     // The cached pages found last, by page number modulo the table's size
     // (that of the default cache): a search's pages are mostly found here,
     // without the hash lookup.

@@ -350,11 +350,11 @@ std::vector<char> WorkArea::storedForListener() {
     return stored;
 }
 
-bool WorkArea::tellWriting() { return !onWriting || onWriting(); }
+bool WorkArea::tellWriting(const char* before, const char* after) { return !onWriting || onWriting(before, after); }
 
 template <class Write>
-bool WorkArea::writeTelling(Write write) {
-    if (!tellWriting())
+bool WorkArea::writeTelling(Write write, const char* before, const char* after) {
+    if (!tellWriting(before, after))
         return false;
     if (write())
         return true;
@@ -436,7 +436,8 @@ bool WorkArea::PutRecord(const char* src) {
     std::vector<char> before;
     if (ok && onRecordWritten)
         before = storedBlank && blank_.size() == buffer_.size() ? blank_ : storedForListener();
-    ok = ok && writeTelling([&] { return table_->writeRecord(recNo_, record.data()); });
+    ok = ok && writeTelling([&] { return table_->writeRecord(recNo_, record.data()); },
+                            before.empty() ? nullptr : before.data(), record.data());
     // The record now points at the new memos: the old ones can go. On failure
     // the new ones go instead and the record stays as it was.
     for (uint32_t block : ok ? oldBlocks : newBlocks)

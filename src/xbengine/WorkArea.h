@@ -141,9 +141,11 @@ public:
 
     // Told just before the area changes the table in a way its indexes
     // follow (a record written or appended, the table emptied), so that they
-    // can mark the change as under way until their keys follow it. False
-    // refuses the write, nothing written (an index's lock not had in time).
-    std::function<bool()> onWriting;
+    // can mark the change as under way until their keys follow it: the
+    // record as stored and as it will be when one record is overwritten,
+    // else null. False refuses the write, nothing written (an index's lock
+    // not had in time).
+    std::function<bool(const char* before, const char* after)> onWriting;
     // Told when such a write failed: the table may hold part of it.
     std::function<void()> onWriteFailed;
     // Told of every record this area writes, after the write: the record as
@@ -182,12 +184,12 @@ private:
     uint32_t countNatural(uint32_t last);
     uint32_t firstVisible(uint32_t candidate, bool forward);
     bool lockForWrite(uint32_t recNo, bool* tookLock);
-    bool tellWriting();
+    bool tellWriting(const char* before = nullptr, const char* after = nullptr);
     void tellWriteFailed();
     // A write the indexes are told of before and, when it failed, after;
     // false when they refused it or it failed.
     template <class Write>
-    bool writeTelling(Write write);
+    bool writeTelling(Write write, const char* before = nullptr, const char* after = nullptr);
     std::vector<char> storedForListener();
     void tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after);
     void tellPartWritten(const std::vector<char>& before);

@@ -362,6 +362,47 @@ TEST(Expression, BareFieldsAreReportedForNumericAndDateKeys) {
     }
 }
 
+std::vector<Column> WithValue(std::vector<Column> columns, const std::string& name, const std::string& value) {
+    for (Column& c : columns)
+        if (c.name == name)
+            c.value = value;
+    return columns;
+}
+
+// A write that changes none of the bytes a tag's key and condition read
+// leaves the tag alone, so every way of reading a field must count.
+TEST(Expression, TwoRecordsReadTheSameWhereTheyAgreeInEveryByteTheExpressionReads) {
+    const xb::Settings settings = AppSettings();
+    const TestRecord record(Sample);
+    const TestRecord otherName(WithValue(Sample, "NAME", "Jones"));
+    const TestRecord otherBalance(WithValue(Sample, "BAL", "99.00"));
+    const TestRecord deleted(Sample, true);
+    struct Case {
+        const char* expr;
+        bool sameName, sameBalance, sameDeleted;
+    } cases[] = {
+        {"upper(name)", false, true, true},
+        {"substr(name, 2, 3)", false, true, true},
+        {"bal <> 0", true, false, true},
+        {"str(bal, 10, 2) + dtos(due)", true, false, true},
+        {"iif(flag, name, code)", false, true, true},
+        {"iif(bal > 100, code, pad)", true, false, true},
+        {"-bal", true, false, true},
+        {".not. deleted()", true, true, false},
+        {"recno()", true, true, true},
+        {"code", true, true, true},
+    };
+    for (const Case& c : cases) {
+        auto expr = CompileOrFail(c.expr, record, settings);
+        if (!expr)
+            continue;
+        EXPECT_TRUE(expr->ReadsSame(record.buffer.data(), record.buffer.data())) << c.expr;
+        EXPECT_EQ(expr->ReadsSame(record.buffer.data(), otherName.buffer.data()), c.sameName) << c.expr;
+        EXPECT_EQ(expr->ReadsSame(record.buffer.data(), otherBalance.buffer.data()), c.sameBalance) << c.expr;
+        EXPECT_EQ(expr->ReadsSame(record.buffer.data(), deleted.buffer.data()), c.sameDeleted) << c.expr;
+    }
+}
+
 // Every key expression and condition of the company tables' index tags, on a
 // one-record fixture of the fields each needs, with the tables' field widths.
 TEST(Expression, CompanyIndexCatalogueGivesItsKeys) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 
 #include "IndexSupport.h"
@@ -341,6 +342,48 @@ TEST_F(IndexCrashTest, AWriterKilledInsideADocumentScopeMakesTheNextOpenRebuild)
     writer.Wait();
     ExpectOpenReportsAndTagsMatch(XB_INDEX_REBUILT);
     ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
+}
+
+// A scope marks the index before the first write that may change its tags,
+// not before writes that leave every key and condition as they were.
+TEST_F(IndexCrashTest, AWriterKilledInsideADocumentScopeLeavesTheTagsMarkedOnlyOnceItChangedThem) {
+    struct Case {
+        const char* name;
+        bool changeAKey;
+        int indexError;
+    } cases[] = {
+        {"only records written as they were", false, XB_INDEX_OK},
+        {"a record written as it was, then a key changed", true, XB_INDEX_REBUILT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeTable();
+        ChildProcess writer([&](ChildProcess& self) {
+            if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
+                _exit(1);
+            xb_BeginScope();
+            // Whole-record writes, as documents make them.
+            std::vector<char> record(static_cast<size_t>(xb_RecSize()));
+            xb_Go(3);
+            if (!xb_GetRecord(record.data()) || !xb_PutRecord(record.data()))
+                _exit(2);
+            xb_Go(5);
+            if (!xb_GetRecord(record.data()))
+                _exit(3);
+            if (c.changeAKey)
+                std::memcpy(record.data() + xb_FieldOffset(xb_FieldNum("NAME")) - 1, "zulu", 4);
+            if (!xb_PutRecord(record.data()))
+                _exit(4);
+            self.Send();
+            for (;;)
+                pause();
+        });
+        ASSERT_TRUE(writer.Receive());
+        writer.KillHard();
+        writer.Wait();
+        ExpectOpenReportsAndTagsMatch(c.indexError);
+        ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
+    }
 }
 
 // Another workstation reads while a document scope holds the tags'

@@ -175,6 +175,26 @@ TEST_F(JournalTest, ACommittedScopeLeavesNoJournalAndReleasesItsLocks) {
     EXPECT_TRUE(journals(dir.path()).empty()) << "the emptied journal goes when the company closes";
 }
 
+TEST_F(JournalTest, AScopesEndLetsGoOfItsRecordsButNotOfOnesHeldAmongThem) {
+    // Record 2 lies between the scope's records 1 and 3: held by the caller
+    // in one case, locked plainly in the other, it stays locked.
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held by the caller" : "locked plainly");
+        ASSERT_NE(held ? xb_HoldRecord(2) : xb_Rlock(2), 0);
+        xb::beginDurableScope();
+        ASSERT_TRUE(rename(1, held ? "amy" : "ada"));
+        ASSERT_TRUE(rename(3, held ? "cat" : "cob"));
+        ASSERT_TRUE(xb::endDurableScope());
+        pid_t other = StartChild([&] {
+            xb_SetLockTimeout(0);
+            xb_Use(table.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX);
+            return xb_Rlock(1) != 0 && xb_Rlock(3) != 0 && xb_Rlock(2) == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(WaitChild(other), 0);
+        held ? xb_ReleaseRecord(2) : xb_Unlock(2);
+    }
+}
+
 TEST_F(JournalTest, ATableClosedInsideAScopeKeepsWhatItWroteLockedUntilTheScopeEnds) {
     const int writer = xb_Use(table.c_str(), "WRITER", XB_SHARED, XB_DRIVER_NSX);
     ASSERT_NE(writer, 0);
