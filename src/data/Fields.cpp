@@ -388,34 +388,38 @@ void TFloatField::SetCurrency(bool Value) {
 
 void TFloatField::SetPrecision(int Value) { precision_ = std::clamp(Value, 2, 15); }
 
+bool TFloatField::readValue(double& Value) const {
+    // What a table stores is read from its text in the record, without the
+    // trip through the engine's field reader.
+    if (std::string_view text; DataSet() && DataSet()->storedNumberOf(this, text)) {
+        if (TryStoredDecimalToFloat(text, Value)) return true;
+        if (text.find_first_not_of(' ') == std::string_view::npos) return false;
+    }
+    return GetData(&Value);
+}
+
 double TFloatField::GetAsFloat() const {
     double v = 0;
-    return GetData(&v) ? v : 0;
+    return readValue(v) ? v : 0;
 }
 
 int TFloatField::GetAsInteger() const { return static_cast<int>(std::lround(GetAsFloat())); }
 
 std::string TFloatField::GetAsString() const {
     double v = 0;
-    // What a table stores is read from its text in the record, without the
-    // trip through the engine's field reader.
-    if (std::string_view text; DataSet() && DataSet()->storedNumberOf(this, text)) {
-        if (TryStoredDecimalToFloat(text, v)) return FloatToStr(v);
-        if (text.find_first_not_of(' ') == std::string_view::npos) return {};
-    }
-    return GetData(&v) ? FloatToStr(v) : std::string();
+    return readValue(v) ? FloatToStr(v) : std::string();
 }
 
 Variant TFloatField::GetAsVariant() const {
     double v = 0;
-    if (!GetData(&v)) return {};
+    if (!readValue(v)) return {};
     if (currency_) return Currency(v);
     return v;
 }
 
 void TFloatField::GetText(std::string& Text, bool DisplayText) const {
     double v = 0;
-    if (!GetData(&v)) {
+    if (!readValue(v)) {
         Text.clear();
         return;
     }

@@ -261,6 +261,9 @@ protected:
     Variant GetAsVariant() const override;
 
 private:
+    // The value; false when the field is blank.
+    bool readValue(double& Value) const;
+
     bool currency_ = false;
     int precision_ = 15;
     double minValue_ = 0;

@@ -298,9 +298,12 @@ TEST_F(DataTest, NumberTextReadInPlaceAsTheEngineReadsIt) {
         const char saved = std::exchange(DecimalSeparator, separator);
         t->First();
         for (const std::string& bytes : stored) {
-            // IsNull and AsFloat take the engine's reading of the field.
-            const std::string expected = amount->IsNull() ? "" : FloatToStr(amount->AsFloat());
-            EXPECT_EQ(amount->AsString(), expected) << '"' << bytes << "\" with " << separator;
+            // GetData takes the engine's reading of the field.
+            double engines = 0;
+            const bool blank = !amount->GetData(&engines);
+            EXPECT_EQ(amount->AsString(), blank ? "" : FloatToStr(engines)) << '"' << bytes << "\" with " << separator;
+            const double value = amount->AsFloat();
+            EXPECT_EQ(std::memcmp(&value, &engines, sizeof value), 0) << '"' << bytes << "\" with " << separator;
             t->Next();
         }
         DecimalSeparator = saved;
