@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "IndexSupport.h"
@@ -111,6 +112,24 @@ protected:
             _exit(0);
         });
         ASSERT_EQ(writer.Wait(), 0);
+    }
+
+    // A writer opens the table shared, begins a document scope, makes its
+    // writes (an exit code other than 0 when one fails) and is killed there.
+    void WriterKilledInsideAScopeAfter(const std::function<int()>& writes) {
+        ChildProcess writer([&](ChildProcess& self) {
+            if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
+                _exit(1);
+            xb_BeginScope();
+            if (const int failed = writes())
+                _exit(failed);
+            self.Send();
+            for (;;)
+                pause();
+        });
+        ASSERT_TRUE(writer.Receive());
+        writer.KillHard();
+        writer.Wait();
     }
 
     // Opens the table shared and checks what the open reported and the tags.
@@ -324,22 +343,14 @@ TEST_F(IndexCrashTest, KillingASharedWriterAtRandomMomentsNeverLeavesAWrongTag) 
 // A writer killed while its document scope holds tag changes that no page
 // on disk has yet: the next open builds the tags again and says so.
 TEST_F(IndexCrashTest, AWriterKilledInsideADocumentScopeMakesTheNextOpenRebuild) {
-    ChildProcess writer([&](ChildProcess& self) {
-        if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
-            _exit(1);
-        xb_BeginScope();
+    WriterKilledInsideAScopeAfter([&] {
         if (!AppendValues({{"NAME", "aardvark"}, {"NUM", "50"}}))
-            _exit(2);
+            return 2;
         xb_Go(3);
         if (!xb_Replace("NAME", XB_REPLACE_TEXT, "zulu") || !xb_Replace("NUM", XB_REPLACE_TEXT, "10"))
-            _exit(3);
-        self.Send();
-        for (;;)
-            pause();
+            return 3;
+        return 0;
     });
-    ASSERT_TRUE(writer.Receive());
-    writer.KillHard();
-    writer.Wait();
     ExpectOpenReportsAndTagsMatch(XB_INDEX_REBUILT);
     ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
 }
@@ -358,29 +369,21 @@ TEST_F(IndexCrashTest, AWriterKilledInsideADocumentScopeLeavesTheTagsMarkedOnlyO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeTable();
-        ChildProcess writer([&](ChildProcess& self) {
-            if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0)
-                _exit(1);
-            xb_BeginScope();
+        WriterKilledInsideAScopeAfter([&] {
             // Whole-record writes, as documents make them.
             std::vector<char> record(static_cast<size_t>(xb_RecSize()));
             xb_Go(3);
             if (!xb_GetRecord(record.data()) || !xb_PutRecord(record.data()))
-                _exit(2);
+                return 2;
             xb_Go(5);
             if (!xb_GetRecord(record.data()))
-                _exit(3);
+                return 3;
             if (c.changeAKey)
                 std::memcpy(record.data() + xb_FieldOffset(xb_FieldNum("NAME")) - 1, "zulu", 4);
             if (!xb_PutRecord(record.data()))
-                _exit(4);
-            self.Send();
-            for (;;)
-                pause();
+                return 4;
+            return 0;
         });
-        ASSERT_TRUE(writer.Receive());
-        writer.KillHard();
-        writer.Wait();
         ExpectOpenReportsAndTagsMatch(c.indexError);
         ExpectOpenReportsAndTagsMatch(XB_INDEX_OK);
     }
