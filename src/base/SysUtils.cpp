@@ -850,7 +850,10 @@ int CompareText(const std::string& S1, const std::string& S2) {
     return static_cast<int>(S1.size()) - static_cast<int>(S2.size());
 }
 
-bool SameText(const std::string& S1, const std::string& S2) { return CompareText(S1, S2) == 0; }
+bool SameText(const std::string& S1, const std::string& S2) {
+    // Names are mostly spelled alike: the byte-wise comparison settles those.
+    return S1.size() == S2.size() && (S1 == S2 || CompareText(S1, S2) == 0);
+}
 
 int Pos(const std::string& SubStr, const std::string& S) {
     if (SubStr.empty()) return 0;

@@ -640,8 +640,7 @@ TField* TFields::Fields(int Index) const {
 
 TField* TFields::FindField(const std::string& FieldName) const {
     // Names of one length are many; their first letter tells most apart
-    // before the whole names are compared, byte-wise first, as most callers
-    // spell a name as the table does.
+    // before the whole names are compared.
     auto firstUpper = [](const std::string& Name) {
         const char c = Name.empty() ? '\0' : Name[0];
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -649,9 +648,7 @@ TField* TFields::FindField(const std::string& FieldName) const {
     const char first = firstUpper(FieldName);
     for (TField* f : list_) {
         const std::string& name = f->FieldName();
-        if (name.size() == FieldName.size() && firstUpper(name) == first &&
-            (name == FieldName || SameText(name, FieldName)))
-            return f;
+        if (name.size() == FieldName.size() && firstUpper(name) == first && SameText(name, FieldName)) return f;
     }
     return nullptr;
 }

@@ -126,8 +126,7 @@ std::vector<std::pair<TField*, TField*>> labRxFieldPairs(const TDataSet* Lines, 
         TField* line = Lines->Fields()[f];
         const int place = orderFirst + (f - first);
         TField* order = place < LabRx->Fields().Count() ? LabRx->Fields()[place] : nullptr;
-        const bool samePlace = order && (order->FieldName() == line->FieldName() ||
-                                         SameText(order->FieldName(), line->FieldName()));
+        const bool samePlace = order && SameText(order->FieldName(), line->FieldName());
         if (!samePlace)
             order = LabRx->FieldByName(line->FieldName());
         pairs.emplace_back(line, order);
