@@ -719,13 +719,40 @@ int StrToIntDef(const std::string& S, int Default) {
 
 namespace {
 
+// The digits of a decimal with at most one Point among them, as read by
+// scanDecimalDigits.
+struct TDecimalDigits {
+    uint64_t mantissa = 0;  // the digits as one number; meaningless past 15 of them
+    int digitCount = 0;
+    int fractionDigits = 0;
+    bool point = false;
+};
+
+// Reads digits and at most one Point from Text[i] up to n; returns where it
+// stopped, at n or at the first other character.
+size_t scanDecimalDigits(std::string_view Text, size_t i, size_t n, char Point, TDecimalDigits& Digits) {
+    for (; i < n; ++i) {
+        const char c = Text[i];
+        if (c >= '0' && c <= '9') {
+            Digits.mantissa = Digits.mantissa * 10 + static_cast<uint64_t>(c - '0');
+            ++Digits.digitCount;
+            Digits.fractionDigits += Digits.point;
+        } else if (c == Point && !Digits.point) {
+            Digits.point = true;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 // A plain decimal of up to 15 digits (every amount a table holds) is an
 // exact integer over an exact power of ten, and the division rounds as
 // strtod does.
-double plainDecimalValue(uint64_t Mantissa, int FractionDigits, bool Negative) {
+double plainDecimalValue(const TDecimalDigits& Digits, bool Negative) {
     static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double v = static_cast<double>(Mantissa) / powersOfTen[FractionDigits];
+    const double v = static_cast<double>(Digits.mantissa) / powersOfTen[Digits.fractionDigits];
     return Negative ? -v : v;
 }
 
@@ -737,23 +764,10 @@ bool TryStoredDecimalToFloat(std::string_view Text, double& Value) {
     while (n > i && Text[n - 1] == ' ') --n;
     const bool negative = i < n && Text[i] == '-';
     if (negative) ++i;
-    bool point = false;
-    uint64_t mantissa = 0;
-    int digitCount = 0, fractionDigits = 0;
-    for (; i < n; ++i) {
-        const char c = Text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            fractionDigits += point;
-            if (++digitCount > 15) return false;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (digitCount == 0) return false;
-    Value = plainDecimalValue(mantissa, fractionDigits, negative);
+    TDecimalDigits digits;
+    if (scanDecimalDigits(Text, i, n, '.', digits) != n || digits.digitCount == 0 || digits.digitCount > 15)
+        return false;
+    Value = plainDecimalValue(digits, negative);
     return true;
 }
 
@@ -764,25 +778,12 @@ bool TryStrToFloat(const std::string& S, double& Value) {
     const size_t begin = i;
     const bool negative = i < n && S[i] == '-';
     if (i < n && (S[i] == '-' || S[i] == '+')) ++i;
-    bool digits = false, point = false;
-    uint64_t mantissa = 0;
-    int digitCount = 0, fractionDigits = 0;
-    for (; i < n && S[i] != 'e' && S[i] != 'E'; ++i) {
-        char c = S[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            ++digitCount;
-            if (point) ++fractionDigits;
-        } else if (c == DecimalSeparator && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (!digits) return false;
-    if (i == n && digitCount <= 15) {
-        Value = plainDecimalValue(mantissa, fractionDigits, negative);
+    TDecimalDigits digits;
+    i = scanDecimalDigits(S, i, n, DecimalSeparator, digits);
+    if (i < n && S[i] != 'e' && S[i] != 'E') return false;
+    if (digits.digitCount == 0) return false;
+    if (i == n && digits.digitCount <= 15) {
+        Value = plainDecimalValue(digits, negative);
         return true;
     }
     if (i < n) {
@@ -794,7 +795,7 @@ bool TryStrToFloat(const std::string& S, double& Value) {
     }
     // The rest goes to strtod in C notation.
     std::string text = S.substr(begin, n - begin);
-    if (point && DecimalSeparator != '.') std::replace(text.begin(), text.end(), DecimalSeparator, '.');
+    if (digits.point && DecimalSeparator != '.') std::replace(text.begin(), text.end(), DecimalSeparator, '.');
     errno = 0;
     double v = std::strtod(text.c_str(), nullptr);
     if (errno == ERANGE && std::isinf(v)) return false;
