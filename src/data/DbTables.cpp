@@ -371,32 +371,32 @@ int TDBDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bo
 
 bool TDBDataSet::GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* Buffer) const {
     // Text fields, most of what is read, straight from the record as the engine reads them.
-    const size_t number = static_cast<size_t>(Field->FieldNo());
-    if (number > 0 && number <= textSpans_.size() && textSpans_[number - 1].Width > 0 && RecBuf) {
-        const TTextSpan span = textSpans_[number - 1];
-        return !TDbiEngine::ReadStoredText(reinterpret_cast<const char*>(RecBuf) + span.Offset, span.Width, Buffer);
-    }
+    if (const TTextSpan* span = spanOf(textSpans_, Field); span && RecBuf)
+        return !TDbiEngine::ReadStoredText(reinterpret_cast<const char*>(RecBuf) + span->Offset, span->Width, Buffer);
     bool blank = false;
     Check(engine().GetField(handle_, static_cast<uint16_t>(Field->FieldNo()), RecBuf, Buffer, blank));
     return !blank;
 }
 
 bool TDBDataSet::recordStoredText(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const {
-    const size_t number = static_cast<size_t>(Field->FieldNo());
-    if (number == 0 || number > textSpans_.size()) return false;
-    const TTextSpan span = textSpans_[number - 1];
+    const TTextSpan* span = spanOf(textSpans_, Field);
     // Only where the field's own buffer takes the whole stored text.
-    if (span.Width == 0 || Field->DataSize() != span.Width + 1) return false;
-    Text = TDbiEngine::StoredText(reinterpret_cast<const char*>(RecBuf) + span.Offset, span.Width);
+    if (!span || Field->DataSize() != span->Width + 1) return false;
+    Text = TDbiEngine::StoredText(reinterpret_cast<const char*>(RecBuf) + span->Offset, span->Width);
     return true;
 }
 
 bool TDBDataSet::recordStoredNumber(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const {
-    const size_t number = static_cast<size_t>(Field->FieldNo());
-    if (number == 0 || number > numberSpans_.size() || numberSpans_[number - 1].Width == 0) return false;
-    const TTextSpan span = numberSpans_[number - 1];
-    Text = std::string_view(reinterpret_cast<const char*>(RecBuf) + span.Offset, span.Width);
+    const TTextSpan* span = spanOf(numberSpans_, Field);
+    if (!span) return false;
+    Text = std::string_view(reinterpret_cast<const char*>(RecBuf) + span->Offset, span->Width);
     return true;
+}
+
+const TDBDataSet::TTextSpan* TDBDataSet::spanOf(const std::vector<TTextSpan>& Spans, const TField* Field) {
+    const size_t number = static_cast<size_t>(Field->FieldNo());
+    if (number == 0 || number > Spans.size() || Spans[number - 1].Width == 0) return nullptr;
+    return &Spans[number - 1];
 }
 
 void TDBDataSet::noteSpan(std::vector<TTextSpan>& Spans, uint16_t Field, TTextSpan Span) {

@@ -187,6 +187,8 @@ private:
     // (width 0: none).
     std::vector<TTextSpan> numberSpans_;
     static void noteSpan(std::vector<TTextSpan>& Spans, uint16_t Field, TTextSpan Span);
+    // Field's span among Spans; null when it has none.
+    static const TTextSpan* spanOf(const std::vector<TTextSpan>& Spans, const TField* Field);
     // The numbers of the blob fields, whose values written and not yet
     // stored are let go after a post or cancel; the fields are fixed while open.
     std::vector<uint16_t> blobFields_;
