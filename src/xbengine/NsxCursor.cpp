@@ -131,10 +131,10 @@ bool NsxCursor::prev() {
     });
 }
 
-bool NsxCursor::seek(std::string_view text, bool exact) {
+bool NsxCursor::seek(std::string_view text, bool exact, NumberText* number) {
     bool matched = false;
     move([&](NsxTree& tree, const NsxKeyCodec& codec) {
-        const size_t size = codec.encodeSearch(text, exact, searchBytes_);
+        const size_t size = codec.encodeSearch(text, exact, searchBytes_, number);
         searchSize_ = size;
         const uint8_t* entry = tree.lowerBound({searchBytes_, size, false}, scratchPath_);
         if (!entry) return Where::Eof;

@@ -39,8 +39,10 @@ public:
     // length, is at or after the text in the tag's order (exact: the text
     // padded to the key length). Numeric tags read the text as a number.
     // True when that entry's key matches; false with the cursor on the next
-    // greater key, or off the end.
-    bool seek(std::string_view text, bool exact = false);
+    // greater key, or off the end. number (when given) hears the number a
+    // numeric tag read from the text, so that the caller need not read it
+    // again.
+    bool seek(std::string_view text, bool exact = false, NumberText* number = nullptr);
     // Stands on the last entry whose key, compared in the same way, is at or
     // before the text (the upper end of a scope). True when it matches.
     bool seekLast(std::string_view text, bool exact = false);

@@ -41,48 +41,54 @@ namespace {
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The usual key or seek text, a plain decimal ("-123.45", "  12") with at
+}  // namespace
+
+// The usual key or seek text is a plain decimal ("-123.45", "  12") with at
 // most 15 digits and nothing but blanks after it, read without from_chars:
 // digits and power of ten are exact doubles, so their one quotient is the
-// correctly rounded value from_chars gives too. False for anything else.
-bool parsePlainDecimal(std::string_view text, double* value) {
+// correctly rounded value from_chars gives too.
+NumberText NsxKeyCodec::readNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    while (p < end && *p == ' ') ++p;
+    // A table writes neither tabs nor a plus sign.
+    const bool asWritten = p == end || (*p != '\t' && *p != '+');
+    if (!asWritten) {
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        if (p < end && *p == '+') ++p;
+    }
+    const char* const numberAt = p;
     const bool negative = p < end && *p == '-';
     p += negative;
     // Digits past nineteen wrap the sum, but more than fifteen are refused anyway.
     uint64_t digits = 0;
     const char* const wholeAt = p;
     p = readDigits(p, end, &digits);
-    size_t count = size_t(p - wholeAt);
+    const size_t whole = size_t(p - wholeAt);
+    const bool point = p < end && *p == '.';
     size_t scale = 0;
-    if (p < end && *p == '.') {
+    if (point) {
         const char* const fractionAt = ++p;
         p = readDigits(p, end, &digits);
         scale = size_t(p - fractionAt);
-        count += scale;
     }
-    if (count == 0 || count > 15) return false;
-    for (; p < end; ++p)
-        if (*p != ' ') return false;
+    const char* const numberEnd = p;
+    while (p < end && *p == ' ') ++p;
+    NumberText number;
+    if (whole + scale == 0 || whole + scale > 15 || p != end) {
+        double value = 0;
+        const auto [stop, ec] = std::from_chars(numberAt, end, value);
+        (void)stop;
+        if (ec == std::errc() && !std::isnan(value)) number.value = value;
+        return number;
+    }
     const double magnitude = scale == 0 ? double(digits) : double(digits) / exactPowersOfTen[scale];
-    *value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-}  // namespace
-
-double NsxKeyCodec::parseNumber(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    text.remove_prefix(begin);
-    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    double value = 0;
-    if (parsePlainDecimal(text, &value)) return value;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    (void)end;
-    if (ec != std::errc() || std::isnan(value)) return 0;
-    return value;
+    number.value = negative ? -magnitude : magnitude;
+    if (asWritten && whole > 0 && (!point || scale > 0)) {
+        number.plain = std::string_view(numberAt, size_t(numberEnd - numberAt));
+        number.decimals = int(scale);
+    }
+    return number;
 }
 
 namespace {
@@ -112,14 +118,19 @@ void complement(uint8_t* bytes, size_t n) {
 
 }  // namespace
 
+void NsxKeyCodec::encodeNumberKey(double value, uint8_t* out) const {
+    encodeNumber(value, out);
+    if (descending_) complement(out, keyBytes_);
+}
+
 void NsxKeyCodec::encodeKey(std::string_view keyText, uint8_t* out) const {
     if (keyType_ == 'N') {
-        encodeNumber(parseNumber(keyText), out);
-    } else {
-        size_t n = std::min(keyText.size(), size_t(keyBytes_));
-        std::memcpy(out, keyText.data(), n);
-        std::memset(out + n, ' ', keyBytes_ - n);
+        encodeNumberKey(parseNumber(keyText), out);
+        return;
     }
+    size_t n = std::min(keyText.size(), size_t(keyBytes_));
+    std::memcpy(out, keyText.data(), n);
+    std::memset(out + n, ' ', keyBytes_ - n);
     if (descending_) complement(out, keyBytes_);
 }
 
@@ -131,8 +142,14 @@ bool NsxKeyCodec::isKeyOf(const uint8_t* stored, std::string_view keyText) const
     return std::memcmp(stored, key, keyBytes_) == 0;
 }
 
-size_t NsxKeyCodec::encodeSearch(std::string_view text, bool exact, uint8_t* out) const {
-    if (keyType_ == 'N' || exact) {
+size_t NsxKeyCodec::encodeSearch(std::string_view text, bool exact, uint8_t* out, NumberText* number) const {
+    if (keyType_ == 'N') {
+        const NumberText read = readNumber(text);
+        encodeNumberKey(read.value, out);
+        if (number) *number = read;
+        return keyBytes_;
+    }
+    if (exact) {
         encodeKey(text, out);
         return keyBytes_;
     }

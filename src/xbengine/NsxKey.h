@@ -35,6 +35,17 @@ struct NsxTagInfo {
 // Tag names are upper case and cut to 10 characters ("OpenBalance" is "OPENBALANC").
 std::string nsxTagName(std::string_view name);
 
+// A number text as numeric keys read it.
+struct NumberText {
+    double value = 0;
+    // The number itself when the text is a plain decimal as a table writes
+    // one, with nothing but blanks around it: an optional minus, digits, and
+    // a point only with digits after it, fifteen digits at most; empty
+    // otherwise.
+    std::string_view plain;
+    int decimals = 0;  // the digits after plain's point
+};
+
 // Turns key texts and search texts into stored bytes, and stored bytes back into text.
 class NsxKeyCodec {
 public:
@@ -56,16 +67,21 @@ public:
     bool isKeyOf(const uint8_t* stored, std::string_view keyText) const;
     // The bytes a seek compares: exact pads the text to the key length; a
     // shorter text otherwise compares as a prefix. Numeric seeks always
-    // compare the whole number. Writes at most keyBytes() bytes to out and
-    // returns how many to compare.
-    size_t encodeSearch(std::string_view text, bool exact, uint8_t* out) const;
+    // compare the whole number, and number (when given) hears it as read.
+    // Writes at most keyBytes() bytes to out and returns how many to compare.
+    size_t encodeSearch(std::string_view text, bool exact, uint8_t* out, NumberText* number = nullptr) const;
     // The key text of stored bytes; numeric keys come back as the shortest
     // text that reads back as the same number.
     std::string decodeKey(const uint8_t* stored) const;
 
-    static double parseNumber(std::string_view text);
+    // Blanks and tabs before the number, and a plus sign, are passed over;
+    // a text that holds no number reads as 0.
+    static NumberText readNumber(std::string_view text);
+    static double parseNumber(std::string_view text) { return readNumber(text).value; }
 
 private:
+    void encodeNumberKey(double value, uint8_t* out) const;
+
     char keyType_;
     int keyBytes_;
     bool descending_;

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "xbengine/DigitRun.h"
-#include "xbengine/ExprNodes.h"
-
 namespace xb {
 
 TagOrder::TagOrder(NsxFile& file, const std::string& tagName, Expression& key, bool unique, const TagScope& scope,
@@ -123,9 +120,10 @@ uint32_t TagOrder::Prior(const RecordView& current) {
 
 uint32_t TagOrder::SeekFirst(std::string_view text, bool exact) {
     ready();
-    cursor_.seek(text, exact);
+    NumberText number;
+    cursor_.seek(text, exact, &number);
     // Made after the search, while the record it found is on its way.
-    noteSoughtNumber(text);
+    noteSoughtNumber(number);
     soughtNumberSeek_ = cursor_.seekCount();
     return done(landForward());
 }
@@ -152,39 +150,6 @@ bool TagOrder::recordKeyMatches(const RecordView& record, std::string_view text,
     return cursor_.compareKey(text, exact) == 0;
 }
 
-namespace {
-
-// Whether the text of an N field with the given decimals is as the table
-// writes it: blanks, an optional minus, digits, and the decimals after a
-// point (none without decimals), fifteen digits at most. Such a text is the
-// key text's number itself: both read as the same double, and its key text
-// prints that double back to the same digits, within the field's width.
-bool plainNumberText(std::string_view text, int decimals) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && *p == ' ')
-        ++p;
-    if (p < end && *p == '-')
-        ++p;
-    uint64_t value = 0;  // the digits are only counted
-    const char* const wholeAt = p;
-    p = readDigits(p, end, &value);
-    const size_t whole = static_cast<size_t>(p - wholeAt);
-    size_t digits = whole;
-    if (decimals > 0) {
-        if (p == end || *p != '.')
-            return false;
-        const char* const fractionAt = ++p;
-        p = readDigits(p, end, &value);
-        if (p - fractionAt != decimals)
-            return false;
-        digits += static_cast<size_t>(decimals);
-    }
-    return p == end && whole > 0 && digits <= 15;
-}
-
-}  // namespace
-
 const FieldInfo* TagOrder::bareFieldText(const RecordView& record, std::string_view* text) const {
     const FieldInfo* field = bareField_;
     if (!field || !record.buffer || field->offset < 0 || field->width <= 0)
@@ -199,22 +164,25 @@ bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) cons
         return false;
     if (field->type == 'C')
         return cursor_.keyType() == 'C';
-    if (field->type == 'N')
-        return cursor_.keyType() == 'N' && plainNumberText(*text, field->decimals);
-    return false;
+    if (field->type != 'N' || cursor_.keyType() != 'N')
+        return false;
+    // Such a text is the key text's number itself: both read as the same
+    // double, and its key text prints that double back to the same digits.
+    const NumberText number = NsxKeyCodec::readNumber(*text);
+    return number.decimals == field->decimals && !number.plain.empty() &&
+           number.plain.data() + number.plain.size() == text->data() + text->size();
 }
 
-void TagOrder::noteSoughtNumber(std::string_view text) {
+void TagOrder::noteSoughtNumber(const NumberText& number) {
     soughtNumberField_.clear();
     const FieldInfo* field = bareField_;
     if (!field || field->type != 'N')
         return;
-    const std::string_view number = TrimLeft(TrimRight(text));
     const size_t width = static_cast<size_t>(field->width);
-    if (number.empty() || number.size() > width || !plainNumberText(number, field->decimals))
+    if (number.plain.empty() || number.plain.size() > width || number.decimals != field->decimals)
         return;
     soughtNumberField_.assign(width, ' ');
-    std::memcpy(soughtNumberField_.data() + width - number.size(), number.data(), number.size());
+    std::memcpy(soughtNumberField_.data() + width - number.plain.size(), number.plain.data(), number.plain.size());
 }
 
 bool TagOrder::ownTextIsSoughtKey(const RecordView& record) const {

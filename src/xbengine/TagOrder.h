@@ -76,7 +76,8 @@ private:
     const FieldInfo* bareFieldText(const RecordView& record, std::string_view* text) const;
     // The record's key text without working it out, where the key is a
     // bare field whose own bytes give the same stored key: a C field, or an
-    // N field holding a number as the table writes it. False otherwise.
+    // N field holding a number as the table writes it (blanks before a
+    // plain decimal with the field's decimals). False otherwise.
     bool ownKeyText(const RecordView& record, std::string_view* text) const;
     // Whether the record's bare key field holds, as its own text, the key the
     // cursor's last seek sought whole.
@@ -84,7 +85,7 @@ private:
     // At a seek in a bare number field: the field as the table would write
     // the number sought, when the text is such a number, so that the check
     // of the record found, which waits for its bytes, compares bytes.
-    void noteSoughtNumber(std::string_view text);
+    void noteSoughtNumber(const NumberText& number);
     bool belowScope() const;
     bool aboveScope() const;
     // From an entry reached going forward: the record to show, 0 past the end.

@@ -236,6 +236,37 @@ TEST(NsxKeyNumbers, ReadAsFromCharsReadsThem) {
     }
 }
 
+// A seek compares the record found with the number sought as bytes only
+// where the text is the number as a table writes it.
+TEST(NsxKeyNumbers, APlainDecimalIsToldApartFromOtherNumberTexts) {
+    struct Case {
+        const char* text;
+        const char* plain;  // empty: no plain decimal
+        int decimals;
+    };
+    const Case cases[] = {
+        {"12", "12", 0},
+        {"   -17.25  ", "-17.25", 2},
+        {"0.5", "0.5", 1},
+        {"123456789012345", "123456789012345", 0},
+        {"1234567890123456", "", 0},  // more digits than a double holds exactly
+        {"12.", "", 0},
+        {".5", "", 0},
+        {"+12", "", 0},
+        {"\t12", "", 0},
+        {" 12\t", "", 0},
+        {"1 2", "", 0},
+        {"1e5", "", 0},
+        {"-", "", 0},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const NumberText number = NsxKeyCodec::readNumber(c.text);
+        EXPECT_EQ(number.plain, c.plain) << "'" << c.text << "'";
+        EXPECT_EQ(number.decimals, c.decimals) << "'" << c.text << "'";
+    }
+}
+
 TEST(NsxEntries, RandomChangesMatchAModel) {
     TempDir dir;
     auto file = NsxFile::Create(dir.file("random.nsx"));
