@@ -174,15 +174,17 @@ bool TagOrder::ownKeyText(const RecordView& record, std::string_view* text) cons
 }
 
 void TagOrder::noteSoughtNumber(const NumberText& number) {
-    soughtNumberField_.clear();
+    soughtNumberWidth_ = 0;
     const FieldInfo* field = bareField_;
     if (!field || field->type != 'N')
         return;
     const size_t width = static_cast<size_t>(field->width);
-    if (number.plain.empty() || number.plain.size() > width || number.decimals != field->decimals)
+    if (number.plain.empty() || number.plain.size() > width || width > soughtNumberRoom ||
+        number.decimals != field->decimals)
         return;
-    soughtNumberField_.assign(width, ' ');
-    std::memcpy(soughtNumberField_.data() + width - number.plain.size(), number.plain.data(), number.plain.size());
+    std::memset(soughtNumberField_, ' ', soughtNumberRoom);
+    std::memcpy(soughtNumberField_ + width - number.plain.size(), number.plain.data(), number.plain.size());
+    soughtNumberWidth_ = width;
 }
 
 bool TagOrder::ownTextIsSoughtKey(const RecordView& record) const {
@@ -196,7 +198,7 @@ bool TagOrder::ownTextIsSoughtKey(const RecordView& record) const {
     // has the key the seek looked for: no need to read the number.
     // (The cursor's last seek is the one this field's bytes were made for.)
     return field->type == 'N' && cursor_.keyType() == 'N' && cursor_.seekCount() == soughtNumberSeek_ &&
-           own.size() == soughtNumberField_.size() && nsxSameBytes(own.data(), soughtNumberField_.data(), own.size());
+           own.size() == soughtNumberWidth_ && nsxSameBytes(own.data(), soughtNumberField_, own.size());
 }
 
 bool TagOrder::CountEntries(uint32_t* count) {

@@ -105,9 +105,13 @@ private:
     std::function<void()> beforeRead_;
     const uint64_t* writes_ = nullptr;
     uint64_t seenWrites_ = 0;
-    // See noteSoughtNumber: the field's bytes for the number sought (empty
-    // when the text was no such number), and the cursor's seek made with it.
-    std::string soughtNumberField_;
+    // See noteSoughtNumber: the field's bytes for the number sought, as many
+    // as the field is wide (none when the text was no such number), and the
+    // cursor's seek made with it. Tables are made with number fields at most
+    // 20 wide; a wider one, from another program, is checked the long way.
+    static constexpr size_t soughtNumberRoom = 32;
+    char soughtNumberField_[soughtNumberRoom];
+    size_t soughtNumberWidth_ = 0;
     uint64_t soughtNumberSeek_ = 0;
 };
 
