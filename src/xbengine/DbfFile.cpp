@@ -434,9 +434,16 @@ void DbfFile::prefetchRecord(uint32_t recNo) const {
     if (at + recordSize_ > knownFileSize_ || at + recordSize_ > mapSize_)
         return;
     // A prefetch never faults, also on a page a shrinking file no longer backs.
+    // The first and the last byte's lines, then those between: whether a
+    // short record crosses a line varies from record to record, a loop
+    // over its lines would take a branch that goes either way.
     constexpr uint64_t line = 64;
-    for (uint64_t offset = at & ~(line - 1); offset < at + recordSize_; offset += line)
-        __builtin_prefetch(map_ + offset);
+    const char* const first = map_ + at;
+    const char* const last = first + recordSize_ - 1;
+    __builtin_prefetch(first);
+    __builtin_prefetch(last);
+    for (const char* between = first + line; between < last; between += line)
+        __builtin_prefetch(between);
 }
 
 uint32_t DbfFile::readRecords(uint32_t first, uint32_t n, char* buf) {

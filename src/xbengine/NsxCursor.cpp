@@ -18,12 +18,13 @@ template <class F>
 bool NsxCursor::move(F&& find) {
     searchSize_ = 0;  // a seek sets them again, with the codec it moved by
     soughtRecNo_ = 0;
+    const NsxFile::TagState* state = nullptr;  // as of the search that counted
     const Where where = file_.reading([&] {
-        const NsxFile::TagState& state = tag();
-        NsxTree tree(file_, state);
-        return find(tree, state.codec);
+        state = &tag();
+        NsxTree tree(file_, *state);
+        return find(tree, state->codec);
     });
-    codec_ = tag().codec;
+    codec_ = state->codec;
     where_ = where;
     if (where == Where::On) {
         entry_.assign(landed_, size_t(codec_.entryBytes()));
