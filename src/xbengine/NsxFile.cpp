@@ -255,7 +255,17 @@ uint64_t NsxFile::changeCounter() const {
 
 // ---- Reading against a consistent state -------------------------------------
 
-uint64_t NsxFile::stableCounter() const {
+// A search mostly finds the counter even and no mark set, and pays for no
+// more: the waits and the look for dead writers are apart, in a frame of
+// their own.
+inline uint64_t NsxFile::stableCounter() const {
+    const uint64_t counter = changeCounter();
+    if (!(counter & 1) && !anyMark(header_ + hdrIntents))
+        return counter;
+    return settledCounter();
+}
+
+uint64_t NsxFile::settledCounter() const {
     uint64_t counter = changeCounter();
     // An odd counter means a writer is between its first page write and its
     // header write: wait for it, unless nobody is writing at all.
@@ -272,7 +282,6 @@ uint64_t NsxFile::stableCounter() const {
         usleep(100);
         counter = changeCounter();
     }
-    // The marks are checked here first, so that a search pays for no call.
     if (anyMark(header_ + hdrIntents) && deadIntent())
         damaged("a write to its table was cut short before its tags followed");
     return counter;
@@ -715,11 +724,11 @@ void NsxFile::abandonUpdate() {
 
 namespace {
 
-// The opens of this process that gather their changes now.
-std::vector<NsxFile*>& gatherers() {
-    static std::vector<NsxFile*> files;
-    return files;
-}
+// The opens of this process that gather their changes now; initialized as
+// a constant, so that the look every search takes at it passes no guard.
+constinit std::vector<NsxFile*> gatheringFiles;
+
+std::vector<NsxFile*>& gatherers() { return gatheringFiles; }
 
 uint64_t nowMs() {
     using namespace std::chrono;

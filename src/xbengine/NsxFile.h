@@ -195,7 +195,10 @@ private:
     template <class F>
     auto reading(F&& operation) -> decltype(operation());
 
+    // The counter once no writer is at work, with the marks of dead writers
+    // looked for: NsxError when one is found (or an update was cut short).
     uint64_t stableCounter() const;
+    [[gnu::noinline]] uint64_t settledCounter() const;
     void syncForRead();
     void loadState();
     void dropCache();
