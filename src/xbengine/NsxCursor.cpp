@@ -143,7 +143,11 @@ bool NsxCursor::seek(std::string_view text, bool exact, NumberText* number) {
         matched = std::memcmp(entry, searchBytes_, size) == 0;
         return land(entry, Where::Eof);
     });
-    searchText_.assign(text);
+    searchTextKept_ = text.size() <= searchTextRoom;
+    if (searchTextKept_) {
+        std::memcpy(searchText_, text.data(), text.size());
+        searchTextSize_ = text.size();
+    }
     searchExact_ = exact;
     soughtRecNo_ = matched && searchSize_ == size_t(codec_.keyBytes()) ? recNo() : 0;
     ++seeks_;
@@ -191,7 +195,7 @@ bool NsxCursor::isAt(std::string_view keyText, uint32_t recNo) const {
 
 int NsxCursor::compareKey(std::string_view text, bool exact) const {
     if (where_ != Where::On || entry_.size() != size_t(codec_.entryBytes())) return 1;
-    if (searchSize_ > 0 && exact == searchExact_ && text == searchText_)
+    if (searchSize_ > 0 && exact == searchExact_ && isSearchText(text))
         return std::memcmp(entry_.data(), searchBytes_, searchSize_);
     uint8_t wanted[nsxMaxKeyLength];
     const size_t size = codec_.encodeSearch(text, exact, wanted);

@@ -67,8 +67,7 @@ public:
     // Whether the cursor stands, since the last seek, on the entry of record
     // recNo whose key is the whole key that seek looked for with this text.
     bool onSoughtEntry(std::string_view text, bool exact, uint32_t recNo) const {
-        return soughtRecNo_ == recNo && recNo != 0 && exact == searchExact_ && text.size() == searchText_.size() &&
-               nsxSameBytes(text.data(), searchText_.data(), text.size());
+        return soughtRecNo_ == recNo && recNo != 0 && exact == searchExact_ && isSearchText(text);
     }
     // How many seeks the cursor has made: a caller tells by it whether the
     // last seek is still the one it made.
@@ -133,8 +132,16 @@ private:
     const uint8_t* landed_ = nullptr;  // the entry a search landed on, in the page cache
     NsxTree::Path scratchPath_;
     // The last seek's text and its bytes, so that comparing the entry found
-    // with the same text again needs no second encoding.
-    std::string searchText_;
+    // with the same text again needs no second encoding. The text is kept
+    // where it fits the room; a longer one, rare in a key, is encoded again.
+    static constexpr size_t searchTextRoom = 64;
+    char searchText_[searchTextRoom];
+    size_t searchTextSize_ = 0;
+    bool searchTextKept_ = false;
+    bool isSearchText(std::string_view text) const {
+        return searchTextKept_ && text.size() == searchTextSize_ &&
+               nsxSameBytes(text.data(), searchText_, text.size());
+    }
     bool searchExact_ = false;
     size_t searchSize_ = 0;
     uint8_t searchBytes_[nsxMaxKeyLength];

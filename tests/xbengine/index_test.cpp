@@ -206,6 +206,40 @@ TEST_F(IndexTest, AnExactSeekFindsARecordOnlyWhileItHoldsTheKeySought) {
     }
 }
 
+// Long keys, whose texts a seek keeps no copy of, are found and missed as
+// short ones are, and the record found is checked all the same.
+TEST_F(IndexTest, SeeksOnALongKeyFindAndMissAsOnAShortOne) {
+    const std::string notes = dir.file("notes.dbf");
+    ASSERT_EQ(CreateTable(notes, {{"TEXT", "C", 100, 0}}), "");
+    ASSERT_GT(xb_Use(notes.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    const std::string common(90, 'n');
+    for (const char* end : {"0000000002", "0000000001"})
+        ASSERT_TRUE(AppendValues({{"TEXT", common + end}}));
+    ASSERT_EQ(xb_IndexTag("", "TEXT", "text", XB_INDEX_PLAIN, XB_ASCENDING, ""), 1);
+    struct Case {
+        std::string text;
+        bool exact;
+        int recNo;  // 0: not found
+    };
+    const Case cases[] = {
+        {common + "0000000001", true, 2},
+        {common + "0000000002", true, 1},
+        {common + "0000000003", true, 0},
+        {common + "000000000", true, 0},
+        {common + "000000000", false, 2},
+        {common + "0000000002  ", true, 1},
+    };
+    for (const Case& c : cases) {
+        xb_SetExact(c.exact);
+        EXPECT_EQ(xb_Seek(c.text.c_str()) != 0, c.recNo != 0) << c.text;
+        EXPECT_EQ(xb_Found() != 0, c.recNo != 0) << c.text;
+        if (c.recNo == 0)
+            EXPECT_TRUE(xb_Eof()) << c.text;
+        else
+            EXPECT_EQ(xb_RecNo(), c.recNo) << c.text;
+    }
+}
+
 TEST_F(IndexTest, SeeksSearchOnlyTheVisibleRecords) {
     UseTag("NAME");
     xb_SetDeleted(XB_ON);
