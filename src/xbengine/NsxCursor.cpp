@@ -133,16 +133,16 @@ bool NsxCursor::prev() {
 }
 
 bool NsxCursor::seek(std::string_view text, bool exact, NumberText* number) {
-    bool matched = false;
     move([&](NsxTree& tree, const NsxKeyCodec& codec) {
         const size_t size = codec.encodeSearch(text, exact, searchBytes_, number);
         searchSize_ = size;
         const uint8_t* entry = tree.lowerBound({searchBytes_, size, false}, scratchPath_);
         if (!entry) return Where::Eof;
         if (landingHint_) landingHint_(nsxGetRecNo(entry + codec.keyBytes()));
-        matched = std::memcmp(entry, searchBytes_, size) == 0;
         return land(entry, Where::Eof);
     });
+    // Compared in the entry taken, with the search's own codec.
+    const bool matched = onEntry() && nsxSameBytes(entry_.data(), searchBytes_, searchSize_);
     searchTextKept_ = text.size() <= searchTextRoom;
     if (searchTextKept_) {
         std::memcpy(searchText_, text.data(), text.size());
