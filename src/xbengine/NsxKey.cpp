@@ -118,7 +118,7 @@ void complement(uint8_t* bytes, size_t n) {
 
 }  // namespace
 
-void NsxKeyCodec::encodeNumberKey(double value, uint8_t* out) const {
+inline void NsxKeyCodec::encodeNumberKey(double value, uint8_t* out) const {
     encodeNumber(value, out);
     if (descending_) complement(out, keyBytes_);
 }

@@ -111,7 +111,9 @@ inline bool nsxSameBytes(const void* a, const void* b, size_t n) {
     };
     if (n >= 8) {
         // Whole words from the front, then the word that ends at the last
-        // byte, overlapping the one before it.
+        // byte, overlapping the one before it; two words, without a loop,
+        // for the usual key or number text.
+        if (n <= 16) return ((word(x) ^ word(y)) | (word(x + n - 8) ^ word(y + n - 8))) == 0;
         for (size_t at = 0; at + 8 < n; at += 8)
             if (word(x + at) != word(y + at)) return false;
         return word(x + n - 8) == word(y + n - 8);
