@@ -130,19 +130,30 @@ public:
 
     const std::vector<std::string>& keys(bool numeric) const { return numeric ? data_.numbers : data_.names; }
 
+    // The keys in the order they are sought, laid out before the clock
+    // starts: picking each from the whole key list as the seek goes would
+    // add a cache miss of the harness's own to every seek on both sides.
+    std::vector<std::string> soughtKeys(bool numeric) const {
+        const std::vector<std::string>& keys = this->keys(numeric);
+        std::vector<std::string> sought;
+        sought.reserve(data_.seeks.size());
+        for (int index : data_.seeks) sought.push_back(keys[size_t(index)]);
+        return sought;
+    }
+
     // Exact seeks through the engine on the table opened shared, as the
     // program opens its tables.
     double ours(bool numeric) const {
-        const std::vector<std::string>& keys = this->keys(numeric);
+        const std::vector<std::string> sought = soughtKeys(numeric);
         if (!xb_Use(table_.c_str(), "", XB_SHARED, XB_DRIVER_NSX)) fail("cannot open the seek table");
         const int tag = xb_TagArea(numeric ? "NUM" : "NAME");
         if (tag == 0) fail("the seek table has lost its tag");
         xb_SetOrder(tag);
         const int exact = xb_SetExact(XB_ON);
         double seconds = secondsOf([&] {
-            for (int index : data_.seeks) {
-                if (!xb_Seek(keys[size_t(index)].c_str())) fail("our seek missed " + keys[size_t(index)]);
-                if (xb_RecNo() != index + 1) fail("our seek found another record for " + keys[size_t(index)]);
+            for (size_t i = 0; i < sought.size(); ++i) {
+                if (!xb_Seek(sought[i].c_str())) fail("our seek missed " + sought[i]);
+                if (xb_RecNo() != data_.seeks[i] + 1) fail("our seek found another record for " + sought[i]);
             }
         });
         xb_SetExact(exact);
@@ -151,7 +162,7 @@ public:
     }
 
     double sqlite(bool numeric) const {
-        const std::vector<std::string>& keys = this->keys(numeric);
+        const std::vector<std::string> sought = soughtKeys(numeric);
         sqlite3_stmt* seek = nullptr;
         check(sqlite3_prepare_v2(db_,
                                  numeric ? "SELECT rowid FROM t WHERE num = ? ORDER BY num LIMIT 1"
@@ -160,14 +171,14 @@ public:
               db_);
         double seconds = secondsOf([&] {
             exec(db_, "BEGIN");
-            for (int index : data_.seeks) {
-                const std::string& key = keys[size_t(index)];
+            for (size_t i = 0; i < sought.size(); ++i) {
+                const std::string& key = sought[i];
                 if (numeric)
                     sqlite3_bind_double(seek, 1, std::stod(key));
                 else
                     sqlite3_bind_text(seek, 1, key.c_str(), -1, SQLITE_STATIC);
                 if (sqlite3_step(seek) != SQLITE_ROW) fail("sqlite seek missed " + key);
-                if (sqlite3_column_int(seek, 0) != index + 1) fail("sqlite found another row for " + key);
+                if (sqlite3_column_int(seek, 0) != data_.seeks[i] + 1) fail("sqlite found another row for " + key);
                 sqlite3_reset(seek);
             }
             exec(db_, "COMMIT");
