@@ -331,7 +331,7 @@ void TMaskEdit::RealSetText(const std::string& Value) {
 
 bool TMaskEdit::textOnceSet(std::string_view Value, std::string& Text) const {
     if (!IsMasked()) {
-        if (CharCase() != ecNormal || !textWaits(true))
+        if (CharCase() != ecNormal)
             return false;
         Text = waitingForm(Value);
         return true;
@@ -341,7 +341,7 @@ bool TMaskEdit::textOnceSet(std::string_view Value, std::string& Text) const {
         return false;
     bool exact = false;
     Text = mask_.shownTextOf(Value, exact);
-    return textWaits(exact);
+    return exact;
 }
 
 void TMaskEdit::ValidateEdit() {

@@ -113,6 +113,7 @@ protected:
     bool hasText(const std::string& Value) const;
     // What Text() gives once Value is set, when that is known without the
     // widget (the text would wait for it); false otherwise.
+    // REQUIRES: textWaits(true), which a text waiting for the widget keeps.
     bool textOnceSet(std::string_view Value, std::string& Text) const;
     void DoEnter() override;
     void DoExit() override;
