@@ -85,6 +85,10 @@ private:
     ShownState stateOf(const TMaskPosition& p, char c) const;
 
     std::vector<TMaskPosition> positions_;
+    // What each position is given for a blank, and from each position to the
+    // end, how those blanks count together (bits of ShownState).
+    std::string blankGiven_;
+    std::vector<unsigned> blankStatesFrom_{0};
     bool saveLiterals_ = true;
     char blank_ = '_';
     bool leadingBlanks_ = false;
