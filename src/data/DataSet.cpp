@@ -289,14 +289,8 @@ void TDataSet::removeDataSource(TDataSource* Source) {
 // ---------------------------------------------------------------------------
 // Record buffers
 
-uint8_t* TDataSet::ActiveBuffer() const {
-    if (buffers_.empty()) return nullptr;
-    return bufferAt(activeRecord_);
-}
-
-uint8_t* TDataSet::GetActiveRecBuf() const {
+uint8_t* TDataSet::recBufOutsideBrowse() const {
     switch (state_) {
-        case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
         case dsEdit:
         case dsInsert: return ActiveBuffer();
         case dsCalcFields:

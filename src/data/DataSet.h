@@ -137,9 +137,13 @@ public:
 
     // ---- Record buffers (for data links and blob streams) ----
     // The buffer of the record the fields read and write in the current state.
-    uint8_t* ActiveBuffer() const;
+    uint8_t* ActiveBuffer() const { return buffers_.empty() ? nullptr : bufferAt(activeRecord_); }
     // The buffer fields read: depends on the state (calc, filter, key).
-    uint8_t* GetActiveRecBuf() const;
+    // Browsing, the state of nearly every field read, is answered here.
+    uint8_t* GetActiveRecBuf() const {
+        if (state_ == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();
+        return recBufOutsideBrowse();
+    }
     int BufferCount() const { return bufferCount_; }
 
     // Field access, used by TField.
@@ -279,6 +283,8 @@ private:
 
     // Buffer ring.
     uint8_t* bufferAt(int Index) const { return buffers_[Index]->data(); }
+    // GetActiveRecBuf in any state but dsBrowse.
+    uint8_t* recBufOutsideBrowse() const;
     void moveBuffer(int CurIndex, int NewIndex);
     void setBufferCount(int Value);
     void updateBufferCount();

@@ -66,9 +66,12 @@ bool TDBEdit::fieldText(std::string& Text) const {
 }
 
 std::string TDBEdit::RealGetText() const {
-    if (std::string text; fieldPending_ && fieldText(text))
-        return text;
-    return TMaskEdit::RealGetText();
+    // One named result on every path, so the field's text is made where the
+    // caller receives it instead of being moved there.
+    std::string text;
+    if (!fieldPending_ || !fieldText(text))
+        text = TMaskEdit::RealGetText();
+    return text;
 }
 
 void TDBEdit::textWanted() const {

@@ -50,6 +50,7 @@ private:
     void showText(const TField& Field);
     // The field's text as Text() gives it once shown, when that is known
     // without showing it.
+    // REQUIRES: the field is pending, so the edit's text would still wait.
     bool fieldText(std::string& Text) const;
 
     bool focused_ = false;

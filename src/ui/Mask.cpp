@@ -77,6 +77,15 @@ TEditMask::TEditMask(const std::string& mask) {
             positions_[i].given[static_cast<size_t>(u)] = static_cast<uint16_t>(shown | (1u << state) << 8);
         }
     }
+    // The positions past a short value's end are given what a blank gives
+    // them, whatever the value: worked out once here.
+    blankGiven_.resize(positions_.size());
+    blankStatesFrom_.assign(positions_.size() + 1, 0);
+    for (size_t i = positions_.size(); i-- > 0;) {
+        const unsigned given = positions_[i].given[static_cast<unsigned char>(' ')];
+        blankGiven_[i] = static_cast<char>(given & 0xFF);
+        blankStatesFrom_[i] = blankStatesFrom_[i + 1] | given >> 8;
+    }
 }
 
 char TEditMask::convert(size_t i, char c) const {
@@ -216,22 +225,17 @@ std::string TEditMask::shownTextOf(std::string_view value, bool& exact) const {
     // read again on each turn.
     const size_t n = positions_.size();
     const size_t valued = std::min(n, value.size());
-    std::string text(n, ' ');
+    // The positions past the value's end keep what a blank gives them.
+    std::string text(blankGiven_);
     const TMaskPosition* p = positions_.data();
     const char* in = value.data();
     char* out = text.data();
-    unsigned seen = 0;
-    auto take = [&](size_t i, unsigned char v) {
-        const unsigned given = p[i].given[v];
+    unsigned seen = blankStatesFrom_[valued];
+    for (size_t i = 0; i < valued; ++i) {
+        const unsigned given = p[i].given[static_cast<unsigned char>(in[i])];
         out[i] = static_cast<char>(given & 0xFF);
         seen |= given >> 8;
-    };
-    // The positions past the value's end take a blank.
-    size_t i = 0;
-    for (; i < valued; ++i)
-        take(i, static_cast<unsigned char>(in[i]));
-    for (; i < n; ++i)
-        take(i, ' ');
+    }
     // As shownAsGiven: nothing shown otherwise, and either every input
     // position blank or no required one blank.
     const bool given = !(seen & (1u << NotAsGiven));
@@ -331,7 +335,7 @@ void TMaskEdit::RealSetText(const std::string& Value) {
 
 bool TMaskEdit::textOnceSet(std::string_view Value, std::string& Text) const {
     if (!IsMasked()) {
-        if (CharCase() != ecNormal || !textWaits(true))
+        if (CharCase() != ecNormal)
             return false;
         Text = waitingForm(Value);
         return true;
@@ -341,7 +345,7 @@ bool TMaskEdit::textOnceSet(std::string_view Value, std::string& Text) const {
         return false;
     bool exact = false;
     Text = mask_.shownTextOf(Value, exact);
-    return textWaits(exact);
+    return exact;
 }
 
 void TMaskEdit::ValidateEdit() {

@@ -85,6 +85,10 @@ private:
     ShownState stateOf(const TMaskPosition& p, char c) const;
 
     std::vector<TMaskPosition> positions_;
+    // What each position is given for a blank, and from each position to the
+    // end, how those blanks count together (bits of ShownState).
+    std::string blankGiven_;
+    std::vector<unsigned> blankStatesFrom_{0};
     bool saveLiterals_ = true;
     char blank_ = '_';
     bool leadingBlanks_ = false;
@@ -113,6 +117,7 @@ protected:
     bool hasText(const std::string& Value) const;
     // What Text() gives once Value is set, when that is known without the
     // widget (the text would wait for it); false otherwise.
+    // REQUIRES: textWaits(true), which a text waiting for the widget keeps.
     bool textOnceSet(std::string_view Value, std::string& Text) const;
     void DoEnter() override;
     void DoExit() override;

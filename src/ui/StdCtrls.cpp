@@ -328,9 +328,9 @@ bool TCustomEdit::textWaits(bool Exact) const {
     return Exact && !widget->isVisible() && !widget->validator() && widget->echoMode() == QLineEdit::Normal;
 }
 
-std::string TCustomEdit::waitingForm(std::string_view Value) const {
+std::string_view TCustomEdit::waitingForm(std::string_view Value) const {
     // One byte is one character of the widget's text.
-    return std::string(Value.substr(0, static_cast<size_t>(lineEdit()->maxLength())));
+    return Value.substr(0, static_cast<size_t>(lineEdit()->maxLength()));
 }
 
 void TCustomEdit::putText(std::string Value, bool Masked, bool Exact) {
@@ -341,7 +341,7 @@ void TCustomEdit::putText(std::string Value, bool Masked, bool Exact) {
         return;
     }
     if (!Masked)
-        Value = waitingForm(Value);
+        Value.resize(waitingForm(Value).size());
     // Whatever the text, the widget's setText also puts the caret at the end
     // and forgets selection and undo; that happens when the text is handed over.
     const bool changed = pendingText_ ? *pendingText_ != Value

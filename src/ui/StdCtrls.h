@@ -148,7 +148,7 @@ protected:
     // to the widget: the widget is hidden and has no say in the text.
     bool textWaits(bool Exact) const;
     // Value as an unmasked exact text that waits is kept: cut to the widget's length limit.
-    std::string waitingForm(std::string_view Value) const;
+    std::string_view waitingForm(std::string_view Value) const;
     // The text waiting for the widget (the display text when Masked), or nullptr.
     const std::string* pendingText(bool Masked) const;
     // Runs before the text or the widget is used, for an edit that puts its
