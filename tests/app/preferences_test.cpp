@@ -12,6 +12,7 @@
 #include "app/Preference.h"
 #include "app/Settings.h"
 #include "os/Paths.h"
+#include "support/CompanyFixture.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Mask.h"
@@ -31,7 +32,7 @@ class PreferencesTest : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        os::DeleteFile(Vo97Ini::File().FileName());
+        os::DeleteFile(CompanyFixture::WorkstationIniPath());
         open();
         RegisterClass<TPreferencesDlg>();
     }
@@ -185,7 +186,7 @@ TEST_F(PreferencesTest, ANumberThatDoesNotConvertIsRefusedAndNothingIsWritten) {
          &TPreferencesDlg::InsuranceSheet},
     };
     const std::string companyBefore = FileBytes(companyIni().FileName());
-    const std::string workstationBefore = FileBytes(Vo97Ini::File().FileName());
+    const std::string workstationBefore = FileBytes(CompanyFixture::WorkstationIniPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
         show();
@@ -202,14 +203,14 @@ TEST_F(PreferencesTest, ANumberThatDoesNotConvertIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->*c.Page);
         EXPECT_EQ(dlg->ActiveControl(), dlg->*c.Edit);
         EXPECT_EQ(FileBytes(companyIni().FileName()), companyBefore);
-        EXPECT_EQ(FileBytes(Vo97Ini::File().FileName()), workstationBefore);
+        EXPECT_EQ(FileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
 
         // Cancel writes nothing either.
         dlg->CancelBtn->Click();
         Application->ProcessMessages();
         EXPECT_EQ(dlg, nullptr);
         EXPECT_EQ(FileBytes(companyIni().FileName()), companyBefore);
-        EXPECT_EQ(FileBytes(Vo97Ini::File().FileName()), workstationBefore);
+        EXPECT_EQ(FileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
     }
 }
 

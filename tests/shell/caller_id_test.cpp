@@ -59,7 +59,7 @@ protected:
     void SetUp() override {
         Application->Initialize();
         xb_CloseAll();
-        os::DeleteFile(Vo97Ini::File().FileName());
+        os::DeleteFile(CompanyFixture::WorkstationIniPath());
         registerShellParts();
         ASSERT_TRUE(pty.valid());
         pty.exportAs(ModemPort);

@@ -73,7 +73,7 @@ protected:
         for (const TMenuEntry& entry : MainMenuItems::Entries())
             if (entry.TargetClass)
                 UnRegisterClass(entry.TargetClass);
-        os::DeleteFile(Vo97Ini::File().FileName());
+        os::DeleteFile(CompanyFixture::WorkstationIniPath());
         setCallerIDStart({});
     }
     void TearDown() override {
@@ -259,7 +259,7 @@ TEST_F(MainFormTest, FirstStartAnsweredNoGoesStraightToOpenCompanyAndACancelLeav
     TDialogScript script;
     script.Answer(mrNo).Answer(mrCancel);
     form->FormActivate(form);
-    EXPECT_EQ(script.Shown().size(), 2u);
+    ASSERT_EQ(script.Shown().size(), 2u);
     EXPECT_EQ(script.Shown()[1].Kind, TDialogKind::OpenDialog);
     EXPECT_FALSE(DataModule1->PatientTable->Active());
     EXPECT_TRUE(form->MenuItem("FileMenu")->Enabled()) << "the menu is enabled all the same";

@@ -9,6 +9,7 @@
 #include "app/ProgramBuild.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
+#include "base/IniFiles.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
 #include "xbase/EngineGlue.h"
@@ -254,6 +255,8 @@ void AddItemFixture(const std::string& DataDirectory) {
                {{{"RECEIPT", "101"}, {"ITEM", "1"}, {"ITEMNO", "FRAME"}, {"DESC", "Frame item"}, {"QTY", "1"},
                  {"PRICE", "89.95"}, {"AMOUNT", "89.95"}, {"TAXED", "T"}}});
 }
+
+std::string WorkstationIniPath() { return TIniFile(Vo97Ini::File().FileName()).mappedPath(); }
 
 }  // namespace CompanyFixture
 

@@ -47,6 +47,10 @@ void AddPatientFixture(const std::string& DataDirectory);
 // filled, and a receipt line in SalesDtl.dbf that sells "FRAME".
 void AddItemFixture(const std::string& DataDirectory);
 
+// The workstation's VO97.ini where the program keeps it: under the
+// installation root's Windows folder, not the bare name in the working folder.
+std::string WorkstationIniPath();
+
 }  // namespace CompanyFixture
 
 // A company under the installation root: the registry file Company/<name>.ini
