@@ -362,9 +362,31 @@ public:
             n -= 8;
         while (n > 0 && static_cast<unsigned char>(Text[n - 1]) <= ' ')
             --n;
-        if (const void* zero = std::memchr(Text, '\0', n))
-            n = static_cast<size_t>(static_cast<const char*>(zero) - Text);
+        // A zero byte is rare: looked for in place, and only then found.
+        if (hasZeroByte(Text, n))
+            n = static_cast<size_t>(static_cast<const char*>(std::memchr(Text, '\0', n)) - Text);
         return {Text, n};
+    }
+    // Whether the N bytes at Text hold a zero byte, eight at a time (the last
+    // eight overlapping), without a call for the texts of a few words.
+    static bool hasZeroByte(const char* Text, size_t N) {
+        if (N < 8) {
+            for (size_t i = 0; i < N; ++i)
+                if (Text[i] == '\0')
+                    return true;
+            return false;
+        }
+        constexpr uint64_t ones = 0x0101010101010101ULL;
+        constexpr uint64_t highs = 0x8080808080808080ULL;
+        auto zeroIn = [&](size_t at) {
+            uint64_t word;
+            std::memcpy(&word, Text + at, 8);
+            return ((word - ones) & ~word & highs) != 0;
+        };
+        for (size_t at = 0; at + 8 < N; at += 8)
+            if (zeroIn(at))
+                return true;
+        return zeroIn(N - 8);
     }
 
     // Blobs.

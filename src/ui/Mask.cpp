@@ -278,7 +278,7 @@ void TMaskEdit::SetEditMask(const std::string& Value) {
     std::string text = Text();
     editMask_ = Value;
     mask_ = TEditMask(Value);
-    edit()->setInputMask(mask_.empty() ? QString() : ToQString(mask_.qtInputMask()));
+    setInputMask(mask_.empty() ? std::string() : mask_.qtInputMask());
     RealSetText(text);
 }
 

@@ -330,7 +330,7 @@ bool TCustomEdit::textWaits(bool Exact) const {
 
 std::string_view TCustomEdit::waitingForm(std::string_view Value) const {
     // One byte is one character of the widget's text.
-    return Value.substr(0, static_cast<size_t>(lineEdit()->maxLength()));
+    return Value.substr(0, static_cast<size_t>(widgetMaxLength_));
 }
 
 void TCustomEdit::putText(std::string Value, bool Masked, bool Exact) {
@@ -372,7 +372,17 @@ void TCustomEdit::RealSetText(const std::string& Value) {
     edit()->setText(text);
 }
 
-void TCustomEdit::applyMaxLength() { edit()->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767); }
+void TCustomEdit::applyMaxLength() {
+    edit()->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+    widgetMaxLength_ = lineEdit()->maxLength();
+}
+
+void TCustomEdit::setInputMask(const std::string& Mask) {
+    // A mask sets the widget's length limit to its own, and leaving one puts
+    // back the widget's default.
+    edit()->setInputMask(ToQString(Mask));
+    widgetMaxLength_ = lineEdit()->maxLength();
+}
 
 void TCustomEdit::SetMaxLength(int Value) { setThen(maxLength_, std::max(Value, 0), [this] { applyMaxLength(); }); }
 

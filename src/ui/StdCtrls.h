@@ -149,6 +149,8 @@ protected:
     bool textWaits(bool Exact) const;
     // Value as an unmasked exact text that waits is kept: cut to the widget's length limit.
     std::string_view waitingForm(std::string_view Value) const;
+    // Gives the widget an input mask (Qt's notation), empty for none.
+    void setInputMask(const std::string& Mask);
     // The text waiting for the widget (the display text when Masked), or nullptr.
     const std::string* pendingText(bool Masked) const;
     // Runs before the text or the widget is used, for an edit that puts its
@@ -163,6 +165,9 @@ private:
     bool pendingMasked_ = false;
     mutable bool flushing_ = false;
     int maxLength_ = 0;
+    // The widget's own length limit, read back whenever it is set (by
+    // MaxLength or an input mask), as every waiting text is cut to it.
+    int widgetMaxLength_ = 0;
     TEditCharCase charCase_ = ecNormal;
     char passwordChar_ = 0;
     bool autoSelect_ = true;

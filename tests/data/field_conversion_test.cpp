@@ -266,6 +266,28 @@ TEST(StoredText, SeenInPlaceAsTheEngineCopiesIt) {
     }
 }
 
+// A zero byte ends a stored text wherever it stands: in a short text, in the
+// first word or a later one, or in the last, overlapping one.
+TEST(StoredText, EndsAtItsFirstZeroByte) {
+    const std::string text = "SMITH, JOHNATHAN Q";  // 18 characters
+    for (size_t width : {5u, 8u, 9u, 16u, 18u, 30u}) {
+        std::string stored = text.substr(0, std::min(width, text.size()));
+        stored.resize(width, ' ');
+        const std::string_view whole = TDbiEngine::StoredText(stored.data(), width);
+        EXPECT_EQ(whole, text.substr(0, std::min(width, text.size()))) << width;
+        for (size_t zero = 0; zero < whole.size(); ++zero) {
+            std::string bytes = stored;
+            bytes[zero] = '\0';
+            bytes[whole.size() - 1] = zero + 1 == whole.size() ? '\0' : 'Z';
+            // A zero in the last place is trimmed with the blanks before it.
+            std::string expected = text.substr(0, zero);
+            if (zero + 1 == whole.size()) expected.erase(expected.find_last_not_of(' ') + 1);
+            EXPECT_EQ(TDbiEngine::StoredText(bytes.data(), width), expected)
+                << "width " << width << ", zero at " << zero;
+        }
+    }
+}
+
 // A number field's text is read in place from the record; it must read as
 // the engine's own reading of the field does, whatever another program left
 // there, with either decimal separator on screen.

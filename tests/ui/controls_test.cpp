@@ -206,6 +206,29 @@ TEST_F(ControlsTest, TextGivenToAHiddenEditReadsShowsAndPaintsAsGivenAtOnce) {
     }
 }
 
+// A mask changes the widget's own length limit; a hidden edit's waiting text
+// is cut as the widget's setText would cut it, whatever set the limit last.
+TEST_F(ControlsTest, AHiddenEditCutsItsTextToTheLimitItsWidgetHasAfterMaskChanges) {
+    struct Case {
+        std::vector<const char*> masks;  // set in turn after MaxLength 8
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "SMITH, JOHN"},
+        {{ssnMask, ""}, "SMITH, JOHN"},
+        {{phoneMask, ssnMask, ""}, "JONES, MARY ANN"},
+    };
+    for (const Case& c : cases) {
+        TForm hidden(nullptr);
+        auto* edit = place<TMaskEdit>(&hidden, 10, 10);
+        edit->SetMaxLength(8);
+        for (const char* mask : c.masks) edit->SetEditMask(mask);
+        const auto limit = static_cast<size_t>(static_cast<QLineEdit*>(edit->Handle())->maxLength());
+        edit->SetText(c.text);
+        EXPECT_EQ(edit->Text(), std::string(c.text).substr(0, limit)) << c.masks.size() << " masks / " << c.text;
+    }
+}
+
 TEST_F(ControlsTest, CaretSelectionAndUndoOfAHiddenEditFollowItsLastText) {
     TForm hidden(nullptr);
     auto* edit = place<TEdit>(&hidden, 10, 10);
