@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/DataSource.h"
+#include "data/Dbi.h"
 
 namespace {
 // Runs its action when the scope ends, also by an exception.
@@ -171,6 +172,7 @@ bool compatibleTypes(TFieldType fieldType, TFieldType defType) {
 void TDataSet::BindFields(bool Binding) {
     for (int i = 0; i < fields_.Count(); ++i) {
         TField* field = fields_[i];
+        field->storedTextWidth_ = 0;
         if (!Binding || field->FieldKind() != fkData) {
             field->fieldNo_ = 0;
             continue;
@@ -185,6 +187,11 @@ void TDataSet::BindFields(bool Binding) {
         if (def.DataType() == ftString) field->size_ = def.Size();
         field->fieldNo_ = def.FieldNo();
     }
+}
+
+void TDataSet::setStoredTextSpan(TField* Field, uint16_t Offset, uint16_t Width) {
+    Field->storedTextOffset_ = Offset;
+    Field->storedTextWidth_ = Width;
 }
 
 void TDataSet::DestroyFields() {
@@ -864,7 +871,10 @@ bool TDataSet::storedTextOf(const TField* Field, std::string_view& Text) const {
         Text = {};
         return true;
     }
-    return recordStoredText(Field, record, Text);
+    if (Field->storedTextWidth_ == 0) return false;
+    Text = TDbiEngine::StoredText(reinterpret_cast<const char*>(record) + Field->storedTextOffset_,
+                                  Field->storedTextWidth_);
+    return true;
 }
 
 bool TDataSet::storedNumberOf(const TField* Field, std::string_view& Text) const {

@@ -194,8 +194,6 @@ protected:
     virtual void InternalGotoBookmark(const TBookmark& Bookmark) = 0;
     // The native value of a data field in a record buffer.
     virtual bool GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* Buffer) const = 0;
-    // As storedTextOf, in a record buffer.
-    virtual bool recordStoredText(const TField*, const uint8_t*, std::string_view&) const { return false; }
     // As storedNumberOf, in a record buffer.
     virtual bool recordStoredNumber(const TField*, const uint8_t*, std::string_view&) const { return false; }
     virtual void SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) = 0;
@@ -233,6 +231,9 @@ protected:
     void CreateFields();
     // Ties every data field to its field def; calculated fields get their place.
     void BindFields(bool Binding);
+    // Notes, once bound, that Field is kept as plain stored text of Width
+    // bytes at Offset in every record, for storedTextOf to read it there.
+    static void setStoredTextSpan(TField* Field, uint16_t Offset, uint16_t Width);
     void DestroyFields();
     // Calls OnCalcFields for Buffer in the calc-fields state.
     void GetCalcFields(uint8_t* Buffer);

@@ -209,8 +209,12 @@ void TDBDataSet::InternalOpen() {
     if (DefaultFields()) CreateFields();
     BindFields(true);
     blobFields_.clear();
-    for (TField* field : Fields())
+    for (TField* field : Fields()) {
+        // Only where the field's own buffer takes the whole stored text.
+        if (const TTextSpan* span = spanOf(textSpans_, field); span && field->DataSize() == span->Width + 1)
+            setStoredTextSpan(field, span->Offset, span->Width);
         if (field->IsBlob() && field->FieldNo() > 0) blobFields_.push_back(static_cast<uint16_t>(field->FieldNo()));
+    }
     PrepareCursor();
     if (Filtered()) {
         installExprFilter();
@@ -376,14 +380,6 @@ bool TDBDataSet::GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* 
     bool blank = false;
     Check(engine().GetField(handle_, static_cast<uint16_t>(Field->FieldNo()), RecBuf, Buffer, blank));
     return !blank;
-}
-
-bool TDBDataSet::recordStoredText(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const {
-    const TTextSpan* span = spanOf(textSpans_, Field);
-    // Only where the field's own buffer takes the whole stored text.
-    if (!span || Field->DataSize() != span->Width + 1) return false;
-    Text = TDbiEngine::StoredText(reinterpret_cast<const char*>(RecBuf) + span->Offset, span->Width);
-    return true;
 }
 
 bool TDBDataSet::recordStoredNumber(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const {

@@ -149,7 +149,6 @@ protected:
     void InternalSetToRecord(uint8_t* Buffer) override;
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     bool GetRecordFieldData(TField* Field, const uint8_t* RecBuf, void* Buffer) const override;
-    bool recordStoredText(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const override;
     bool recordStoredNumber(const TField* Field, const uint8_t* RecBuf, std::string_view& Text) const override;
     void SetRecordFieldData(TField* Field, uint8_t* RecBuf, const void* Buffer) override;
     int GetRecNo() const override;

@@ -146,6 +146,10 @@ private:
     std::string fieldName_;
     int fieldNo_ = 0;
     int offset_ = 0;  // of a calculated field's value in the calculated area
+    // Where the open dataset keeps the field as plain stored text in its
+    // records (width 0: not so kept); found once when it binds the fields.
+    uint16_t storedTextOffset_ = 0;
+    uint16_t storedTextWidth_ = 0;
     TFieldKind fieldKind_ = fkData;
     TFieldType dataType_ = ftUnknown;
     int size_ = 0;

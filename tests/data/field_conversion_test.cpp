@@ -2,6 +2,7 @@
 // conversions between them, text for display and editing, and refusals.
 #include "DataFixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -331,4 +332,32 @@ TEST_F(DataTest, NumberTextReadInPlaceAsTheEngineReadsIt) {
         DecimalSeparator = saved;
     }
     EXPECT_TRUE(t->Eof());
+}
+
+// A field's place in the record is found again at each open: after another
+// workstation remade the table with the field elsewhere and wider, the same
+// persistent field reads the new record, in browse and in edit alike.
+TEST_F(DataTest, TextFieldFollowsTheTableLayoutAcrossReopen) {
+    MakeTable("layout.dbf", {{"NAME", "C", 6, 0}});
+    Fill("layout.dbf", {{"Lens"}});
+    TTable* t = Table("layout.dbf");
+    auto* name = new TStringField(t);
+    name->SetFieldName("NAME");
+    name->SetDataSet(t);
+    t->Open();
+    EXPECT_EQ(name->Text(), "Lens");
+    t->Close();
+    EXPECT_EQ(name->Text(), "");
+
+    std::remove(dir.file("layout.dbf").c_str());
+    MakeTable("layout.dbf", {{"CODE", "C", 9, 0}, {"NAME", "C", 14, 0}});
+    Fill("layout.dbf", {{"K-1", "Bifocal frame"}});
+    t->Open();
+    EXPECT_EQ(name->Text(), "Bifocal frame");
+    t->Edit();
+    EXPECT_EQ(name->Text(), "Bifocal frame");
+    name->SetAsString("Reading glass");
+    EXPECT_EQ(name->Text(), "Reading glass");
+    t->Post();
+    EXPECT_EQ(name->Text(), "Reading glass");
 }
