@@ -72,8 +72,7 @@ TEST(FileLock, HoldsBetweenProcessesUntilReleasedOrDead) {
         self.Send();
         self.Receive();  // told to lock again and wait to be killed
         file.lock().Lock(kRegion, 1, LockKind::Exclusive, -1);
-        self.Send();
-        pause();
+        self.ReadyToBeKilled();
     });
     ASSERT_TRUE(child.Started());
     OpenFile mine(path);
@@ -135,8 +134,7 @@ TEST(InstanceGuard, VanishesWhenItsHolderIsKilled) {
         os::InstanceGuard guard(name);
         if (!guard.Acquire())
             _exit(1);
-        self.Send();
-        pause();
+        self.ReadyToBeKilled();
     });
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(child.Receive());

@@ -49,6 +49,22 @@ public:
         return read(inChild_ ? toChild_[0] : toParent_[0], &c, 1) == 1;
     }
     void KillHard() { kill(pid_, SIGKILL); }
+    // Child: tells the parent it stands where the test wants it killed, and
+    // waits there.
+    [[noreturn]] void ReadyToBeKilled() {
+        Send();
+        for (;;)
+            pause();
+    }
+    // Parent: kills the child once it is ready, and reaps it. False when the
+    // child ended without saying it was ready.
+    bool KillWhenReady() {
+        if (!Receive())
+            return false;
+        KillHard();
+        Wait();
+        return true;
+    }
     // The child's exit status, or -1 when it was killed.
     int Wait() {
         int status = 0;

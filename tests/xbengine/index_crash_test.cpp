@@ -123,13 +123,9 @@ protected:
             xb_BeginScope();
             if (const int failed = writes())
                 _exit(failed);
-            self.Send();
-            for (;;)
-                pause();
+            self.ReadyToBeKilled();
         });
-        ASSERT_TRUE(writer.Receive());
-        writer.KillHard();
-        writer.Wait();
+        ASSERT_TRUE(writer.KillWhenReady());
     }
 
     // Opens the table shared and checks what the open reported and the tags.
@@ -245,17 +241,11 @@ TEST_F(IndexCrashTest, AWorkstationStoppedWhileBuildingTheTagsAgainLeavesThemToB
     ChildProcess builder([&](ChildProcess& self) {
         xb_CloseAll();
         // Heard while the table is read, before any tag is written.
-        xb_SetGaugeHook([&](int) {
-            self.Send();
-            for (;;)
-                pause();
-        });
+        xb_SetGaugeHook([&](int) { self.ReadyToBeKilled(); });
         xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX);
         _exit(1);
     });
-    ASSERT_TRUE(builder.Receive());
-    builder.KillHard();
-    builder.Wait();
+    ASSERT_TRUE(builder.KillWhenReady());
 
     xb_SetOrder(1);
     EXPECT_EQ(Str(xb_TagName(0)), "NAME");

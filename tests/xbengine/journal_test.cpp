@@ -105,13 +105,9 @@ protected:
             xb::SetJournalMessage(Stopped);
             if (!changes())
                 _exit(3);
-            self.Send();
-            for (;;)
-                pause();
+            self.ReadyToBeKilled();
         });
-        ASSERT_TRUE(writer.Receive());
-        writer.KillHard();
-        writer.Wait();
+        ASSERT_TRUE(writer.KillWhenReady());
     }
 
     std::string table;
@@ -258,9 +254,7 @@ TEST_F(JournalTest, AWorkstationKilledInsideAScopeIsTakenBackByTheNext) {
         xb::SetJournalMessage(Stopped);
         if (!rename(1, "amy") || !AppendValues({{"NAME", "dan"}}) || !rename(3, "cyd"))
             _exit(3);
-        self.Send();
-        for (;;)
-            pause();
+        self.ReadyToBeKilled();
     });
     ASSERT_TRUE(writer.Receive());
 
@@ -369,9 +363,7 @@ TEST_F(JournalTest, AJournalMadeWithinTheFolderTimesStepIsStillSeenByTheNextLock
         xb::SetJournalMessage(Stopped);
         if (!rename(1, "amy"))
             _exit(3);
-        self.Send();
-        for (;;)
-            pause();
+        self.ReadyToBeKilled();
     });
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
     xb::beginDurableScope();
@@ -461,9 +453,7 @@ TEST_F(JournalTest, ARecordLetGoBeforeItsWritersJournalIsReadOnlyOnceItIsTakenBa
         if (!rename(1, "amy"))
             _exit(3);
         letGoOfRecord(table, 1);
-        self.Send();
-        for (;;)
-            pause();
+        self.ReadyToBeKilled();
     });
     ASSERT_TRUE(writer.Receive());
     ChildProcess reader([&](ChildProcess&) {
