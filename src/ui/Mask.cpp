@@ -212,13 +212,12 @@ char TEditMask::givenAt(size_t i, char v, ShownState& state) const {
     return c;
 }
 
-std::string TEditMask::shownTextOf(std::string_view value, bool& exact) const {
+bool TEditMask::shownTextOf(std::string_view value, std::string& text) const {
     if (!saveLiterals_) {
-        std::string text = editTextOf(std::string(value));
+        text = editTextOf(std::string(value));
         for (char& c : text)
             if (c == blank_) c = ' ';
-        exact = shownAsGiven(text);
-        return text;
+        return shownAsGiven(text);
     }
     // Every value shown goes through here: each position's answers are looked
     // up. Plain pointers, as a store of a char would make every member be
@@ -226,7 +225,7 @@ std::string TEditMask::shownTextOf(std::string_view value, bool& exact) const {
     const size_t n = positions_.size();
     const size_t valued = std::min(n, value.size());
     // The positions past the value's end keep what a blank gives them.
-    std::string text(blankGiven_);
+    text.assign(blankGiven_);
     const TMaskPosition* p = positions_.data();
     const char* in = value.data();
     char* out = text.data();
@@ -241,8 +240,7 @@ std::string TEditMask::shownTextOf(std::string_view value, bool& exact) const {
     const bool given = !(seen & (1u << NotAsGiven));
     const bool allBlank = !(seen & (1u << Taken));
     const bool eachTaken = !(seen & (1u << RequiredBlank));
-    exact = given && (allBlank || eachTaken);
-    return text;
+    return given && (allBlank || eachTaken);
 }
 
 std::string TEditMask::qtInputMask() const {
@@ -328,8 +326,8 @@ void TMaskEdit::RealSetText(const std::string& Value) {
         TCustomEdit::RealSetText(Value);
         return;
     }
-    bool exact = false;
-    std::string text = mask_.shownTextOf(Value, exact);
+    std::string text;
+    const bool exact = mask_.shownTextOf(Value, text);
     putText(std::move(text), true, exact);
 }
 
@@ -343,9 +341,7 @@ bool TMaskEdit::textOnceSet(std::string_view Value, std::string& Text) const {
     // As RealSetText puts it and waitingText gives it back.
     if (!mask_.saveLiterals())
         return false;
-    bool exact = false;
-    Text = mask_.shownTextOf(Value, exact);
-    return exact;
+    return mask_.shownTextOf(Value, Text);
 }
 
 void TMaskEdit::ValidateEdit() {

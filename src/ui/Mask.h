@@ -61,10 +61,10 @@ public:
     // spaces) just as given: every literal in place and either every other
     // position holding a plain character it takes, or all of them blank.
     bool shownAsGiven(const std::string& editText) const;
-    // What an edit under qtInputMask() is given for a value: editTextOf(value)
-    // with its blank characters as spaces. Exact tells whether that text is
-    // shown just as given (shownAsGiven).
-    std::string shownTextOf(std::string_view value, bool& exact) const;
+    // Puts into text what an edit under qtInputMask() is given for a value:
+    // editTextOf(value) with its blank characters as spaces. True when that
+    // text is shown just as given (shownAsGiven).
+    bool shownTextOf(std::string_view value, std::string& text) const;
     // The mask in Qt's input mask notation.
     std::string qtInputMask() const;
 

@@ -91,8 +91,10 @@ TEST(EditMask, ShownTextAgreesWithEditTextAndShownAsGiven) {
             std::string expected = editMask.editTextOf(value);
             for (char& c : expected)
                 if (c == editMask.blank()) c = ' ';
-            bool exact = !editMask.shownAsGiven(expected);
-            EXPECT_EQ(editMask.shownTextOf(value, exact), expected) << mask << " / " << value;
+            // A text left from another value is replaced whole.
+            std::string shown = "left over from before";
+            const bool exact = editMask.shownTextOf(value, shown);
+            EXPECT_EQ(shown, expected) << mask << " / " << value;
             EXPECT_EQ(exact, editMask.shownAsGiven(expected)) << mask << " / " << value;
         }
     }
