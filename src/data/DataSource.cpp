@@ -120,6 +120,16 @@ void TDataSource::removeLink(TDataLink* Link) {
 // ---------------------------------------------------------------------------
 // TDataLink
 
+// Inline: every link runs it at every move of the dataset.
+inline void TDataLink::updateRange() {
+    TDataSet* ds = DataSet();
+    int active = ds->activeRecord_;
+    int min = std::max(0, active - bufferCount_ + 1);
+    int max = std::min(std::max(0, ds->bufferCount_ - bufferCount_), active);
+    if (firstRecord_ < min) firstRecord_ = min;
+    if (firstRecord_ > max) firstRecord_ = max;
+}
+
 TDataLink::~TDataLink() {
     if (dataSource_) dataSource_->removeLink(this);
 }
@@ -168,15 +178,6 @@ bool TDataLink::Edit() {
 void TDataLink::UpdateRecord() {
     TFlagScope busy(updating_);
     UpdateData();
-}
-
-void TDataLink::updateRange() {
-    TDataSet* ds = DataSet();
-    int active = ds->activeRecord_;
-    int min = std::max(0, active - bufferCount_ + 1);
-    int max = std::min(std::max(0, ds->bufferCount_ - bufferCount_), active);
-    if (firstRecord_ < min) firstRecord_ = min;
-    if (firstRecord_ > max) firstRecord_ = max;
 }
 
 void TDataLink::setActive(bool Value) {
