@@ -56,7 +56,8 @@ void TDBEdit::fitToField(const TField& Field) {
     if (Field.DataType() == ftString && MaxLength() == 0) SetMaxLength(Field.Size());
 }
 
-bool TDBEdit::fieldText(std::string& Text) const {
+// Inline: every text read of an edit that shows records goes through it.
+inline bool TDBEdit::fieldText(std::string& Text) const {
     TField* field = dataLink_.Field();
     if (!field)
         return false;
