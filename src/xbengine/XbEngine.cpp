@@ -229,8 +229,8 @@ void xb_GoBottom() {
 }
 
 void xb_Go(int recNo) {
-    if (current())
-        current()->Go(recNo > 0 ? static_cast<uint32_t>(recNo) : 0);
+    if (WorkArea* area = current())
+        area->Go(recNo > 0 ? static_cast<uint32_t>(recNo) : 0);
 }
 
 void xb_Prefetch(int recNo) {
@@ -285,9 +285,10 @@ XbPlace xb_Place() {
 // Records.
 
 int xb_GetHeldRecord(char* buffer) {
-    if (!current() || !buffer)
+    const WorkArea* area = current();
+    if (!area || !buffer)
         return 0;
-    current()->CopyHeldRecord(buffer);
+    area->CopyHeldRecord(buffer);
     return 1;
 }
 
