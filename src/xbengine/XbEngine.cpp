@@ -85,6 +85,11 @@ void xb_SetStringType(int type) { stringType = type; }
 
 int xb_Select(int area) { return engine().Select(area); }
 
+int xb_SelectInUse(int area) {
+    Engine& e = engine();
+    return e.InUse(area) ? e.Select(area) : -1;
+}
+
 int xb_WorkArea(const char* alias) {
     if (!alias)
         return engine().Selected();
