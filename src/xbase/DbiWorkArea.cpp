@@ -36,7 +36,7 @@ const TGlueField* TDbiWorkArea::Field(uint16_t FieldNo) const {
     return &Fields[FieldNo - 1];
 }
 
-void TDbiWorkArea::DropPendingBlobs(const uint8_t* RecBuf) {
+void TDbiWorkArea::dropPendingBlobsOf(const uint8_t* RecBuf) {
     for (auto it = PendingBlobs.begin(); it != PendingBlobs.end();)
         it = it->first.first == RecBuf ? PendingBlobs.erase(it) : std::next(it);
 }
