@@ -3,9 +3,9 @@
 #include "xbengine/XbEngine.h"
 
 int SelectWorkArea(int Area) {
-    if (Area < 1 || Area > MaxWorkArea || xb_SysProp(XB_SP_AREA_IN_USE, Area) == 0)
+    if (Area < 1 || Area > MaxWorkArea)
         return -1;
-    return xb_Select(Area);
+    return xb_SelectInUse(Area);
 }
 
 TWA::TWA(int Area) {
@@ -13,15 +13,13 @@ TWA::TWA(int Area) {
         invalid_ = true;
         return;
     }
-    const int current = xb_WorkArea(nullptr);
-    if (xb_SysProp(XB_SP_AREA_IN_USE, Area) != 0) {
-        // Calls mostly follow one another on one table, whose area is then
-        // selected already: selecting it again would change nothing.
-        previous_ = current == Area ? current : xb_Select(Area);
-        selected_ = true;
-        return;
+    // Nearly every call finds its table open: one engine call selects it.
+    previous_ = xb_SelectInUse(Area);
+    selected_ = previous_ >= 0;
+    if (!selected_) {
+        const int current = xb_WorkArea(nullptr);
+        previous_ = current > MaxWorkArea ? 0 : current;
     }
-    previous_ = current > MaxWorkArea ? 0 : current;
 }
 
 TWA::~TWA() {
@@ -38,7 +36,7 @@ const TGlueField* TDbiWorkArea::Field(uint16_t FieldNo) const {
     return &Fields[FieldNo - 1];
 }
 
-void TDbiWorkArea::DropPendingBlobs(const uint8_t* RecBuf) {
+void TDbiWorkArea::dropPendingBlobsOf(const uint8_t* RecBuf) {
     for (auto it = PendingBlobs.begin(); it != PendingBlobs.end();)
         it = it->first.first == RecBuf ? PendingBlobs.erase(it) : std::next(it);
 }

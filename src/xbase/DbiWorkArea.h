@@ -88,6 +88,13 @@ public:
     std::map<std::pair<const uint8_t*, uint16_t>, std::string> PendingBlobs;
 
     const TGlueField* Field(uint16_t FieldNo) const;
-    void DropPendingBlobs(const uint8_t* RecBuf);
+    // Most records read have no blob pending: that is told without a call.
+    void DropPendingBlobs(const uint8_t* RecBuf) {
+        if (!PendingBlobs.empty())
+            dropPendingBlobsOf(RecBuf);
+    }
     int ExpressionFilterCount() const;
+
+private:
+    void dropPendingBlobsOf(const uint8_t* RecBuf);
 };

@@ -5,7 +5,6 @@
 
 #include "base/SysUtils.h"
 #include "fts/Fts.h"
-#include "xbase/KeyBytes.h"
 #include "xbase/Xbase.h"
 
 TFts::TFts(TComponent* AOwner) : TComponent(AOwner) {}
@@ -67,6 +66,5 @@ void patientFtsKey(TXbase* Engine, std::string& Key) {
     constexpr size_t usualKeySize = 111;
     Key.clear();
     Key.reserve(usualKeySize);
-    Engine->AppendPaddedFieldValues(fields, Key);
-    upperAsciiInPlace(Key.data(), Key.size());
+    Engine->AppendUpperPaddedFieldValues(fields, Key);
 }

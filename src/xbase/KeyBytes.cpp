@@ -5,9 +5,10 @@
 
 namespace {
 
-// Sixteen bytes taken together; a comparison gives -1 in each byte where it
-// holds and 0 elsewhere. Signed, so bytes of 128 and above are below 0.
-using Bytes16 = signed char __attribute__((vector_size(16)));
+// Sixteen bytes taken together; a comparison gives all ones in each byte
+// where it holds and 0 elsewhere. Unsigned, so that a range check is one
+// subtraction and one comparison.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 Bytes16 load16(const char* text) {
     Bytes16 bytes;
@@ -15,16 +16,14 @@ Bytes16 load16(const char* text) {
     return bytes;
 }
 
-Bytes16 belowBlank16(const char* text) {
-    const Bytes16 bytes = load16(text);
-    return (bytes >= 0) & (bytes < ' ');
+Bytes16 belowBlank16(const Bytes16& bytes) { return (Bytes16)(bytes < ' '); }
+
+Bytes16 upper16(const Bytes16& bytes) {
+    const Bytes16 lower = (Bytes16)((Bytes16)(bytes - 'a') < 'z' - 'a' + 1);
+    return bytes - (lower & ('a' - 'A'));
 }
 
-void upper16(char* text) {
-    Bytes16 bytes = load16(text);
-    bytes -= (bytes >= 'a') & (bytes <= 'z') & ('a' - 'A');
-    std::memcpy(text, &bytes, sizeof bytes);
-}
+void store16(char* text, const Bytes16& bytes) { std::memcpy(text, &bytes, sizeof bytes); }
 
 bool anySet(const Bytes16& bytes) {
     uint64_t halves[2];
@@ -43,8 +42,26 @@ bool hasByteBelowBlank(const char* text, size_t n) {
         return false;
     }
     Bytes16 found{};
-    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) found |= belowBlank16(text + i);
-    if (n % sizeof(Bytes16) != 0) found |= belowBlank16(text + n - sizeof(Bytes16));
+    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) found |= belowBlank16(load16(text + i));
+    if (n % sizeof(Bytes16) != 0) found |= belowBlank16(load16(text + n - sizeof(Bytes16)));
+    return anySet(found);
+}
+
+// Upper-casing twice changes nothing, so the overlap is safe.
+bool upperAsciiFindingBelowBlank(char* text, size_t n) {
+    if (n < sizeof(Bytes16)) {
+        const bool found = hasByteBelowBlank(text, n);
+        upperAsciiInPlace(text, n);
+        return found;
+    }
+    Bytes16 found{};
+    auto upperBlock = [&](char* block) {
+        const Bytes16 bytes = load16(block);
+        found |= belowBlank16(bytes);
+        store16(block, upper16(bytes));
+    };
+    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) upperBlock(text + i);
+    if (n % sizeof(Bytes16) != 0) upperBlock(text + n - sizeof(Bytes16));
     return anySet(found);
 }
 
@@ -55,6 +72,6 @@ void upperAsciiInPlace(char* text, size_t n) {
             if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - ('a' - 'A'));
         return;
     }
-    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) upper16(text + i);
-    if (n % sizeof(Bytes16) != 0) upper16(text + n - sizeof(Bytes16));
+    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) store16(text + i, upper16(load16(text + i)));
+    if (n % sizeof(Bytes16) != 0) store16(text + n - sizeof(Bytes16), upper16(load16(text + n - sizeof(Bytes16))));
 }

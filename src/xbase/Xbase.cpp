@@ -425,7 +425,8 @@ void TXbase::appendReadValue(const FieldPlace& Place, const uint8_t* Record, std
     Key.append(static_cast<size_t>(Place.Width) - n, ' ');
 }
 
-void TXbase::AppendPaddedFieldValues(const TFieldList& Fields, std::string& Key) {
+void TXbase::AppendUpperPaddedFieldValues(const TFieldList& Fields, std::string& Key) {
+    const size_t start = Key.size();
     TTable* table = openTable();
     const uint8_t* record = table ? table->GetActiveRecBuf() : nullptr;
     if (!record) {
@@ -434,23 +435,24 @@ void TXbase::AppendPaddedFieldValues(const TFieldList& Fields, std::string& Key)
             PaddedFieldValue(name, value);
             Key += value;
         }
-        return;
-    }
-    const std::vector<FieldPlace>& places = fieldPlaces(table, Fields);
-    const size_t start = Key.size();
-    if (placesWidth_ > 0) {
-        // Stored text without a byte below a blank is what its field reads,
-        // so the usual key is the stored texts as they stand, checked once whole.
-        Key.resize(start + placesWidth_);
-        char* out = Key.data() + start;
-        for (const FieldPlace& place : places) {
-            std::memcpy(out, record + place.Offset, static_cast<size_t>(place.Width));
-            out += place.Width;
+    } else {
+        const std::vector<FieldPlace>& places = fieldPlaces(table, Fields);
+        if (placesWidth_ > 0) {
+            // Stored text without a byte below a blank is what its field reads,
+            // so the usual key is the stored texts as they stand, checked and
+            // upper-cased in one pass.
+            Key.resize(start + placesWidth_);
+            char* out = Key.data() + start;
+            for (const FieldPlace& place : places) {
+                std::memcpy(out, record + place.Offset, static_cast<size_t>(place.Width));
+                out += place.Width;
+            }
+            if (!upperAsciiFindingBelowBlank(Key.data() + start, placesWidth_)) return;
+            Key.resize(start);
         }
-        if (!hasByteBelowBlank(Key.data() + start, placesWidth_)) return;
-        Key.resize(start);
+        for (const FieldPlace& place : places) appendReadValue(place, record, Key);
     }
-    for (const FieldPlace& place : places) appendReadValue(place, record, Key);
+    upperAsciiInPlace(Key.data() + start, Key.size() - start);
 }
 
 // ---- Writing ----

@@ -155,10 +155,10 @@ public:
     // The field's text; a string field is padded with blanks to its full
     // width, as it appears in a key.
     void PaddedFieldValue(const std::string& FieldName, std::string& Value);
-    // PaddedFieldValue of each field in turn, appended to Key. Character
-    // fields are read straight from the record; where they stand in it is
-    // looked up once while the table stays open.
-    void AppendPaddedFieldValues(const TFieldList& Fields, std::string& Key);
+    // PaddedFieldValue of each field in turn with 'a'..'z' made 'A'..'Z',
+    // appended to Key. Character fields are read straight from the record;
+    // where they stand in it is looked up once while the table stays open.
+    void AppendUpperPaddedFieldValues(const TFieldList& Fields, std::string& Key);
 
     // ---- Writing ----
     // Posts a pending edit or insert, then flushes the work area to disk.
@@ -272,7 +272,7 @@ private:
     mutable const TDataSet* castFrom_ = nullptr;
     mutable const std::type_info* castType_ = nullptr;
     mutable TTable* castTable_ = nullptr;
-    // Where the character fields AppendPaddedFieldValues read stand in the
+    // Where the character fields AppendUpperPaddedFieldValues read stand in the
     // record (Width 0: read through the field); for the list numbered
     // placesList_ in placesTable_ while open.
     struct FieldPlace {

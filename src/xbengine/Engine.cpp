@@ -16,13 +16,6 @@ void Engine::attachIndexes(Slot& slot) {
     slot.indexes->OpenStructural(gauge_);
 }
 
-int Engine::Select(int area) {
-    int previous = selected_;
-    if (area >= 1 && area <= MaxAreas)
-        selected_ = area;
-    return previous;
-}
-
 int Engine::AreaOfAlias(const std::string& alias) const {
     if (alias.empty())
         return 0;

@@ -96,6 +96,13 @@ inline WorkArea* Engine::Area(int area) const {
 
 inline bool Engine::InUse(int area) const { return Area(area) != nullptr; }
 
+inline int Engine::Select(int area) {
+    const int previous = selected_;
+    if (area >= 1 && area <= MaxAreas)
+        selected_ = area;
+    return previous;
+}
+
 inline AreaIndexes* Engine::Indexes(int area) const {
     if (area < 1 || area > MaxAreas)
         return nullptr;

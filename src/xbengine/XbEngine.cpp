@@ -85,6 +85,11 @@ void xb_SetStringType(int type) { stringType = type; }
 
 int xb_Select(int area) { return engine().Select(area); }
 
+int xb_SelectInUse(int area) {
+    Engine& e = engine();
+    return e.InUse(area) ? e.Select(area) : -1;
+}
+
 int xb_WorkArea(const char* alias) {
     if (!alias)
         return engine().Selected();
@@ -229,8 +234,8 @@ void xb_GoBottom() {
 }
 
 void xb_Go(int recNo) {
-    if (current())
-        current()->Go(recNo > 0 ? static_cast<uint32_t>(recNo) : 0);
+    if (WorkArea* area = current())
+        area->Go(recNo > 0 ? static_cast<uint32_t>(recNo) : 0);
 }
 
 void xb_Prefetch(int recNo) {
@@ -285,9 +290,10 @@ XbPlace xb_Place() {
 // Records.
 
 int xb_GetHeldRecord(char* buffer) {
-    if (!current() || !buffer)
+    const WorkArea* area = current();
+    if (!area || !buffer)
         return 0;
-    current()->CopyHeldRecord(buffer);
+    area->CopyHeldRecord(buffer);
     return 1;
 }
 

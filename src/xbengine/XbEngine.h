@@ -14,6 +14,7 @@
 const char* xb_Version();
 void xb_SetStringType(int type);             // XB_STRING_ZERO_TERMINATED
 int xb_Select(int area);                    // previous area
+int xb_SelectInUse(int area);               // xb_Select when a table is open there, else -1 (nothing selected)
 int xb_WorkArea(const char* alias);         // area of the alias (0 none); null: the selected area
 const char* xb_Alias(int area);             // "" when the area is empty; 0: the selected area
 const char* xb_BaseName();                  // file name of the selected table, without folder

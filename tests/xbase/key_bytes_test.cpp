@@ -25,6 +25,10 @@ TEST(KeyBytes, EveryByteAtEveryPlaceIsFoundAndUpperCasedAsAlone) {
                     << "byte " << value << " at " << at << " of " << length;
                 std::string expected(length, 'Q');
                 expected[at] = upperAscii(c);
+                std::string both = text;
+                ASSERT_EQ(upperAsciiFindingBelowBlank(both.data(), both.size()), isBelowBlank(c))
+                    << "byte " << value << " at " << at << " of " << length;
+                ASSERT_EQ(both, expected) << "byte " << value << " at " << at << " of " << length;
                 upperAsciiInPlace(text.data(), text.size());
                 ASSERT_EQ(text, expected) << "byte " << value << " at " << at << " of " << length;
             }
@@ -36,5 +40,6 @@ TEST(KeyBytes, AnEmptyTextHasNothingBelowABlank) {
     std::string text;
     EXPECT_FALSE(hasByteBelowBlank(text.data(), 0));
     upperAsciiInPlace(text.data(), 0);
+    EXPECT_FALSE(upperAsciiFindingBelowBlank(text.data(), 0));
     EXPECT_EQ(text, "");
 }

@@ -423,6 +423,11 @@ TEST_F(StorageTest, AreasAliasesAndSelection) {
     EXPECT_GT(again, 0);
     xb_Close();
     EXPECT_EQ(xb_SysProp(XB_SP_AREA_IN_USE, again), 0);
+    // Only an area with a table open is selected; an empty one leaves the selection.
+    EXPECT_EQ(xb_SelectInUse(areaB), again);
+    EXPECT_EQ(xb_SelectInUse(again), -1);
+    EXPECT_EQ(xb_WorkArea(nullptr), areaB);
+    EXPECT_EQ(xb_Select(again), areaB);
     EXPECT_EQ(xb_Eof(), 1);  // calls on an empty area do nothing
     EXPECT_EQ(xb_AppendEx(), XB_APPEND_NO_TABLE);
 }
