@@ -200,9 +200,6 @@ private:
     DBIResult readVirtual(hDBICur hCursor, uint8_t* pRecBuf);
     // Place: where the engine stands now. JustMoved: the engine has just
     // stepped onto the record and read it, so an unlocked read takes it as read.
-    // GetCurrentRecord in Area's work area, selected. JustRead: as RecordJustRead was.
-    DBIResult currentRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
-                            bool JustRead);
     DBIResult readRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
                          const XbPlace& Place, bool JustMoved = false);
     bool offerToCallback(TDbiWorkArea& Area, uint8_t* pRecBuf);

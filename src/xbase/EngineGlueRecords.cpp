@@ -175,28 +175,17 @@ DBIResult TEngineGlue::GetPriorRecord(hDBICur hCursor, DBILockType eLock, uint8_
 DBIResult TEngineGlue::GetCurrentRecord(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps) {
     if (hCursor > MaxWorkArea)
         return DBIERR_EOF;
-    // The read that follows an engine move beside the cursor finds its table
-    // open and, unless another area was selected since, selected already.
-    TDbiWorkArea* area = areas_[hCursor].get();
-    if (area && area->RecordJustRead && xb_WorkArea(nullptr) == static_cast<int>(hCursor)) {
-        area->RecordJustRead = false;
-        return currentRecord(*area, eLock, pRecBuf, pRecProps, true);
-    }
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    return currentRecord(*cursor, eLock, pRecBuf, pRecProps, std::exchange(cursor->RecordJustRead, false));
-}
-
-DBIResult TEngineGlue::currentRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
-                                     bool JustRead) {
+    const bool justRead = std::exchange(cursor->RecordJustRead, false);
     const XbPlace place = xb_Place();
     if (place.eof)
         return DBIERR_EOF;
     if (place.bof)
         return DBIERR_BOF;
     if (!place.limited && !place.deleted)
-        return readRecord(Area, eLock, pRecBuf, pRecProps, place, JustRead);
+        return readRecord(*cursor, eLock, pRecBuf, pRecProps, place, justRead);
     // A record of the visible set comes home from a step forward and back;
     // one that left it (filtered, out of scope, deleted and hidden) does not.
     const int recNo = place.recNo;
@@ -206,7 +195,7 @@ DBIResult TEngineGlue::currentRecord(TDbiWorkArea& Area, DBILockType eLock, uint
         restorePosition(recNo, recNo > xb_RecCount());
         return DBIERR_NOCURRREC;
     }
-    return readRecord(Area, eLock, pRecBuf, pRecProps, xb_Place());
+    return readRecord(*cursor, eLock, pRecBuf, pRecProps, xb_Place());
 }
 
 // ---------------------------------------------------------------- writing records
