@@ -31,10 +31,16 @@ bool anySet(const Bytes16& bytes) {
     return (halves[0] | halves[1]) != 0;
 }
 
+// Runs block on each sixteen bytes of a text of sixteen bytes and more; the
+// last block, which overlaps the one before, takes the rest.
+template <class Char, class Block>
+void eachBlock16(Char* text, size_t n, Block block) {
+    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) block(text + i);
+    if (n % sizeof(Bytes16) != 0) block(text + n - sizeof(Bytes16));
+}
+
 }  // namespace
 
-// Texts of sixteen bytes and more are taken in blocks; the last block, which
-// overlaps the one before, takes the rest.
 bool hasByteBelowBlank(const char* text, size_t n) {
     if (n < sizeof(Bytes16)) {
         for (size_t i = 0; i < n; ++i)
@@ -42,8 +48,7 @@ bool hasByteBelowBlank(const char* text, size_t n) {
         return false;
     }
     Bytes16 found{};
-    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) found |= belowBlank16(load16(text + i));
-    if (n % sizeof(Bytes16) != 0) found |= belowBlank16(load16(text + n - sizeof(Bytes16)));
+    eachBlock16(text, n, [&](const char* block) { found |= belowBlank16(load16(block)); });
     return anySet(found);
 }
 
@@ -55,13 +60,11 @@ bool upperAsciiFindingBelowBlank(char* text, size_t n) {
         return found;
     }
     Bytes16 found{};
-    auto upperBlock = [&](char* block) {
+    eachBlock16(text, n, [&](char* block) {
         const Bytes16 bytes = load16(block);
         found |= belowBlank16(bytes);
         store16(block, upper16(bytes));
-    };
-    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) upperBlock(text + i);
-    if (n % sizeof(Bytes16) != 0) upperBlock(text + n - sizeof(Bytes16));
+    });
     return anySet(found);
 }
 
@@ -72,6 +75,5 @@ void upperAsciiInPlace(char* text, size_t n) {
             if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - ('a' - 'A'));
         return;
     }
-    for (size_t i = 0; i + sizeof(Bytes16) <= n; i += sizeof(Bytes16)) store16(text + i, upper16(load16(text + i)));
-    if (n % sizeof(Bytes16) != 0) store16(text + n - sizeof(Bytes16), upper16(load16(text + n - sizeof(Bytes16))));
+    eachBlock16(text, n, [](char* block) { store16(block, upper16(load16(block))); });
 }
