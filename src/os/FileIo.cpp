@@ -31,6 +31,8 @@ struct State {
     std::mutex mutex;
     std::unordered_map<int, std::string> names;
     std::optional<FileFailure> failure;
+    std::atomic<WriteBarrier> barrier{nullptr};
+    std::atomic<bool> barrierArmed{false};
 };
 
 State& state() {
@@ -72,6 +74,15 @@ bool failed(FileOp op, const std::string& path) {
 }
 
 bool failedOn(FileOp op, int fd) { return failed(op, nameOf(fd)); }
+
+// False when the barrier refuses the write of fd.
+bool passBarrier(int fd) {
+    State& s = state();
+    if (!s.barrierArmed.load(std::memory_order_relaxed))
+        return true;
+    const WriteBarrier barrier = s.barrier.load();
+    return !barrier || barrier(fd, nameOf(fd));
+}
 
 void remember(int fd, const std::string& path) {
     State& s = state();
@@ -133,7 +144,7 @@ bool ReadAt(int fd, void* buf, size_t n, uint64_t offset) {
 }
 
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset) {
-    if (injected(FileOp::Write))
+    if (!passBarrier(fd) || injected(FileOp::Write))
         return failedOn(FileOp::Write, fd);
     const char* p = static_cast<const char*>(buf);
     while (n > 0) {
@@ -179,7 +190,7 @@ bool SyncFile(int fd) {
 }
 
 bool TruncateFile(int fd, uint64_t length) {
-    if (injected(FileOp::Write))
+    if (!passBarrier(fd) || injected(FileOp::Write))
         return failedOn(FileOp::Write, fd);
     int rc;
     do
@@ -187,6 +198,21 @@ bool TruncateFile(int fd, uint64_t length) {
     while (rc != 0 && errno == EINTR);
     return rc == 0 || failedOn(FileOp::Write, fd);
 }
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool synced = !injected(FileOp::Flush) && fsync(fd) == 0;
+    if (!synced)
+        failedOn(FileOp::Flush, fd);
+    CloseFile(fd);
+    return synced;
+}
+
+void SetWriteBarrier(WriteBarrier barrier) { state().barrier = barrier; }
+
+void ArmWriteBarrier(bool armed) { state().barrierArmed.store(armed, std::memory_order_relaxed); }
 
 std::optional<FileFailure> FirstFileFailure() {
     State& s = state();

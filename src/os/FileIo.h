@@ -32,6 +32,19 @@ bool onLocalFileSystem(int fd);
 bool SyncFile(int fd);
 // Sets the file's length; counts as a write.
 bool TruncateFile(int fd, uint64_t length);
+// Makes the folder's entries (files made, renamed or removed in it) reach
+// the disk (fsync of the folder); counts as a flush.
+bool SyncFolder(const std::string& folder);
+
+// The order of writes a caller keeps (the engine's undo journal): once
+// armed, every write and truncation through this layer first calls the
+// barrier with the file's descriptor and the path it was opened by, and is
+// refused (as a failed write) when the barrier says false. Disarmed, a write
+// pays one relaxed load for it. The barrier may itself write through this
+// layer; its own files it lets pass.
+using WriteBarrier = bool (*)(int fd, const std::string& path);
+void SetWriteBarrier(WriteBarrier barrier);
+void ArmWriteBarrier(bool armed);
 
 struct FileFailure {
     FileOp op;

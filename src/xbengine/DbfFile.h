@@ -134,8 +134,9 @@ public:
     // flush or close.
     int appendRecord(const char* buf, int lockTimeoutMs, uint32_t* recNo);
     // Writes the records held back (exclusive use); false when the file
-    // could not be written, and the held-back records are then gone.
-    bool writeHeldBack() { return writeAppended(); }
+    // could not be written, and the held-back records are then gone. Those
+    // a document scope keeps back wait for its end (writeKeptBack).
+    bool writeHeldBack() { return keepingBack_ || writeAppended(); }
 
     // The table's append lock, held by a caller across several calls (to
     // read the last number and append the next one, say). While this open
@@ -166,10 +167,23 @@ public:
     // it, is kept through unlocks until releaseScopeHolds.
     void holdForScope(uint32_t recNo);
     void releaseScopeHolds();
+    // The records whose locks this open keeps for the scope.
+    std::vector<uint32_t> scopeHeldRecords() const;
 
     // Reads the header again and drops what was read ahead, after the file
     // was written behind this open's back (a table written back whole).
     bool reload();
+
+    // Inside a journaled document scope, a shared open keeps the records it
+    // overwrites or appends in memory (this open reads them from there) and
+    // writes them, with the count, only once the scope's journal is on the
+    // disk: no change reaches the file before its undo, whoever flushes the
+    // file meanwhile (Journal.h). Appends kept back hold the slots after the
+    // file's last record locked. writeKeptBack writes what is kept (false
+    // when some could not be written: it is gone); dropKeptBack forgets it.
+    bool writeKeptBack();
+    void dropKeptBack();
+    bool keepsBack() const { return keepingBack_; }
 
 private:
     DbfFile() = default;
@@ -198,6 +212,9 @@ private:
     // REQUIRES: exclusive use, this open holds the append lock, or yield.
     int appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo);
     uint32_t countFromHeader();
+    bool keepBack(uint32_t recNo, int offset, int length, const char* bytes);
+    // Writes the bytes into the file now, telling shared readers.
+    bool writeInPlace(uint32_t recNo, int offset, int length, const char* bytes);
     // Writes the record appended last and its count; false (and the record
     // gone) when the file could not be written.
     bool writeAppended();
@@ -242,6 +259,10 @@ private:
     // written in one go: the last appendPending_ records, up to count_.
     std::vector<char> appendImage_;
     uint32_t appendPending_ = 0;
+    // What a document scope keeps back: whole records overwritten, by
+    // number; keepingBack_ also when appends are held back for it.
+    std::map<uint32_t, std::string> keptBack_;
+    bool keepingBack_ = false;
     bool heldBack(uint32_t recNo) const { return recNo <= count_ && count_ - recNo < appendPending_; }
     char* heldRecord(uint32_t recNo) {
         return appendImage_.data() + static_cast<size_t>(appendPending_ - 1 - (count_ - recNo)) * recordSize_;
