@@ -20,6 +20,7 @@
 #include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/MappedCopy.h"
+#include "os/ProcessId.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/FieldValue.h"
 #include "xbengine/Journal.h"
@@ -507,12 +508,19 @@ bool DbfFile::keepBack(uint32_t recNo, int offset, int length, const char* bytes
     }
     std::memcpy(kept->second.data() + offset, bytes, length);
     keepingBack_ = true;
+    keptBy_ = os::processId();
     return true;
 }
 
 bool DbfFile::writeKeptBack() {
     if (!keepingBack_)
         return true;
+    // A child forked inside the scope closes the tables it inherited: what
+    // they keep back is its parent's to write.
+    if (keptBy_ != os::processId()) {
+        dropKeptBack();
+        return true;
+    }
     const std::map<uint32_t, std::string> kept = std::move(keptBack_);
     keptBack_.clear();
     keepingBack_ = false;
@@ -703,6 +711,7 @@ int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uin
     if (keepBack) {
         // Held back with the scope's other changes, its slot kept locked.
         keepingBack_ = true;
+        keptBy_ = os::processId();
         JournalKeptBack(static_cast<size_t>(recordSize_));
         *recNo = newRecNo;
         return AppendDone;

@@ -263,6 +263,7 @@ private:
     // number; keepingBack_ also when appends are held back for it.
     std::map<uint32_t, std::string> keptBack_;
     bool keepingBack_ = false;
+    int keptBy_ = 0;  // the process that keeps it back
     bool heldBack(uint32_t recNo) const { return recNo <= count_ && count_ - recNo < appendPending_; }
     char* heldRecord(uint32_t recNo) {
         return appendImage_.data() + static_cast<size_t>(appendPending_ - 1 - (count_ - recNo)) * recordSize_;

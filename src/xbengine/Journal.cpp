@@ -443,6 +443,7 @@ struct JournalState {
     std::string scratchReal;
     std::string scopeFolder;  // the folder as the scope began
     bool active = false;   // inside an outermost scope, with a folder
+    pid_t scopeOwner = 0;  // the process that began it (a forked child is in none)
     bool undoing = false;  // a rollback is writing: nothing is journaled
     int fd = -1;
     std::string path;
@@ -1071,7 +1072,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
 bool JournalKeepsBack(const DbfFile& file) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.active && !s.undoing && !Facts(s, file.path()).scratch;
+    return s.active && s.scopeOwner == os::processId() && !s.undoing && !Facts(s, file.path()).scratch;
 }
 
 bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image) {
@@ -1133,7 +1134,7 @@ bool JournalWriteKeptBack() {
 void JournalForget(DbfFile& file) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.holders.erase(&file) == 0 || !s.active)
+    if (s.holders.erase(&file) == 0 || !s.active || s.scopeOwner != os::processId())
         return;
     const std::vector<uint32_t> held = file.scopeHeldRecords();
     if (held.empty())
@@ -1147,6 +1148,8 @@ bool JournalHeldByScope(const DbfFile& file, uint32_t recNo) {
         return false;
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
+    if (s.scopeOwner != os::processId())
+        return false;
     auto held = s.closedHolds.find(file.path());
     return held != s.closedHolds.end() && held->second.count(recNo) > 0;
 }
@@ -1160,6 +1163,7 @@ void JournalBegin() {
         s.facts.clear();
     s.scopeFolder = s.folder;
     s.active = !s.folder.empty();
+    s.scopeOwner = os::processId();
 }
 
 bool JournalPrepare(const std::string& path) {
