@@ -255,6 +255,7 @@ private:
     enum LockKeeper : uint8_t { KeptByCaller = 1, KeptByScope = 2 };
     std::map<uint32_t, uint8_t> locks_;
     bool appendLockHeld_ = false;
+    bool appendLockTaken_ = false;  // held through the system's lock, not the scope's slot
     // Records appended and not yet in the file, then the end-of-file byte,
     // written in one go: the last appendPending_ records, up to count_.
     std::vector<char> appendImage_;
