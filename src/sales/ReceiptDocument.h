@@ -52,7 +52,9 @@ public:
     // receipt index points at another receipt, or another workstation
     // deleted the receipt meanwhile; false, with the error shown, when
     // writing failed part-way. The postings are the difference to the
-    // figures stored when the save begins, whoever stored them.
+    // figures stored when the save begins, whoever stored them; a receipt
+    // saved with another date takes its rows posted so far to that date, as
+    // the balance rebuild would post it.
     bool SaveReceipt();
     // Deletes the stored receipt on screen with its lines, lab orders,
     // stock and postings, then starts a new receipt. False, with the
@@ -87,7 +89,9 @@ private:
     // with the receipt named, when another workstation deleted it meanwhile,
     // or with the lock message when it is held.
     bool lockStored(TRecordLocks& Locks, const std::string& Number);
-    void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines);
+    // StoredOn: the date the receipt's ledger rows carry so far.
+    void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines,
+                           TDateTime StoredOn);
     void updateSalesMasterRecord(const LedgerPostings::TReceiptFigures& Now);
     void updateItemTable(const std::vector<TLine>& Lines);
     void updateSalesDetailTable(const std::vector<TLine>& Lines);
