@@ -8,6 +8,7 @@
 #include "app/DocumentFields.h"
 #include "app/DocumentScope.h"
 #include "app/DocumentTables.h"
+#include "app/PatientExams.h"
 #include "app/RecordLocks.h"
 #include "app/ReceiptNumbers.h"
 #include "app/ScratchTables.h"
@@ -352,6 +353,15 @@ bool TReceiptDocument::checkDates() {
     return true;
 }
 
+bool TReceiptDocument::checkExam() {
+    TTable* temp1 = module_.Temp1Table;
+    const std::string exam = temp1->FieldByName("Incident")->AsString();
+    if (PatientExams::ofPatient(module_, temp1->FieldByName("PatID")->AsString(), exam))
+        return true;
+    ShowMessage(PatientExams::notOfPatient(exam) + " Nothing was saved.");
+    return false;
+}
+
 bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number) {
     TTable* sales = module_.SalesTable;
     const int recNo = module_.SalesXbase->RecNo();
@@ -369,7 +379,7 @@ bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number
 bool TReceiptDocument::SaveReceipt() {
     if (!DocumentTables::Ready(documentTables(), "The receipt was not saved."))
         return false;
-    if (!checkDates())
+    if (!checkDates() || !checkExam())
         return false;
     TTable* sales = module_.SalesTable;
     TTable* temp1 = module_.Temp1Table;
