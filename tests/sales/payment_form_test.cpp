@@ -302,7 +302,7 @@ TEST_F(PaymentFormTest, ARefusedAmountCorrectedLetsTheApplyColumnReachTheDistrib
         script.Answer(mrOk);
         leave();
         ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_NE(script.Shown()[0].Text.find("is not a valid"), std::string::npos) << script.Shown()[0].Text;
+        EXPECT_EQ(script.Shown()[0].Text, "Payment/Refund takes an amount like 1234.56, at most 9,999,999.99.");
         EXPECT_EQ(form->ActiveControl(), form->PaymentAppliedDBEdit);
     }
 

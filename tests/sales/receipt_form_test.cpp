@@ -222,7 +222,7 @@ TEST_F(ReceiptFormTest, LettersInQuantityShowTheConversionMessageAndKeepTheLine)
         grid->SendChar(c);
     grid->SetSelectedIndex(1);
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_NE(script.Shown()[0].Text.find("is not a valid"), std::string::npos) << script.Shown()[0].Text;
+    EXPECT_EQ(script.Shown()[0].Text, "Qty takes a number like 1.5, at most 999.99.");
     EXPECT_EQ(Cents::read(module->Temp2Table->FieldByName("Cost")), Currency(100));
     EXPECT_EQ(shown(form->TotalLabel), "$105.00");
     grid->DataLink()->Reset();
