@@ -252,6 +252,7 @@ void TDBDataSet::InternalInitFieldDefs() {
         if (type == ftUnknown) continue;
         // A number's size is its width in the record.
         int size = type == ftString || type == ftFloat || type == ftCurrency ? desc.iUnits1 : 0;
+        if (type == ftSmallint) size = engine().StoredIntegerWidth(handle_, desc.iFldNum);
         TFieldDef& def = FieldDefs().Add(std::string(desc.szName, strnlen(desc.szName, sizeof desc.szName)), type,
                                          size, false);
         def.SetFieldNo(desc.iFldNum);

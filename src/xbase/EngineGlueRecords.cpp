@@ -321,6 +321,11 @@ bool TEngineGlue::StoredNumberSpan(hDBICur hCursor, uint16_t iField, uint16_t& i
     return storedSpan(hCursor, iField, fldFLOAT, iOffset, iWidth);
 }
 
+uint16_t TEngineGlue::StoredIntegerWidth(hDBICur hCursor, uint16_t iField) {
+    uint16_t offset = 0, width = 0;
+    return storedSpan(hCursor, iField, fldINT16, offset, width) ? width : 0;
+}
+
 bool TEngineGlue::storedSpan(hDBICur hCursor, uint16_t iField, uint16_t logicalType, uint16_t& iOffset,
                              uint16_t& iWidth) {
     iOffset = iWidth = 0;

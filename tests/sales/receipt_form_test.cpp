@@ -13,6 +13,7 @@
 #include "sales/PaymentForm.h"
 #include "sales/ReceiptSettings.h"
 #include "sales/TaxRateDlg.h"
+#include "support/Keyboard.h"
 #include "ui/DBCtrls.h"
 #include "ui/Menus.h"
 
@@ -276,7 +277,7 @@ TEST_F(ReceiptFormTest, TheGridSwallowsTypingInAmountAndFlipsTaxWithTheTotals) {
     EXPECT_EQ(shown(form->TotalLabel), "$105.00");
 }
 
-TEST_F(ReceiptFormTest, LettersInQuantityShowTheConversionMessageAndKeepTheLine) {
+TEST_F(ReceiptFormTest, ATextInQuantityThatIsNoNumberIsRefusedInItsCellAndKeepsTheLine) {
     choosePatient("7");
     fillLine("FRAME1");
     TQmDBGrid* grid = form->LineItemDBGrid;
@@ -285,13 +286,14 @@ TEST_F(ReceiptFormTest, LettersInQuantityShowTheConversionMessageAndKeepTheLine)
     TDialogScript script;
     script.Answer(mrOk);
     // A letter is refused at the key; a text that is no number, when the
-    // cell is left.
+    // cell is left, and the cell keeps the user.
     grid->SendChar('x');
     for (char c : std::string("1.2.3"))
         grid->SendChar(c);
-    grid->SetSelectedIndex(1);
+    pressTab();
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_NE(script.Shown()[0].Text.find("is not a valid"), std::string::npos) << script.Shown()[0].Text;
+    EXPECT_EQ(script.Shown()[0].Text, "Qty takes a number like 1.5, at most 999.99.");
+    EXPECT_EQ(grid->SelectedField()->FieldName(), "Qty");
     EXPECT_EQ(Cents::read(module->Temp2Table->FieldByName("Cost")), Currency(100));
     EXPECT_EQ(shown(form->TotalLabel), "$105.00");
     grid->DataLink()->Reset();

@@ -41,6 +41,7 @@
 #include "shell/LogoMain.h"
 #include "shell/ProgramForms.h"
 #include "support/BooksChecker.h"
+#include "support/Keyboard.h"
 #include "support/PageImages.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedRoot.h"
@@ -234,6 +235,7 @@ protected:
 };
 
 TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
+    const std::string RefusedPrice = "Price takes an amount like 1234.56, at most 9,999,999.99.";
     // First start: no company yet; the window's first activation asks. The
     // user declines the question and the open dialog, then makes the
     // company from the File menu.
@@ -411,13 +413,24 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             typeCode("FR200");
             grid->SendKey(VK_DOWN);
             typeCode("FR200");
+            // A price typed the European way is refused naming its cell; Tab
+            // keeps the user in the cell until the price is corrected.
+            grid->SetFocus();
+            grid->SetSelectedIndex(3);
+            typeKeys("1.234,56");
+            pressTab();
+            pressTab();
+            EXPECT_EQ(grid->SelectedField()->FieldName(), "Price");
+            typeKeys("129");
+            pressTab();
+            EXPECT_EQ(grid->SelectedField()->FieldName(), "Cost");
             grid->SetSelectedIndex(0);
             grid->SendChar('2');
             grid->SendChar('\r');
             EXPECT_EQ(Trim(receipt->TotalLabel->Caption()), "$415.06");
             picture(receipt, "shop-day-receipt");
             receipt->PrintBitBtn->Click();
-        });
+        }, {RefusedPrice, RefusedPrice});
         EXPECT_EQ(BooksChecker::CountWhere(data(), "SalesDtl.dbf", "QTY", "1.00"), 1) << "the blank Qty stored as 1";
         EXPECT_EQ(main->StatusBar1->SimpleText().rfind("Printed to " + printFolder(), 0), 0u)
             << main->StatusBar1->SimpleText();
@@ -458,9 +471,9 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             fill(payment.CheckNoDBEdit, "1042");
             fill(payment.TenderedDBEdit, "150.00");
             payment.PaymentDBGrid->SetFocus();
-            for (char c : std::string("150"))
-                payment.PaymentDBGrid->SendChar(c);
-            payment.PaymentDBGrid->SendKey(VK_RETURN);
+            typeKeys("150");
+            pressEnter();
+            EXPECT_EQ(payment.TotalDistributionEdit->Text(), "$150.00") << "Enter counts the amount under APPLY";
             KeepPicture(renderControl(&payment), "shop-day-check-payment");
             payment.SaveBtn->Click();
             payment.Close();
