@@ -210,6 +210,11 @@ private:
     DBIResult stepToAccepted(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
                              Step StepOnce);
     DBIResult writeRecord(TDbiWorkArea& Area, uint8_t* pRecBuf);
+    // Before a call that writes or opens a file: the file failure its error
+    // message may name (os::FirstFileFailure) is one this call meets, not an
+    // earlier one. A document scope keeps its first failure for its own
+    // message, so within one nothing is forgotten.
+    static void startFileCall();
     // Why the engine refused to write the current record.
     DBIResult writeRefusal();
     // Whether an index file stayed locked by another user (the refusal's

@@ -161,7 +161,7 @@ TEST_F(TypedMoneyTest, AReceiptDateItCannotCarryIsRefusedWithNothingWrittenAndNo
     const Case cases[] = {
         {"", "30", "Enter a date in the Date box. Nothing was saved."},
         {"12/31/9999", "30", "The Date box plus the Terms box gives a due date outside the calendar. Nothing was saved."},
-        {"02/30/2024", "30", "'02/30/2024' is not a valid date"},
+        {"02/30/2024", "30", "'02/30/2024' is not a valid date. Type a date like " + DateToStr(Date()) + "."},
     };
     const auto before = companyFiles();
     for (const Case& c : cases) {

@@ -345,11 +345,13 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Recall.dbf", "REASON", "Eye Exam"), 1);
     }
 
-    // An appointment for Mary Jones at half past ten.
+    // An appointment for Mary Jones at half past ten: "10:30" is refused
+    // with the form the box takes, then typed as it asks.
     {
         TDialogScript script;
         script.Answer(withAct([](TForm& Dialog) {
             auto& item = dynamic_cast<TScheduleItemDlg&>(Dialog);
+            fill(item.TimeDBEdit, "10:30");
             fill(item.TimeDBEdit, "10:30A");
             item.ClientDBLookupCombo->SetFocus();
             item.ClientDBLookupCombo->SendKey(VK_DOWN, {ssAlt});
@@ -365,7 +367,7 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             schedule->NewBitBtn->Click();
             picture(schedule, "shop-day-schedule");
             schedule->Close();
-        });
+        }, {"Type a time like 10:30A.  Use escape key to abandon changes."});
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Schedule.dbf", "CLIENT", "JONES, MARY"), 1);
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Schedule.dbf", "NOTE", "Contact lens fitting"), 1);
     }
