@@ -1,10 +1,13 @@
 #pragma once
-// The engine's document scope: while one is open, a commit writes its records
-// (so other workstations see them at once) but leaves the wait for the disk to
-// the end of the scope, where every file the scope touched is flushed once.
-// Scopes nest; only the outermost end flushes. Outside a scope every flush
-// reaches the disk before it returns, as before. With a journal folder set,
-// the scope is also journaled, so it can be undone whole (Journal.h).
+// The engine's document scope: while one is open, a commit leaves the wait
+// for the disk to the end of the scope, where every file the scope touched
+// is flushed once. Scopes nest; only the outermost end flushes. Outside a
+// scope every flush reaches the disk before it returns. With a journal
+// folder set, the scope is also journaled, so it can be undone whole: its
+// undo reaches the disk before any of its changes, which its tables keep
+// back and its index files gather until the end, so other workstations see
+// them when it commits and nothing of them before (Journal.h). Without one,
+// its records are written at once.
 #include <cstdint>
 
 namespace xb {
@@ -25,10 +28,12 @@ void beginDurableScope();
 // Whether a scope is open: index changes are then gathered to its end
 // (NsxFile::beginGather), and written there before the files are flushed.
 bool inDurableScope();
-// Ends one level; the outermost flushes the journal (Journal.h), then starts
-// the write-back of every noted file, then flushes each once, side by side
-// on threads kept for the purpose, and returns when all are on disk. False
-// when a flush failed (the scope is ended all the same).
+// Ends one level. The outermost brings the journal to the disk (Journal.h),
+// writes the records kept back and the gathered index pages, starts the
+// write-back of every noted file, then flushes each once, side by side on
+// threads kept for the purpose; once all are on disk the journal is emptied
+// and the scope's record locks go. False when a write or a flush failed
+// (the scope is ended all the same; rollbackDurableScope undoes it).
 bool endDurableScope();
 // Ends every level and undoes what the scope wrote (see Journal.h); also
 // after an end whose flush failed. False when some change could not be
