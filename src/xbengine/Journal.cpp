@@ -457,6 +457,9 @@ struct JournalState {
     // Tables some of whose kept-back records could not be written: their
     // tags hold changes the table lost, and are built anew by the rollback.
     std::set<std::string> unwritten;
+    // Tables the scope emptied, their whole copy in the journal: what is
+    // appended to them needs no entry of its own.
+    std::unordered_set<std::string> emptied;
     // Records kept locked for the scope by opens closed inside it, by path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> closedHolds;
     std::string message;
@@ -822,6 +825,7 @@ void Discard(JournalState& s, bool remove) {
     s.keptBack = 0;
     s.unwritten.clear();
     s.closedHolds.clear();
+    s.emptied.clear();
     anyClosedHolds = false;
     s.unflushed = false;
     os::ArmWriteBarrier(false);
@@ -977,7 +981,9 @@ bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image) {
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
         return true;
-    if (!Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
+    // A table the scope emptied is put back whole from its copy.
+    if (!s.emptied.count(file.path()) &&
+        !Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
         return false;
     s.touched[file.path()].insert(recNo);
     Hold(s, file, recNo);
@@ -1020,6 +1026,7 @@ bool JournalBeforeZap(DbfFile& file) {
             s.bytes += head.size() + size + sizeof sum;
             ++s.flushes;
             s.entries.push_back(std::move(e));
+            s.emptied.insert(file.path());
         }
     }
     os::CloseFile(fd);
@@ -1078,7 +1085,7 @@ bool JournalKeepsBack(const DbfFile& file) {
 bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.active || s.undoing)
+    if (!s.active || s.undoing || s.emptied.count(file.path()))
         return true;
     // The newest fingerprint is the one the slot will hold; recovery takes
     // back the record when it holds any of them.
