@@ -124,8 +124,10 @@ public:
 
     // Appends buf as a new record under the append lock (in shared use the
     // table's append lock, then the lock of the slot after the last record):
-    // the record is written before the header count that makes it visible.
-    // In shared use the new record is left locked. Returns an AppendRefusal.
+    // the record is written before the header count that makes it visible
+    // (inside a journaled document scope both wait for its end, see
+    // writeKeptBack). In shared use the new record is left locked. Returns
+    // an AppendRefusal.
     //
     // In exclusive use new records are held back and reach the file, with
     // their count, in runs of up to 64 KiB (so a record appended and then

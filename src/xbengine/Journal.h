@@ -145,7 +145,8 @@ bool JournalPrepare(const std::string& path);
 
 // Scope ends, called by the durable scope. REQUIRES: the outermost scope.
 void JournalBegin();
-// The data files are on disk: the journal goes, then the locks.
+// The data files are on disk: the journal is emptied on the disk, then the
+// scope's locks go.
 bool JournalCommit();
 // Undoes the scope's changes; false when some could not be undone (the
 // journal then stays, for recovery to try again).
