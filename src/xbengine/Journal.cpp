@@ -650,7 +650,7 @@ void DropSpare(JournalState& s) {
     if (s.spare < 0)
         return;
     if (s.spareOwner == os::processId())
-        unlink(s.sparePath.c_str());  // before the lock goes with the descriptor
+        os::RemoveFile(s.sparePath);  // before the lock goes with the descriptor
     os::CloseFile(s.spare);
     s.spare = -1;
 }
@@ -663,10 +663,10 @@ JournalState::~JournalState() { DropSpare(*this); }
 bool KeepAsSpare(JournalState& s) {
     if (s.fd < 0 || s.size > SpareLimit)
         return false;
-    // Not the counted write of the file layer: a failure here loses no data,
+    // Not a counted write of the file layer: a failure here loses no data,
     // the journal is then removed instead.
     const std::string zeros(static_cast<size_t>(s.size), '\0');
-    if (pwrite(s.fd, zeros.data(), zeros.size(), 0) != static_cast<ssize_t>(zeros.size()))
+    if (!os::WriteUncountedAt(s.fd, zeros.data(), zeros.size(), 0))
         return false;
     s.spare = s.fd;
     s.sparePath = s.path;
@@ -719,7 +719,7 @@ bool EnsureOpen(JournalState& s) {
     // Locked before the recovery lock goes: recovery never sees it unlocked.
     if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0)) {
         os::CloseFile(fd);
-        unlink(s.path.c_str());
+        os::RemoveFile(s.path);
         return false;
     }
     s.fd = fd;
@@ -730,7 +730,7 @@ bool EnsureOpen(JournalState& s) {
 void Discard(JournalState& s, bool remove) {
     if (s.fd >= 0) {
         if (remove)
-            unlink(s.path.c_str());  // before the lock goes with the descriptor
+            os::RemoveFile(s.path);  // before the lock goes with the descriptor
         os::CloseFile(s.fd);
         s.fd = -1;
     }
@@ -1212,7 +1212,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
             state().undoing = false;
         }
         if (undone) {
-            unlink(path.c_str());
+            os::RemoveFile(path);
             if (!undo.empty())
                 messages.push_back(message.empty() ? UnnamedMessage : message);
         } else {
