@@ -26,7 +26,6 @@
 
 #include "MoneyFixture.h"
 
-#include "app/IndexCatalog.h"
 #include "os/Paths.h"
 #include "sales/SkuLabelQueue.h"
 #include "support/TempDir.h"
@@ -90,23 +89,6 @@ struct Workstation {
     std::string said() const { return fileText(output); }
     int labels() const { return static_cast<int>(countOf(fileText(root + "/temp/SkuLabel.dat"), "\r\n")); }
 };
-
-// Every record number of each tag of a table in key order, deleted records included.
-std::map<std::string, std::vector<int>> tagOrders(const std::string& table) {
-    std::map<std::string, std::vector<int>> orders;
-    if (xb_Use(table.c_str(), "CHECKED", XB_SHARED, XB_DRIVER_NSX) == 0)
-        return orders;
-    const int deleted = xb_SetDeleted(XB_OFF);
-    for (int order = 1; order <= static_cast<int>(xb_SysProp(XB_SP_TAG_COUNT, 0)); ++order) {
-        xb_SetOrder(order);
-        std::vector<int>& recNos = orders[xb_TagName(order)];
-        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
-            recNos.push_back(xb_RecNo());
-    }
-    xb_SetDeleted(deleted);
-    xb_Close();
-    return orders;
-}
 
 // Every number in the field of the table, deleted records included, that occurs twice.
 std::vector<std::string> twice(const std::string& table, const char* field) {
@@ -222,21 +204,8 @@ TEST_F(CrashTest, WorkstationsKilledAtRandomLeaveEveryDocumentWholeOrAbsent) {
         EXPECT_EQ(BooksChecker::Check(folder), std::vector<std::string>{});
         closeCompany();
 
-        for (const auto& table : IndexCatalog::Tables()) {
-            const std::string path = os::MapPath(folder + "/" + table.FileName);
-            if (!std::filesystem::exists(path))
-                continue;
-            // The table and its memo file, without its index, built anew.
-            TempDir fresh;
-            const std::string stem = UpperCase(std::filesystem::path(path).stem().string());
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-                if (UpperCase(entry.path().stem().string()) == stem &&
-                    UpperCase(entry.path().extension().string()) != ".NSX")
-                    std::filesystem::copy_file(entry.path(), fresh.file(entry.path().filename().string()));
-            CompanyFixture::BuildIndex(fresh.path(), table.FileName);
-            EXPECT_EQ(tagOrders(path), tagOrders(os::MapPath(fresh.path() + "/" + table.FileName)))
-                << table.FileName << " holds tags other than a fresh build";
-        }
+        EXPECT_EQ(CompanyFixture::TagsUnlikeFreshBuild(folder), std::vector<std::string>{})
+            << "tags other than a fresh build";
         for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"}, {"Pymt.dbf", "ID"}, {"Deposit.dbf", "ID"}})
             EXPECT_EQ(twice(folder + "/" + file, field), std::vector<std::string>{});
         if (HasFailure())

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "app/IndexCatalog.h"
@@ -10,8 +11,10 @@
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "base/IniFiles.h"
+#include "base/SysUtils.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
+#include "support/TempDir.h"
 #include "xbase/EngineGlue.h"
 #include "xbase/FTS32.h"
 #include "xbase/Xbase.h"
@@ -106,6 +109,61 @@ void DeleteRecords(const std::string& DataDirectory, const std::string& FileName
         }
         xb_Commit();
     });
+}
+
+namespace {
+
+// Every record number of each tag of a table in key order, deleted records included.
+std::map<std::string, std::vector<int>> tagOrders(const std::string& Table) {
+    std::map<std::string, std::vector<int>> orders;
+    const int previous = xb_Select(0);
+    if (xb_Use(Table.c_str(), "CHECKED", XB_SHARED, XB_DRIVER_NSX) == 0) {
+        xb_Select(previous);
+        return orders;
+    }
+    const int deleted = xb_SetDeleted(XB_OFF);
+    for (int order = 1; order <= static_cast<int>(xb_SysProp(XB_SP_TAG_COUNT, 0)); ++order) {
+        xb_SetOrder(order);
+        std::vector<int>& recNos = orders[xb_TagName(order)];
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
+            recNos.push_back(xb_RecNo());
+    }
+    xb_SetDeleted(deleted);
+    xb_Close();
+    xb_Select(previous);
+    return orders;
+}
+
+}  // namespace
+
+std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> unlike;
+    for (const TIndexedTable& table : IndexCatalog::Tables()) {
+        const std::string path = os::MapPath(DataDirectory + "/" + table.FileName);
+        if (!fs::exists(path))
+            continue;
+        // The table and its memo file, without its index, built anew.
+        const TempDir freshFolder;
+        const std::string& fresh = freshFolder.path();
+        const std::string stem = UpperCase(fs::path(path).stem().string());
+        for (const fs::directory_entry& entry : fs::directory_iterator(DataDirectory))
+            if (entry.is_regular_file() && UpperCase(entry.path().stem().string()) == stem &&
+                UpperCase(entry.path().extension().string()) != ".NSX")
+                fs::copy_file(entry.path(), fresh + "/" + entry.path().filename().string());
+        BuildIndex(fresh, table.FileName);
+        const auto built = tagOrders(os::MapPath(fresh + "/" + table.FileName));
+        const auto held = tagOrders(path);
+        for (const auto& [tag, order] : built) {
+            auto found = held.find(tag);
+            if (found == held.end() || found->second != order)
+                unlike.push_back(std::string(table.FileName) + " tag " + tag);
+        }
+        for (const auto& [tag, order] : held)
+            if (!built.count(tag))
+                unlike.push_back(std::string(table.FileName) + " tag " + tag + " (not in the catalogue)");
+    }
+    return unlike;
 }
 
 void AddMoneyFixture(const std::string& DataDirectory) {

@@ -26,6 +26,10 @@ void BuildIndex(const std::string& DataDirectory, const std::string& FileName);
 void AppendRows(const std::string& DataDirectory, const std::string& FileName, const std::vector<Row>& Rows);
 // Marks the records deleted.
 void DeleteRecords(const std::string& DataDirectory, const std::string& FileName, const std::vector<int>& RecNos);
+// Every tag of the folder's tables that does not list the records (deleted
+// ones too) in the order a fresh build of the table's index does, named
+// ("Sales.dbf tag Receipt"). REQUIRES: no work area has the tables open.
+std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory);
 
 // The money fixture: patients 7 and 8, the items "FRAME1" (taxed), "EXAM"
 // (untaxed) and "LENS1" (controlled, 10 on hand), and a sales tax rate of
