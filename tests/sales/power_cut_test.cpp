@@ -81,31 +81,35 @@ public:
     }
 
     // Waits until the trace holds, after what earlier waits found, a call
-    // that Wanted accepts.
-    void waitUntil(const std::function<bool(const Call&)>& Wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // that Wanted accepts; false when none came Within.
+    bool waitUntil(const std::function<bool(const Call&)>& Wanted,
+                   std::chrono::milliseconds Within = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + Within;
         for (;;) {
             while (next_ < seen_.size())
                 if (Wanted(seen_[next_++]))
-                    return;
+                    return true;
             for (Call& c : reader_.More())
                 seen_.push_back(std::move(c));
             if (next_ == seen_.size()) {
                 if (std::chrono::steady_clock::now() > deadline)
-                    throw std::runtime_error(name_ + " waited in vain");
+                    return false;
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         }
     }
     void waitFor(const std::string& Note) {
-        waitUntil([&](const Call& c) { return c.kind == os::TraceKind::Note && c.name == Note; });
+        if (!waitUntil([&](const Call& c) { return c.kind == os::TraceKind::Note && c.name == Note; }))
+            throw std::runtime_error(name_ + " waited in vain for \"" + Note + "\"");
     }
-    // Another process's write to the file named Name.
-    void waitForWriteOf(const std::string& Name) {
+    // Another process's write to the file named Name, for a while.
+    void waitAWhileForWriteOf(const std::string& Name) {
         const int self = static_cast<int>(getpid());
-        waitUntil([&](const Call& c) {
-            return c.kind == os::TraceKind::Write && c.pid != self && fs::path(c.name).filename() == Name;
-        });
+        waitUntil(
+            [&](const Call& c) {
+                return c.kind == os::TraceKind::Write && c.pid != self && fs::path(c.name).filename() == Name;
+            },
+            std::chrono::seconds(2));
     }
 
 private:
@@ -138,7 +142,8 @@ const PowerCutCase Cases[] = {
      // B holds the receivables account first, so A writes the receipt, its
      // lines and its first postings and then waits for B, which commits
      // meanwhile: B's flushes of the sales table and the ledger take A's
-     // changes to the disk with them.
+     // changes to the disk with them, unless A keeps them to itself until
+     // its end (then B does not see A's postings and goes on after a while).
      [](Side& a) {
          TShopDocuments& shop = a.open();
          a.module().XbaseEnv1->SetLockTimeout(60000);
@@ -157,7 +162,7 @@ const PowerCutCase Cases[] = {
          scope.LockFirst({{b.module().AccountTable, accountRecord(b.module(), 4)}});
          b.say("holds account 4");
          b.waitFor("A saving");
-         b.waitForWriteOf("Acct.dbf");
+         b.waitAWhileForWriteOf("Acct.dbf");
          const bool paid = shop.savePayment();
          scope.end();
          b.saved(paid, "payment " + shop.paymentID());
@@ -169,11 +174,12 @@ const PowerCutCase Cases[] = {
              throw std::runtime_error("no receipt");
          const bool saved = shop.saveReceipt();
          a.saved(saved, "receipt " + shop.receiptNumber());
+         a.say("done");
          a.waitFor("B done");
      },
      [](Side& b) {
          TShopDocuments& shop = b.open();
-         b.waitUntil([](const Call& c) { return c.kind == os::TraceKind::Note && c.name.rfind("A saved", 0) == 0; });
+         b.waitFor("A done");
          if (!shop.startPayment("7"))
              throw std::runtime_error("nothing to pay");
          const bool saved = shop.savePayment();
