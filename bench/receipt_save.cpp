@@ -4,15 +4,20 @@
 // sales record, detail rows, lab orders, stock, ledger rows, account and
 // patient balances. Each receipt is on disk before its save returns: ours
 // through the document scope's one flush of each file it touched; SQLite
-// (WAL, synchronous FULL, prepared statements, the same tables and indexes)
-// through one transaction per receipt. The balances and stock of both sides
-// are compared at the end. Prints
-//   RATIO receipt_save <our seconds> <sqlite seconds> <speedup>
+// (synchronous FULL, prepared statements, the same tables and indexes)
+// through one transaction per receipt, run twice: with its write-ahead log,
+// and with its rollback journal (kept between transactions, as a busy
+// database keeps it), where a change reaches the database file only after
+// its undo is on the disk. The balances and stock of every side are compared
+// at the end. Prints
+//   RATIO receipt_save <our seconds> <sqlite WAL seconds> <speedup>
+//   RATIO receipt_save_rollback <our seconds> <sqlite rollback seconds> <speedup>
 // and, per receipt on our side, the files flushed at the scope's end, the
 // document journal's bytes and flushes, and the time spent waiting for the
 // disk at the scope's end.
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <chrono>
 #include <cstdio>
@@ -275,13 +280,20 @@ struct PeerResult {
     Figures figures;
 };
 
-PeerResult runSqlite(const std::vector<Receipt>& receipts, const std::vector<Item>& items) {
+// JournalMode is "WAL" or "PERSIST" (the rollback journal).
+PeerResult runSqlite(const std::vector<Receipt>& receipts, const std::vector<Item>& items, const char* journalMode) {
     ScratchFolder folder;
     sqlite3* db = nullptr;
     if (sqlite3_open(folder.file("company.db").c_str(), &db) != SQLITE_OK) fail("cannot open sqlite");
     PeerResult result;
     {
-        exec(db, "PRAGMA journal_mode=WAL");
+        {
+            // SQLite answers with the mode it took, which is not always the one asked for.
+            Statement mode(db, (std::string("PRAGMA journal_mode=") + journalMode).c_str());
+            if (sqlite3_step(mode.stmt) != SQLITE_ROW ||
+                strcasecmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.stmt, 0)), journalMode) != 0)
+                fail(std::string("sqlite refused journal_mode=") + journalMode);
+        }
         exec(db, "PRAGMA synchronous=FULL");
         exec(db, schema);
         exec(db, "BEGIN");
@@ -388,16 +400,20 @@ int main() {
         const std::vector<Item> items = catalogue();
         const std::vector<Receipt> receipts = makeReceipts(items);
         const OurResult ours = runOurs(receipts);
-        const PeerResult peer = runSqlite(receipts, items);
+        const PeerResult peer = runSqlite(receipts, items, "WAL");
         compare(ours.figures, peer.figures);
+        const PeerResult rollback = runSqlite(receipts, items, "PERSIST");
+        compare(ours.figures, rollback.figures);
         PrintRatio("receipt_save", ours.seconds, peer.seconds);
+        PrintRatio("receipt_save_rollback", ours.seconds, rollback.seconds);
         std::printf("receipt_save flushes per receipt: %.2f\n", double(ours.flushes) / receiptCount);
         std::printf("receipt_save journal per receipt: %.0f bytes, %.2f flushes\n",
                     double(ours.journalBytes) / receiptCount, double(ours.journalFlushes) / receiptCount);
         // How much of ours is the wait for the disk, beside SQLite's whole save.
-        std::printf("receipt_save wait for the disk per receipt: %.3f ms of %.3f ms (SQLite's whole save %.3f ms)\n",
+        std::printf("receipt_save wait for the disk per receipt: %.3f ms of %.3f ms (SQLite's whole save %.3f ms "
+                    "with WAL, %.3f ms with the rollback journal)\n",
                     1000 * ours.flushSeconds / receiptCount, 1000 * ours.seconds / receiptCount,
-                    1000 * peer.seconds / receiptCount);
+                    1000 * peer.seconds / receiptCount, 1000 * rollback.seconds / receiptCount);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "receipt_save: %s\n", e.what());
         return 1;

@@ -33,6 +33,8 @@ struct State {
     std::mutex mutex;
     std::unordered_map<int, std::string> names;
     std::optional<FileFailure> failure;
+    std::atomic<WriteBarrier> barrier{nullptr};
+    std::atomic<bool> barrierArmed{false};
     std::atomic<int> trace{-1};  // the trace file's descriptor while tracing
 };
 
@@ -75,6 +77,15 @@ bool failed(FileOp op, const std::string& path) {
 }
 
 bool failedOn(FileOp op, int fd) { return failed(op, nameOf(fd)); }
+
+// False when the barrier refuses the write of fd.
+bool passBarrier(int fd) {
+    State& s = state();
+    if (!s.barrierArmed.load(std::memory_order_relaxed))
+        return true;
+    const WriteBarrier barrier = s.barrier.load();
+    return !barrier || barrier(fd, nameOf(fd));
+}
 
 void remember(int fd, const std::string& path) {
     State& s = state();
@@ -213,7 +224,7 @@ bool ReadAt(int fd, void* buf, size_t n, uint64_t offset) {
 }
 
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset) {
-    if (injected(FileOp::Write))
+    if (!passBarrier(fd) || injected(FileOp::Write))
         return failedOn(FileOp::Write, fd);
     return writeAt(fd, buf, n, offset, true);
 }
@@ -253,7 +264,7 @@ bool SyncFile(int fd) {
 }
 
 bool TruncateFile(int fd, uint64_t length) {
-    if (injected(FileOp::Write))
+    if (!passBarrier(fd) || injected(FileOp::Write))
         return failedOn(FileOp::Write, fd);
     int rc;
     do
@@ -266,27 +277,6 @@ bool TruncateFile(int fd, uint64_t length) {
     return true;
 }
 
-bool SyncFolder(const std::string& path) {
-    if (injected(FileOp::Flush))
-        return failed(FileOp::Flush, path);
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return failed(FileOp::Flush, path);
-    if (tracing()) {
-        struct stat folder {};
-        if (fstat(fd, &folder) == 0)
-            traceRecord(headOf(TraceKind::FlushFolder, folder), path);
-    }
-    const bool synced = fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return synced || failed(FileOp::Flush, path);
-}
-
 bool RemoveFile(const std::string& path) {
     struct stat file {};
     const bool known = tracing() && lstat(path.c_str(), &file) == 0;
@@ -296,6 +286,24 @@ bool RemoveFile(const std::string& path) {
         traceName(TraceKind::Remove, path, file);
     return true;
 }
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool refused = injected(FileOp::Flush);
+    if (!refused && tracing())
+        traceFile(TraceKind::FlushFolder, fd, 0, 0);
+    const bool synced = !refused && fsync(fd) == 0;
+    if (!synced)
+        failedOn(FileOp::Flush, fd);
+    CloseFile(fd);
+    return synced;
+}
+
+void SetWriteBarrier(WriteBarrier barrier) { state().barrier = barrier; }
+
+void ArmWriteBarrier(bool armed) { state().barrierArmed.store(armed, std::memory_order_relaxed); }
 
 std::optional<FileFailure> FirstFileFailure() {
     State& s = state();

@@ -27,7 +27,8 @@ bool ReadAt(int fd, void* buf, size_t n, uint64_t offset);
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset);
 // A write that changes no data the caller must keep (a writer's mark, a
 // committed journal emptied): not counted, never made to fail by the seam
-// and not kept as the failure; traced as every write is.
+// and not kept as the failure, nor held back by the write barrier below;
+// traced as every write is.
 bool WriteUncountedAt(int fd, const void* buf, size_t n, uint64_t offset);
 // Whether the file lies on a local file system, where every change to it is
 // made through this machine's kernel: a mapping shows other processes'
@@ -37,12 +38,21 @@ bool onLocalFileSystem(int fd);
 bool SyncFile(int fd);
 // Sets the file's length; counts as a write.
 bool TruncateFile(int fd, uint64_t length);
-// Hands the folder's entries to the disk (fsync of the folder): a file made
-// or removed there is made or gone for good only once this returns. Counts
-// as a flush.
-bool SyncFolder(const std::string& path);
+// Makes the folder's entries (files made, renamed or removed in it) reach
+// the disk (fsync of the folder); counts as a flush.
+bool SyncFolder(const std::string& folder);
 // Removes the file's name from its folder (unlink); false when it could not.
 bool RemoveFile(const std::string& path);
+
+// The order of writes a caller keeps (the engine's undo journal): once
+// armed, every write and truncation through this layer first calls the
+// barrier with the file's descriptor and the path it was opened by, and is
+// refused (as a failed write) when the barrier says false. Disarmed, a write
+// pays one relaxed load for it. The barrier may itself write through this
+// layer; its own files it lets pass.
+using WriteBarrier = bool (*)(int fd, const std::string& path);
+void SetWriteBarrier(WriteBarrier barrier);
+void ArmWriteBarrier(bool armed);
 
 struct FileFailure {
     FileOp op;

@@ -20,6 +20,7 @@
 #include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/MappedCopy.h"
+#include "os/ProcessId.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/FieldValue.h"
 #include "xbengine/Journal.h"
@@ -113,6 +114,7 @@ std::string Upper(std::string s) {
 
 DbfFile::~DbfFile() {
     JournalForget(*this);
+    writeKeptBack();
     writeAppended();
     unmapFile();
     if (stampMap_)
@@ -286,7 +288,9 @@ uint32_t DbfFile::countFromHeader() {
 }
 
 uint32_t DbfFile::recordCount() {
-    if (shared()) {
+    // Appends kept back for a document scope hold the slot after the file's
+    // last record: the file's count cannot move meanwhile.
+    if (shared() && !(keepingBack_ && appendPending_)) {
         // The count is written as any write of the file, which a reader at
         // that moment may see part of: a count read higher than the file
         // holds is cut to its records, and one lower than seen before (a
@@ -306,8 +310,14 @@ bool DbfFile::readRecordAs(uint32_t recNo, char* buf, bool alone) {
             std::memcpy(buf, heldRecord(recNo), recordSize_);
             return true;
         }
-        if (!writeAppended())
+        if (!keepingBack_ && !writeAppended())
             return false;
+    }
+    if (!keptBack_.empty()) {
+        if (auto kept = keptBack_.find(recNo); kept != keptBack_.end()) {
+            std::memcpy(buf, kept->second.data(), recordSize_);
+            return true;
+        }
     }
     if (recNo > count_ && (!shared() || recNo > recordCount()))
         return false;
@@ -447,6 +457,13 @@ void DbfFile::prefetchRecord(uint32_t recNo) const {
 }
 
 uint32_t DbfFile::readRecords(uint32_t first, uint32_t n, char* buf) {
+    if (keepingBack_) {
+        // What the scope keeps back is this open's to serve, record by record.
+        uint32_t read = 0;
+        while (read < n && readRecord(first + read, buf + static_cast<size_t>(read) * recordSize_))
+            ++read;
+        return read;
+    }
     if (!writeAppended())
         return 0;
     uint32_t count = shared() ? recordCount() : count_;
@@ -465,14 +482,74 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
         return false;
     if (recNo > count_ && (!shared() || recNo > recordCount()))
         return false;
-    if (!JournalBeforeOverwrite(*this, recNo))
+    if (!JournalMakeRoom() || !JournalBeforeOverwrite(*this, recNo))
         return false;
     if (heldBack(recNo)) {
         std::memcpy(heldRecord(recNo) + offset, bytes, length);
+        if (keepingBack_)
+            return JournalAppendChanged(*this, recNo, heldRecord(recNo));
         return shared() ? writeAppended() : true;
     }
-    if (!writeAppended())
+    if (shared() && JournalKeepsBack(*this))
+        return keepBack(recNo, offset, length, bytes);
+    if (!keepingBack_ && !writeAppended())
         return false;
+    return writeInPlace(recNo, offset, length, bytes);
+}
+
+bool DbfFile::keepBack(uint32_t recNo, int offset, int length, const char* bytes) {
+    auto kept = keptBack_.find(recNo);
+    if (kept == keptBack_.end()) {
+        std::string image(static_cast<size_t>(recordSize_), ' ');
+        if (!readRecord(recNo, image.data()))
+            return false;
+        kept = keptBack_.emplace(recNo, std::move(image)).first;
+        JournalKeptBack(static_cast<size_t>(recordSize_));
+    }
+    std::memcpy(kept->second.data() + offset, bytes, length);
+    keepingBack_ = true;
+    keptBy_ = os::processId();
+    return true;
+}
+
+bool DbfFile::writeKeptBack() {
+    if (!keepingBack_)
+        return true;
+    // A child forked inside the scope closes the tables it inherited: what
+    // they keep back is its parent's to write.
+    if (keptBy_ != os::processId()) {
+        dropKeptBack();
+        return true;
+    }
+    const std::map<uint32_t, std::string> kept = std::move(keptBack_);
+    keptBack_.clear();
+    keepingBack_ = false;
+    bool written = true;
+    for (const auto& [recNo, image] : kept)
+        written = writeInPlace(recNo, 0, recordSize_, image.data()) && written;
+    // The appended records, then the count that shows them (writeAppended);
+    // the records after the first are locked first, in one call, as they
+    // become visible.
+    if (appendPending_ > 1) {
+        const uint32_t second = count_ - appendPending_ + 2;
+        written = os::FileLock(fd_).Lock(RecordLockBase + second, appendPending_ - 1, os::LockKind::Exclusive, 0) &&
+                  written;
+    }
+    written = writeAppended() && written;
+    return flush() && written;
+}
+
+void DbfFile::dropKeptBack() {
+    keptBack_.clear();
+    if (keepingBack_ && appendPending_) {
+        count_ -= appendPending_;
+        appendPending_ = 0;
+        appendImage_.clear();
+    }
+    keepingBack_ = false;
+}
+
+bool DbfFile::writeInPlace(uint32_t recNo, int offset, int length, const char* bytes) {
     unflushed_ = true;
     const uint64_t at = recordOffset(recNo) + offset;
     // Bytes written as they stand change nothing a reader holds, and the
@@ -553,6 +630,13 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
         return false;
     if (!shared() || appendLockHeld_)
         return true;
+    // Appends kept back for the scope hold the slot every other appender
+    // waits for: no lock of its own is needed until they are written.
+    if (keepingBack_ && appendPending_) {
+        appendLockHeld_ = true;
+        appendLockTaken_ = false;
+        return true;
+    }
     // Holders keep it for one new record at a time and then take it again:
     // short polls let a waiting user in between.
     os::FileLock lock(fd_);
@@ -569,14 +653,17 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
         pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
     appendLockHeld_ = true;
+    appendLockTaken_ = true;
     return true;
 }
 
 void DbfFile::releaseAppendLock() {
     if (!appendLockHeld_)
         return;
-    os::FileLock(fd_).Unlock(AppendLockOffset, 1);
+    if (appendLockTaken_)
+        os::FileLock(fd_).Unlock(AppendLockOffset, 1);
     appendLockHeld_ = false;
+    appendLockTaken_ = false;
 }
 
 int DbfFile::appendRecord(const char* buf, int lockTimeoutMs, uint32_t* recNo) {
@@ -589,7 +676,23 @@ int DbfFile::appendRecord(const char* buf, int lockTimeoutMs, uint32_t* recNo) {
 
 int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo) {
     uint32_t newRecNo = 0;
-    if (shared()) {
+    if (!JournalMakeRoom())
+        return AppendWriteFailed;
+    const bool keepBack = shared() && JournalKeepsBack(*this);
+    if (keepBack && keepingBack_ && appendPending_) {
+        // The slot after the appends kept back: nobody else reaches it, nor
+        // sees it, while this open holds the first of them (the file's count
+        // cannot move), so it needs no lock of its own; it is noted as held,
+        // and its record is locked once it is in the file.
+        if (count_ >= MaxRecords)
+            return AppendTableFull;
+        newRecNo = count_ + 1;
+        locks_.emplace(newRecNo, 0);
+        if (!JournalBeforeAppend(*this, newRecNo, buf)) {
+            unlockRecord(newRecNo);
+            return AppendWriteFailed;
+        }
+    } else if (shared()) {
         int refusal = AppendDone;
         if (!reserveSlot(lockTimeoutMs, yield, &newRecNo, &refusal))
             return refusal;
@@ -615,6 +718,14 @@ int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uin
     appendImage_[at + recordSize_] = EndOfFile;
     count_ = newRecNo;
     ++appendPending_;
+    if (keepBack) {
+        // Held back with the scope's other changes, its slot kept locked.
+        keepingBack_ = true;
+        keptBy_ = os::processId();
+        JournalKeptBack(static_cast<size_t>(recordSize_));
+        *recNo = newRecNo;
+        return AppendDone;
+    }
     if (shared() && !writeAppended()) {
         unlockRecord(newRecNo);
         return AppendWriteFailed;
@@ -645,7 +756,7 @@ bool DbfFile::writeAppended() {
 }
 
 bool DbfFile::settledStamp(uint64_t* stamp) const {
-    return shared() && appendPending_ == 0 && readStamp(stamp) && !writerAt(*stamp);
+    return shared() && appendPending_ == 0 && !keepingBack_ && readStamp(stamp) && !writerAt(*stamp);
 }
 
 bool DbfFile::readStamp(uint64_t* stamp) const {
@@ -678,11 +789,10 @@ bool DbfFile::writeStamp(uint32_t count) {
     unsigned char stamp[7];
     FillUpdateStamp(stamp, count);
     unflushed_ = true;
-    // Through the header's page where it is mapped for the change stamp: no
-    // system call per appended record, and the count goes in one store.
-    if (stampMap_ && os::CopyToMapping(stampMap_ + 1, stamp, 3) &&
-        os::StoreToMapping(reinterpret_cast<uint32_t*>(stampMap_ + 4), count))
-        return true;
+    // A write of the file like any other, never a store through the mapping:
+    // the order of writes a document scope keeps (its undo on the disk
+    // first) sees only writes. A reader that sees part of it is settled by
+    // recordCount.
     return WriteAt(fd_, stamp, sizeof stamp, 1);
 }
 
@@ -703,7 +813,8 @@ bool DbfFile::zap() {
 }
 
 bool DbfFile::flush() {
-    if (readOnly())
+    // What a document scope keeps back is written, and flushed, at its end.
+    if (readOnly() || keepingBack_)
         return true;
     if (!writeAppended())
         return false;
@@ -724,6 +835,12 @@ bool DbfFile::lockRecord(uint32_t recNo, int timeoutMs) {
         return true;
     if (recNo > recordCount())
         return false;
+    // An open of this table closed inside the scope keeps the records the
+    // scope changed locked until it ends: they are this process's to write.
+    if (JournalHeldByScope(*this, recNo)) {
+        locks_.emplace(recNo, 0);
+        return true;
+    }
     os::FileLock lock(fd_);
     // A writer dying lets go of its journal a moment after its record locks.
     const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -778,6 +895,14 @@ void DbfFile::holdForScope(uint32_t recNo) {
         held->second |= KeptByScope;
 }
 
+std::vector<uint32_t> DbfFile::scopeHeldRecords() const {
+    std::vector<uint32_t> held;
+    for (const auto& [recNo, keepers] : locks_)
+        if (keepers & KeptByScope)
+            held.push_back(recNo);
+    return held;
+}
+
 void DbfFile::releaseScopeHolds() {
     os::FileLock lock(fd_);
     // Each run of locks held for the scope alone goes in one call, over the
@@ -802,6 +927,8 @@ void DbfFile::releaseScopeHolds() {
 }
 
 bool DbfFile::reload() {
+    keptBack_.clear();
+    keepingBack_ = false;
     appendPending_ = 0;
     appendImage_.clear();
     aheadCount_ = 0;

@@ -17,12 +17,12 @@
 // system call. (On a network share, without the mapping, the stamp is a
 // value of the writer's own, and reads go to the file every time.)
 //
-// The header's count goes through that mapping too, in one store a reader
-// never sees part of: its page is made writable for the stamp anyway, and
-// is faulted in again only after each write-back, not once per append.
-// Every other write is a write to the file, never a store through a
-// writable mapping: such a mapping makes each write-back of the page clean
-// it and flush its TLB entries, and the next store fault it in again.
+// The stamp is the only store through a mapping. The header's count and
+// every record are written to the file, so that the order of writes a
+// document scope keeps (its undo on the disk before any of its changes, see
+// Journal.h) sees every change; a reader that sees part of the count's
+// write is settled by recordCount. Inside a journaled scope a shared open
+// keeps its writes back to the scope's end (writeKeptBack).
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -134,8 +134,9 @@ public:
     // flush or close.
     int appendRecord(const char* buf, int lockTimeoutMs, uint32_t* recNo);
     // Writes the records held back (exclusive use); false when the file
-    // could not be written, and the held-back records are then gone.
-    bool writeHeldBack() { return writeAppended(); }
+    // could not be written, and the held-back records are then gone. Those
+    // a document scope keeps back wait for its end (writeKeptBack).
+    bool writeHeldBack() { return keepingBack_ || writeAppended(); }
 
     // The table's append lock, held by a caller across several calls (to
     // read the last number and append the next one, say). While this open
@@ -166,10 +167,23 @@ public:
     // it, is kept through unlocks until releaseScopeHolds.
     void holdForScope(uint32_t recNo);
     void releaseScopeHolds();
+    // The records whose locks this open keeps for the scope.
+    std::vector<uint32_t> scopeHeldRecords() const;
 
     // Reads the header again and drops what was read ahead, after the file
     // was written behind this open's back (a table written back whole).
     bool reload();
+
+    // Inside a journaled document scope, a shared open keeps the records it
+    // overwrites or appends in memory (this open reads them from there) and
+    // writes them, with the count, only once the scope's journal is on the
+    // disk: no change reaches the file before its undo, whoever flushes the
+    // file meanwhile (Journal.h). Appends kept back hold the slots after the
+    // file's last record locked. writeKeptBack writes what is kept (false
+    // when some could not be written: it is gone); dropKeptBack forgets it.
+    bool writeKeptBack();
+    void dropKeptBack();
+    bool keepsBack() const { return keepingBack_; }
 
 private:
     DbfFile() = default;
@@ -198,6 +212,9 @@ private:
     // REQUIRES: exclusive use, this open holds the append lock, or yield.
     int appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo);
     uint32_t countFromHeader();
+    bool keepBack(uint32_t recNo, int offset, int length, const char* bytes);
+    // Writes the bytes into the file now, telling shared readers.
+    bool writeInPlace(uint32_t recNo, int offset, int length, const char* bytes);
     // Writes the record appended last and its count; false (and the record
     // gone) when the file could not be written.
     bool writeAppended();
@@ -238,10 +255,16 @@ private:
     enum LockKeeper : uint8_t { KeptByCaller = 1, KeptByScope = 2 };
     std::map<uint32_t, uint8_t> locks_;
     bool appendLockHeld_ = false;
+    bool appendLockTaken_ = false;  // held through the system's lock, not the scope's slot
     // Records appended and not yet in the file, then the end-of-file byte,
     // written in one go: the last appendPending_ records, up to count_.
     std::vector<char> appendImage_;
     uint32_t appendPending_ = 0;
+    // What a document scope keeps back: whole records overwritten, by
+    // number; keepingBack_ also when appends are held back for it.
+    std::map<uint32_t, std::string> keptBack_;
+    bool keepingBack_ = false;
+    int keptBy_ = 0;  // the process that keeps it back
     bool heldBack(uint32_t recNo) const { return recNo <= count_ && count_ - recNo < appendPending_; }
     char* heldRecord(uint32_t recNo) {
         return appendImage_.data() + static_cast<size_t>(appendPending_ - 1 - (count_ - recNo)) * recordSize_;

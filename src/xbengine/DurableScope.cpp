@@ -236,9 +236,13 @@ bool endDurableScope() {
             return true;
         }
     }
-    // The gathered index changes are written while the scope is still open,
-    // their files noted for the flush below.
-    const bool gathered = NsxFile::EndGathers();
+    // The undo of every change reaches the disk, then the records the
+    // tables kept back go to their files and the gathered index changes
+    // after them, all while the scope is still open, their files noted for
+    // the flush below.
+    const auto waitStart = std::chrono::steady_clock::now();
+    const bool written = JournalWriteKeptBack();
+    const bool gathered = written && NsxFile::EndGathers();
     std::vector<int> fds, owned;
     {
         std::lock_guard lock(s.mutex);
@@ -255,9 +259,7 @@ bool endDurableScope() {
         for (int fd : owned)
             os::CloseFile(fd);
     };
-    const auto waitStart = std::chrono::steady_clock::now();
-    // The undo of every change reaches the disk before any of the changes.
-    if (!gathered || !journalToDisk()) {
+    if (!gathered) {
         closeOwned();
         return false;
     }
@@ -272,13 +274,12 @@ bool endDurableScope() {
     // it writes inode blocks after its wait for the device, so a file's new
     // length would need one more flush anyway.)
     const bool ok = syncAll(fds);
-    {
-        std::lock_guard lock(s.mutex);
-        s.flushWait += std::chrono::steady_clock::now() - waitStart;
-    }
     closeOwned();
     // Only once the data is on disk may its undo go.
-    return ok && JournalCommit();
+    const bool committed = ok && JournalCommit();
+    std::lock_guard lock(s.mutex);
+    s.flushWait += std::chrono::steady_clock::now() - waitStart;
+    return committed;
 }
 
 bool rollbackDurableScope() {
@@ -291,9 +292,13 @@ bool rollbackDurableScope() {
                 os::CloseFile(entry.fd);
         s.noted.clear();
     }
-    // What was gathered goes out first, to the disk (it follows the table as
+    // What the tables kept back goes out first, its undo on the disk before
+    // it, so the undo finds the scope's appends in the files and marks them
+    // deleted (their numbers are never handed out again); what cannot be
+    // written is dropped. What was gathered follows (it follows the table as
     // it is); the undo then writes the tags back with the records. A file
     // that cannot be written keeps its mark and is built again.
+    JournalWriteKeptBack();
     NsxFile::EndGathers();
     return JournalRollback();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <random>
@@ -50,8 +51,10 @@ constexpr const char* JournalSuffix = ".qmj";
 // A committed scope's journal up to this size is emptied and kept for the
 // next scope; a larger one is removed, so no big file stays behind.
 constexpr uint64_t SpareLimit = 64 * 1024;
-// Unflushed entries older than this go to the disk before the next change.
-constexpr std::chrono::milliseconds FlushWithin{1000};
+// Past this many bytes of entries waiting, or of records kept back, a scope
+// spills: its journal goes to the disk, then what it kept back to its files.
+// So a long scope (the balance rebuild) holds no more than this in memory.
+constexpr size_t SpillBytes = 4 * 1024 * 1024;
 constexpr uint32_t PlainFileKey = UINT32_MAX;  // the touched-set key of a plain file
 constexpr const char* UnnamedMessage =
     "A document was not saved completely when the program stopped; it has been removed.";
@@ -63,13 +66,33 @@ struct Entry {
     uint64_t length = 0;
     std::string bytes;
     bool inFile = true;  // false: a scratch table's, kept in memory only
+    // An emptied table's copy stays in the journal file, from this offset
+    // on, rather than in memory (0: the bytes above are the copy).
+    uint64_t journalAt = 0;
 };
 
-uint32_t Checksum(const char* p, size_t n) {
-    uint32_t h = 2166136261u;  // FNV-1a
+uint32_t Checksum(const char* p, size_t n, uint32_t h = 2166136261u) {  // FNV-1a
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
     return h;
+}
+
+// The bytes a whole-table copy is streamed in, to the journal and back.
+constexpr size_t CopyChunk = 1024 * 1024;
+
+// Copies n bytes from offset from of one file to offset to of another, a
+// chunk at a time.
+bool CopyBetween(int fromFd, uint64_t from, int toFd, uint64_t to, uint64_t n, uint32_t* sum = nullptr) {
+    std::string chunk(static_cast<size_t>(std::min<uint64_t>(n, CopyChunk)), '\0');
+    for (uint64_t done = 0; done < n;) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(n - done, CopyChunk));
+        if (!os::ReadAt(fromFd, chunk.data(), size, from + done) || !os::WriteAt(toFd, chunk.data(), size, to + done))
+            return false;
+        if (sum)
+            *sum = Checksum(chunk.data(), size, *sum);
+        done += size;
+    }
+    return true;
 }
 
 void Put64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
@@ -189,7 +212,16 @@ private:
 // writes, so every record written back reaches the table's tags.
 class Restorer {
 public:
-    explicit Restorer(bool checkLocks) : checkLocks_(checkLocks), selected_(Engine::Instance().Selected()) {}
+    // A stopped writer's journal (recovery): its records are locked before
+    // anything is written back, and the tags of every table it names are
+    // built anew afterwards, since a power cut may have let only some of
+    // the writer's index pages reach the disk.
+    // journalFd: the journal the entries come from, for a copy kept there.
+    // rebuild: tables whose tags may not follow them (their changes could
+    // not all be written), built anew after the undo.
+    Restorer(bool stoppedWriter, int journalFd, const std::set<std::string>& rebuild)
+        : checkLocks_(stoppedWriter), rebuildTags_(stoppedWriter), journalFd_(journalFd), rebuild_(rebuild),
+          selected_(Engine::Instance().Selected()) {}
     ~Restorer() {
         Engine& engine = Engine::Instance();
         for (const auto& [area, recNo] : taken_)
@@ -203,10 +235,16 @@ public:
     // Hands what was written back to the disk.
     void flush() {
         Engine& engine = Engine::Instance();
+        for (const std::string& path : rebuild_)
+            areaOf(path);
         for (const auto& [path, area] : areas_) {
             if (WorkArea* table = engine.Area(area)) {
-                if (AreaIndexes* tags = engine.Indexes(area))
-                    tags->Commit();
+                if (AreaIndexes* tags = engine.Indexes(area)) {
+                    if (rebuildTags_ || rebuild_.count(path))
+                        tags->Recover(engine.GaugeHook());
+                    else
+                        tags->Commit();
+                }
                 if (!table->Commit())
                     ok_ = false;
             }
@@ -338,8 +376,9 @@ public:
         const int fd = os::OpenFile(e.path, O_RDWR);
         if (fd < 0)
             return false;
-        const bool written = os::WriteAt(fd, e.bytes.data(), e.bytes.size(), 0) &&
-                             os::TruncateFile(fd, e.bytes.size()) && os::SyncFile(fd);
+        const bool copied = e.journalAt ? CopyBetween(journalFd_, e.journalAt, fd, 0, e.length)
+                                        : os::WriteAt(fd, e.bytes.data(), e.bytes.size(), 0);
+        const bool written = copied && os::TruncateFile(fd, e.length) && os::SyncFile(fd);
         os::CloseFile(fd);
         if (!written)
             return false;
@@ -367,6 +406,9 @@ public:
     }
 
     bool checkLocks_;
+    bool rebuildTags_;
+    int journalFd_;
+    const std::set<std::string>& rebuild_;
     int selected_;
     bool ok_ = true;
     std::string failedFile_;
@@ -376,8 +418,9 @@ public:
 };
 
 // Undoes entries newest first; false (with the file) when one could not be undone.
-bool Undo(const std::vector<Entry>& entries, bool checkLocks, std::string* failedFile) {
-    Restorer restorer(checkLocks);
+bool Undo(const std::vector<Entry>& entries, bool checkLocks, std::string* failedFile, int journalFd = -1,
+          const std::set<std::string>& rebuild = {}) {
+    Restorer restorer(checkLocks, journalFd, rebuild);
     if (!restorer.lockAll(entries)) {
         *failedFile = restorer.failedFile();
         return false;
@@ -391,27 +434,40 @@ bool Undo(const std::vector<Entry>& entries, bool checkLocks, std::string* faile
 }
 
 struct JournalState {
-    std::mutex mutex;
+    // Recursive: a write made while an entry is being taken (a read that
+    // writes a table's held-back appends first) meets the write barrier.
+    std::recursive_mutex mutex;
     std::string folder;
     std::string folderReal;   // as the system names it, symbolic links followed
     std::string scratch;      // the scratch folder, as given and as the system names it
     std::string scratchReal;
     std::string scopeFolder;  // the folder as the scope began
     bool active = false;   // inside an outermost scope, with a folder
+    pid_t scopeOwner = 0;  // the process that began it (a forked child is in none)
     bool undoing = false;  // a rollback is writing: nothing is journaled
     int fd = -1;
     std::string path;
     uint64_t size = 0;
-    // Entries that may wait to go out with the next one: written before any
-    // later change of a data file, so they save a write each, not an order.
-    // Each new entry is encoded here too, behind them, and goes out with them.
+    // Entries not yet in the journal file. Nothing a scope changes reaches a
+    // company file before them: its tables keep their changes back until the
+    // scope's end (DbfFile::keepBack), and every other write of a file waits
+    // at the write barrier (os::ArmWriteBarrier) until they are on the disk.
     std::string pending;
+    size_t keptBack = 0;  // bytes of records the scope's tables keep back
+    // Tables some of whose kept-back records could not be written: their
+    // tags hold changes the table lost, and are built anew by the rollback.
+    std::set<std::string> unwritten;
+    // Tables the scope emptied, their whole copy in the journal: what is
+    // appended to them needs no entry of its own.
+    std::unordered_set<std::string> emptied;
+    // Records kept locked for the scope by opens closed inside it, by path.
+    std::unordered_map<std::string, std::unordered_set<uint32_t>> closedHolds;
     std::string message;
     std::vector<Entry> entries;
     // The records whose undo is written, by their file's path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> touched;
-    // When the oldest entry not yet flushed was written; zero: all on disk.
-    std::chrono::steady_clock::time_point unflushedSince{};
+    // Entries are in the journal file but not yet on the disk.
+    bool unflushed = false;
     std::set<DbfFile*> holders;    // files holding records locked for the scope
     uint64_t bytes = 0;
     uint64_t flushes = 0;
@@ -537,6 +593,18 @@ JournalState& state() {
     return s;
 }
 
+// The journal's own descriptor, which the write barrier lets pass without
+// taking the state's lock.
+std::atomic<int> journalFd{-1};
+// Whether some closed open keeps records locked for the scope: a record
+// lock looks no further while none does.
+std::atomic<bool> anyClosedHolds{false};
+
+void setJournalFd(JournalState& s, int fd) {
+    s.fd = fd;
+    journalFd.store(fd, std::memory_order_relaxed);
+}
+
 std::string HostName() {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0 || !host[0])
@@ -628,11 +696,12 @@ bool WritePendingFrom(JournalState& s, size_t kept) {
         s.pending.resize(kept);
         return false;
     }
-    if (s.unflushedSince == std::chrono::steady_clock::time_point{})
-        s.unflushedSince = std::chrono::steady_clock::now();
+    s.unflushed = true;
     s.size += s.pending.size();
     s.bytes += s.pending.size();
     s.pending.clear();
+    if (s.pending.capacity() > SpillBytes)
+        std::string().swap(s.pending);  // a rebuild's entries leave no buffer of their size behind
     return true;
 }
 
@@ -657,22 +726,33 @@ void DropSpare(JournalState& s) {
 
 JournalState::~JournalState() { DropSpare(*this); }
 
-// Empties the committed scope's journal (its head goes first: recovery reads
-// nothing from a journal without one) and keeps it as the spare; false when
-// it is to be removed instead.
-bool KeepAsSpare(JournalState& s) {
-    if (s.fd < 0 || s.size > SpareLimit)
+// Empties the committed scope's journal on the disk, so that no power cut
+// can bring its entries back to undo the document (recovery reads nothing
+// from a journal without its head). A small one is zeroed and kept as the
+// spare; a larger one is cut to nothing, then removed. False when it could
+// not be emptied: the scope is then not committed.
+bool EmptyOnDisk(JournalState& s) {
+    if (s.fd < 0)
+        return true;
+    if (s.size <= SpareLimit) {
+        // Not the counted write of the file layer: should it fail, the file
+        // is cut short instead.
+        const std::string zeros(static_cast<size_t>(s.size), '\0');
+        if (os::WriteUncountedAt(s.fd, zeros.data(), zeros.size(), 0)) {
+            if (!os::SyncFile(s.fd))
+                return false;
+            ++s.flushes;
+            s.spare = s.fd;
+            s.sparePath = s.path;
+            s.spareFolder = s.scopeFolder;
+            s.spareOwner = os::processId();
+            setJournalFd(s, -1);
+            return true;
+        }
+    }
+    if (!os::TruncateFile(s.fd, 0) || !os::SyncFile(s.fd))
         return false;
-    // Not a counted write of the file layer: a failure here loses no data,
-    // the journal is then removed instead.
-    const std::string zeros(static_cast<size_t>(s.size), '\0');
-    if (!os::WriteUncountedAt(s.fd, zeros.data(), zeros.size(), 0))
-        return false;
-    s.spare = s.fd;
-    s.sparePath = s.path;
-    s.spareFolder = s.scopeFolder;
-    s.spareOwner = os::processId();
-    s.fd = -1;
+    ++s.flushes;
     return true;
 }
 
@@ -683,7 +763,7 @@ bool ReuseSpare(JournalState& s) {
         DropSpare(s);
     if (s.spare < 0)
         return false;
-    s.fd = s.spare;
+    setJournalFd(s, s.spare);
     s.path = s.sparePath;
     s.spare = -1;
     return true;
@@ -722,7 +802,7 @@ bool EnsureOpen(JournalState& s) {
         os::RemoveFile(s.path);
         return false;
     }
-    s.fd = fd;
+    setJournalFd(s, fd);
     s.size = 0;
     return WriteHead(s);
 }
@@ -732,36 +812,48 @@ void Discard(JournalState& s, bool remove) {
         if (remove)
             os::RemoveFile(s.path);  // before the lock goes with the descriptor
         os::CloseFile(s.fd);
-        s.fd = -1;
+        setJournalFd(s, -1);
     }
-    for (DbfFile* file : s.holders)
+    for (DbfFile* file : s.holders) {
+        file->dropKeptBack();  // nothing is left there by a commit or a rollback
         file->releaseScopeHolds();
+    }
     s.holders.clear();
     s.entries.clear();
     s.touched.clear();
     s.pending.clear();
-    s.unflushedSince = {};
+    s.keptBack = 0;
+    s.unwritten.clear();
+    s.closedHolds.clear();
+    s.emptied.clear();
+    anyClosedHolds = false;
+    s.unflushed = false;
+    os::ArmWriteBarrier(false);
     s.message.clear();
     s.size = 0;
     s.active = false;
 }
 
+// Writes the entries waiting and brings the journal to the disk; the write
+// barrier is then lifted until the next entry.
 bool flushJournal(JournalState& s) {
     if (s.fd >= 0 && !WritePending(s))
         return false;
-    if (s.fd < 0 || s.unflushedSince == std::chrono::steady_clock::time_point{})
-        return true;
-    if (!os::SyncFile(s.fd))
-        return false;
-    ++s.flushes;
-    s.unflushedSince = {};
+    if (s.fd >= 0 && s.unflushed) {
+        if (!os::SyncFile(s.fd))
+            return false;
+        ++s.flushes;
+        s.unflushed = false;
+    }
+    os::ArmWriteBarrier(false);
     return true;
 }
 
-// Writes an undo entry, before the change it undoes. It reaches the disk
-// with the scope's end, before any data file is flushed; a scope that runs
-// long flushes it as it goes, well before the system writes back pages on
-// its own; an emptied table's copy goes to the disk at once.
+// Takes an undo entry, before the change it undoes. It waits in memory with
+// the change (kept back in its table), and both go out at the scope's end,
+// the entry first and on the disk before the change is written; any other
+// write of a file meanwhile brings the entries to the disk first (the write
+// barrier). An emptied table's copy goes to the disk at once.
 bool Record(JournalState& s, Entry e, bool flushNow = false) {
     // Scratch tables only: a plain file there (the label queue) outlives documents.
     const JournalState::PathFacts& facts = Facts(s, e.path);
@@ -774,12 +866,29 @@ bool Record(JournalState& s, Entry e, bool flushNow = false) {
         return false;
     const size_t kept = s.pending.size();
     EncodeInto(s.pending, e, facts.name);
-    if (!WritePendingFrom(s, kept))
+    os::ArmWriteBarrier(true);
+    if (flushNow && !flushJournal(s)) {
+        s.pending.resize(kept);
         return false;
-    if ((flushNow || std::chrono::steady_clock::now() - s.unflushedSince > FlushWithin) && !flushJournal(s))
-        return false;
+    }
     s.entries.push_back(std::move(e));
     return true;
+}
+
+// The write barrier: a write of a company file waits for the journal's
+// entries to reach the disk. The journal itself and scratch tables pass.
+bool orderBeforeWrite(int fd, const std::string& path) {
+    if (fd == journalFd.load(std::memory_order_relaxed))
+        return true;
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    // A rollback writes back what is on the disk already, or what its own
+    // undo entries restore.
+    if (s.undoing || (s.pending.empty() && !s.unflushed))
+        return true;
+    if (!path.empty() && Facts(s, path).scratch)
+        return true;
+    return flushJournal(s);
 }
 
 // Takes back every hot journal in folder, adding the message of each
@@ -844,9 +953,9 @@ void SetJournalMessage(const std::string& message) {
     if (!s.active || message == s.message)
         return;
     s.message = message;
-    // Written once the journal exists; cut short, the earlier message stands.
+    // Goes out with the entries; the head of a journal made later holds it.
     if (s.fd >= 0)
-        WriteRaw(s, Encode(Entry{EntryMessage, "", 0, 0, message}));
+        EncodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "");
 }
 
 bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
@@ -862,8 +971,6 @@ bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
         if (!Record(s, Entry{EntryImage, file.path(), recNo, 0, std::move(before)}))
             return false;
         touched.insert(recNo);
-    } else if (s.fd >= 0 && !WritePending(s)) {
-        return false;
     }
     Hold(s, file, recNo);
     return true;
@@ -874,7 +981,9 @@ bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image) {
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
         return true;
-    if (!Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
+    // A table the scope emptied is put back whole from its copy.
+    if (!s.emptied.count(file.path()) &&
+        !Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
         return false;
     s.touched[file.path()].insert(recNo);
     Hold(s, file, recNo);
@@ -890,14 +999,38 @@ bool JournalBeforeZap(DbfFile& file) {
     if (fd < 0)
         return false;
     struct stat st {};
-    std::string image;
-    bool read = fstat(fd, &st) == 0;
-    if (read) {
-        image.resize(static_cast<size_t>(st.st_size));
-        read = os::ReadAt(fd, image.data(), image.size(), 0);
+    bool copied = fstat(fd, &st) == 0;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const JournalState::PathFacts& facts = Facts(s, file.path());
+    if (copied && facts.scratch) {
+        std::string image(static_cast<size_t>(size), '\0');
+        copied = os::ReadAt(fd, image.data(), image.size(), 0) &&
+                 Record(s, Entry{EntryFile, file.path(), 0, size, std::move(image)});
+    } else if (copied) {
+        // Streamed from the table into the journal and flushed, never held
+        // whole in memory: the balance rebuild empties the whole ledger.
+        copied = EnsureOpen(s) && flushJournal(s);
+        Entry e{EntryFile, file.path(), 0, size, ""};
+        std::string head;
+        EncodeInto(head, e, facts.name);
+        head.resize(head.size() - 4);  // the sum goes after the bytes
+        const uint32_t bytesSize = static_cast<uint32_t>(size);
+        std::memcpy(head.data() + head.size() - 4, &bytesSize, 4);
+        uint32_t sum = Checksum(head.data(), head.size());
+        e.journalAt = s.size + head.size();
+        copied = copied && bytesSize == size && os::WriteAt(s.fd, head.data(), head.size(), s.size) &&
+                 CopyBetween(fd, 0, s.fd, e.journalAt, size, &sum) &&
+                 os::WriteAt(s.fd, &sum, sizeof sum, e.journalAt + size) && os::SyncFile(s.fd);
+        if (copied) {
+            s.size = e.journalAt + size + sizeof sum;
+            s.bytes += head.size() + size + sizeof sum;
+            ++s.flushes;
+            s.entries.push_back(std::move(e));
+            s.emptied.insert(file.path());
+        }
     }
     os::CloseFile(fd);
-    return read && Record(s, Entry{EntryFile, file.path(), 0, image.size(), std::move(image)}, true);
+    return copied;
 }
 
 bool JournalBeforePlainAppend(const std::string& path, uint64_t length) {
@@ -907,7 +1040,7 @@ bool JournalBeforePlainAppend(const std::string& path, uint64_t length) {
         return true;
     std::unordered_set<uint32_t>& touched = s.touched[path];
     if (touched.count(PlainFileKey))
-        return s.fd < 0 || WritePending(s);
+        return true;
     if (!Record(s, Entry{EntryLength, path, 0, length, ""}))
         return false;
     touched.insert(PlainFileKey);
@@ -943,13 +1076,93 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
     }
 }
 
+bool JournalKeepsBack(const DbfFile& file) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.active && s.scopeOwner == os::processId() && !s.undoing && !Facts(s, file.path()).scratch;
+}
+
+bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.active || s.undoing || s.emptied.count(file.path()))
+        return true;
+    // The newest fingerprint is the one the slot will hold; recovery takes
+    // back the record when it holds any of them.
+    return Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())});
+}
+
+void JournalKeptBack(size_t bytes) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.keptBack += bytes;
+}
+
+namespace {
+
+// Writes what the scope's tables keep back, its undo on the disk first;
+// false when some of it could not be written.
+bool writeKeptBack(JournalState& s, std::unique_lock<std::recursive_mutex>& lock) {
+    if (!flushJournal(s))
+        return false;
+    const std::set<DbfFile*> files = s.holders;
+    s.keptBack = 0;
+    lock.unlock();  // the writes meet the barrier, which asks here
+    bool written = true;
+    std::vector<std::string> failed;
+    for (DbfFile* file : files)
+        if (!file->writeKeptBack()) {
+            written = false;
+            failed.push_back(file->path());
+        }
+    lock.lock();
+    s.unwritten.insert(failed.begin(), failed.end());
+    return written;
+}
+
+}  // namespace
+
+bool JournalMakeRoom() {
+    JournalState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.active || s.undoing || (s.keptBack < SpillBytes && s.pending.size() < SpillBytes))
+        return true;
+    return writeKeptBack(s, lock);
+}
+
+bool JournalWriteKeptBack() {
+    JournalState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.active)
+        return true;
+    return writeKeptBack(s, lock);
+}
+
 void JournalForget(DbfFile& file) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    s.holders.erase(&file);
+    if (s.holders.erase(&file) == 0 || !s.active || s.scopeOwner != os::processId())
+        return;
+    const std::vector<uint32_t> held = file.scopeHeldRecords();
+    if (held.empty())
+        return;
+    s.closedHolds[file.path()].insert(held.begin(), held.end());
+    anyClosedHolds = true;
+}
+
+bool JournalHeldByScope(const DbfFile& file, uint32_t recNo) {
+    if (!anyClosedHolds.load(std::memory_order_relaxed))
+        return false;
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.scopeOwner != os::processId())
+        return false;
+    auto held = s.closedHolds.find(file.path());
+    return held != s.closedHolds.end() && held->second.count(recNo) > 0;
 }
 
 void JournalBegin() {
+    os::SetWriteBarrier(&orderBeforeWrite);
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     Discard(s, true);
@@ -957,6 +1170,7 @@ void JournalBegin() {
         s.facts.clear();
     s.scopeFolder = s.folder;
     s.active = !s.folder.empty();
+    s.scopeOwner = os::processId();
 }
 
 bool JournalPrepare(const std::string& path) {
@@ -967,16 +1181,13 @@ bool JournalPrepare(const std::string& path) {
     return EnsureOpen(s);
 }
 
-bool journalToDisk() {
-    JournalState& s = state();
-    std::lock_guard lock(s.mutex);
-    return flushJournal(s);
-}
-
 bool JournalCommit() {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    KeepAsSpare(s);
+    // Emptied on the disk before the scope's locks go: past this point no
+    // recovery can take the document back, nor undo a later writer's work.
+    if (!EmptyOnDisk(s))
+        return false;
     Discard(s, true);
     return true;
 }
@@ -987,10 +1198,12 @@ bool JournalRollback() {
     if (!s.active)
         return true;
     std::vector<Entry> entries = std::move(s.entries);
+    const std::set<std::string> unwritten = std::move(s.unwritten);
+    const int journal = s.fd;
     s.undoing = true;
     lock.unlock();  // the undo writes through the file layer, which asks here
     std::string failedFile;
-    const bool undone = Undo(entries, false, &failedFile);
+    const bool undone = Undo(entries, false, &failedFile, journal, unwritten);
     lock.lock();
     s.undoing = false;
     // Not undone whole: the journal stays for recovery to try again.

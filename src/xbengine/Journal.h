@@ -6,37 +6,49 @@
 // first time, the record as it stood (its before-image); before it appends a
 // record, the record number and a fingerprint of the bytes appended (enough
 // to tell them from another workstation's record in the slot); before it
-// empties a table, the whole file; before it appends to a plain file
+// empties a table, the whole file, streamed in and flushed at once (and for
+// that table nothing more: the copy written back undoes what followed);
+// before it appends to a plain file
 // (EBill.dat), the file's length. The undo of a scratch table (see
 // SetScratchFolder) is kept in memory only. Index files are not journaled: they follow
 // the table, and an index a writer left half changed is built again from the
-// table by the next open or read of it.
+// table by the next open or read of it, or by the recovery of its journal.
 //
 // Order of writes and flushes. The journal is a file of the company folder,
 // one per workstation process, made at the scope's first change and locked
-// by its maker while the scope lasts. A small journal of a committed scope is
-// emptied rather than removed (its head goes first, and a journal without one
-// undoes nothing) and, still locked, written again by the next scope in the
-// folder: a file made and removed for each document costs more than the
-// document's own writes. It is removed when the company closes or the
-// program ends; one left empty by a stopped program is removed by recovery.
-// Each undo entry is written to it before the change it undoes, so a
-// process stopped at any instruction leaves every entry of its changes for
-// recovery to read. (The note that an
-// appended record is in the file waits for the next entry, or for the next
-// change of a data file, and goes out with it in one write.) The journal is
-// flushed to the disk once, before any data file of the scope is: whatever
-// part of the data a power cut lets reach the disk, its undo is there. (A
-// scope that runs on past a second flushes it as it goes, long before the
-// system writes changed pages back on its own, and an emptied table's copy
-// is flushed before the table is emptied.) Every record the scope overwrites
-// or appends stays locked by the scope until it ends. Commit: the journal is
-// flushed, then every data file the scope touched, then the journal is
-// removed (or emptied), then the locks go. Rollback: the entries are undone newest first (before-images
-// written back, appended records marked deleted, never cut off, plain files
-// cut back, emptied tables written back), each record through its work area
-// so its tags follow; the restored files are flushed, then the journal is
-// removed.
+// by its maker while the scope lasts. No byte of a scope's change reaches a
+// company file before its undo is on the disk, whoever flushes the file
+// (another workstation's commit, a file server, the system's write-back):
+// the scope's entries wait in memory, and so do its changes, which its
+// tables keep back (DbfFile::keepBack: records overwritten and appended,
+// with the count; the appends hold the slots after the file's last record,
+// so other workstations' appends wait for the commit) while the index files
+// gather theirs (NsxFile::beginGather). At the scope's end the entries are
+// written and flushed once, then the records kept back are written, then
+// the index pages. Any other write of a file through the file layer while
+// entries wait (a memo block, a plain file's append, a spill) first brings
+// them to the disk: the write barrier (os::ArmWriteBarrier). A scope that
+// holds more than a few MiB spills the same way, so its memory stays
+// bounded; an emptied table's copy is flushed before the table is emptied.
+// (The index marks of NsxFile::beginIntent go in at once: a mark on the
+// disk early only has the tags built again.) Every record the scope
+// overwrites or appends stays locked by the scope until it ends, so other
+// workstations see its changes when it commits and nothing of them before.
+// Commit: the journal is flushed, the kept-back records and index pages are
+// written, every data file the scope touched is flushed, then the journal
+// is emptied on the disk (its head zeroed and flushed; a large one cut to
+// nothing and flushed, then removed), so no power cut brings it back, and
+// only then do the locks go. A small emptied journal is kept, still locked,
+// and written again by the next scope in the folder: a file made and
+// removed for each document costs more than the document's own writes. It
+// is removed when the company closes or the program ends; one left empty by
+// a stopped program is removed by recovery. Rollback: what was kept back is
+// written first (its undo on the disk before it), then the entries are
+// undone newest first (before-images written back, appended records marked
+// deleted, never cut off, so their numbers are never handed out again,
+// plain files cut back, emptied tables written back), each record through
+// its work area so its tags follow; the restored files are flushed, then
+// the journal is removed.
 //
 // Recovery. A journal whose lock is free while the file is still there
 // belongs to a writer that stopped in the middle (a hot journal). The next
@@ -102,8 +114,29 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo);
 bool JournalBeforePlainAppend(const std::string& path, uint64_t length);
 // Keeps a record this open has locked locked until the scope ends.
 void JournalHold(DbfFile& file, uint32_t recNo);
-// The file is being closed: its held locks go with it.
+// Whether the file's writes are kept back until the scope's journal is on
+// the disk: inside a journaled scope, for a company table.
+bool JournalKeepsBack(const DbfFile& file);
+// A record appended and kept back was changed before it reached the file:
+// the fingerprint recovery knows it by follows it.
+bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image);
+// The file now keeps bytes more back for the scope.
+void JournalKeptBack(size_t bytes);
+// Before a table keeps more back: past a bound, the journal goes to the
+// disk and everything kept back to its files, so a long scope's memory
+// stays bounded. False when that could not be written.
+bool JournalMakeRoom();
+// At the scope's end, commit or rollback: the journal to the disk, then
+// what the tables keep back to their files. False when some could not be
+// written (the journal's failure: nothing was).
+bool JournalWriteKeptBack();
+// The file is being closed: the locks it keeps for the scope stay (its
+// descriptor closes with the scope), and other opens of the table in this
+// process may use those records (JournalHeldByScope).
 void JournalForget(DbfFile& file);
+// Whether an open of the file's table closed inside the scope keeps the
+// record's lock for it.
+bool JournalHeldByScope(const DbfFile& file, uint32_t recNo);
 
 // Before a scope's first change of a company table: the journal is made
 // now, when it is not yet (this may wait for a recovery under way at another
@@ -112,9 +145,6 @@ bool JournalPrepare(const std::string& path);
 
 // Scope ends, called by the durable scope. REQUIRES: the outermost scope.
 void JournalBegin();
-// Before the scope's data files are flushed: the undo of every change they
-// hold reaches the disk (one flush, none when it is there already).
-bool journalToDisk();
 // The data files are on disk: the journal goes, then the locks.
 bool JournalCommit();
 // Undoes the scope's changes; false when some could not be undone (the

@@ -781,9 +781,15 @@ void NsxFile::pauseGather() {
     // Not in the middle of a change of the caller's (no lock is waited for there).
     if (!gatherLocked_ || updateDepth_ != 1) return;
     gatherLocked_ = false;
-    // Should the pages fail, the update is dropped with its counter odd: the
-    // tags are built again.
-    endUpdate();
+    // Should the pages fail, the update is dropped, and the file is marked
+    // where no writer of this process can clear it (its own mark goes with
+    // its next change): every later open or read builds the tags again.
+    try {
+        endUpdate();
+    } catch (const NsxError&) {
+        MarkForRebuild(path_);
+        throw;
+    }
 }
 
 void NsxFile::pauseGatherLeavingFailure() {

@@ -90,22 +90,6 @@ struct Workstation {
     int labels() const { return static_cast<int>(countOf(fileText(root + "/temp/SkuLabel.dat"), "\r\n")); }
 };
 
-// Every number in the field of the table, deleted records included, that occurs twice.
-std::vector<std::string> twice(const std::string& table, const char* field) {
-    std::vector<std::string> out;
-    if (xb_Use(table.c_str(), "NUMBERS", XB_SHARED, XB_DRIVER_NSX) == 0)
-        return {"cannot open " + table};
-    std::set<std::string> seen;
-    for (int n = 1; n <= xb_RecCount(); ++n) {
-        xb_Go(n);
-        const std::string number = xb_GetTrimString(field);
-        if (!number.empty() && number != "0" && !seen.insert(number).second)
-            out.push_back(table + " " + field + " " + number);
-    }
-    xb_Close();
-    return out;
-}
-
 class CrashTest : public MoneyTest {
 protected:
     // Opens the company, its warnings about the workstations that stopped answered.
@@ -204,10 +188,9 @@ TEST_F(CrashTest, WorkstationsKilledAtRandomLeaveEveryDocumentWholeOrAbsent) {
         EXPECT_EQ(BooksChecker::Check(folder), std::vector<std::string>{});
         closeCompany();
 
-        EXPECT_EQ(CompanyFixture::TagsUnlikeFreshBuild(folder), std::vector<std::string>{})
-            << "tags other than a fresh build";
+        EXPECT_EQ(CompanyFixture::TagsUnlikeFreshBuild(folder), std::vector<std::string>{});
         for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"}, {"Pymt.dbf", "ID"}, {"Deposit.dbf", "ID"}})
-            EXPECT_EQ(twice(folder + "/" + file, field), std::vector<std::string>{});
+            EXPECT_EQ(CompanyFixture::NumbersHeldTwice(folder, file, field), std::vector<std::string>{});
         if (HasFailure())
             break;
     }

@@ -2,8 +2,10 @@
 // disk, an I/O error, a refused permission): each time the document is
 // rolled back whole, the message says in words what happened to which file
 // and that the document was not saved, the books checker finds nothing and
-// every figure is as before (the receipt log and the label queue too); once the fault lies past the document's last
-// write, the same document saves.
+// every figure is as before (the receipt log and the label queue too), every
+// tag as another workstation opens it equals a fresh build and no number is
+// handed out twice; once the fault lies past the document's last write, the
+// same document saves.
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "os/FileIo.h"
 #include "sales/SkuLabelQueue.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ struct FaultCase {
     const char* document;
     const char* outcome;  // what the message must say
     bool asks;            // asks whether to go on first
+    bool numbered;        // appends a numbered document: its tags and numbers are checked
     std::function<void()> prepare;
     std::function<bool()> run;
 };
@@ -49,6 +53,25 @@ protected:
         MoneyTest::TearDown();
     }
 
+    // As another workstation (a process of its own) opening the tables now
+    // finds them: a file the document could not write is built again, and
+    // no number of a document taken back is handed out again.
+    void expectTagsAndNumbersSound() {
+        const std::string said = company.File("elsewhere.txt");
+        ChildProcess elsewhere([&](ChildProcess&) {
+            std::vector<std::string> wrong = CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory());
+            for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"}, {"Pymt.dbf", "ID"}})
+                for (const std::string& twice : CompanyFixture::NumbersHeldTwice(company.DataDirectory(), file, field))
+                    wrong.push_back(twice);
+            std::ofstream out(said);
+            for (const std::string& line : wrong)
+                out << line << "\n";
+        });
+        EXPECT_EQ(elsewhere.Wait(), 0);
+        EXPECT_EQ(fileText(said), "");
+        std::filesystem::remove(said);
+    }
+
     // Fails call k of op for k = 1, 2, ... until the document saves; checks
     // each failure. The number of failures seen.
     int failEachCallUntilSaved(const FaultCase& c, os::FileOp op) {
@@ -67,6 +90,8 @@ protected:
             const bool saved = c.run();
             os::ClearFileFaults();
             EXPECT_EQ(broken(), std::vector<std::string>{});
+            if (c.numbered)
+                expectTagsAndNumbersSound();
             if (saved)
                 return k - 1;
             EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
@@ -93,18 +118,18 @@ protected:
 TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAndTheNextSaveLands) {
     TAdjustInvDlg* adjustment = nullptr;
     const std::vector<FaultCase> cases = {
-        {"receipt save", "The receipt was not saved.", false,
+        {"receipt save", "The receipt was not saved.", false, true,
          [&] {
              ASSERT_TRUE(shop->startReceipt(
                  "7", {{"LENS1", "2", "40.00", true}, {"EXAM", "1", "50.00", false}, {"FRAME1", "1", "100.00", true}}));
          },
          [&] { return shop->saveReceipt(); }},
-        {"payment save", "The payment was not saved.", false, [&] { ASSERT_TRUE(shop->startPayment("7")); },
+        {"payment save", "The payment was not saved.", false, true, [&] { ASSERT_TRUE(shop->startPayment("7")); },
          [&] { return shop->savePayment(); }},
-        {"deposit save", "The deposit was not saved.", false, [&] { ASSERT_TRUE(shop->startDeposit()); },
+        {"deposit save", "The deposit was not saved.", false, false, [&] { ASSERT_TRUE(shop->startDeposit()); },
          [&] { return shop->saveDeposit(); }},
-        {"deposit delete", "The deposit was not deleted.", true, [] {}, [&] { return shop->deleteDeposit(); }},
-        {"stock adjustment", "The stock adjustment was not saved.", false,
+        {"deposit delete", "The deposit was not deleted.", true, false, [] {}, [&] { return shop->deleteDeposit(); }},
+        {"stock adjustment", "The stock adjustment was not saved.", false, false,
          [&] { ASSERT_TRUE(adjustment = shop->startAdjustment(owner.get(), "LENS1", "3", "2")); },
          [&] {
              const bool saved = TShopDocuments::saveAdjustment(adjustment);

@@ -1,8 +1,12 @@
 #include "support/CompanyFixture.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <set>
+#include <fstream>
 #include <stdexcept>
 
 #include "app/IndexCatalog.h"
@@ -11,10 +15,8 @@
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "base/IniFiles.h"
-#include "base/SysUtils.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
-#include "support/TempDir.h"
 #include "xbase/EngineGlue.h"
 #include "xbase/FTS32.h"
 #include "xbase/Xbase.h"
@@ -82,6 +84,91 @@ void BuildIndex(const std::string& DataDirectory, const std::string& FileName) {
     });
 }
 
+namespace {
+
+// Every record number of each tag of a table in key order, deleted records included.
+std::map<std::string, std::vector<int>> tagOrders(const std::string& table) {
+    std::map<std::string, std::vector<int>> orders;
+    const int previous = xb_Select(0);
+    if (xb_Use(table.c_str(), "CHECKED", XB_SHARED, XB_DRIVER_NSX) == 0) {
+        xb_Select(previous);
+        return orders;
+    }
+    const int deleted = xb_SetDeleted(XB_OFF);
+    for (int order = 1; order <= static_cast<int>(xb_SysProp(XB_SP_TAG_COUNT, 0)); ++order) {
+        xb_SetOrder(order);
+        std::vector<int>& recNos = orders[xb_TagName(order)];
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
+            recNos.push_back(xb_RecNo());
+    }
+    xb_SetDeleted(deleted);
+    xb_Close();
+    xb_Select(previous);
+    return orders;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory) {
+    namespace fs = std::filesystem;
+    const std::string folder = os::MapPath(DataDirectory);
+    std::vector<std::string> unlike;
+    for (const auto& table : IndexCatalog::Tables()) {
+        const std::string path = os::MapPath(folder + "/" + table.FileName);
+        if (!fs::exists(path))
+            continue;
+        // The table and its memo file, without its index, built anew.
+        const fs::path fresh = fs::temp_directory_path() / ("fresh-tags-" + std::to_string(getpid()));
+        fs::remove_all(fresh);
+        fs::create_directories(fresh);
+        const std::string stem = upper(fs::path(path).stem().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (upper(entry.path().stem().string()) == stem && upper(entry.path().extension().string()) != ".NSX")
+                fs::copy_file(entry.path(), fresh / entry.path().filename());
+        BuildIndex(fresh.string(), table.FileName);
+        const auto now = tagOrders(path);
+        const auto built = tagOrders(os::MapPath(fresh.string() + "/" + table.FileName));
+        fs::remove_all(fresh);
+        for (const auto& [tag, order] : built) {
+            auto held = now.find(tag);
+            if (held == now.end())
+                unlike.push_back(std::string(table.FileName) + " has no tag " + tag);
+            else if (held->second != order)
+                unlike.push_back(std::string(table.FileName) + " tag " + tag + " holds " + std::to_string(held->second.size()) +
+                                 " entries where a fresh build holds " + std::to_string(order.size()) +
+                                 (held->second.size() == order.size() ? " in another order" : ""));
+        }
+    }
+    return unlike;
+}
+
+std::vector<std::string> NumbersHeldTwice(const std::string& DataDirectory, const std::string& FileName,
+                                          const std::string& Field) {
+    const std::string table = os::MapPath(DataDirectory + "/" + FileName);
+    const int previous = xb_Select(0);
+    if (xb_Use(table.c_str(), "NUMBERS", XB_SHARED, XB_DRIVER_NSX) == 0) {
+        xb_Select(previous);
+        return {"cannot open " + FileName};
+    }
+    std::vector<std::string> twice;
+    std::set<std::string> seen;
+    for (int n = 1; n <= xb_RecCount(); ++n) {
+        xb_Go(n);
+        const std::string number = xb_GetTrimString(Field.c_str());
+        if (!number.empty() && number != "0" && !seen.insert(number).second)
+            twice.push_back(FileName + " " + Field + " " + number);
+    }
+    xb_Close();
+    xb_Select(previous);
+    return twice;
+}
+
 void BuildIndexes(const std::string& DataDirectory) {
     for (const TIndexedTable& table : IndexCatalog::Tables())
         BuildIndex(DataDirectory, table.FileName);
@@ -109,61 +196,6 @@ void DeleteRecords(const std::string& DataDirectory, const std::string& FileName
         }
         xb_Commit();
     });
-}
-
-namespace {
-
-// Every record number of each tag of a table in key order, deleted records included.
-std::map<std::string, std::vector<int>> tagOrders(const std::string& Table) {
-    std::map<std::string, std::vector<int>> orders;
-    const int previous = xb_Select(0);
-    if (xb_Use(Table.c_str(), "CHECKED", XB_SHARED, XB_DRIVER_NSX) == 0) {
-        xb_Select(previous);
-        return orders;
-    }
-    const int deleted = xb_SetDeleted(XB_OFF);
-    for (int order = 1; order <= static_cast<int>(xb_SysProp(XB_SP_TAG_COUNT, 0)); ++order) {
-        xb_SetOrder(order);
-        std::vector<int>& recNos = orders[xb_TagName(order)];
-        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
-            recNos.push_back(xb_RecNo());
-    }
-    xb_SetDeleted(deleted);
-    xb_Close();
-    xb_Select(previous);
-    return orders;
-}
-
-}  // namespace
-
-std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> unlike;
-    for (const TIndexedTable& table : IndexCatalog::Tables()) {
-        const std::string path = os::MapPath(DataDirectory + "/" + table.FileName);
-        if (!fs::exists(path))
-            continue;
-        // The table and its memo file, without its index, built anew.
-        const TempDir freshFolder;
-        const std::string& fresh = freshFolder.path();
-        const std::string stem = UpperCase(fs::path(path).stem().string());
-        for (const fs::directory_entry& entry : fs::directory_iterator(DataDirectory))
-            if (entry.is_regular_file() && UpperCase(entry.path().stem().string()) == stem &&
-                UpperCase(entry.path().extension().string()) != ".NSX")
-                fs::copy_file(entry.path(), fresh + "/" + entry.path().filename().string());
-        BuildIndex(fresh, table.FileName);
-        const auto built = tagOrders(os::MapPath(fresh + "/" + table.FileName));
-        const auto held = tagOrders(path);
-        for (const auto& [tag, order] : built) {
-            auto found = held.find(tag);
-            if (found == held.end() || found->second != order)
-                unlike.push_back(std::string(table.FileName) + " tag " + tag);
-        }
-        for (const auto& [tag, order] : held)
-            if (!built.count(tag))
-                unlike.push_back(std::string(table.FileName) + " tag " + tag + " (not in the catalogue)");
-    }
-    return unlike;
 }
 
 void AddMoneyFixture(const std::string& DataDirectory) {

@@ -22,14 +22,20 @@ void CreateTable(const std::string& DataDirectory, const std::string& FileName);
 void BuildIndexes(const std::string& DataDirectory);
 // The tags of one table.
 void BuildIndex(const std::string& DataDirectory, const std::string& FileName);
+// The company tables of the folder whose tags hold other records, or
+// another order, than a fresh build from the table gives (deleted records
+// included), each named with what differs; empty when every tag agrees.
+// REQUIRES: no work area of this process has the tables open for writing.
+std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory);
+// Every number in the field of the table that more than one record holds,
+// deleted records included (a number once handed out is never handed out
+// again), as "Sales.dbf RECEIPT 13".
+std::vector<std::string> NumbersHeldTwice(const std::string& DataDirectory, const std::string& FileName,
+                                          const std::string& Field);
 // Appends the rows to a table; tags in its index file follow them.
 void AppendRows(const std::string& DataDirectory, const std::string& FileName, const std::vector<Row>& Rows);
 // Marks the records deleted.
 void DeleteRecords(const std::string& DataDirectory, const std::string& FileName, const std::vector<int>& RecNos);
-// Every tag of the folder's tables that does not list the records (deleted
-// ones too) in the order a fresh build of the table's index does, named
-// ("Sales.dbf tag Receipt"). REQUIRES: no work area has the tables open.
-std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory);
 
 // The money fixture: patients 7 and 8, the items "FRAME1" (taxed), "EXAM"
 // (untaxed) and "LENS1" (controlled, 10 on hand), and a sales tax rate of

@@ -14,6 +14,7 @@
 
 #include "StorageSupport.h"
 
+#include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "support/ChildProcess.h"
 #include "xbengine/DbfFile.h"
@@ -97,13 +98,15 @@ protected:
     // A workstation that changes the table inside a scope (exit 3: a change
     // failed) and is killed there, leaving its journal hot (or, when the
     // changes end the scope, empty).
+    // The writer stops at its scope's end, its journal on the disk and its
+    // changes in the files (before that, nothing of them is in the files).
     void StopWriterInsideScope(const std::function<bool()>& changes) {
         ChildProcess writer([&](ChildProcess& self) {
             xb_CloseAll();
             xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
             xb::beginDurableScope();
             xb::SetJournalMessage(Stopped);
-            if (!changes())
+            if (!changes() || !xb::JournalWriteKeptBack())
                 _exit(3);
             self.ReadyToBeKilled();
         });
@@ -169,6 +172,35 @@ TEST_F(JournalTest, ACommittedScopeLeavesNoJournalAndReleasesItsLocks) {
     EXPECT_EQ(records(), "amy bob cid dan");
     xb::SetJournalFolder("");
     EXPECT_TRUE(journals(dir.path()).empty()) << "the emptied journal goes when the company closes";
+}
+
+TEST_F(JournalTest, NothingOfAScopeReachesAFileBeforeItsUndoIsOnTheDisk) {
+    const std::string before = readFile(table);
+    const uint64_t flushes = xb::JournalFlushes();
+    xb::beginDurableScope();
+    ASSERT_TRUE(rename(2, "zed"));
+    ASSERT_TRUE(AppendValues({{"NAME", "dan"}}));
+    EXPECT_EQ(records(), "ann zed cid dan") << "this workstation reads its own changes";
+    EXPECT_EQ(readFile(table), before) << "the table's file holds none of them yet";
+    EXPECT_EQ(xb::JournalFlushes(), flushes);
+
+    // Any other write of a file first brings the journal to the disk.
+    const std::string plain = dir.file("EBill.dat");
+    writeFile(plain, "");
+    ASSERT_TRUE(xb::JournalBeforePlainAppend(plain, 0));
+    const int fd = os::OpenFile(plain, O_RDWR);
+    ASSERT_TRUE(os::WriteAt(fd, "claim\r\n", 7, 0));
+    os::CloseFile(fd);
+    EXPECT_EQ(xb::JournalFlushes(), flushes + 1);
+    EXPECT_EQ(readFile(table), before);
+
+    ASSERT_TRUE(xb::endDurableScope());
+    EXPECT_NE(readFile(table), before);
+    EXPECT_EQ(xb::JournalFlushes(), flushes + 2) << "the emptied journal reaches the disk before the locks go";
+    xb_CloseAll();
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+    EXPECT_EQ(records(), "ann zed cid dan");
+    EXPECT_EQ(tagOrder(), "ann cid dan zed");
 }
 
 TEST_F(JournalTest, AScopesEndLetsGoOfItsRecordsButNotOfOnesHeldAmongThem) {
@@ -254,12 +286,25 @@ TEST_F(JournalTest, AWorkstationKilledInsideAScopeIsTakenBackByTheNext) {
         xb::SetJournalMessage(Stopped);
         if (!rename(1, "amy") || !AppendValues({{"NAME", "dan"}}) || !rename(3, "cyd"))
             _exit(3);
+        self.Send();
+        // As at the scope's end: its journal on the disk, its changes in the files.
+        if (!self.Receive() || !xb::JournalWriteKeptBack())
+            _exit(4);
         self.ReadyToBeKilled();
     });
     ASSERT_TRUE(writer.Receive());
 
-    // While the writer lives its journal is its own and its records stay locked.
+    // While the scope lasts nothing of it is in the files, and its records
+    // stay locked: other workstations see the table as it was.
     EXPECT_TRUE(xb::RecoverJournals(dir.path()).empty());
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+    EXPECT_NE(xb_Locked(1), 0);
+    EXPECT_EQ(records(), "ann bob cid");
+    xb_CloseAll();
+
+    // Its end writes them, the records it wrote still locked.
+    writer.Send();
+    ASSERT_TRUE(writer.Receive());
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
     EXPECT_NE(xb_Locked(1), 0);
     EXPECT_NE(xb_Locked(4), 0);
@@ -361,7 +406,7 @@ TEST_F(JournalTest, AJournalMadeWithinTheFolderTimesStepIsStillSeenByTheNextLock
             _exit(4);
         xb::beginDurableScope();
         xb::SetJournalMessage(Stopped);
-        if (!rename(1, "amy"))
+        if (!rename(1, "amy") || !xb::JournalWriteKeptBack())
             _exit(3);
         self.ReadyToBeKilled();
     });
@@ -450,7 +495,7 @@ TEST_F(JournalTest, ARecordLetGoBeforeItsWritersJournalIsReadOnlyOnceItIsTakenBa
         xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
         xb::beginDurableScope();
         xb::SetJournalMessage(Stopped);
-        if (!rename(1, "amy"))
+        if (!rename(1, "amy") || !xb::JournalWriteKeptBack())
             _exit(3);
         letGoOfRecord(table, 1);
         self.ReadyToBeKilled();
@@ -527,6 +572,7 @@ protected:
 TEST_F(ScratchJournalTest, AScopeUndoneInTheProcessPutsBackItsScratchTablesFromMemory) {
     xb::beginDurableScope();
     ASSERT_TRUE(changeBoth());
+    ASSERT_TRUE(xb::JournalWriteKeptBack());
     const std::vector<std::string> names = journals(dir.path());
     ASSERT_EQ(names.size(), 1u);
     const std::string journal = readFile(dir.file(names[0]));
