@@ -120,11 +120,12 @@ private:
     size_t next_ = 0;
 };
 
-int accountRecord(TDataModule1& Module, int Account) {
-    Module.AccountTable->SetIndexName("ID");
-    if (!Module.AccountXbase->Seek(std::to_string(Account)))
-        throw std::runtime_error("no account " + std::to_string(Account));
-    return Module.AccountXbase->RecNo();
+// The record of item Item.
+int itemRecord(TDataModule1& Module, const std::string& Item) {
+    Module.ItemTable->SetIndexName("ID");
+    if (!Module.ItemXbase->Seek(Item + std::string(10 - Item.size(), ' ')))
+        throw std::runtime_error("no item " + Item);
+    return Module.ItemXbase->RecNo();
 }
 
 const std::vector<TShopDocuments::Line> Lines = {{"EXAM", "1", "50.00", false}, {"FRAME1", "2", "19.95", true}};
@@ -139,17 +140,17 @@ struct PowerCutCase {
 // 7, paid by payment 1, which waits for a deposit.
 const PowerCutCase Cases[] = {
     {"A's receipt under way while B commits a payment on the same tables",
-     // B holds the receivables account first, so A writes the receipt, its
-     // lines and its first postings and then waits for B, which commits
-     // meanwhile: B's flushes of the sales table and the ledger take A's
-     // changes to the disk with them, unless A keeps them to itself until
-     // its end (then B does not see A's postings and goes on after a while).
+     // B holds the stock record of the lens A sells, so A appends the
+     // receipt and then waits for B, which commits meanwhile: B's flush of
+     // the sales table takes A's receipt to the disk with it, unless A keeps
+     // its changes to itself until its end (then B sees nothing written and
+     // goes on after a while).
      [](Side& a) {
          TShopDocuments& shop = a.open();
          a.module().XbaseEnv1->SetLockTimeout(60000);
-         if (!shop.startReceipt("7", Lines))
+         if (!shop.startReceipt("7", {{"LENS1", "1", "40.00", true}, {"EXAM", "1", "50.00", false}}))
              throw std::runtime_error("no receipt");
-         a.waitFor("B holds account 4");
+         a.waitFor("B holds the lens");
          a.say("saving");
          const bool saved = shop.saveReceipt();
          a.saved(saved, "receipt " + shop.receiptNumber());
@@ -159,10 +160,10 @@ const PowerCutCase Cases[] = {
          if (!shop.startPayment("8"))
              throw std::runtime_error("nothing to pay");
          TDocumentScope scope("payment");
-         scope.LockFirst({{b.module().AccountTable, accountRecord(b.module(), 4)}});
-         b.say("holds account 4");
+         scope.LockFirst({{b.module().ItemTable, itemRecord(b.module(), "LENS1")}});
+         b.say("holds the lens");
          b.waitFor("A saving");
-         b.waitAWhileForWriteOf("Acct.dbf");
+         b.waitAWhileForWriteOf("Sales.dbf");
          const bool paid = shop.savePayment();
          scope.end();
          b.saved(paid, "payment " + shop.paymentID());
@@ -348,7 +349,7 @@ protected:
         }
         closeFiles();
         for (const std::string& tag : CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()))
-            wrong.push_back(tag + " differs from a fresh build");
+            wrong.push_back(tag);
         return wrong;
     }
 
