@@ -275,10 +275,12 @@ protected:
     }
     void TearDown() override {
         os::StopFileTrace();
-        TDialogScript script;
-        for (int i = 0; i < 20; ++i)
-            script.Answer(mrOk);
-        openCompany();
+        if (!module) {
+            TDialogScript script;
+            for (int i = 0; i < 20; ++i)
+                script.Answer(mrOk);
+            openCompany();
+        }
         makeDocuments();
         DepositTest::TearDown();
     }
@@ -359,7 +361,8 @@ protected:
         closeCompany();
     }
 
-    // The files of the company folder the snapshot does not hold, with their sizes.
+    // The files of the company folder the snapshot does not hold (the
+    // workstations made them), with their sizes.
     std::map<std::string, uintmax_t> newFiles() const {
         std::map<std::string, uintmax_t> made;
         for (const fs::directory_entry& entry : fs::directory_iterator(company.DataDirectory()))
@@ -399,7 +402,7 @@ TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsTher
                     for (const std::string& s : shown)
                         told += "\n  shown: " + s;
                     for (const auto& [name, size] : made)
-                        told += "\n  made since the start: " + name + ", " + std::to_string(size) + " bytes";
+                        told += "\n  made by the workstations: " + name + ", " + std::to_string(size) + " bytes";
                     ADD_FAILURE() << "cut after call " << cut << " of " << calls.size() << " ("
                                   << (cut ? PowerCut::Describe(calls[cut - 1]) : "none") << "), "
                                   << (keep == PowerCut::Keep::None ? "nothing unflushed kept"
