@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "xbengine/Expr.h"
 #include "xbengine/FieldValue.h"
@@ -87,7 +86,7 @@ bool WorkArea::Create(const std::string& path, std::vector<FieldInfo> fields, in
         return false;
     bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.type == 'M'; });
     if (memo && !MemoFile::Create(os::MapPath(MemoPath(path, driver)), FormatOf(driver), settings.memoBlockSize)) {
-        os::RemoveFile(path);
+        unlink(path.c_str());
         return false;
     }
     return true;
