@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -553,6 +554,7 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
          {"December 11, 2026 thru December 11, 2026", "12/11/26 +1 +John Smith +387\\.00$", "Net Sales +387\\.00$"}},
         {"Print Recalls 2026-12-11 11-55-00.pdf", {"^John Smith$", "^4 Derby Lane$", "^Salem, MA 01970$"}},
     };
+    const std::string stampAndType = " 2026-12-11 10-00-00.pdf";
     std::vector<std::string> expected;
     for (const Print& print : prints)
         expected.push_back(print.file);
@@ -561,6 +563,11 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
     for (const Print& print : prints) {
         SCOPED_TRACE(print.file);
         const std::string pdf = printFolder() + "/" + print.file;
+        // Titled as the file is named, by the window's caption and the
+        // document; the name has "_" for what a file name cannot hold.
+        const std::string name = std::string(print.file).substr(0, std::strlen(print.file) - stampAndType.size());
+        const std::string info = RunTool("pdfinfo", {pdf});
+        EXPECT_TRUE(hasLine(info, "^Title: +" + std::regex_replace(name, std::regex("_"), ".") + "$")) << info;
         const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
         for (const char* pattern : print.lines)
             EXPECT_TRUE(hasLine(text, pattern)) << pattern << "\n" << text;
