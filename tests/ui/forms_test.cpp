@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <atomic>
 #include <memory>
@@ -644,6 +645,46 @@ TEST_F(FormsTest, BordersStyleAndPlacement) {
     EXPECT_EQ(form->Left() + form->Width() / 2, Screen->Width() / 2);
     form->SetWindowState(wsMaximized);
     EXPECT_EQ(form->WindowState(), wsMaximized);
+}
+
+// Each window that would open over the main window opens beside it, else
+// below it, where the screen has room; otherwise where it was placed.
+TEST_F(FormsTest, AWindowOpensClearOfTheMainWindowWhereTheScreenHasRoom) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetBounds(0, 0, 300, 200);
+    main->Show();
+    Application->ProcessMessages();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect mainFrame = main->Handle()->frameGeometry();
+    struct Case {
+        const char* what;
+        TPosition position;
+        QSize size;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"beside", poDesigned, {room.width() - mainFrame.width() - 20, 120}, true},
+        {"below", poDesigned, {room.width() - 40, room.height() - mainFrame.height() - 40}, true},
+        {"centred on the screen, clear already", poScreenCenter, {200, 100}, true},
+        {"too big for either", poDesigned, {room.width() - 40, room.height() - 40}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TForm window(main);
+        window.SetPosition(c.position);
+        window.SetBounds(0, 0, c.size.width(), c.size.height());
+        const QPoint placed = c.position == poDesigned ? QPoint(0, 0) : room.center() - QPoint(100, 50);
+        window.Show();
+        Application->ProcessMessages();
+        const QRect frame = window.Handle()->frameGeometry();
+        EXPECT_EQ(frame.intersects(mainFrame), !c.clear);
+        EXPECT_TRUE(!c.clear || room.contains(frame));
+        if (!c.clear || c.position == poScreenCenter)
+            EXPECT_LE((frame.topLeft() - placed).manhattanLength(), 2) << "left where it was placed";
+    }
+    delete main;
+    EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
 TEST_F(FormsTest, ModalFormClosingWithCaFreeIsFreedAfterShowModalReturns) {
