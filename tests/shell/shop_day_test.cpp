@@ -5,6 +5,10 @@
 // reads as the day made it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +73,23 @@ void type(TWinControl* Control, const std::string& Text) {
     Control->SendKey(VK_END, {ssShift});
     for (char c : Text)
         Control->SendChar(c);
+}
+
+// Clicks a cell of Grid with the mouse, or double-clicks it (a click, then
+// the double-click press and its release).
+void clickCell(TQmDBGrid* Grid, TGridCoord Cell, bool Twice = false) {
+    const TRect r = Grid->CellRect(Cell.X, Cell.Y);
+    const QPointF at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    auto send = [&](QEvent::Type Type) {
+        QMouseEvent e(Type, at, Grid->Handle()->mapToGlobal(at), Qt::LeftButton,
+                      Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Grid->Handle(), &e);
+    };
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        send(type);
+    if (Twice)
+        for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+            send(type);
 }
 
 // Types Text, then leaves the control with Tab.
@@ -459,17 +480,18 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         expectBooksAgree();
     }
 
-    // The deposit of both.
+    // The deposit of both: the first ticked with a click on its Dep box, the
+    // second with a double click.
     later(60);
     {
         TDialogScript script;
         step("deposit", script, [&] {
             click("MakeDeposits1");
             auto* deposit = window<TDepositForm>();
-            deposit->DepositDBGrid->SetFocus();
-            deposit->DepositDBGrid->SendKey(VK_SPACE);
-            deposit->DepositDBGrid->SendKey(VK_DOWN);
-            deposit->DepositDBGrid->SendKey(VK_SPACE);
+            Application->ProcessMessages();  // the window is active by the time it is seen
+            clickCell(deposit->DepositDBGrid, {1, 1});
+            EXPECT_EQ(deposit->TotalLabel->Caption(), "100.00");
+            clickCell(deposit->DepositDBGrid, {1, 2}, true);
             EXPECT_EQ(deposit->TotalLabel->Caption(), "250.00");
             deposit->SaveBtn->Click();
             picture(deposit, "shop-day-deposit");
