@@ -1028,7 +1028,7 @@ bool DbfFile::Create(const std::string& path, const std::vector<FieldInfo>& give
     bool written = WriteAt(fd, image.data(), image.size(), 0);
     os::CloseFile(fd);
     if (!written)
-        unlink(path.c_str());
+        os::RemoveFile(path);
     return written;
 }
 

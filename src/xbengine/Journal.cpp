@@ -719,7 +719,7 @@ void DropSpare(JournalState& s) {
     if (s.spare < 0)
         return;
     if (s.spareOwner == os::processId())
-        unlink(s.sparePath.c_str());  // before the lock goes with the descriptor
+        os::RemoveFile(s.sparePath);  // before the lock goes with the descriptor
     os::CloseFile(s.spare);
     s.spare = -1;
 }
@@ -738,7 +738,7 @@ bool EmptyOnDisk(JournalState& s) {
         // Not the counted write of the file layer: should it fail, the file
         // is cut short instead.
         const std::string zeros(static_cast<size_t>(s.size), '\0');
-        if (pwrite(s.fd, zeros.data(), zeros.size(), 0) == static_cast<ssize_t>(zeros.size())) {
+        if (os::WriteUncountedAt(s.fd, zeros.data(), zeros.size(), 0)) {
             if (!os::SyncFile(s.fd))
                 return false;
             ++s.flushes;
@@ -799,7 +799,7 @@ bool EnsureOpen(JournalState& s) {
     // Locked before the recovery lock goes: recovery never sees it unlocked.
     if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0)) {
         os::CloseFile(fd);
-        unlink(s.path.c_str());
+        os::RemoveFile(s.path);
         return false;
     }
     setJournalFd(s, fd);
@@ -810,7 +810,7 @@ bool EnsureOpen(JournalState& s) {
 void Discard(JournalState& s, bool remove) {
     if (s.fd >= 0) {
         if (remove)
-            unlink(s.path.c_str());  // before the lock goes with the descriptor
+            os::RemoveFile(s.path);  // before the lock goes with the descriptor
         os::CloseFile(s.fd);
         setJournalFd(s, -1);
     }
@@ -1425,7 +1425,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
             state().undoing = false;
         }
         if (undone) {
-            unlink(path.c_str());
+            os::RemoveFile(path);
             if (!undo.empty())
                 messages.push_back(message.empty() ? UnnamedMessage : message);
         } else {
