@@ -32,10 +32,13 @@ test: build
 fuzz: deps
 	scripts/fuzz $(FUZZ_DIR) $(JOBS)
 
-# The long crash run: 200 trials of 4 workstations killed at random moments.
+# The long crash run: 200 trials of 4 workstations killed at random moments,
+# then 20 runs of every power-cut case, each cut at other points.
 stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 QM_CRASH_WORKSTATIONS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='CrashTest.*'
+	QT_QPA_PLATFORM=offscreen QM_POWERCUT_TRIALS=20 \
+	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/CompanyAccess.h"
 #include "app/DataModuleFields.h"
 #include "app/DocumentScope.h"
 #include "app/IndexCheck.h"
@@ -73,13 +74,23 @@ void WithSettingsMessage(Action action) {
     }
 }
 
-// Names the tables whose index the open is about to rebuild.
-std::string UnusableIndexNotice(const std::vector<std::string>& Tables) {
+// "The index of A.dbf" or "The indexes of A.dbf, B.dbf and C.dbf", then
+// the words for one or for many.
+std::string IndexesOf(const std::vector<std::string>& Tables, const std::string& One, const std::string& Many) {
     std::string names;
     for (size_t i = 0; i < Tables.size(); ++i)
         names += (i == 0 ? "" : i + 1 == Tables.size() ? " and " : ", ") + Tables[i];
-    return (Tables.size() == 1 ? "The index of " + names + " is" : "The indexes of " + names + " are") +
-           " missing or damaged. The indexes will be rebuilt now.";
+    return Tables.size() == 1 ? "The index of " + names + One : "The indexes of " + names + Many;
+}
+
+// Names the tables whose index the open is about to rebuild.
+std::string UnusableIndexNotice(const std::vector<std::string>& Tables) {
+    return IndexesOf(Tables, " is", " are") + " missing or damaged. The indexes will be rebuilt now.";
+}
+
+// Names the tables whose index the engine built again as the check opened them.
+std::string RebuiltIndexNotice(const std::vector<std::string>& Tables) {
+    return IndexesOf(Tables, " was damaged and has", " were damaged and have") + " been rebuilt.";
 }
 
 std::string WithoutTrailingSeparator(std::string Folder) {
@@ -243,6 +254,14 @@ void TDataModule1::OpenFiles() {
     if (build < ProgramBuild)
         UpgradeFromBuild(build);
 
+    // A company no one may write in is not opened (its tables now in the
+    // program's layout): its windows would take changes no save can keep.
+    if (!OpeningAbandoned)
+        if (const std::string problem = CompanyAccess::Problem(DataDirectory); !problem.empty()) {
+            MessageDlg(problem + " The company was not opened.", mtWarning, {mbOK});
+            OpeningAbandoned = true;
+        }
+
     if (OpeningAbandoned) {
         if (mainForm_) {
             mainForm_->DisableMainMenu();
@@ -256,7 +275,13 @@ void TDataModule1::OpenFiles() {
 
     countOpening(probeExclusive());
 
-    if (const auto unusable = IndexCheck::UnusableIndexes(DataDirectory); !unusable.empty()) {
+    IndexCheck::TIndexStates indexes = IndexCheck::CheckIndexes(DataDirectory);
+    // The probe opened the patients first.
+    if (!rebuiltByProbe_.empty())
+        indexes.Rebuilt.insert(indexes.Rebuilt.begin(), rebuiltByProbe_);
+    if (!indexes.Rebuilt.empty())
+        MessageDlg(RebuiltIndexNotice(indexes.Rebuilt), mtWarning, {mbOK});
+    if (const auto& unusable = indexes.Unusable; !unusable.empty()) {
         // A new company has no index file yet: its first indexes are built quietly.
         if (!os::ListFiles(os::MapPath(DataDirectory), "*.nsx").empty())
             MessageDlg(UnusableIndexNotice(unusable), mtWarning, {mbOK});
@@ -291,9 +316,11 @@ bool TDataModule1::probeExclusive() {
     XbaseEnv1->ErrorLevel(QuietErrorLevel);
     bool sole = false;
     PatientTable->SetExclusive(true);
+    rebuiltByProbe_.clear();
     try {
         PatientTable->Open();
         sole = true;
+        rebuiltByProbe_ = IndexCheck::RebuiltAtOpen(PatientTable);
     } catch (const Exception&) {
         // Another workstation has the company open: no error.
     }

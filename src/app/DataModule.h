@@ -103,7 +103,8 @@ public:
     int PatientRecCount = 0;
     int SalesRecNo = 0;
     int SalesRecCount = 0;
-    // Set when an upgrade was refused or failed: the company stays closed.
+    // Set when an upgrade was refused or failed, or the company's folder
+    // cannot be worked in (CompanyAccess.h): the company stays closed.
     bool OpeningAbandoned = false;
     // Rows the payment and deposit grids may hold; 0 = no limit.
     int Temp4RowLimit = 0;
@@ -131,9 +132,11 @@ public:
     // Switches to the company whose data folder is Folder; a folder that does
     // not exist is ignored and the open company stays.
     void ChangeDataDirectory(const std::string& Folder);
-    // Opens the company of DataDirectory: build check and upgrades, the
+    // Opens the company of DataDirectory: a folder that cannot be worked in
+    // said in words and the opening abandoned, build check and upgrades, the
     // OpenCount check, every table's index checked against the catalogue
-    // (a missing or damaged one is named and the indexes rebuilt), then the tables.
+    // (a missing or damaged one is named and the indexes rebuilt; one the
+    // engine built again on the way is named too), then the tables.
     void OpenFiles() override;
     // Opens the 19 company tables kept open, each on its first record; a
     // table that cannot be opened (within IndexCheck::TableWaitMs while it
@@ -237,7 +240,9 @@ private:
     // The company's build from its registry file under the installation
     // root, or under the root above VO97.ini's DataDirectory when that reads 1001.
     int companyBuild() const;
-    // True when no other workstation has the company open.
+    // True when no other workstation has the company open. The patients'
+    // index, when the engine built it again as the probe opened the table,
+    // is left named in rebuiltByProbe_.
     bool probeExclusive();
     void countOpening(bool WarnWhenSole);
     // True when the table is open afterwards.
@@ -287,6 +292,8 @@ private:
     TMainFormLink* mainForm_;
     // This workstation is counted in the open company's OpenCount.
     bool counted_ = false;
+    // "Patient.dbf" when the exclusive probe found its index rebuilt.
+    std::string rebuiltByProbe_;
 };
 
 // The program's data module; set by whoever creates it.

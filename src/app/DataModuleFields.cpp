@@ -43,10 +43,16 @@ constexpr const char* ClaimPhone = "!\\(999\\)999-9999;1; ";
 constexpr const char* Money = "###,##0.00";
 constexpr const char* MoneyBlankZero = "$#,##0.00;; ";
 
+// A number field shown as money is money: typed amounts read by the money
+// rule and refused as amounts.
+constexpr TFieldLook money(const char* Field, const char* DisplayFormat = Money, const char* Label = "") {
+    return {.Field = Field, .Label = Label, .DisplayFormat = DisplayFormat, .Currency = true};
+}
+
 constexpr TFieldLook PatientLooks[] = {
     {"ID", "Account"},
     {"RECNAME", "NAME", 33},
-    {"BALANCE", "Balance", 0, Money},
+    money("BALANCE", Money, "Balance"),
     {"PHONE1", "", 0, "", PhoneWithExtension},
     {"PHONE2", "", 0, "", PhoneWithExtension},
     {"PHONE3", "", 0, "", PhoneWithExtension},
@@ -70,10 +76,10 @@ constexpr TFieldLook InsLooks[] = {
     {"FAC_PHONE", "", 0, "", ClaimPhone},
     {"BILL_PHONE", "", 0, "", ClaimPhone},
     {"CAR_PHONE", "", 0, "", ClaimPhone},
-    {"TOTAL", "", 0, Money},
-    {"PAID", "", 0, Money},
-    {"BALANCE", "", 0, Money},
-    {"OUTLABCHGS", "", 0, Money},
+    money("TOTAL"),
+    money("PAID"),
+    money("BALANCE"),
+    money("OUTLABCHGS"),
 };
 constexpr TCalcField InsCalculated[] = {
     {"PAT_SexMale", ftString, 1},
@@ -89,7 +95,7 @@ constexpr TFieldLook InsDetailLooks[] = {
     {"CPTCODE", "CPT Code"},
     {"MODIFIER", "Mod"},
     {"DIAGCODES", "Diagnosis"},
-    {"CHARGE", "Charges", 0, "###,##0.00;; "},
+    money("CHARGE", "###,##0.00;; ", "Charges"),
     {"UNITS", "Units", 0, "###;; "},
     {"LOCAL", "Local"},
 };
@@ -101,7 +107,7 @@ constexpr TFieldLook PersonnelLooks[] = {
 constexpr const char* PersonnelVisible[] = {"RECNAME"};
 
 constexpr TFieldLook AccountLooks[] = {
-    {"BALANCE", "", 0, Money},
+    money("BALANCE"),
 };
 
 constexpr TCalcField AccountCalculated[] = {
@@ -113,8 +119,8 @@ constexpr TFieldLook ItemLooks[] = {
     {"CATEGORY", "Category"},
     {"DESC", "Description"},
     {"QTYONHAND", "Quantity", 0, "#####0"},
-    {"COST", "", 0, Money},
-    {"SELL", "", 0, Money},
+    money("COST"),
+    money("SELL"),
     {"REORDERPT", "", 0, "#####0"},
 };
 
@@ -122,23 +128,23 @@ constexpr TFieldLook PaymentLooks[] = {
     {"ID", "Payment#"},
     {"PATID", "Patient ID"},
     {"PAIDWITH", "Paid With"},
-    {"AMOUNT", "Amount", 0, MoneyBlankZero},
+    money("AMOUNT", MoneyBlankZero, "Amount"),
     {"CHECKNO", "Number"},
 };
 
 constexpr TFieldLook PaymentDtlLooks[] = {
     {"PAYMENTID", "Payment No."},
     {"DATE", "Date"},
-    {"PAYMENT", "Amount", 0, MoneyBlankZero},
+    money("PAYMENT", MoneyBlankZero, "Amount"),
     {"RECEIPT", "Receipt No."},
 };
 
 constexpr TFieldLook DepositLooks[] = {
-    {"CURRENCY", "", 0, Money},
-    {"COINS", "", 0, Money},
-    {"CHECKS", "", 0, Money},
-    {"CHARGES", "", 0, Money},
-    {"TOTAL", "", 0, Money},
+    money("CURRENCY"),
+    money("COINS"),
+    money("CHECKS"),
+    money("CHARGES"),
+    money("TOTAL"),
 };
 
 constexpr TFieldLook InsCompLooks[] = {

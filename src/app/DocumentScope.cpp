@@ -1,6 +1,7 @@
 #include "app/DocumentScope.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -25,6 +26,11 @@ std::string Sentence(std::string Text) {
 
 TDocumentScope* innermost = nullptr;
 
+// The file failure of the last scope undone, as it stood when the undo
+// began: what a document does after (putting its scratch rows back) goes
+// through the file layer again, which then forgets it.
+std::optional<os::FileFailure> undoneFailure;
+
 // Folder as the system names it (already mapped): mapping it again would
 // look at each of its components.
 void recoverMapped(const std::string& folder) {
@@ -42,6 +48,7 @@ TDocumentScope::TDocumentScope(std::string Kind) : kind_(std::move(Kind)), outer
         if (journaled_)
             recoverMapped(folder);
         os::ClearFileFailure();
+        undoneFailure.reset();
         editing_ = editingDataSets();
     }
     xb_BeginScope();
@@ -86,6 +93,8 @@ std::vector<TDBDataSet*> TDocumentScope::editingDataSets() {
 }
 
 void TDocumentScope::rollBack() {
+    if (!undoneFailure)
+        undoneFailure = os::FirstFileFailure();
     xb::rollbackDurableScope();
     // A row the document had begun stays no longer, or the next post would write it.
     const std::vector<TDBDataSet*>& before = outermost().editing_;
@@ -179,9 +188,11 @@ void TDocumentScope::end() {
 }
 
 std::string TDocumentScope::Failed(const std::string& Outcome, const std::exception& Error) {
-    if (const auto failure = os::FirstFileFailure())
+    if (const auto failure = undoneFailure ? undoneFailure : os::FirstFileFailure())
     {
-        std::string engine = Sentence(Error.what());
+        // An engine error's message names the failure already: its status goes in the parentheses.
+        const auto* engineError = dynamic_cast<const EDBEngineError*>(&Error);
+        std::string engine = Sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
         engine.pop_back();
         return os::DescribeFileFailure(*failure) + " " + Outcome + " (" + engine + ")";
     }

@@ -1,10 +1,11 @@
 #pragma once
 // One money document (a receipt, payment or deposit save or delete, a stock
 // adjustment, the balance rebuild's rewrite, an e-bill capture) is written
-// inside one engine scope, which lands whole or not at all: its records are
-// written and visible at once, every file it touched is flushed to disk once
-// when it ends, and a scope left without end() (an error, a refusal) is
-// undone before the caller shows its message. Hot journals that a stopped
+// inside one engine scope, which lands whole or not at all: with a company
+// open its undo reaches the disk before its changes, which other
+// workstations see when it ends and nothing of before; every file it
+// touched is flushed to disk once when it ends, and a scope left without
+// end() (an error, a refusal) is undone before the caller shows its message. Hot journals that a stopped
 // workstation left in the company folder are taken back first (see
 // xbengine/Journal.h), and what was taken back is said once.
 #include <cstdint>
@@ -63,8 +64,9 @@ public:
     // Hands a plain file's writes to the disk at the scope's end.
     void FlushAtEnd(int Fd);
 
-    // Ends the scope: every file flushed, the journal removed. Raises
-    // EDatabaseError when a flush failed, after undoing the scope.
+    // Ends the scope: every file flushed, then the journal emptied and the
+    // scope's locks let go. Raises EDatabaseError when a write or a flush
+    // failed, after undoing the scope.
     void end();
 
     // The text for an error that stopped a document: the file failure in

@@ -39,22 +39,25 @@ bool SelectedAreaHasTags(const TIndexedTable& Table) {
     return true;
 }
 
+enum class TIndexState { Usable, Rebuilt, Unusable };
+
 // Opens the table shared as the program does, so that the engine builds a
 // damaged index file again on the way; whether its tags are then all there.
-// True also when the table cannot be opened: that is reported elsewhere.
-bool IndexUsable(const std::string& TablePath, const TIndexedTable& Table) {
+// Usable also when the table cannot be opened: that is reported elsewhere.
+TIndexState OpenedIndexState(const std::string& TablePath, const TIndexedTable& Table) {
     const int previous = xb_WorkArea(nullptr);
     int area = 0;
     if (!IndexCheck::WithinTableWait([&] {
             area = xb_Use(TablePath.c_str(), "INDEXCHECK", XB_SHARED, XB_DRIVER_NSX);
             return area != 0;
         }))
-        return true;
+        return TIndexState::Usable;
+    const bool rebuilt = xb_IndexError() == XB_INDEX_REBUILT;
     const bool usable = SelectedAreaHasTags(Table);
     xb_Close();
     if (previous > 0 && *xb_Alias(previous) != '\0')
         xb_Select(previous);
-    return usable;
+    return !usable ? TIndexState::Unusable : rebuilt ? TIndexState::Rebuilt : TIndexState::Usable;
 }
 
 }  // namespace
@@ -71,18 +74,22 @@ bool WithinTableWait(const std::function<bool()>& Open) {
     return true;
 }
 
-std::vector<std::string> UnusableIndexes(const std::string& DataDirectory) {
+TIndexStates CheckIndexes(const std::string& DataDirectory) {
     const std::string folder = os::MapPath(DataDirectory);
-    std::vector<std::string> unusable;
+    TIndexStates states;
     for (const TIndexedTable& table : IndexCatalog::Tables()) {
         const std::string tablePath = os::MapPath(Schemas::tableFileName(folder, table.FileName));
         if (!os::FileExists(tablePath))
             continue;
         const std::string indexPath = os::MapPath(os::ChangeFileExt(tablePath, ".nsx"));
-        if (!os::FileExists(indexPath) || !IndexUsable(tablePath, table))
-            unusable.push_back(table.FileName);
+        const TIndexState state =
+            os::FileExists(indexPath) ? OpenedIndexState(tablePath, table) : TIndexState::Unusable;
+        if (state == TIndexState::Unusable)
+            states.Unusable.push_back(table.FileName);
+        else if (state == TIndexState::Rebuilt)
+            states.Rebuilt.push_back(table.FileName);
     }
-    return unusable;
+    return states;
 }
 
 bool TagsInUse(TTable* Table) {
@@ -93,6 +100,14 @@ bool TagsInUse(TTable* Table) {
         return false;
     TAreaSelected selected(static_cast<int>(Table->Handle()));
     return SelectedAreaHasTags(*table);
+}
+
+std::string RebuiltAtOpen(TTable* Table) {
+    const TIndexedTable* table = IndexCatalog::findTable(os::ExtractFileName(Table->TableName()));
+    if (!table || !Table->Active() || Table->Handle() == 0)
+        return "";
+    TAreaSelected selected(static_cast<int>(Table->Handle()));
+    return xb_IndexError() == XB_INDEX_REBUILT ? table->FileName : "";
 }
 
 }  // namespace IndexCheck

@@ -18,14 +18,28 @@ namespace IndexCheck {
 // moment (its exclusive probe at opening) before it counts as held.
 constexpr int TableWaitMs = 2000;
 
-// The catalogue's tables in DataDirectory whose index is unusable, as the
-// catalogue names them ("Sales.dbf"). A table that is missing or cannot be
-// opened is left to the opening of the tables, which reports it.
-std::vector<std::string> UnusableIndexes(const std::string& DataDirectory);
+// The catalogue's tables by what their index files needed, named as the
+// catalogue names them ("Sales.dbf").
+struct TIndexStates {
+    // Unusable: to be rebuilt from the catalogue.
+    std::vector<std::string> Unusable;
+    // Marked damaged (a write that failed) and built again by the engine as
+    // the check opened them.
+    std::vector<std::string> Rebuilt;
+};
+
+// Checks the index of every catalogue table in DataDirectory. A table that
+// is missing or cannot be opened is left to the opening of the tables, which
+// reports it.
+TIndexStates CheckIndexes(const std::string& DataDirectory);
 
 // The open table's work area has every tag the catalogue lists for it in use
 // (true for a table the catalogue has no tags for).
 bool TagsInUse(TTable* Table);
+
+// The catalogue's name of the open table ("Patient.dbf") when the engine
+// built its index file again as the table opened; "" otherwise.
+std::string RebuiltAtOpen(TTable* Table);
 
 // Runs Open until it returns true or TableWaitMs have passed; its last result.
 bool WithinTableWait(const std::function<bool()>& Open);

@@ -2,6 +2,9 @@
 
 #include "app/Cents.h"
 #include "app/DataModule.h"
+#include "app/DocumentFields.h"
+#include "app/ReceiptNumbers.h"
+#include "base/SysUtils.h"
 #include "data/Fields.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -117,6 +120,67 @@ std::vector<TLedgerRow> receiptRows(const TReceiptFigures& Now, const TReceiptFi
     if (Now.Total - Posted.Total != zero)
         rows.push_back(row(4, Side::Debit, Now.Total - Posted.Total, PatID, Receipt, "Receipt", Date));
     return rows;
+}
+
+namespace {
+
+int yearOf(TDateTime Value) {
+    int year, month, day;
+    DecodeDate(Value, year, month, day);
+    return year;
+}
+
+}  // namespace
+
+int salesAccount(TDateTime On, TDateTime Today) { return yearOf(On) < yearOf(Today) ? 7 : 1; }
+
+void putSalesOn(std::vector<TLedgerRow>& Rows, int Account) {
+    for (TLedgerRow& r : Rows)
+        if (r.Account == 1 || r.Account == 7) {
+            r.Account = Account;
+            r.Type = accountType(Account);
+        }
+}
+
+int moveReceiptRows(TDataModule1& Module, const std::string& Receipt, TDateTime From, TDateTime To,
+                    TDateTime Today) {
+    const bool otherYear = yearOf(From) != yearOf(To);
+    const int sales = otherYear ? salesAccount(To, Today) : 1;
+    TQmTable* ledger = Module.LedgerTable;
+    TXbase* engine = Module.LedgerXbase;
+    // The rows are found first and written after: a row whose date changes
+    // moves in the date order the search walks.
+    std::vector<int> rows;
+    {
+        TIndexOrder order(ledger, "Date");
+        const std::string day = FormatDateTime("yyyymmdd", From);
+        TField* date = ledger->FieldByName("DATE");
+        TField* desc = ledger->FieldByName("DESC");
+        TField* postRef = ledger->FieldByName("POSTREF");
+        if (engine->Seek(day))
+            for (; !ledger->Eof() && FormatDateTime("yyyymmdd", date->AsDateTime()) == day; ledger->Next())
+                if (TrimBlanks(desc->AsString()) == "Receipt" &&
+                    ReceiptNumbers::canonical(postRef->AsString()) == Receipt)
+                    rows.push_back(engine->RecNo());
+    }
+    for (int recNo : rows) {
+        engine->Go(recNo);
+        const int account = ledger->FieldByName("ACCOUNT")->AsInteger();
+        const bool moves = otherYear && (account == 1 || account == 7) && account != sales;
+        const Currency amount = Cents::read(ledger->FieldByName("CREDIT")) - Cents::read(ledger->FieldByName("DEBIT"));
+        ledger->Edit();
+        ledger->FieldByName("DATE")->SetAsDateTime(To);
+        if (moves) {
+            ledger->FieldByName("ACCOUNT")->SetAsString(std::to_string(sales));
+            ledger->FieldByName("TYPE")->SetAsString(accountType(sales));
+        }
+        engine->Commit();
+        if (moves) {
+            moveAccountBalance(Module, account, Side::Credit, -amount);
+            moveAccountBalance(Module, sales, Side::Credit, amount);
+        }
+    }
+    return sales;
 }
 
 std::vector<TLedgerRow> receiptDeleteRows(const TReceiptFigures& Stored, const std::string& Receipt,

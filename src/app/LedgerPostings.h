@@ -69,6 +69,19 @@ struct TReceiptFigures {
 // of the differences Now - Posted, each only when not zero.
 std::vector<TLedgerRow> receiptRows(const TReceiptFigures& Now, const TReceiptFigures& Posted,
                                     const std::string& Receipt, const std::string& PatID, TDateTime Date);
+// The account a receipt dated On carries its sales on, as the balance
+// rebuild posts it: sales (1), or retained earnings (7) when On falls before
+// 1 January of Today's year.
+int salesAccount(TDateTime On, TDateTime Today);
+// Puts the sales rows among Rows (accounts 1 and 7) on Account.
+void putSalesOn(std::vector<TLedgerRow>& Rows, int Account);
+// A stored receipt saved with another date: its rows dated From are dated
+// To, and when To falls in another year than From its sales rows go to
+// salesAccount(To, Today), their amounts moving between the two balances.
+// Returns the account the save's sales differences go to: that account
+// after a change of year, else 1.
+int moveReceiptRows(TDataModule1& Module, const std::string& Receipt, TDateTime From, TDateTime To,
+                    TDateTime Today);
 // The rows of a receipt delete: the stored figures negated (sales and
 // receivable always, tax when not zero), with the patient as the save writes it.
 std::vector<TLedgerRow> receiptDeleteRows(const TReceiptFigures& Stored, const std::string& Receipt,

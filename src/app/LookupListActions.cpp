@@ -4,6 +4,7 @@
 #include "app/DataModule.h"
 #include "app/ListSelection.h"
 #include "app/LookupList.h"
+#include "app/PatientExams.h"
 #include "app/Settings.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -370,12 +371,12 @@ void selectPatientIntoReceipt(TLookupListForm& List) {
         Copy(patient, field, header, field);
     header->FieldByName("BillInsur")->SetAsBoolean(patient->FieldByName("BillInsur")->AsBoolean());
     header->FieldByName("Terms")->SetAsInteger(patient->FieldByName("Terms")->AsInteger());
-    const std::string key = AppUtils::PadLeft(TrimBlanks(Text(patient, "ID")), 10);
-    module.IncidentXbase->SetScope(key, key);
-    module.IncidentXbase->GoBottom();
-    if (!module.IncidentTable->IsEmpty())
-        Copy(module.IncidentTable, "ID", header, "Incident");
-    module.IncidentXbase->SetScope("", "");
+    // The patient's last exam, or none: never an exam of the patient chosen before.
+    const std::string exam = PatientExams::last(module, TrimBlanks(Text(patient, "ID")));
+    if (exam.empty())
+        header->FieldByName("Incident")->Clear();
+    else
+        header->FieldByName("Incident")->SetAsString(exam);
     header->Post();
     List.Close();
 }

@@ -166,7 +166,7 @@ void TRebuildAccountBalances::Rebuild() {
     TMainFormLink* main = mainWindow(module());
     const TDateTime start = Now();
     ProcessTime->SetCaption(TimeToStr(start));
-    yearStart_ = FormatDateTime("yyyy", Date()) + "0101";
+    today_ = Date();
     accumulators_ = {};
 
     // The reopen afterwards is what lets the steps below work on open tables.
@@ -410,36 +410,26 @@ void TRebuildAccountBalances::UpdatePayments() {
     addProgress(5);
 }
 
-void TRebuildAccountBalances::postReceipt(bool EarlierYear) {
+void TRebuildAccountBalances::postReceipts(int SalesAccount) {
     TTable* sales = module().SalesTable;
-    const LedgerPostings::TReceiptFigures figures{money(sales, "SUBTOTAL"), money(sales, "SALESTAX"),
-                                                 money(sales, "TOTAL")};
-    auto rows = LedgerPostings::receiptRows(figures, {}, numberText(sales, "RECEIPT"), numberText(sales, "PATID"),
-                                            sales->FieldByName("DATE")->AsDateTime());
-    for (TLedgerRow& row : rows) {
-        if (EarlierYear && row.Account == 1) {
-            row.Account = 7;
-            row.Type = LedgerPostings::accountType(7);
-        }
-        UpdateLedgerTable(row);
+    TIndexOrder order(sales, "Receipt");
+    for (sales->First(); !sales->Eof(); sales->Next()) {
+        const TDateTime date = sales->FieldByName("DATE")->AsDateTime();
+        if (LedgerPostings::salesAccount(date, today_) != SalesAccount)
+            continue;
+        const LedgerPostings::TReceiptFigures figures{money(sales, "SUBTOTAL"), money(sales, "SALESTAX"),
+                                                     money(sales, "TOTAL")};
+        auto rows = LedgerPostings::receiptRows(figures, {}, numberText(sales, "RECEIPT"),
+                                                numberText(sales, "PATID"), date);
+        LedgerPostings::putSalesOn(rows, SalesAccount);
+        for (const TLedgerRow& row : rows)
+            UpdateLedgerTable(row);
     }
 }
 
-void TRebuildAccountBalances::UpdateCurrentSales() {
-    TTable* sales = module().SalesTable;
-    TIndexOrder order(sales, "Receipt");
-    for (sales->First(); !sales->Eof(); sales->Next())
-        if (FormatDateTime("yyyymmdd", sales->FieldByName("DATE")->AsDateTime()) >= yearStart_)
-            postReceipt(false);
-}
+void TRebuildAccountBalances::UpdateCurrentSales() { postReceipts(1); }
 
-void TRebuildAccountBalances::UpdateRetainedEarnings() {
-    TTable* sales = module().SalesTable;
-    TIndexOrder order(sales, "Receipt");
-    for (sales->First(); !sales->Eof(); sales->Next())
-        if (FormatDateTime("yyyymmdd", sales->FieldByName("DATE")->AsDateTime()) < yearStart_)
-            postReceipt(true);
-}
+void TRebuildAccountBalances::UpdateRetainedEarnings() { postReceipts(7); }
 
 void TRebuildAccountBalances::postPayments(bool Refunds) {
     TTable* payments = module().PaymentTable;

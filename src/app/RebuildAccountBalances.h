@@ -73,9 +73,9 @@ private:
     void rebuildBooks(TKeptBooks& Kept);
     TKeptBooks keepAside();
     void putBack(const TKeptBooks& Kept);
-    // Rows of one receipt as the receipt writer posts them; earlier-year
-    // sales to retained earnings.
-    void postReceipt(bool EarlierYear);
+    // Rows of the receipts whose sales go to SalesAccount (1 this year, 7
+    // earlier years), as the receipt writer posts them.
+    void postReceipts(int SalesAccount);
     // Rows of the payments (or of the refunds alone), in payment order, as
     // the payment writer posts them.
     void postPayments(bool Refunds);
@@ -84,7 +84,7 @@ private:
     static TDataModule1& module();
     std::array<Currency, 8> accumulators_{};
     int progress_ = 0;
-    std::string yearStart_;
+    TDateTime today_;
 };
 
 // Makes TRebuildAccountBalances known by class name.

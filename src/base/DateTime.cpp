@@ -444,7 +444,12 @@ TDateTime converted(const std::string& S, bool (*TryConvert)(const std::string&,
 
 bool TryStrToDate(const std::string& S, TDateTime& Value) { return scanWhole(S, Value, scanDate); }
 
-TDateTime StrToDate(const std::string& S) { return converted(S, TryStrToDate, "date"); }
+TDateTime StrToDate(const std::string& S) {
+    TDateTime v;
+    if (!TryStrToDate(S, v))
+        throw EConvertError("'" + S + "' is not a valid date. Type a date like " + DateToStr(Date()) + ".");
+    return v;
+}
 
 TDateTime StrToDateDef(const std::string& S, TDateTime Default) {
     TDateTime v;

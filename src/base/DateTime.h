@@ -55,7 +55,8 @@ int ExpandTwoDigitYear(int Year);
 // Text read by ShortDateFormat's order of day, month and year and the
 // DateSeparator; two parts take the current year, a year written with one or
 // two digits falls in the century window (ExpandTwoDigitYear).
-// EConvertError "'%s' is not a valid date".
+// EConvertError "'%s' is not a valid date. Type a date like 12/11/2026.",
+// the example being today in the short date form.
 TDateTime StrToDate(const std::string& S);
 bool TryStrToDate(const std::string& S, TDateTime& Value);
 TDateTime StrToDateDef(const std::string& S, TDateTime Default);

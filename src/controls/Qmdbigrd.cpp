@@ -513,6 +513,14 @@ void TQmCustomDBGrid::MoveCol(int To) {
         if (raw < LeftCol()) SetLeftCol(raw);
         return;
     }
+    // What is typed in the cell goes into its own field before the cell is
+    // left: a refused text keeps the user in the cell, selected to retype.
+    try {
+        dataLink_.UpdateRecord();
+    } catch (...) {
+        if (InplaceEditor() && InplaceEditor()->Visible()) InplaceEditor()->SelectAll();
+        throw;
+    }
     if (!inColExit_) {
         int before = Col();
         {

@@ -3,6 +3,7 @@
 // types, the error routine and the class library's message texts.
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -51,6 +52,20 @@ using TBookmarkStr = std::string;
 [[noreturn]] void DatabaseError(const std::string& Message, const TComponent* Component = nullptr);
 [[noreturn]] void DatabaseErrorFmt(const std::string& Message, std::initializer_list<TVarRec> Args,
                                    const TComponent* Component = nullptr);
+
+// A number typed into a field and refused, in the words a person reads:
+// "Price takes an amount like 1234.56, at most 9,999,999.99." Box is the
+// name of the box it was typed into, Takes what that box takes.
+class ETypedNumberError : public EDatabaseError {
+public:
+    ETypedNumberError(const std::string& Box, std::string Takes)
+        : EDatabaseError(Box + " takes " + Takes + "."), takes_(std::move(Takes)) {}
+    const char* ClassName() const override { return "ETypedNumberError"; }
+    const std::string& Takes() const { return takes_; }
+
+private:
+    std::string takes_;
+};
 
 // Closes Object from its destructor: nothing Close raises may leave it.
 template <class T>

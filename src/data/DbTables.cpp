@@ -5,6 +5,7 @@
 
 #include "data/BlobStream.h"
 #include "data/LocateExpression.h"
+#include "os/FileIo.h"
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -21,8 +22,32 @@ std::string dbiErrorText(DBIResult Status) {
     return text;
 }
 
+namespace {
+
+// The statuses of a file the engine could not open, create or write.
+bool isFileStatus(DBIResult Status) {
+    switch (Status) {
+        case DBIERR_FILEIO:
+        case DBIERR_CANTOPENTABLE:
+        case DBIERR_FILEOPEN:
+        case DBIERR_CANTDELETE:
+        case DBIERR_APPENDFAILED: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::string dbiErrorMessage(DBIResult Status) {
+    std::string text = dbiErrorText(Status);
+    if (isFileStatus(Status))
+        if (const auto failure = os::FirstFileFailure())
+            return os::DescribeFileFailure(*failure) + " (" + text + ")";
+    return text;
+}
+
 void Check(DBIResult Status) {
-    if (Status != DBIERR_NONE) throw EDBEngineError(Status, dbiErrorText(Status));
+    if (Status != DBIERR_NONE) throw EDBEngineError(Status, dbiErrorMessage(Status));
 }
 
 // ---------------------------------------------------------------------------
@@ -252,6 +277,7 @@ void TDBDataSet::InternalInitFieldDefs() {
         if (type == ftUnknown) continue;
         // A number's size is its width in the record.
         int size = type == ftString || type == ftFloat || type == ftCurrency ? desc.iUnits1 : 0;
+        if (type == ftSmallint) size = engine().StoredIntegerWidth(handle_, desc.iFldNum);
         TFieldDef& def = FieldDefs().Add(std::string(desc.szName, strnlen(desc.szName, sizeof desc.szName)), type,
                                          size, false);
         def.SetFieldNo(desc.iFldNum);
@@ -600,7 +626,7 @@ hDBICur TTable::CreateHandle() {
                                           indexName_.c_str(), 0, readOnly_ ? dbiREADONLY : dbiREADWRITE,
                                           exclusive_ ? dbiOPENEXCL : dbiOPENSHARED, xltFIELD, false, nullptr,
                                           handle);
-    if (status != DBIERR_NONE) throw EDBEngineError(status, dbiErrorText(status) + "\nTable: " + tableName_);
+    if (status != DBIERR_NONE) throw EDBEngineError(status, dbiErrorMessage(status) + "\nTable: " + tableName_);
     return handle;
 }
 

@@ -26,7 +26,13 @@ private:
 // program meets (a refused record lock is "Record locked by another user."),
 // otherwise the engine's.
 std::string dbiErrorText(DBIResult Status);
-// Raises EDBEngineError for a non-zero status.
+// The message of a status that ended an engine call. A file the call could
+// not open, create or write is said in words from the system's error, the
+// status's text after it in parentheses ("The disk holding Data/Shop is
+// full: Patient.dbf could not be written. (DBI Error : 9218)"); any other
+// status gives dbiErrorText.
+std::string dbiErrorMessage(DBIResult Status);
+// Raises EDBEngineError with dbiErrorMessage for a non-zero status.
 void Check(DBIResult Status);
 
 class TDatabase;

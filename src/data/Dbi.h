@@ -338,6 +338,9 @@ public:
         iOffset = iWidth = 0;
         return false;
     }
+    // The width small-integer field iField has in the stored record (the
+    // logical descriptor does not carry it); 0 when the engine does not say.
+    virtual uint16_t StoredIntegerWidth(hDBICur, uint16_t) { return 0; }
     // How GetField reads such a field from its Width bytes at Text: true when
     // they are all blanks (a blank value); else the text up to its last
     // character above a blank and its first zero byte (StoredText) goes to

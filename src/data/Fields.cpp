@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/MoneyText.h"
+#include "base/NumberText.h"
 #include "data/DataSet.h"
 #include "data/Dbi.h"
 
@@ -13,6 +13,8 @@ namespace {
 
 // All the decimals a Currency holds.
 constexpr int CurrencyDecimalsHeld = 4;
+// The decimals of a number no table stores: as many as a double shows.
+constexpr int DoubleDecimalsHeld = 15;
 
 // The width and decimals Field has in its table's records; nullptr when
 // the field is not bound to a stored number.
@@ -21,25 +23,50 @@ const TFieldDef* StoredNumber(const TField* Field) {
     const int def = data ? data->FieldDefs().IndexOf(Field->FieldName()) : -1;
     if (def < 0) return nullptr;
     const TFieldDef& stored = data->FieldDefs().Items(def);
-    return stored.DataType() == ftFloat || stored.DataType() == ftCurrency ? &stored : nullptr;
+    const TFieldType type = stored.DataType();
+    return type == ftFloat || type == ftCurrency || type == ftSmallint ? &stored : nullptr;
 }
 
-// True when Value, at Decimals, needs no more characters than Width.
-bool FitsWidth(Currency Value, int Width, int Decimals) {
-    int64_t whole = Value.Raw() / Currency::Scale;
-    int chars = Value < Currency() ? 2 : 1;  // the sign and the first digit
-    for (whole = whole < 0 ? -whole : whole; whole >= 10; whole /= 10) ++chars;
-    return chars + (Decimals > 0 ? Decimals + 1 : 0) <= Width;
+// The box a field is typed into, as its label reads: a grid's title on
+// one line, without the blanks that place it.
+std::string BoxName(const TField* Field) {
+    std::string label = Field->DisplayLabel();
+    for (char& c : label)
+        if (c == '~') c = ' ';
+    return Trim(label);
 }
 
-// Money typed into Field, read by the money rule and held to what the
-// field stores: a finer or wider value would be stored as another amount
-// than the one typed. False when refused.
-bool MoneyOfText(const TField* Field, const std::string& Text, Currency& Value) {
+// What a number field takes, as its refusal says it: the kind of number
+// with an example, and the largest its width holds when a table stores it.
+std::string TakesText(bool Money, int Decimals, const TFieldDef* Stored) {
+    std::string takes = Money ? "an amount like 1234.56" : Decimals > 0 ? "a number like 1.5" : "a whole number like 12";
+    if (Stored && Stored->Size() > 0) {
+        const int wholeDigits = Stored->Size() - (Decimals > 0 ? Decimals + 1 : 0);
+        const double largest = std::pow(10.0, wholeDigits) - std::pow(10.0, -Decimals);
+        takes += ", at most " + FormatFloat("#,##0" + (Decimals > 0 ? "." + std::string(Decimals, '0') : ""), largest);
+    }
+    return takes;
+}
+
+// Text typed into a number field, read by the number rule and held to
+// what the field stores: a finer or wider value would be stored as another
+// number than the one typed. Raises the refusal naming the field's box.
+double TypedValue(const TField* Field, const std::string& Text, bool Money, int HeldDecimals) {
     const TFieldDef* stored = StoredNumber(Field);
-    const int decimals = stored ? stored->Precision() : CurrencyDecimalsHeld;
-    return tryMoneyTextToCurr(Text, decimals, Value) &&
-           (!stored || stored->Size() <= 0 || FitsWidth(Value, stored->Size(), decimals));
+    const int decimals = stored ? stored->Precision() : HeldDecimals;
+    TTypedNumber number;
+    double value = 0;
+    if (!readTypedNumber(Text, decimals, number) ||
+        (stored && stored->Size() > 0 && number.WrittenWidth(decimals) > stored->Size()) ||
+        !TryStrToFloat(number.Plain(), value))
+        throw ETypedNumberError(BoxName(Field), TakesText(Money, decimals, stored));
+    return value;
+}
+
+// What may be typed into a number field: digits, a sign and the separators
+// the number rule knows.
+bool NumberChar(char Ch) {
+    return (Ch >= '0' && Ch <= '9') || Ch == '+' || Ch == '-' || Ch == DecimalSeparator || Ch == ThousandSeparator;
 }
 
 }  // namespace
@@ -335,9 +362,9 @@ void TIntegerField::SetAsStringValue(const std::string& Value) {
         Clear();
         return;
     }
-    int v = 0;
-    if (!TryStrToInt(text, v)) DatabaseErrorFmt(SInvalidIntegerValue, {Value, DisplayName()});
-    SetAsIntegerValue(v);
+    const double v = TypedValue(this, text, false, 0);
+    if (v < naturalMin_ || v > naturalMax_) RangeError(v, naturalMin_, naturalMax_);
+    SetAsIntegerValue(static_cast<int>(v));
 }
 
 void TIntegerField::SetAsIntegerValue(int Value) {
@@ -356,9 +383,9 @@ void TIntegerField::SetAsFloatValue(double Value) {
     SetAsIntegerValue(static_cast<int>(rounded));
 }
 
-bool TIntegerField::IsValidChar(char Ch) const {
-    return (Ch >= '0' && Ch <= '9') || Ch == '+' || Ch == '-';
-}
+// The separators too: a text with them is then refused in words, never
+// taken without them as another number.
+bool TIntegerField::IsValidChar(char Ch) const { return NumberChar(Ch); }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner, -32768, 32767) {
     SetDataType(ftSmallint);
@@ -438,16 +465,7 @@ void TFloatField::SetAsStringValue(const std::string& Value) {
         Clear();
         return;
     }
-    if (currency_) {
-        Currency money;
-        if (!MoneyOfText(this, text, money))
-            DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
-        SetAsFloatValue(money.ToDouble());
-        return;
-    }
-    double v = 0;
-    if (!TryStrToFloat(text, v)) DatabaseErrorFmt(SInvalidFloatValue, {Value, DisplayName()});
-    SetAsFloatValue(v);
+    SetAsFloatValue(TypedValue(this, text, currency_, currency_ ? CurrencyDecimalsHeld : DoubleDecimalsHeld));
 }
 
 void TFloatField::SetAsFloatValue(double Value) {
@@ -456,9 +474,8 @@ void TFloatField::SetAsFloatValue(double Value) {
     SetData(&Value);
 }
 
-bool TFloatField::IsValidChar(char Ch) const {
-    return (Ch >= '0' && Ch <= '9') || Ch == '+' || Ch == '-' || Ch == DecimalSeparator || Ch == 'E' || Ch == 'e';
-}
+// An exponent's letter too, so that "1e3" is refused in words.
+bool TFloatField::IsValidChar(char Ch) const { return NumberChar(Ch) || Ch == 'E' || Ch == 'e'; }
 
 TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
     SetDataType(ftCurrency);

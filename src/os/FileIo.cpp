@@ -1,6 +1,8 @@
 #include "os/FileIo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@ struct State {
     std::optional<FileFailure> failure;
     std::atomic<WriteBarrier> barrier{nullptr};
     std::atomic<bool> barrierArmed{false};
+    std::atomic<int> trace{-1};  // the trace file's descriptor while tracing
 };
 
 State& state() {
@@ -90,6 +93,76 @@ void remember(int fd, const std::string& path) {
     s.names[fd] = path;
 }
 
+bool tracing() { return state().trace.load(std::memory_order_relaxed) >= 0; }
+
+// Appends one record; a record is one write to a file opened for appending,
+// which the system makes whole before any other process's.
+void traceRecord(TraceHead head, const std::string& name, const void* data = nullptr) {
+    const int fd = state().trace.load(std::memory_order_relaxed);
+    if (fd < 0)
+        return;
+    const size_t dataLength = data ? static_cast<size_t>(head.length) : 0;
+    head.pid = static_cast<int32_t>(getpid());
+    head.nameLength = static_cast<uint32_t>(name.size());
+    head.size = static_cast<uint32_t>(sizeof head + name.size() + dataLength);
+    iovec parts[3] = {{&head, sizeof head},
+                      {const_cast<char*>(name.data()), name.size()},
+                      {const_cast<void*>(data), dataLength}};
+    (void)!writev(fd, parts, 3);
+}
+
+TraceHead headOf(TraceKind kind, const struct stat& file) {
+    TraceHead head{};
+    head.kind = kind;
+    head.device = file.st_dev;
+    head.inode = file.st_ino;
+    return head;
+}
+
+// A change or flush of the open file fd.
+void traceFile(TraceKind kind, int fd, uint64_t offset, uint64_t length, const void* data = nullptr) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0)
+        return;
+    TraceHead head = headOf(kind, file);
+    head.offset = offset;
+    head.length = length;
+    traceRecord(head, nameOf(fd), data);
+}
+
+// A name made or removed in its folder: file is what it names.
+void traceName(TraceKind kind, const std::string& path, const struct stat& file) {
+    TraceHead head = headOf(kind, file);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat holder {};
+    if (stat(folder.c_str(), &holder) == 0) {
+        head.folderDevice = holder.st_dev;
+        head.folderInode = holder.st_ino;
+    }
+    traceRecord(head, path);
+}
+
+bool writeAt(int fd, const void* buf, size_t n, uint64_t offset, bool counted) {
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        ssize_t put = pwrite(fd, p, n, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            return counted ? failedOn(FileOp::Write, fd) : false;
+        }
+        if (tracing())
+            traceFile(TraceKind::Write, fd, offset, static_cast<uint64_t>(put), p);
+        p += put;
+        n -= static_cast<size_t>(put);
+        offset += static_cast<uint64_t>(put);
+    }
+    return true;
+}
+
 }  // namespace
 
 int OpenFile(const std::string& path, int flags, int mode) {
@@ -107,6 +180,13 @@ int OpenFile(const std::string& path, int flags, int mode) {
         return -1;
     }
     remember(fd, path);
+    if (tracing()) {
+        struct stat file {};
+        if ((flags & O_CREAT) && fstat(fd, &file) == 0)
+            traceName(TraceKind::Create, path, file);
+        if (flags & O_TRUNC)
+            traceFile(TraceKind::Truncate, fd, 0, 0);
+    }
     return fd;
 }
 
@@ -146,21 +226,11 @@ bool ReadAt(int fd, void* buf, size_t n, uint64_t offset) {
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset) {
     if (!passBarrier(fd) || injected(FileOp::Write))
         return failedOn(FileOp::Write, fd);
-    const char* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        ssize_t put = pwrite(fd, p, n, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return failedOn(FileOp::Write, fd);
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-        offset += static_cast<uint64_t>(put);
-    }
-    return true;
+    return writeAt(fd, buf, n, offset, true);
+}
+
+bool WriteUncountedAt(int fd, const void* buf, size_t n, uint64_t offset) {
+    return writeAt(fd, buf, n, offset, false);
 }
 
 bool onLocalFileSystem(int fd) {
@@ -184,7 +254,11 @@ bool onLocalFileSystem(int fd) {
 }
 
 bool SyncFile(int fd) {
-    if (injected(FileOp::Flush) || fdatasync(fd) != 0)
+    if (injected(FileOp::Flush))
+        return failedOn(FileOp::Flush, fd);
+    if (tracing())
+        traceFile(TraceKind::Flush, fd, 0, 0);
+    if (fdatasync(fd) != 0)
         return failedOn(FileOp::Flush, fd);
     return true;
 }
@@ -196,14 +270,31 @@ bool TruncateFile(int fd, uint64_t length) {
     do
         rc = ftruncate(fd, static_cast<off_t>(length));
     while (rc != 0 && errno == EINTR);
-    return rc == 0 || failedOn(FileOp::Write, fd);
+    if (rc != 0)
+        return failedOn(FileOp::Write, fd);
+    if (tracing())
+        traceFile(TraceKind::Truncate, fd, 0, length);
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    struct stat file {};
+    const bool known = tracing() && lstat(path.c_str(), &file) == 0;
+    if (unlink(path.c_str()) != 0)
+        return false;
+    if (known)
+        traceName(TraceKind::Remove, path, file);
+    return true;
 }
 
 bool SyncFolder(const std::string& folder) {
     const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;
-    const bool synced = !injected(FileOp::Flush) && fsync(fd) == 0;
+    const bool refused = injected(FileOp::Flush);
+    if (!refused && tracing())
+        traceFile(TraceKind::FlushFolder, fd, 0, 0);
+    const bool synced = !refused && fsync(fd) == 0;
     if (!synced)
         failedOn(FileOp::Flush, fd);
     CloseFile(fd);
@@ -275,5 +366,27 @@ void ClearFileFaults() {
 }
 
 uint64_t FileCalls(FileOp op) { return state().calls[slot(op)].load(); }
+
+bool StartFileTrace(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const int before = state().trace.exchange(fd);
+    if (before >= 0)
+        ::close(before);
+    return true;
+}
+
+void StopFileTrace() {
+    const int fd = state().trace.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void TraceNote(const std::string& text) {
+    TraceHead head{};
+    head.kind = TraceKind::Note;
+    traceRecord(head, text);
+}
 
 }  // namespace os

@@ -2,9 +2,10 @@
 // The file calls the engine and the program's plain files go through: open,
 // create, positioned reads and writes, flushes and truncation, each retried
 // on EINTR. A failed call is kept (which call, which file, the system's
-// error) so that a message can say in words what happened; the seam below
-// lets tests make the Nth call of a kind fail with a chosen error, as a real
-// full disk or failing device would.
+// error) so that a message can say in words what happened; the seams below
+// let tests make the Nth call of a kind fail with a chosen error, as a real
+// full disk or failing device would, and trace what every process does to
+// files, so that a power cut can be simulated.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,11 @@ void CloseFile(int fd);
 // Exactly n bytes at offset; false on a short transfer or an error.
 bool ReadAt(int fd, void* buf, size_t n, uint64_t offset);
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset);
+// A write that changes no data the caller must keep (a writer's mark, a
+// committed journal emptied): not counted, never made to fail by the seam
+// and not kept as the failure, nor held back by the write barrier below;
+// traced as every write is.
+bool WriteUncountedAt(int fd, const void* buf, size_t n, uint64_t offset);
 // Whether the file lies on a local file system, where every change to it is
 // made through this machine's kernel: a mapping shows other processes'
 // writes at once and change notices see every change. Not on network shares.
@@ -35,6 +41,8 @@ bool TruncateFile(int fd, uint64_t length);
 // Makes the folder's entries (files made, renamed or removed in it) reach
 // the disk (fsync of the folder); counts as a flush.
 bool SyncFolder(const std::string& folder);
+// Removes the file's name from its folder (unlink); false when it could not.
+bool RemoveFile(const std::string& path);
 
 // The order of writes a caller keeps (the engine's undo journal): once
 // armed, every write and truncation through this layer first calls the
@@ -64,5 +72,31 @@ void FailFileCall(FileOp op, uint64_t nth, int error);
 void ClearFileFaults();
 // Calls of op made since the process started.
 uint64_t FileCalls(FileOp op);
+
+// Test seam: the trace of file calls. Once started, every create, write,
+// truncation, flush, removal and folder flush made through the calls above
+// is appended as one record to one trace file, by this process and by every
+// process it forks afterwards, so the records of all of them stand in the
+// order the system saw the calls in. A change is traced once it is made and
+// a flush before it starts: a change traced before a flush of its file is
+// one that flush covered. Off, it costs each call one relaxed load.
+enum class TraceKind : uint8_t { Create = 1, Write, Truncate, Flush, Remove, FlushFolder, Note };
+// A record: this head, then nameLength bytes of name (the path as given,
+// or a note's text), then, for a write, its length bytes of data.
+struct TraceHead {
+    uint32_t size;  // of the whole record
+    TraceKind kind;
+    uint8_t reserved[3];
+    int32_t pid;
+    uint32_t nameLength;
+    uint64_t device, inode;              // the file's; the folder's for a folder flush
+    uint64_t folderDevice, folderInode;  // the folder holding the name of a create or removal
+    uint64_t offset, length;             // a write's; the new length of a truncation
+};
+// Appends from now on to the trace file at path (made when missing).
+bool StartFileTrace(const std::string& path);
+void StopFileTrace();
+// A record of the test's own between the calls ("saved receipt 12").
+void TraceNote(const std::string& text);
 
 }  // namespace os

@@ -93,14 +93,6 @@ bool AddToMapping(uint64_t* dest, uint64_t n) {
     return Guarded(dest, sizeof n, [&] { __atomic_fetch_add(dest, n, __ATOMIC_SEQ_CST); });
 }
 
-bool CopyToMapping(void* dest, const void* src, size_t n) {
-    return Guarded(dest, n, [&] { std::memcpy(dest, src, n); });
-}
-
-bool StoreToMapping(uint32_t* dest, uint32_t value) {
-    return Guarded(dest, sizeof value, [&] { __atomic_store_n(dest, value, __ATOMIC_RELEASE); });
-}
-
 bool CopyBetweenLoads(void* dest, const void* src, size_t n, const uint64_t* stamp, uint64_t* before,
                       uint64_t* after) {
     // Only the stamp and the bytes are touched within the guarded pages.

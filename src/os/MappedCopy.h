@@ -17,10 +17,6 @@ bool CopyFromMapping(void* dest, const void* src, size_t n);
 // never undo.
 bool LoadFromMapping(const uint64_t* src, uint64_t* value);
 bool AddToMapping(uint64_t* dest, uint64_t n);
-// Copies n bytes into a writable file mapping; a 32-bit value (4-byte
-// aligned) stored in one store, which a reader never sees part of.
-bool CopyToMapping(void* dest, const void* src, size_t n);
-bool StoreToMapping(uint32_t* dest, uint32_t value);
 // Copies n bytes from src as CopyFromMapping does, between two loads of the
 // 64-bit value at stamp (as LoadFromMapping reads it), which lies in the same
 // mapping before src: *before is read before the copy, *after once it is

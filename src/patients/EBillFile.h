@@ -19,7 +19,9 @@ constexpr int kEBillLockTimeoutMs = 10000;
 std::string eBillFilePath(const std::string& DataFolder);
 
 // Appends Block in one write, creating the file when it is missing. A
-// write that fails leaves the file as it was.
+// write that fails leaves the file as it was. Inside a document scope the
+// file's length before is journaled, so undoing the scope cuts it back, and
+// the file stays locked until the scope ends.
 void appendEBillBlock(const std::string& DataFolder, const std::string& Block);
 
 // Reads block PageNo into Page; false, with Page empty, when there is no

@@ -41,8 +41,11 @@ TLabelRowColDlg::TLabelRowColDlg(TComponent* AOwner) : TForm(AOwner) {
     }
     RowLabel->SetFocusControl(RowEdit);
     ColumnLabel->SetFocusControl(ColumnEdit);
-    OKBtn = place<TBitBtn>(this, 78, 104, 75, 25);
+    OKBtn = place<TBitBtn>(this, 30, 104, 75, 25);
     OKBtn->SetKind(bkOK);
+    // Escape reaches it: the dialog closes and nothing is printed.
+    CancelBtn = place<TBitBtn>(this, 120, 104, 75, 25);
+    CancelBtn->SetKind(bkCancel);
     bindEvent(OKBtn->OnClick, this, &TLabelRowColDlg::OKBtnClick);
 }
 

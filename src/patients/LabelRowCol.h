@@ -10,7 +10,8 @@
 //   and LabelStartColumn.
 // - A blank or 0 row or column reads as 1, the first row or column.
 // - A row or column beyond the sheet is refused with a message and the
-//   dialog stays open; closing it without OK means nothing is printed.
+//   dialog stays open; closing it without OK (Cancel, Escape) means nothing
+//   is printed.
 #include <string>
 
 #include "ui/Forms.h"
@@ -40,6 +41,7 @@ public:
     TMaskEdit* RowEdit;
     TMaskEdit* ColumnEdit;
     TBitBtn* OKBtn;
+    TBitBtn* CancelBtn;
     // The sheet the labels print on.
     int SheetRows = 1;
     int SheetColumns = 1;

@@ -13,6 +13,7 @@
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "patients/CalendarColumn.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -26,6 +27,7 @@ constexpr const char* FirstRecallDay = "19000101";
 constexpr const char* LastRecallDay = "21000101";
 constexpr int ReasonLength = 20;
 constexpr int PatientIDWidth = 10;
+constexpr const char* DayCaptionFormat = "dddd, mmmm d, yyyy";
 
 // The current patient's ID as the recall keys hold it: right-aligned in 10.
 std::string patientKey() {
@@ -134,27 +136,43 @@ void TPatientRecallDlg::FormClose(TObject*, TCloseAction&) {
 TRecallDateDlg::TRecallDateDlg(TComponent* AOwner) : TForm(AOwner) {
     frameDialog(this, "Recall Date");
     SetClientWidth(330);
-    SetClientHeight(318);
+    SetClientHeight(346);
 
-    auto [bar, calendar, navigator] = placeCalendarColumn(this, 8, 8, 52, 314, 160);
+    // The month bar marks no year: the day chosen is named above it.
+    DayLabel = place<TLabel>(this, 8, 6, 314, 20);
+    DayLabel->Font()->SetSize(12);
+    DayLabel->Font()->SetStyle({fsBold});
+    auto [bar, calendar, navigator] = placeCalendarColumn(this, 8, 34, 78, 314, 160);
     MonthBar1 = bar;
     KingCalendar1 = calendar;
     KingNavigator1 = navigator;
+    bindEvent(KingCalendar1->OnChange, this, &TRecallDateDlg::KingCalendar1Change);
+    showDay();
 
-    ReasonLabel = place<TLabel>(this, 8, 252, 120, 16, "Reason for Recall");
-    ReasonComboBox = place<TComboBox>(this, 130, 248, 192, 21);
+    ReasonLabel = place<TLabel>(this, 8, 280, 120, 16, "Reason for Recall");
+    ReasonComboBox = place<TComboBox>(this, 130, 276, 192, 21);
     ReasonComboBox->SetStyle(csDropDown);
     ReasonComboBox->SetMaxLength(ReasonLength);
     for (const char* reason : {"", "Spectacles Exam", "Contact Lens Exam", "Eye Exam"})
         ReasonComboBox->Items()->Add(reason);
 
-    OKbtn = place<TBitBtn>(this, 86, 284, 75, 25);
+    OKbtn = place<TBitBtn>(this, 86, 312, 75, 25);
     OKbtn->SetKind(bkOK);
-    CancelBtn = place<TBitBtn>(this, 170, 284, 75, 25);
+    CancelBtn = place<TBitBtn>(this, 170, 312, 75, 25);
     CancelBtn->SetKind(bkCancel);
     bindEvent(OKbtn->OnClick, this, &TRecallDateDlg::OKbtnClick);
     bindEvent(CancelBtn->OnClick, this, &TRecallDateDlg::CancelBtnClick);
+    bindFormHandlers(this);
 }
+
+void TRecallDateDlg::showDay() {
+    DayLabel->SetCaption(FormatDateTime(DayCaptionFormat, KingCalendar1->CalendarDate()));
+}
+
+// The opener may have stored a date without the calendar's events.
+void TRecallDateDlg::FormShow(TObject*) { showDay(); }
+
+void TRecallDateDlg::KingCalendar1Change(TObject*) { showDay(); }
 
 void TRecallDateDlg::OKbtnClick(TObject*) {
     TTable* recalls = DataModule1->RecallTable;

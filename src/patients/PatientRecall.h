@@ -49,6 +49,7 @@ class TRecallDateDlg : public TForm {
 public:
     explicit TRecallDateDlg(TComponent* AOwner);
 
+    TLabel* DayLabel;
     TMonthBar* MonthBar1;
     TKingCalendar* KingCalendar1;
     TKingNavigator* KingNavigator1;
@@ -61,9 +62,14 @@ public:
     const std::string& Mode() const { return mode_; }
     void SetMode(const std::string& Value) { mode_ = Value; }
 
+    void FormShow(TObject* Sender);
+    void KingCalendar1Change(TObject* Sender);
     void OKbtnClick(TObject* Sender);
     void CancelBtnClick(TObject* Sender);
 
 private:
+    // The day label names the calendar's date, its month and year with it.
+    void showDay();
+
     std::string mode_ = "New";
 };

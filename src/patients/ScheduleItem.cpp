@@ -23,7 +23,9 @@ constexpr int TimeLength = 6;
 constexpr int AllotLength = 5;
 constexpr int NoteLength = 35;
 constexpr int RowHeight = 21;
-constexpr const char* NotAClockTime = "The time must be a clock time, for example 09:15A.";
+// What the time boxes take, said when they refuse what was typed.
+constexpr const char* TimeForm = "Type a time like 10:30A.";
+constexpr const char* AllotForm = "Type a time to allot like 00:15 for 15 minutes.";
 
 TDBEdit* readOnlyID(TWinControl* Parent, int Left, int Top, TDataSource* Source, const char* Field) {
     FormLayout::caption(Parent, Left, Top, "ID");
@@ -67,11 +69,13 @@ TScheduleItemDlg::TScheduleItemDlg(TComponent* AOwner, TScheduleDlg* Schedule)
     TimeDBEdit->SetMaxLength(TimeLength);
     TimeDBEdit->SetHint("Time format example:  09:15A");
     TimeDBEdit->SetShowHint(true);
+    TimeDBEdit->SetInputHelp(TimeForm);
     FormLayout::caption(this, 190, 12, "Time to Allot");
     AllotDBEdit = placeBound<TDBEdit>(this, 280, 12, 60, RowHeight, items, "ALLOT");
     AllotDBEdit->SetMaxLength(AllotLength);
     AllotDBEdit->SetHint("Time to Allot format example:   00:15   is 15 minutes.");
     AllotDBEdit->SetShowHint(true);
+    AllotDBEdit->SetInputHelp(AllotForm);
 
     FormLayout::caption(this, 12, 44, "Date");
     KingPopup1 = new TKingPopup(this);
@@ -136,10 +140,11 @@ void TScheduleItemDlg::FormCloseQuery(TObject*, bool& CanClose) {
     TDataSet* items = schedule_->ScheduleTable;
     if (items->State() == dsEdit || items->State() == dsInsert)
         items->UpdateRecord();
-    if (IsClockTime(items->FieldByName("TIME")->AsString()))
+    const std::string time = items->FieldByName("TIME")->AsString();
+    if (IsClockTime(time))
         return;
     CanClose = false;
-    ShowMessage(NotAClockTime);
+    ShowMessage(time + " is not a clock time. " + TimeForm);
     if (TimeDBEdit->CanFocus())
         TimeDBEdit->SetFocus();
 }

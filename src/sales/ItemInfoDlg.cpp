@@ -165,6 +165,8 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     SellDBEdit = placeBound<TDBEdit>(CostGroupBox, 104, 47, 89, RowHeight, items, "SELL");
     SellDBEdit->SetHint("Amount to charge for this item.");
     SellDBEdit->SetShowHint(true);
+    CostLabel->SetFocusControl(CostDBEdit);
+    SellLabel->SetFocusControl(SellDBEdit);
 
     ControlItemCheckBox = placeBound<TDBCheckBox>(this, RightLeft, 190, 240, 17, items, "CTRLITEM");
     ControlItemCheckBox->SetCaption("Inventory Control Item");
@@ -176,6 +178,8 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     OnHandDBEdit = placeBound<TDBEdit>(InventoryControlGroupBox, 104, 18, 73, RowHeight, items, "QTYONHAND");
     ReorderPointLabel = place<TLabel>(InventoryControlGroupBox, 12, 50, 80, 13, "Reorder Point");
     ReorderPointDBEdit = placeBound<TDBEdit>(InventoryControlGroupBox, 104, 47, 73, RowHeight, items, "REORDERPT");
+    OnHandLabel->SetFocusControl(OnHandDBEdit);
+    ReorderPointLabel->SetFocusControl(ReorderPointDBEdit);
 
     const int buttonTop = BitBtn1->Top();
     BitBtn1->SetCaption("&OK");

@@ -106,30 +106,31 @@ void TPaymentForm::placeControls() {
         PaymentDBGrid->Selected()->Add(column);
     PaymentDBGrid->SetDataSource(m.Temp4Source);
 
-    // The patient's receipts on the left, the payment on the right.
-    BalanceLabel = FormLayout::caption(this, 12, 262, "Total Due on Receipts");
+    // The patient's receipts on the left, the payment on the right; each
+    // figure named by its caption.
     BalanceDBEdit = placeBound<TDBEdit>(this, 150, 262, 90, 21, header, "BALANCE");
-    CreditLabel = FormLayout::caption(this, 12, 290, "Credit Available");
+    BalanceLabel = FormLayout::caption(this, 12, 262, "Total Due on Receipts", BalanceDBEdit);
     CreditDBEdit = placeBound<TDBEdit>(this, 150, 290, 90, 21, header, "CREDIT");
-    NetBalanceDueLabel = FormLayout::caption(this, 12, 318, "Net Balance Due");
+    CreditLabel = FormLayout::caption(this, 12, 290, "Credit Available", CreditDBEdit);
     NetBalanceDueDBEdit = placeBound<TDBEdit>(this, 150, 318, 90, 21, header, "NetBalDue");
-    FormLayout::caption(this, 12, 360, "Total Distribution");
+    NetBalanceDueLabel = FormLayout::caption(this, 12, 318, "Net Balance Due", NetBalanceDueDBEdit);
     TotalDistributionEdit = place<TEdit>(this, 150, 360, 90, 21);
+    FormLayout::caption(this, 12, 360, "Total Distribution", TotalDistributionEdit);
     TotalDistributionEdit->SetText("0");
     setEditable(TotalDistributionEdit, false);
     for (TDBEdit* shown : {BalanceDBEdit, CreditDBEdit, NetBalanceDueDBEdit})
         setEditable(shown, false);
 
-    FormLayout::caption(this, 270, 262, "Amount Tendered");
     TenderedDBEdit = placeBound<TDBEdit>(this, 414, 262, 90, 21, header, "TENDERED");
-    FormLayout::caption(this, 270, 290, "Payment/Refund");
+    FormLayout::caption(this, 270, 262, "Amount Tendered", TenderedDBEdit);
     PaymentAppliedDBEdit = placeBound<TDBEdit>(this, 414, 290, 90, 21, header, "PYMTAPP");
-    FormLayout::caption(this, 270, 318, "Credit to Apply");
+    FormLayout::caption(this, 270, 290, "Payment/Refund", PaymentAppliedDBEdit);
     CreditAppDBEdit = placeBound<TDBEdit>(this, 414, 318, 90, 21, header, "CREDITAPP");
-    FormLayout::caption(this, 270, 360, "Total Payment");
+    FormLayout::caption(this, 270, 318, "Credit to Apply", CreditAppDBEdit);
     AmountPaidDBEdit = placeBound<TDBEdit>(this, 414, 360, 90, 21, header, "AMOUNT");
-    FormLayout::caption(this, 270, 388, "Change Due");
+    FormLayout::caption(this, 270, 360, "Total Payment", AmountPaidDBEdit);
     ChangeDBEdit = placeBound<TDBEdit>(this, 414, 388, 90, 21, header, "CHANGE");
+    FormLayout::caption(this, 270, 388, "Change Due", ChangeDBEdit);
     setEditable(ChangeDBEdit, false);
     DBEdit1 = placeBound<TDBEdit>(this, 150, 388, 90, 21, header, "TOTALPAID");
     DBEdit1->SetVisible(false);

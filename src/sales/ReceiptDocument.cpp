@@ -8,9 +8,11 @@
 #include "app/DocumentFields.h"
 #include "app/DocumentScope.h"
 #include "app/DocumentTables.h"
+#include "app/PatientExams.h"
 #include "app/RecordLocks.h"
 #include "app/ReceiptNumbers.h"
 #include "app/ScratchTables.h"
+#include "base/DateTime.h"
 #include "base/SysUtils.h"
 #include "data/Fields.h"
 #include "ui/Dialogs.h"
@@ -349,6 +351,15 @@ bool TReceiptDocument::checkDates() {
     return true;
 }
 
+bool TReceiptDocument::checkExam() {
+    TTable* temp1 = module_.Temp1Table;
+    const std::string exam = temp1->FieldByName("Incident")->AsString();
+    if (PatientExams::ofPatient(module_, temp1->FieldByName("PatID")->AsString(), exam))
+        return true;
+    ShowMessage(PatientExams::notOfPatient(exam) + " Nothing was saved.");
+    return false;
+}
+
 bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number) {
     TTable* sales = module_.SalesTable;
     const int recNo = module_.SalesXbase->RecNo();
@@ -366,7 +377,7 @@ bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number
 bool TReceiptDocument::SaveReceipt() {
     if (!DocumentTables::Ready(documentTables(), "The receipt was not saved."))
         return false;
-    if (!checkDates())
+    if (!checkDates() || !checkExam())
         return false;
     TTable* sales = module_.SalesTable;
     TTable* temp1 = module_.Temp1Table;
@@ -388,12 +399,16 @@ bool TReceiptDocument::SaveReceipt() {
         }
     }
     TRecordLocks locks;
+    // The date the receipt's ledger rows carry: the stored one, or the new
+    // receipt's own.
+    TDateTime storedOn = temp1->FieldByName("Date")->AsDateTime();
     if (found && !newReceipt_) {
         // What another workstation stored is what this save changes.
         if (!lockStored(locks, *typed))
             return false;
         posted_ = {Cents::read(sales->FieldByName("SUBTOTAL")), Cents::read(sales->FieldByName("SALESTAX")),
                    Cents::read(sales->FieldByName("TOTAL"))};
+        storedOn = sales->FieldByName("DATE")->AsDateTime();
     }
     const std::vector<TLine> lines = readLines();
     const TReceiptFigures now = totalsOf(lines);
@@ -414,7 +429,7 @@ bool TReceiptDocument::SaveReceipt() {
             temp1->FieldByName("Receipt")->SetAsString(number_);
             temp1->Post();
             newReceipt_ = false;
-            updateSalesTables(now, lines);
+            updateSalesTables(now, lines, storedOn);
             scope.end();
             if (temp1->FieldByName("BillInsur")->AsBoolean() && CreateClaim)
                 CreateClaim(number_);
@@ -422,7 +437,7 @@ bool TReceiptDocument::SaveReceipt() {
             number_ = *typed;
             scope.Changing("receipt " + number_);
             if (posted_.Total != now.Total || module_.ReceiptChanged)
-                updateSalesTables(now, lines);
+                updateSalesTables(now, lines, storedOn);
             scope.end();
         }
     } catch (const std::exception& e) {
@@ -442,7 +457,8 @@ bool TReceiptDocument::SaveReceipt() {
     return true;
 }
 
-void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
+void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines,
+                                         TDateTime StoredOn) {
     // The controls over these tables and the lines see each once, whole,
     // afterwards, not every field written and every move on the way.
     std::vector<TTable*> written = documentTables();
@@ -453,8 +469,14 @@ void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::
     updateSalesDetailTable(Lines);
     TTable* temp1 = module_.Temp1Table;
     const std::string patID = TrimBlanks(temp1->FieldByName("PatID")->AsString());
-    LedgerPostings::postLedgerRows(
-        module_, LedgerPostings::receiptRows(Now, posted_, number_, patID, temp1->FieldByName("Date")->AsDateTime()));
+    const TDateTime date = temp1->FieldByName("Date")->AsDateTime();
+    // A corrected date takes the rows already posted with it, as the
+    // balance rebuild would post the receipt on that date.
+    const int salesAccount =
+        date == StoredOn ? 1 : LedgerPostings::moveReceiptRows(module_, number_, StoredOn, date, Date());
+    auto rows = LedgerPostings::receiptRows(Now, posted_, number_, patID, date);
+    LedgerPostings::putSalesOn(rows, salesAccount);
+    LedgerPostings::postLedgerRows(module_, rows);
     updatePatientBalance(Now.Total - posted_.Total);
     posted_ = Now;
 }
@@ -678,7 +700,8 @@ bool TReceiptDocument::DeleteReceipt(TDateTime Today) {
                                          Cents::read(sales->FieldByName("SALESTAX")),
                                          Cents::read(sales->FieldByName("TOTAL"))};
             const std::string patID = TrimBlanks(sales->FieldByName("PATID")->AsString());
-            const TDateTime date = temp1->FieldByName("Date")->AsDateTime();
+            // The reversal stands beside the rows it undoes, whatever date is on screen.
+            const TDateTime date = sales->FieldByName("DATE")->AsDateTime();
             LedgerPostings::postLedgerRows(module_,
                                            LedgerPostings::receiptDeleteRows(stored, number_, patID, date));
             // The patient of the stored receipt, whatever temp1 holds now.

@@ -47,12 +47,14 @@ public:
     static Currency LineQuantity(TDataSet* Lines);
 
     // Stores the receipt. False, with a message and nothing written, when
-    // the date is empty or its due date is off the calendar, an amount does
-    // not fit its field, a controlled item has a fraction of a unit, the
-    // receipt index points at another receipt, or another workstation
-    // deleted the receipt meanwhile; false, with the error shown, when
-    // writing failed part-way. The postings are the difference to the
-    // figures stored when the save begins, whoever stored them.
+    // the date is empty or its due date is off the calendar, the exam is
+    // not one of the patient's, an amount does not fit its field, a
+    // controlled item has a fraction of a unit, the receipt index points at
+    // another receipt, or another workstation deleted the receipt meanwhile;
+    // false, with the error shown, when writing failed part-way. The
+    // postings are the difference to the figures stored when the save
+    // begins, whoever stored them; a receipt saved with another date takes
+    // its rows posted so far to that date, as the balance rebuild would post it.
     bool SaveReceipt();
     // Deletes the stored receipt on screen with its lines, lab orders,
     // stock and postings, then starts a new receipt. False, with the
@@ -83,11 +85,15 @@ private:
     bool checkWidths(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines);
     // Refuses an empty Date and a due date (Date + Terms) off the calendar.
     bool checkDates();
+    // Refuses an exam that is not one of the receipt's patient's.
+    bool checkExam();
     // Locks the sales record the table stands on and reads it again; false,
     // with the receipt named, when another workstation deleted it meanwhile,
     // or with the lock message when it is held.
     bool lockStored(TRecordLocks& Locks, const std::string& Number);
-    void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines);
+    // StoredOn: the date the receipt's ledger rows carry so far.
+    void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines,
+                           TDateTime StoredOn);
     void updateSalesMasterRecord(const LedgerPostings::TReceiptFigures& Now);
     void updateItemTable(const std::vector<TLine>& Lines);
     void updateSalesDetailTable(const std::vector<TLine>& Lines);

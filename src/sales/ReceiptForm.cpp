@@ -1,10 +1,10 @@
 #include "sales/ReceiptForm.h"
 
-#include "app/AppUtils.h"
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
 #include "app/ListSelection.h"
 #include "app/LookupListMembers.h"
+#include "app/PatientExams.h"
 #include "app/ReceiptNumbers.h"
 #include "app/ReceiptOpener.h"
 #include "base/DateTime.h"
@@ -370,11 +370,22 @@ void TReceiptForm::AccountDBEditChange(TObject*) {
 void TReceiptForm::IncidentDBLookupComboEnter(TObject*) {
     // The drop-down starts at this patient's exams and shows only them.
     module_.IncidentTable->SetIndexName("ID");
-    const std::string patient = Trim(module_.Temp1Table->FieldByName("PatID")->AsString());
-    module_.IncidentXbase->SetScope(AppUtils::PadLeft(patient, 10), "");
+    module_.IncidentXbase->SetScope(PatientExams::key(module_.Temp1Table->FieldByName("PatID")->AsString()), "");
 }
 
-void TReceiptForm::IncidentDBLookupComboExit(TObject*) { module_.IncidentXbase->SetScope("", ""); }
+void TReceiptForm::IncidentDBLookupComboExit(TObject*) {
+    module_.IncidentXbase->SetScope("", "");
+    // A number typed that is not one of the list's is refused, and the box emptied.
+    TTable* header = module_.Temp1Table;
+    TField* exam = header->FieldByName("Incident");
+    const std::string typed = exam->AsString();
+    if (PatientExams::ofPatient(module_, header->FieldByName("PatID")->AsString(), typed))
+        return;
+    ShowMessage(PatientExams::notOfPatient(typed));
+    if (header->State() != dsEdit && header->State() != dsInsert)
+        header->Edit();
+    exam->Clear();
+}
 
 // ---------------------------------------------------------------- registration
 

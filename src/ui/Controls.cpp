@@ -102,6 +102,13 @@ std::string GetLongHint(const std::string& Hint) {
 
 // ---------------------------------------------------------------- the event bridge
 
+namespace {
+bool isInput(QEvent::Type Type) {
+    return Type == QEvent::KeyPress || Type == QEvent::KeyRelease || Type == QEvent::MouseButtonPress ||
+           Type == QEvent::MouseButtonRelease || Type == QEvent::MouseButtonDblClick;
+}
+}  // namespace
+
 // Watches the control's widgets and routes their events to the control.
 class TControl::Bridge : public QObject {
 public:
@@ -111,7 +118,15 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!control_ || !watched->isWidgetType()) return false;
         TControl* control = control_;
-        return guardedCall(control, [&] { return control->handleEvent(static_cast<QWidget*>(watched), event); });
+        try {
+            return control->handleEvent(static_cast<QWidget*>(watched), event);
+        } catch (...) {
+            Application->HandleException(control);
+        }
+        // A key or click whose handling raised is done with: the widget does
+        // not act on it as well (a Tab refused in a cell would still move the
+        // focus on).
+        return isInput(event->type());
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include "base/PropertySetter.h"
 #include "base/SysUtils.h"
+#include "data/Fields.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/Text1252.h"
@@ -151,6 +152,12 @@ void TDBEdit::KeyDown(Word& Key, TShiftState Shift) {
 void TDBEdit::KeyPress(char& Key) {
     TMaskEdit::KeyPress(Key);
     refuseInvalidChar(dataLink_, Key);
+    // A number box showing its stored figure takes a typed character as the
+    // start of a new figure, wherever a click left the caret, as a grid's
+    // cell does: the amount typed replaces the one shown.
+    if (static_cast<unsigned char>(Key) >= ' ' && !dataLink_.IsModified() &&
+        dynamic_cast<TNumericField*>(dataLink_.Field()))
+        SelectAll();
     if (editFieldOnKey(dataLink_, Key)) {
         SelectAll();
         Key = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "data/Fields.h"
+#include "ui/StdCtrls.h"
 
 void TFieldDataLink::SetFieldName(const std::string& Value) {
     if (fieldName_ == Value) return;
@@ -39,7 +40,14 @@ void TFieldDataLink::RecordChanged(TField* Field) {
 
 void TFieldDataLink::UpdateData() {
     if (!modified_) return;
-    if (field_ && OnUpdateData) OnUpdateData(this);
+    try {
+        if (field_ && OnUpdateData) OnUpdateData(this);
+    } catch (const ETypedNumberError& refused) {
+        // The refusal names the box as the window labels it.
+        const std::string caption = captionNaming(dynamic_cast<TWinControl*>(control_));
+        if (caption.empty()) throw;
+        throw ETypedNumberError(caption, refused.Takes());
+    }
     modified_ = false;
 }
 

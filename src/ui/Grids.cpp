@@ -101,6 +101,9 @@ void TInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         break;
     default: break;
     }
+    // A key the editor keeps is still the grid's key for the form: its
+    // OnKeyDown hears it (Enter in a cell, say) before the editor acts.
+    if (Key != 0 && grid_->OnKeyDown) grid_->OnKeyDown(grid_, Key, Shift);
     if (Key != 0) TMaskEdit::KeyDown(Key, Shift);
 }
 

@@ -101,8 +101,9 @@ inline const std::string SGridIndexOutOfRange = "Grid index out of range";
 
 // The editor a grid shows over its current cell. Keys that move between
 // cells (Up, Down, PgUp, PgDn, Tab, Left at the start, Right at the end,
-// Ctrl+Home/End, F2) go to the grid; Enter and characters pass the grid's
-// KeyPress first.
+// Ctrl+Home/End, F2) go to the grid; the grid's OnKeyDown hears the other
+// keys before the editor acts on them; Enter and characters pass the
+// grid's KeyPress first.
 class TInplaceEdit : public TMaskEdit {
 public:
     explicit TInplaceEdit(TCustomGrid* Grid);

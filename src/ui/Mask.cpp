@@ -350,7 +350,8 @@ void TMaskEdit::ValidateEdit() {
     if (missing < 0) return;
     if (CanFocus()) SetFocus();
     edit()->setCursorPosition(missing);
-    throw EDBEditError("Invalid input value.  Use escape key to abandon changes");
+    throw EDBEditError((inputHelp_.empty() ? "Invalid input value." : inputHelp_) +
+                       "  Use escape key to abandon changes");
 }
 
 void TMaskEdit::Reset() {

@@ -104,8 +104,13 @@ public:
     // The text as shown, with literals and blank characters.
     std::string EditText() const;
     void SetEditText(const std::string& Value);
+    // What to type, in words ("Type a time like 10:30A."): the refusal of an
+    // incomplete text says it instead of "Invalid input value.".
+    const std::string& InputHelp() const { return inputHelp_; }
+    void SetInputHelp(const std::string& Value) { inputHelp_ = Value; }
     // Raises EDBEditError "Invalid input value.  Use escape key to abandon
-    // changes" when a changed text leaves a required position empty.
+    // changes" (InputHelp in place of its first sentence when there is one)
+    // when a changed text leaves a required position empty.
     void ValidateEdit();
     // Back to the text the edit had when it got the focus.
     void Reset();
@@ -131,6 +136,7 @@ private:
     const std::string* waitingText() const;
 
     std::string editMask_;
+    std::string inputHelp_;
     TEditMask mask_;
     std::string textOnEnter_;
 };

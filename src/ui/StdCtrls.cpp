@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "base/PropertySetter.h"
+#include "base/SysUtils.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -194,6 +195,19 @@ void TLabel::SetFocusControl(TWinControl* Value) {
     focusControl_.set(Value);
     label()->setBuddy(Value ? Value->Handle() : nullptr);
     RealSetText(caption_);
+}
+
+std::string captionNaming(const TWinControl* Control) {
+    const TComponent* owner = Control ? Control->Owner() : nullptr;
+    if (!owner) return {};
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        auto* label = dynamic_cast<const TLabel*>(owner->Components(i));
+        if (!label || label->FocusControl() != Control) continue;
+        std::string caption = Trim(stripHotkey(label->Caption()));
+        if (caption.ends_with(':')) caption.pop_back();
+        return Trim(caption);
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------- TEditControl

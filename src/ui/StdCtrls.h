@@ -67,6 +67,11 @@ private:
     TComponentRef<TWinControl> focusControl_{this};
 };
 
+// The caption of the label that names Control (the label of Control's
+// owner whose FocusControl it is), as the window reads: without its "&"
+// mnemonic, a closing colon or blanks. "" when no label names it.
+std::string captionNaming(const TWinControl* Control);
+
 // ---------------------------------------------------------------- edits
 
 // What an edit and a memo share, as the class library builds the memo on

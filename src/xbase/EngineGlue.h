@@ -114,6 +114,7 @@ public:
     DBIResult PutField(hDBICur hCursor, uint16_t iField, uint8_t* pRecBuf, const void* pSrc) override;
     bool StoredTextSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) override;
     bool StoredNumberSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) override;
+    uint16_t StoredIntegerWidth(hDBICur hCursor, uint16_t iField) override;
 
     DBIResult OpenBlob(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iField, DBIBlobOpenMode eOpenMode) override;
     DBIResult GetBlobSize(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iField, uint32_t& iSize) override;
@@ -209,6 +210,11 @@ private:
     DBIResult stepToAccepted(hDBICur hCursor, DBILockType eLock, uint8_t* pRecBuf, RECProps* pRecProps,
                              Step StepOnce);
     DBIResult writeRecord(TDbiWorkArea& Area, uint8_t* pRecBuf);
+    // Before a call that writes or opens a file: the file failure its error
+    // message may name (os::FirstFileFailure) is one this call meets, not an
+    // earlier one. A document scope keeps its first failure for its own
+    // message, so within one nothing is forgotten.
+    static void startFileCall();
     // Why the engine refused to write the current record.
     DBIResult writeRefusal();
     // Whether an index file stayed locked by another user (the refusal's

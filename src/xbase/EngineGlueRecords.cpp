@@ -4,8 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "os/FileIo.h"
 #include "xbase/EngineGlue.h"
 #include "xbase/GlueCursor.h"
+#include "xbengine/DurableScope.h"
 #include "xbengine/ExprCalls.h"
 #include "xbengine/XbCodes.h"
 #include "xbengine/XbEngine.h"
@@ -34,6 +36,11 @@ bool IsBlob(const TDbiWorkArea& Area, uint16_t FieldNo) {
 }
 
 }  // namespace
+
+void TEngineGlue::startFileCall() {
+    if (!xb::inDurableScope())
+        os::ClearFileFailure();
+}
 
 bool TEngineGlue::indexLocked() {
     busyIndex_ = xb_BusyIndex();
@@ -236,6 +243,7 @@ DBIResult TEngineGlue::AppendRecord(hDBICur hCursor, uint8_t* pRecBuf, bool bUnl
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
+    startFileCall();
     // Without memos to write, the record goes in with its values in one
     // append, so its keys reach the tags once.
     bool blobsPending = false;
@@ -261,6 +269,7 @@ DBIResult TEngineGlue::ModifyRecord(hDBICur hCursor, uint8_t* pRecBuf, bool bFre
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
+    startFileCall();
     DBIResult status = writeRecord(*cursor, pRecBuf);
     if (bFreeLock)
         xb_Unlock(xb_RecNo());
@@ -271,6 +280,7 @@ DBIResult TEngineGlue::DeleteRecord(hDBICur hCursor, uint8_t*) {
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
+    startFileCall();
     return xb_Delete() ? DBIERR_NONE : writeRefusal();
 }
 
@@ -319,6 +329,11 @@ bool TEngineGlue::StoredTextSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOf
 
 bool TEngineGlue::StoredNumberSpan(hDBICur hCursor, uint16_t iField, uint16_t& iOffset, uint16_t& iWidth) {
     return storedSpan(hCursor, iField, fldFLOAT, iOffset, iWidth);
+}
+
+uint16_t TEngineGlue::StoredIntegerWidth(hDBICur hCursor, uint16_t iField) {
+    uint16_t offset = 0, width = 0;
+    return storedSpan(hCursor, iField, fldINT16, offset, width) ? width : 0;
 }
 
 bool TEngineGlue::storedSpan(hDBICur hCursor, uint16_t iField, uint16_t logicalType, uint16_t& iOffset,

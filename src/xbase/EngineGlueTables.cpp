@@ -71,6 +71,7 @@ DBIResult TEngineGlue::OpenTable(hDBIDb hDb, const char* pszTableName, const cha
     std::string alias = tableAlias(*path, [](const std::string& a) { return xb_WorkArea(a.c_str()) != 0; });
 
     int previous = xb_WorkArea(nullptr);
+    startFileCall();
     int area = xb_Use(path->c_str(), alias.c_str(), mode, driver);
     if (area == 0) {
         if (previous > 0 && previous <= MaxWorkArea && *xb_Alias(previous) != '\0')

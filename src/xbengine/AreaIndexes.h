@@ -176,7 +176,9 @@ private:
     // Marks every file before the table changes; the marks are cleared once
     // the tags hold what the table holds (at once in shared use, at the end
     // of a batch in exclusive use), so that a writer dying in between leaves
-    // a mark the next open finds.
+    // a mark the next open finds. Inside a document scope a shared table's
+    // files gather the changes instead (the journal made first), each marked
+    // at the first write that may change its tags, until the scope ends.
     bool beforeWrite(const char* before, const char* after);
     // Whether writing after over before may change a tag of the file: a
     // key's or condition's bytes differ, or the images are not known.

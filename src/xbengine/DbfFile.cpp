@@ -630,6 +630,13 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
         return false;
     if (!shared() || appendLockHeld_)
         return true;
+    // Appends kept back for the scope hold the slot every other appender
+    // waits for: no lock of its own is needed until they are written.
+    if (keepingBack_ && appendPending_) {
+        appendLockHeld_ = true;
+        appendLockTaken_ = false;
+        return true;
+    }
     // Holders keep it for one new record at a time and then take it again:
     // short polls let a waiting user in between.
     os::FileLock lock(fd_);
@@ -646,14 +653,17 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
         pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
     appendLockHeld_ = true;
+    appendLockTaken_ = true;
     return true;
 }
 
 void DbfFile::releaseAppendLock() {
     if (!appendLockHeld_)
         return;
-    os::FileLock(fd_).Unlock(AppendLockOffset, 1);
+    if (appendLockTaken_)
+        os::FileLock(fd_).Unlock(AppendLockOffset, 1);
     appendLockHeld_ = false;
+    appendLockTaken_ = false;
 }
 
 int DbfFile::appendRecord(const char* buf, int lockTimeoutMs, uint32_t* recNo) {
@@ -1014,7 +1024,7 @@ bool DbfFile::Create(const std::string& path, const std::vector<FieldInfo>& give
     bool written = WriteAt(fd, image.data(), image.size(), 0);
     os::CloseFile(fd);
     if (!written)
-        unlink(path.c_str());
+        os::RemoveFile(path);
     return written;
 }
 

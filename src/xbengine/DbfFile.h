@@ -17,12 +17,12 @@
 // system call. (On a network share, without the mapping, the stamp is a
 // value of the writer's own, and reads go to the file every time.)
 //
-// The header's count goes through that mapping too, in one store a reader
-// never sees part of: its page is made writable for the stamp anyway, and
-// is faulted in again only after each write-back, not once per append.
-// Every other write is a write to the file, never a store through a
-// writable mapping: such a mapping makes each write-back of the page clean
-// it and flush its TLB entries, and the next store fault it in again.
+// The stamp is the only store through a mapping. The header's count and
+// every record are written to the file, so that the order of writes a
+// document scope keeps (its undo on the disk before any of its changes, see
+// Journal.h) sees every change; a reader that sees part of the count's
+// write is settled by recordCount. Inside a journaled scope a shared open
+// keeps its writes back to the scope's end (writeKeptBack).
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -124,8 +124,10 @@ public:
 
     // Appends buf as a new record under the append lock (in shared use the
     // table's append lock, then the lock of the slot after the last record):
-    // the record is written before the header count that makes it visible.
-    // In shared use the new record is left locked. Returns an AppendRefusal.
+    // the record is written before the header count that makes it visible
+    // (inside a journaled document scope both wait for its end, see
+    // writeKeptBack). In shared use the new record is left locked. Returns
+    // an AppendRefusal.
     //
     // In exclusive use new records are held back and reach the file, with
     // their count, in runs of up to 64 KiB (so a record appended and then
@@ -255,6 +257,7 @@ private:
     enum LockKeeper : uint8_t { KeptByCaller = 1, KeptByScope = 2 };
     std::map<uint32_t, uint8_t> locks_;
     bool appendLockHeld_ = false;
+    bool appendLockTaken_ = false;  // held through the system's lock, not the scope's slot
     // Records appended and not yet in the file, then the end-of-file byte,
     // written in one go: the last appendPending_ records, up to count_.
     std::vector<char> appendImage_;

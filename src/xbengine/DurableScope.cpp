@@ -240,6 +240,7 @@ bool endDurableScope() {
     // tables kept back go to their files and the gathered index changes
     // after them, all while the scope is still open, their files noted for
     // the flush below.
+    const auto waitStart = std::chrono::steady_clock::now();
     const bool written = JournalWriteKeptBack();
     const bool gathered = written && NsxFile::EndGathers();
     std::vector<int> fds, owned;
@@ -258,7 +259,6 @@ bool endDurableScope() {
         for (int fd : owned)
             os::CloseFile(fd);
     };
-    const auto waitStart = std::chrono::steady_clock::now();
     if (!gathered) {
         closeOwned();
         return false;
@@ -274,13 +274,12 @@ bool endDurableScope() {
     // it writes inode blocks after its wait for the device, so a file's new
     // length would need one more flush anyway.)
     const bool ok = syncAll(fds);
-    {
-        std::lock_guard lock(s.mutex);
-        s.flushWait += std::chrono::steady_clock::now() - waitStart;
-    }
     closeOwned();
     // Only once the data is on disk may its undo go.
-    return ok && JournalCommit();
+    const bool committed = ok && JournalCommit();
+    std::lock_guard lock(s.mutex);
+    s.flushWait += std::chrono::steady_clock::now() - waitStart;
+    return committed;
 }
 
 bool rollbackDurableScope() {

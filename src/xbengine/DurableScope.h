@@ -1,10 +1,12 @@
 #pragma once
-// The engine's document scope: while one is open, a commit writes its records
-// (so other workstations see them at once) but leaves the wait for the disk to
-// the end of the scope, where every file the scope touched is flushed once.
-// Scopes nest; only the outermost end flushes. Outside a scope every flush
-// reaches the disk before it returns, as before. With a journal folder set,
-// the scope is also journaled, so it can be undone whole (Journal.h).
+// The engine's document scope: while one is open, a commit leaves the wait
+// for the disk to the end of the scope, where every file the scope touched
+// is flushed once. Scopes nest; only the outermost end flushes. Outside a
+// scope every flush reaches the disk before it returns, as before. With a
+// journal folder set, the scope is also journaled, so it can be undone
+// whole, and its tables keep their changes back until its journal is on the
+// disk: other workstations see them when it ends, and nothing of them
+// before (Journal.h).
 #include <cstdint>
 
 namespace xb {
@@ -25,10 +27,12 @@ void beginDurableScope();
 // Whether a scope is open: index changes are then gathered to its end
 // (NsxFile::beginGather), and written there before the files are flushed.
 bool inDurableScope();
-// Ends one level; the outermost flushes the journal (Journal.h), then starts
-// the write-back of every noted file, then flushes each once, side by side
-// on threads kept for the purpose, and returns when all are on disk. False
-// when a flush failed (the scope is ended all the same).
+// Ends one level; the outermost flushes the journal, writes what the tables
+// kept back and the gathered index pages (Journal.h), then starts the
+// write-back of every noted file, flushes each once, side by side on threads
+// kept for the purpose, and empties the journal on the disk; it returns when
+// all is on disk. False when a write or flush failed (the scope is ended all
+// the same, and is to be rolled back).
 bool endDurableScope();
 // Ends every level and undoes what the scope wrote (see Journal.h); also
 // after an end whose flush failed. False when some change could not be
@@ -36,8 +40,9 @@ bool endDurableScope();
 bool rollbackDurableScope();
 // Files flushed by the ends of scopes since the process started.
 uint64_t durableScopeFlushes();
-// Time the ends of scopes spent waiting for the disk (the journal's flush,
-// then the files'), in seconds since the process started.
+// Time the ends of scopes spent bringing their documents to the disk (the
+// journal's flush, the writes kept back until then, the files' flushes and
+// the emptied journal's), in seconds since the process started.
 double durableScopeFlushSeconds();
 
 }  // namespace xb

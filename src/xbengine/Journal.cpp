@@ -457,6 +457,9 @@ struct JournalState {
     // Tables some of whose kept-back records could not be written: their
     // tags hold changes the table lost, and are built anew by the rollback.
     std::set<std::string> unwritten;
+    // Tables the scope emptied, their whole copy in the journal: what is
+    // appended to them needs no entry of its own.
+    std::unordered_set<std::string> emptied;
     // Records kept locked for the scope by opens closed inside it, by path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> closedHolds;
     std::string message;
@@ -716,7 +719,7 @@ void DropSpare(JournalState& s) {
     if (s.spare < 0)
         return;
     if (s.spareOwner == os::processId())
-        unlink(s.sparePath.c_str());  // before the lock goes with the descriptor
+        os::RemoveFile(s.sparePath);  // before the lock goes with the descriptor
     os::CloseFile(s.spare);
     s.spare = -1;
 }
@@ -735,7 +738,7 @@ bool EmptyOnDisk(JournalState& s) {
         // Not the counted write of the file layer: should it fail, the file
         // is cut short instead.
         const std::string zeros(static_cast<size_t>(s.size), '\0');
-        if (pwrite(s.fd, zeros.data(), zeros.size(), 0) == static_cast<ssize_t>(zeros.size())) {
+        if (os::WriteUncountedAt(s.fd, zeros.data(), zeros.size(), 0)) {
             if (!os::SyncFile(s.fd))
                 return false;
             ++s.flushes;
@@ -796,7 +799,7 @@ bool EnsureOpen(JournalState& s) {
     // Locked before the recovery lock goes: recovery never sees it unlocked.
     if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0)) {
         os::CloseFile(fd);
-        unlink(s.path.c_str());
+        os::RemoveFile(s.path);
         return false;
     }
     setJournalFd(s, fd);
@@ -807,7 +810,7 @@ bool EnsureOpen(JournalState& s) {
 void Discard(JournalState& s, bool remove) {
     if (s.fd >= 0) {
         if (remove)
-            unlink(s.path.c_str());  // before the lock goes with the descriptor
+            os::RemoveFile(s.path);  // before the lock goes with the descriptor
         os::CloseFile(s.fd);
         setJournalFd(s, -1);
     }
@@ -822,6 +825,7 @@ void Discard(JournalState& s, bool remove) {
     s.keptBack = 0;
     s.unwritten.clear();
     s.closedHolds.clear();
+    s.emptied.clear();
     anyClosedHolds = false;
     s.unflushed = false;
     os::ArmWriteBarrier(false);
@@ -977,7 +981,9 @@ bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image) {
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
         return true;
-    if (!Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
+    // A table the scope emptied is put back whole from its copy.
+    if (!s.emptied.count(file.path()) &&
+        !Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
         return false;
     s.touched[file.path()].insert(recNo);
     Hold(s, file, recNo);
@@ -1020,6 +1026,7 @@ bool JournalBeforeZap(DbfFile& file) {
             s.bytes += head.size() + size + sizeof sum;
             ++s.flushes;
             s.entries.push_back(std::move(e));
+            s.emptied.insert(file.path());
         }
     }
     os::CloseFile(fd);
@@ -1078,7 +1085,7 @@ bool JournalKeepsBack(const DbfFile& file) {
 bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.active || s.undoing)
+    if (!s.active || s.undoing || s.emptied.count(file.path()))
         return true;
     // The newest fingerprint is the one the slot will hold; recovery takes
     // back the record when it holds any of them.
@@ -1418,7 +1425,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
             state().undoing = false;
         }
         if (undone) {
-            unlink(path.c_str());
+            os::RemoveFile(path);
             if (!undo.empty())
                 messages.push_back(message.empty() ? UnnamedMessage : message);
         } else {

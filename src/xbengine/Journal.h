@@ -6,7 +6,9 @@
 // first time, the record as it stood (its before-image); before it appends a
 // record, the record number and a fingerprint of the bytes appended (enough
 // to tell them from another workstation's record in the slot); before it
-// empties a table, the whole file; before it appends to a plain file
+// empties a table, the whole file, streamed in and flushed at once (and for
+// that table nothing more: the copy written back undoes what followed);
+// before it appends to a plain file
 // (EBill.dat), the file's length. The undo of a scratch table (see
 // SetScratchFolder) is kept in memory only. Index files are not journaled: they follow
 // the table, and an index a writer left half changed is built again from the
@@ -143,7 +145,8 @@ bool JournalPrepare(const std::string& path);
 
 // Scope ends, called by the durable scope. REQUIRES: the outermost scope.
 void JournalBegin();
-// The data files are on disk: the journal goes, then the locks.
+// The data files are on disk: the journal is emptied on the disk, then the
+// scope's locks go.
 bool JournalCommit();
 // Undoes the scope's changes; false when some could not be undone (the
 // journal then stays, for recovery to try again).

@@ -73,13 +73,7 @@ uint8_t markOf(const uint8_t* marks, int slot) { return __atomic_load_n(marks + 
 // index: it is no reason to flush the file, and it bypasses the file layer's
 // count of data writes (a mark that cannot be written fails no document).
 bool putMark(int fd, int slot, uint8_t mark) {
-    const off_t at = off_t(hdrIntents + slot);
-    for (;;) {
-        const ssize_t n = ::pwrite(fd, &mark, 1, at);
-        if (n == 1) return true;
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-    }
+    return os::WriteUncountedAt(fd, &mark, 1, uint64_t(hdrIntents + slot));
 }
 
 // Tag-list versions are unique in the process, so that one open's never

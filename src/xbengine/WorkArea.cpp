@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "xbengine/Expr.h"
 #include "xbengine/FieldValue.h"
@@ -86,7 +87,7 @@ bool WorkArea::Create(const std::string& path, std::vector<FieldInfo> fields, in
         return false;
     bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.type == 'M'; });
     if (memo && !MemoFile::Create(os::MapPath(MemoPath(path, driver)), FormatOf(driver), settings.memoBlockSize)) {
-        unlink(path.c_str());
+        os::RemoveFile(path);
         return false;
     }
     return true;

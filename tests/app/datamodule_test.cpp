@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
+#include "support/PermissionsBind.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "ui/Forms.h"
@@ -179,6 +183,52 @@ TEST_F(DataModuleTest, IndexesAreRebuiltWhenAnIndexIsMissingOrTheBuildIsOlder) {
         module->CloseFiles();
         EXPECT_EQ(openCount(), 0);
     }
+}
+
+// A folder no one may write in, or a table without its memo file, is said in
+// words at the open; the company stays closed, its windows out of reach, so
+// that no save can fail on it later.
+TEST_F(DataModuleTest, ACompanyThatCannotBeWorkedInIsNamedAndNotOpened) {
+    const std::string folder = "Data/" + company.Name();
+    const std::string memo = company.File("Patient.smt");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange, restore;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a read-only folder", [&] { chmod(company.DataDirectory().c_str(), 0555); },
+         [&] { chmod(company.DataDirectory().c_str(), 0755); },
+         "The company folder " + folder + " is read-only: nothing can be saved in it."},
+        {"a read-only table", [&] { chmod(company.File("Pymt.dbf").c_str(), 0444); },
+         [&] { chmod(company.File("Pymt.dbf").c_str(), 0644); },
+         "Permission was refused in " + folder + ": Pymt.dbf could not be opened."},
+        {"Patient.smt missing", [&] { std::filesystem::rename(memo, memo + ".away"); },
+         [&] { std::filesystem::rename(memo + ".away", memo); },
+         "Patient.smt, the memo file of Patient.dbf, is missing from " + folder + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        mainForm.calls.clear();
+        {
+            PermissionsBind asAUser;
+            TDialogScript script;
+            script.Answer(mrOk);
+            open();
+            EXPECT_EQ(texts(script), std::vector<std::string>{c.message + " The company was not opened."});
+        }
+        c.restore();
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_TRUE(openTableNames().empty());
+        EXPECT_EQ(mainForm.calls, (std::vector<std::string>{"Caption Quenmark - Opening files ... Please wait.",
+                                                            "DisableMainMenu", "EnableFilesOnlyMenu",
+                                                            "Caption Quenmark 97"}));
+        EXPECT_EQ(openCount(), 0) << "nothing written";
+    }
+    TDialogScript script;
+    open();
+    EXPECT_EQ(openTableNames().size(), keptOpen().size());
 }
 
 TEST_F(DataModuleTest, ASoleOpenerIsWarnedAboutAnUncleanCloseButNotWhileAnotherWorkstationHoldsTheCompany) {

@@ -1,11 +1,12 @@
 // The data module's table events besides numbering: a new patient's
 // defaults, full-text key and first exam; the lock test before editing;
-// cleaning and sentinels on opening; defaults of new records; the claim's
+// cleaning and sentinels on opening; a save on a full disk said in words; defaults of new records; the claim's
 // service-line cap and charge; the scratch tables' row limits, totals and
 // unsaved-changes flag; the calculated fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "data/DataSource.h"
 #include "data/Fields.h"
@@ -55,6 +57,46 @@ protected:
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A save on a full disk
+
+// A save that cannot be written says what happened to which file, of any
+// table, not only the money documents'.
+TEST_F(TableEventsTest, ASaveOnAFullDiskSaysSoInWordsForEveryKindOfRecord) {
+    makeFullTextIndex();
+    TDialogScript script;
+    open();
+    const std::string fullDisk = "The disk holding Data/" + company.Name() + " is full: ";
+    struct Case {
+        TTable* table;
+        const char* field;
+        const char* value;
+        const char* file;
+    } cases[] = {
+        {module->PatientTable, "RECNAME", "SMITH, JOHN", "Patient.dbf"},
+        {module->ScheduleTable, "NOTE", "Contact lens fitting", "Schedule.dbf"},
+        {module->RecallTable, "REASON", "Eye Exam", "Recall.dbf"},
+        {module->InsTable, "PAT_NAME", "John Smith", "Ins.dbf"},
+        {module->ItemTable, "ID", "FR200", "Item.dbf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.table->Active())
+            c.table->Open();
+        c.table->Append();
+        c.table->FieldByName(c.field)->SetAsString(c.value);
+        os::FailFileCall(os::FileOp::Write, 1, ENOSPC);
+        try {
+            c.table->Post();
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.Message(), fullDisk + c.file + " could not be written. (DBI Error : 9218)");
+        }
+        os::ClearFileFaults();
+        c.table->Cancel();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // A new patient

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/Currency.h"
-#include "base/MoneyText.h"
+#include "base/NumberText.h"
 #include "base/Exceptions.h"
 
 namespace {
@@ -125,25 +125,33 @@ TEST(Currency, FormatCurrUsesTheExactDigits) {
 
 namespace {
 
-TEST(Currency, MoneyTypedAsTextTakesWholeThousandsGroupsOneDecimalPointAndNoFinerThanAsked) {
+TEST(Currency, NumbersTypedAsTextTakeWholeThousandsGroupsOneDecimalPointAndNoFinerThanAsked) {
     struct Case {
         const char* text;
-        bool taken;
-        int64_t raw;
+        const char* plain;  // nullptr: not a number
+        int width;          // with two decimals
     } cases[] = {
-        {"1,234.56", true, 12345600},   {"-1,234,567.5", true, -12345675000}, {" 5 ", true, 50000},
-        {"$12.30", true, 123000},       {"-$0.05", true, -500},               {"+7", true, 70000},
-        {".5", true, 5000},             {"12.500", true, 125000},              // trailing zeros are no finer
-        {"12,34", false, 0},            {"1,2,3", false, 0},                   {"1234,567", false, 0},
-        {",123", false, 0},             {"1,234,56", false, 0},                {"1e9", false, 0},
-        {"-0.005", false, 0},           {"", false, 0},                        {"abc", false, 0},
-        {"1.2.3", false, 0},            {"-", false, 0},                       {"5-", false, 0},
-        {"99999999999999999999", false, 0},
+        {"1,234.56", "1234.56", 7},  {"-1,234,567.5", "-1234567.5", 11}, {" 5 ", "5", 4},
+        {"$12.30", "12.3", 5},       {"-$0.05", "-0.05", 5},             {"+7", "7", 4},
+        {".5", "0.5", 4},            {"12.500", "12.5", 5},  // trailing zeros are no finer
+        {"007", "7", 4},             {"-0", "0", 4},                     {"-0.00", "0", 4},
+        {"12,34", nullptr, 0},       {"1,2,3", nullptr, 0},              {"1234,567", nullptr, 0},
+        {",123", nullptr, 0},        {"1,234,56", nullptr, 0},           {"1.234,56", nullptr, 0},
+        {"1e9", nullptr, 0},         {"1E3", nullptr, 0},                {"-0.005", nullptr, 0},
+        {"12.345", nullptr, 0},      {"", nullptr, 0},                   {"abc", nullptr, 0},
+        {"1.2.3", nullptr, 0},       {"-", nullptr, 0},                  {"5-", nullptr, 0},
+        {".", nullptr, 0},
     };
     for (const Case& c : cases) {
-        Currency value = Currency::FromRaw(-1);
-        EXPECT_EQ(tryMoneyTextToCurr(c.text, 2, value), c.taken) << c.text;
-        EXPECT_EQ(value.Raw(), c.taken ? c.raw : -1) << c.text;
+        TTypedNumber number;
+        number.Whole = "untouched";
+        ASSERT_EQ(readTypedNumber(c.text, 2, number), c.plain != nullptr) << c.text;
+        if (!c.plain) {
+            EXPECT_EQ(number.Whole, "untouched") << c.text;
+            continue;
+        }
+        EXPECT_EQ(number.Plain(), c.plain) << c.text;
+        EXPECT_EQ(number.WrittenWidth(2), c.width) << c.text;
     }
 }
 

@@ -198,6 +198,7 @@ TEST_F(DateSettings, StrToDateByTheShortDateFormat) {
         {"m/d/yyyy", '/', "7", nullptr},
         {"dd/mm/yyyy", '/', "5/1/2003", "2003-1-5"},
         {"dd.mm.yy", '.', "31.12.03", "2003-12-31"},
+        {"dd.mm.yy", '.', "12112026", nullptr},
         {"yyyy-mm-dd", '-', "2003-07-04", "2003-7-4"},
     };
     for (const Case& c : cases) {
@@ -211,7 +212,10 @@ TEST_F(DateSettings, StrToDateByTheShortDateFormat) {
             EXPECT_EQ(v, std::trunc(v));
         } else {
             EXPECT_FALSE(ok) << c.text;
-            EXPECT_EQ(convertErrorText([&] { StrToDate(c.text); }), std::string("'") + c.text + "' is not a valid date");
+            // The refusal gives today in the short date form as an example.
+            const std::string example = c.separator == '/' ? "12/10/2026." : "10.12.26.";
+            EXPECT_EQ(convertErrorText([&] { StrToDate(c.text); }),
+                      std::string("'") + c.text + "' is not a valid date. Type a date like " + example);
             EXPECT_EQ(StrToDateDef(c.text, 7.0), 7.0);
         }
     }

@@ -152,7 +152,7 @@ TEST_F(DateEditTest, TextThatIsNoDateRaisesKeepsTheFocusAndReachesNoField) {
         other->SetFocus();
         Application->ProcessMessages();
         ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].Text, "'31/31/99' is not a valid date.");
+        EXPECT_EQ(script.Shown()[0].Text, "'31/31/99' is not a valid date. Type a date like " + DateToStr(Date()) + ".");
     }
     EXPECT_EQ(form->ActiveControl(), edit);
     EXPECT_EQ(edit->SelLength(), static_cast<int>(edit->Text().size()));

@@ -127,9 +127,10 @@ TEST_F(FieldConversion, BadTextIsRefusedAndTheValueKept) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"QTY", "12a", "'12a' is not a valid integer value for field 'QTY'"},
-        {"QTY", "40000", "40000 is not a valid value for field 'QTY'. The allowed range is -32768 to 32767"},
-        {"PRICE", "1.2.3", "'1.2.3' is not a valid floating point value for field 'PRICE'"},
+        {"QTY", "12a", "QTY takes a whole number like 12, at most 9,999."},
+        {"QTY", "10000", "QTY takes a whole number like 12, at most 9,999."},
+        {"QTY", "1.5", "QTY takes a whole number like 12, at most 9,999."},
+        {"PRICE", "1.2.3", "PRICE takes a number like 1.5, at most 9,999,999.99."},
         {"TAXED", "maybe", "'maybe' is not a valid boolean value for field 'TAXED'"},
     };
     for (const Case& c : cases) {

@@ -58,14 +58,6 @@ TEST(MappedCopy, WorksWhileTheFileIsWholeAndFailsPastItsNewEnd) {
         {"add", [](const MappedFile& f, size_t offset) {
              return os::AddToMapping(reinterpret_cast<uint64_t*>(f.at(offset)), 7u);
          }},
-        {"copy in",
-         [](const MappedFile& f, size_t offset) {
-             return os::CopyToMapping(f.at(offset), "bbb", 3) && std::string(f.at(offset), 4) == "bbba";
-         }},
-        {"store", [](const MappedFile& f, size_t offset) {
-             return os::StoreToMapping(reinterpret_cast<uint32_t*>(f.at(offset)), 0x64636261u) &&
-                    std::string(f.at(offset), 5) == "abcda";
-         }},
         {"copy between two loads of a stamp on the first page",
          [](const MappedFile& f, size_t offset) {
              char into[16] = {};

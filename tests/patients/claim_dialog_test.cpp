@@ -443,8 +443,11 @@ TEST_F(ClaimLookupTest, TextThatDoesNotConvertIsRefusedAndTheFieldKept) {
         const char* Column;
         const char* Text;
         int Page;
+        const char* Refusal;  // the start of the message, naming the box as its label does
     };
-    const Case cases[] = {{"PAID", "1.2.3", 5}, {"PAT_BIRTH", "13/45/1975", 0}, {"OUTLABCHGS", "ten", 7}};
+    const Case cases[] = {{"PAID", "1.2.3", 5, "29. Paid takes an amount like 1234.56, at most 99,999.99."},
+                          {"PAT_BIRTH", "13/45/1975", 0, "'13/45/1975' is not a valid date"},
+                          {"OUTLABCHGS", "ten", 7, "Charges takes an amount like 1234.56, at most 99,999.99."}};
     open(2);
     store({{"OUTSIDELAB", "True"}});
     TInsuranceClaimDlg* dlg = openDialog();
@@ -478,7 +481,7 @@ TEST_F(ClaimLookupTest, TextThatDoesNotConvertIsRefusedAndTheFieldKept) {
         }
         if (refusal.empty() && !script.Shown().empty())
             refusal = script.Shown()[0].Text;
-        EXPECT_NE(refusal.find("is not a valid"), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.rfind(c.Refusal, 0), 0u) << refusal;
         EXPECT_EQ(claim()->FieldByName(c.Column)->AsString(), before);
         EXPECT_EQ(box->Text(), c.Text) << "the text stays to be corrected";
         box->SetText(claim()->FieldByName(c.Column)->Text());

@@ -59,7 +59,7 @@ TEST_F(NarrativeFormTest, TextThatIsNoNumberIsRefusedAndNothingStored) {
     } catch (const Exception& e) {
         refusal = e.what();
     }
-    EXPECT_NE(refusal.find("is not a valid"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(" takes a whole number like 12"), std::string::npos) << refusal;
     Application->ProcessMessages();
     EXPECT_TRUE(form->Visible()) << "the form stays open with the text";
     EXPECT_EQ(storedNarrative(), "12");

@@ -601,10 +601,14 @@ TEST_F(PatientFormTest, TheLabelsDialogReadsAStartOnTheSheetOrNone) {
     struct Case {
         const char* row;
         const char* column;
+        Word closedWith;  // Enter takes OK, Escape Cancel
         bool started;
         int startRow, startColumn;
     };
-    const Case cases[] = {{"3 ", "2 ", true, 3, 2}, {"  ", "0 ", true, 1, 1}, {"20", "4 ", true, 20, 4}};
+    const Case cases[] = {{"3 ", "2 ", VK_RETURN, true, 3, 2},
+                          {"  ", "0 ", VK_RETURN, true, 1, 1},
+                          {"20", "4 ", VK_RETURN, true, 20, 4},
+                          {"3 ", "2 ", VK_ESCAPE, false, 1, 1}};
     for (const Case& c : cases) {
         TDialogScript script;
         script.Answer([&](TForm& dialog) {
@@ -614,7 +618,11 @@ TEST_F(PatientFormTest, TheLabelsDialogReadsAStartOnTheSheetOrNone) {
             EXPECT_EQ(labels.RowEdit->Text(), "1 ");
             labels.RowEdit->SetText(c.row);
             labels.ColumnEdit->SetText(c.column);
-            labels.OKBtn->Click();
+            labels.ColumnEdit->SetFocus();
+            labels.ColumnEdit->SendKey(c.closedWith);
+            EXPECT_EQ(labels.ModalResult(), c.started ? mrOk : mrCancel);
+            if (c.closedWith == VK_ESCAPE)
+                picture(&labels, "labels_start");
         });
         EXPECT_EQ(askLabelStart(holder.get(), 20, 4), c.started) << c.row << "," << c.column;
         EXPECT_EQ(LabelStartRow, c.startRow) << c.row;

@@ -155,15 +155,19 @@ TEST_F(PatientRecallTest, TheCalendarMarksTheRecallsDayAndNothingShowsAnotherDay
             const char* step;
             std::function<void()> act;
             const char* shown;
+            const char* named;  // above the month bar, which shows no year
         };
         const Case cases[] = {
-            {"opened", [] {}, "20260315"},
-            {"a year ahead", [&] { date.KingNavigator1->Buttons(nbNextYear)->Click(); }, "20270315"},
-            {"a month back", [&] { date.KingNavigator1->Buttons(nbPrevMonth)->Click(); }, "20270215"},
+            {"opened", [] {}, "20260315", "Sunday, March 15, 2026"},
+            {"a year ahead", [&] { date.KingNavigator1->Buttons(nbNextYear)->Click(); }, "20270315",
+             "Monday, March 15, 2027"},
+            {"a month back", [&] { date.KingNavigator1->Buttons(nbPrevMonth)->Click(); }, "20270215",
+             "Monday, February 15, 2027"},
         };
         for (const Case& c : cases) {
             c.act();
             EXPECT_EQ(FormatDateTime("yyyymmdd", calendar->CalendarDate()), c.shown) << c.step;
+            EXPECT_EQ(date.DayLabel->Caption(), c.named) << c.step;
             EXPECT_EQ(calendar->dayAt(calendar->Col(), calendar->Row()), 15) << c.step << ": the day marked";
             EXPECT_EQ(date.KingNavigator1->Buttons(nbToday)->Caption(), "Today") << c.step;
         }

@@ -199,7 +199,7 @@ TEST_F(ScheduleTest, NewEditAndDeleteItems) {
     script.Answer(mrOk);  // the message about the time
     form->EditBitBtn->Click();
     ASSERT_EQ(script.Shown().size(), 2u);
-    EXPECT_EQ(script.Shown()[1].Text, "The time must be a clock time, for example 09:15A.");
+    EXPECT_EQ(script.Shown()[1].Text, "13:75X is not a clock time. Type a time like 10:30A.");
     EXPECT_EQ(items(form), std::vector<std::string>{"10:45A "});
 
     // A blank time is allowed.
@@ -214,6 +214,48 @@ TEST_F(ScheduleTest, NewEditAndDeleteItems) {
     form->DeleteBitBtn->Click();
     closeSchedule(form);
     EXPECT_EQ(script.Unanswered(), 0u);
+}
+
+TEST_F(ScheduleTest, TheTimeBoxesSayWhatTheyTakeWhenTheyRefuseWhatWasTyped) {
+    TScheduleDlg* form = openSchedule(EncodeDate(2026, 3, 12));
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* refusal;  // "": taken
+    };
+    const std::string time = "Type a time like 10:30A.  Use escape key to abandon changes.";
+    const std::string allot = "Type a time to allot like 00:15 for 15 minutes.  Use escape key to abandon changes.";
+    const Case cases[] = {
+        {"Time", "1030", time.c_str()},  {"Time", "10:30", time.c_str()}, {"Time", "10:30a", ""},
+        {"Allot", "15", allot.c_str()},  {"Allot", "0015", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        TDialogScript script;
+        script.Answer([&](TForm& dialog) {
+            auto& item = dynamic_cast<TScheduleItemDlg&>(dialog);
+            TDBEdit* box = std::string(c.box) == "Time" ? item.TimeDBEdit : item.AllotDBEdit;
+            box->SetFocus();
+            box->SendKey(VK_HOME);
+            box->SendKey(VK_END, {ssShift});
+            for (const char* ch = c.typed; *ch; ++ch)
+                box->SendChar(*ch);
+            box->SendKey(VK_TAB);
+            Application->ProcessMessages();
+            EXPECT_EQ(item.ActiveControl() == box, *c.refusal != '\0') << "a refused box keeps the focus";
+            if (*c.refusal)
+                picture(&item, "schedule_item_refused");
+            box->SendKey(VK_ESCAPE);
+            item.SetModalResult(mrCancel);
+        });
+        if (*c.refusal)
+            script.Answer(mrOk);
+        form->NewBitBtn->Click();
+        ASSERT_EQ(script.Shown().size(), *c.refusal ? 2u : 1u);
+        if (*c.refusal)
+            EXPECT_EQ(script.Shown()[1].Text, c.refusal);
+    }
+    closeSchedule(form);
 }
 
 TEST_F(ScheduleTest, TheItemDialogWithItsPatientDropDown) {

@@ -3,13 +3,15 @@
 // of each page's own patient, the last ten receivable rows with the older
 // rows carried in the balance, the stub's bill-to and letterhead, empty
 // selections, the shared tables left as found, the entry points of the
-// carry-out statement, and the figures that must agree across statements.
+// carry-out statement, the figures that must agree across statements, and
+// a receipt listed on the date it was corrected to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "app/AppUtils.h"
 #include "app/FormOpener.h"
@@ -24,6 +26,7 @@
 #include "reports/StatementMonthly.h"
 #include "reports/StatementWalkout.h"
 #include "sales/PaymentForm.h"
+#include "sales/ReceiptDocument.h"
 #include "support/ReportPages.h"
 #include "support/ShopFixture.h"
 #include "support/StatementFixture.h"
@@ -258,6 +261,41 @@ TEST_F(BarePatientTest, APatientWithoutReceivableRowsGetsNoTransactionLine) {
     const ReportPages pages = carryOut(40);
     EXPECT_TRUE(Cells(pages, RowStops, 1.8, 4.1, 1).empty());
     EXPECT_EQ(pages.LineAt(1, 4.8), (std::vector<std::string>{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+}
+
+TEST_F(BarePatientTest, AReceiptWhoseDateWasCorrectedIsListedOnItsNewDate) {
+    // Gray's receipt typed on 12/31/9999 with no terms, then dated 3/14/2024.
+    TReceiptDocument receipt(*module, *Cents::TaxRate::fromPercentText("5"));
+    ASSERT_TRUE(receipt.CreateNewReceipt(EncodeDate(9999, 12, 31)));
+    TTable* temp1 = module->Temp1Table;
+    temp1->Edit();
+    temp1->FieldByName("PatID")->SetAsString("40");
+    temp1->FieldByName("Name")->SetAsString("Gray");
+    temp1->FieldByName("Terms")->SetAsString("0");
+    temp1->Post();
+    TTable* temp2 = module->Temp2Table;
+    temp2->Edit();
+    temp2->FieldByName("Code")->SetAsString("FR1");
+    temp2->FieldByName("Price")->SetAsString("100.00");
+    temp2->FieldByName("Tax")->SetAsBoolean(true);
+    temp2->Post();
+    ASSERT_TRUE(receipt.SaveReceipt());
+    const std::string number = receipt.ReceiptNumber();
+    ASSERT_TRUE(receipt.OpenReceipt(number));
+    temp1->Edit();
+    temp1->FieldByName("Date")->SetAsDateTime(EncodeDate(2024, 3, 14));
+    temp1->Post();
+    module->ReceiptChanged = true;
+    ASSERT_TRUE(receipt.SaveReceipt());
+
+    standOn(40);
+    const std::string pdf = ReportOutputFile("redated-receipt-statement.pdf");
+    PrintReportToPdf([] { openCarryOut(); }, pdf);
+    const std::string text = PdfText(pdf);
+    // The receipt's line on its new date; its balance is the Total Due.
+    EXPECT_TRUE(std::regex_search(text, std::regex("(^|\\n)03/14/2024 +Receipt " + number + " +105\\.00 +105\\.00\n")))
+        << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\n +0\\.00 +105\\.00( +0\\.00){3} +105\\.00\n"))) << text;
 }
 
 TEST_F(BarePatientTest, APatientRecordWithoutAnIDPrintsNoCarryOutStatement) {

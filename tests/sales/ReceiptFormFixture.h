@@ -26,13 +26,16 @@ class ReceiptFormTest : public MoneyTest {
 protected:
     void SetUp() override {
         MoneyTest::SetUp();
-        // Patient 7 has exams 1, 2 and 7; patient 8 exam 3.
+        // Patient 7 has exams 1, 2 and 7; patient 8 exam 3; patient 9 none.
         withModuleClosed([&] {
             CompanyFixture::AppendRows(company.DataDirectory(), "Incident.dbf",
                                        {{{"ACCOUNT", "7"}, {"ID", "1"}},
                                         {{"ACCOUNT", "7"}, {"ID", "2"}},
                                         {{"ACCOUNT", "7"}, {"ID", "7"}},
                                         {{"ACCOUNT", "8"}, {"ID", "3"}}});
+            CompanyFixture::AppendRows(
+                company.DataDirectory(), "Patient.dbf",
+                {{{"ID", "9"}, {"RECNAME", "NINE, PAT"}, {"NAME", "Pat Nine"}, {"BALANCE", "0"}, {"TERMS", "30"}}});
         });
         ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
         openForm();

@@ -108,6 +108,7 @@ public:
         return any;
     }
     bool saveDeposit() { return deposit_.SaveDeposit(); }
+    std::string depositID() const { return deposit_.SelectedDepositID(); }
     bool deleteDeposit() { return deposit_.DeleteDeposit(EncodeDate(Year, 3, 6)); }
 
     // The adjustment dialog on Item: Add more on hand and Labels labels.

@@ -1,8 +1,11 @@
 // The account-balance rebuild on the fixture company: the ledger and every
 // balance built again from the stored documents, the year boundary, and the
 // runs that must change nothing (lines that do not add up, receipts sharing
-// a number, a failure after the books were cleared).
+// a number, a failure after the books were cleared), and a receipt whose
+// corrected date takes its rows where the rebuild would post them.
 #include <QImage>
+
+#include <set>
 
 #include "DepositFixture.h"
 
@@ -186,3 +189,85 @@ TEST_F(BalanceRebuildTest, ReceiptsSharingANumberAreNamedAndNothingIsDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+class RedatedReceiptTest : public BalanceRebuildTest {
+protected:
+    // The stored receipt reopened with another date and, when given, another
+    // price on its line, then saved.
+    void redate(const std::string& Number, TDateTime On, const std::string& Price = "") {
+        ASSERT_TRUE(receipt->OpenReceipt(Number));
+        TTable* temp1 = module->Temp1Table;
+        temp1->Edit();
+        temp1->FieldByName("Date")->SetAsDateTime(On);
+        temp1->Post();
+        if (!Price.empty()) {
+            goLine(1);
+            setLine({"FRAME1", "1", Price, true});
+        }
+        module->ReceiptChanged = true;
+        ASSERT_TRUE(receipt->SaveReceipt());
+    }
+    // The dates the receipt's ledger rows carry, each once.
+    std::set<std::string> rowDates(const std::string& Number) {
+        std::set<std::string> dates;
+        for (const BooksChecker::TLedgerLine& l : BooksChecker::Ledger(company.DataDirectory()))
+            if (l.Desc == "Receipt" && l.PostRef == Number)
+                dates.insert(l.Date);
+        return dates;
+    }
+};
+
+}  // namespace
+
+TEST_F(RedatedReceiptTest, ACorrectedDateTakesTheReceiptsRowsAsTheRebuildWouldPostThem) {
+    const TDateTime today = EncodeDate(Year, 12, 11);
+    setFixedNow(today);
+    // Typed with the wrong year and no terms, then corrected again and again.
+    newReceipt("7", {{"FRAME1", "1", "100.00", true}});
+    TTable* temp1 = module->Temp1Table;
+    temp1->Edit();
+    temp1->FieldByName("Date")->SetAsDateTime(EncodeDate(9999, 12, 31));
+    temp1->FieldByName("Terms")->SetAsString("0");
+    temp1->Post();
+    ASSERT_TRUE(receipt->SaveReceipt());
+    const std::string number = receipt->ReceiptNumber();
+
+    struct Step {
+        const char* what;
+        TDateTime on;
+        const char* price;
+        Currency sales, retained;  // accounts 1 and 7
+    };
+    const Step steps[] = {
+        {"to this year", EncodeDate(Year, 12, 12), "", Currency(100), Currency()},
+        {"into last year, price raised", EncodeDate(Year - 1, 12, 30), "120.00", Currency(), Currency(120)},
+        {"within last year", EncodeDate(Year - 1, 6, 1), "", Currency(), Currency(120)},
+        {"back to this year", EncodeDate(Year, 1, 5), "", Currency(120), Currency()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        redate(number, step.on, step.price);
+        EXPECT_EQ(rowDates(number), std::set<std::string>{FormatDateTime("yyyymmdd", step.on)});
+        EXPECT_EQ(figure("Acct 1"), step.sales);
+        EXPECT_EQ(figure("Acct 7"), step.retained);
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+        // The rebuild posts the receipt on its date to the same balances.
+        const BooksChecker::TSnapshot before = snapshot();
+        rebuild(today);
+        BooksChecker::TSnapshot after = snapshot();
+        after.LedgerRows = before.LedgerRows;  // whole figures where the saves posted differences
+        EXPECT_EQ(BooksChecker::Differences(before, after), std::vector<std::string>{});
+    }
+
+    // Deleted with another date typed but not saved: the reversal stands
+    // beside the rows it undoes.
+    ASSERT_TRUE(receipt->OpenReceipt(number));
+    temp1->Edit();
+    temp1->FieldByName("Date")->SetAsDateTime(EncodeDate(Year, 2, 2));
+    temp1->Post();
+    ASSERT_TRUE(receipt->DeleteReceipt(today));
+    EXPECT_EQ(rowDates(number), std::set<std::string>{FormatDateTime("yyyymmdd", EncodeDate(Year, 1, 5))});
+    EXPECT_EQ(broken(), std::vector<std::string>{});
+}

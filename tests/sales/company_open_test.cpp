@@ -1,6 +1,6 @@
 // Opening a company a shop left in trouble: an index file missing or made
-// unusable, a table another program holds, a second workstation opening at
-// the same moment. Each is said in words, a bad index is rebuilt to what a
+// unusable or built again by the engine after a failed write, a table
+// another program holds, a second workstation opening at the same moment. Each is said in words, a bad index is rebuilt to what a
 // fresh build gives, and a money document that cannot be written whole
 // writes nothing.
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "sales/PaymentDocument.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "xbengine/NsxFile.h"
 #include "xbengine/XbCodes.h"
 
 namespace {
@@ -48,11 +49,13 @@ TagOrders ReadTagOrders(const std::string& Folder, const std::string& FileName) 
     return orders;
 }
 
-// The same table's tags built afresh on a copy of it.
+// The same table's tags built afresh on a copy of it (and of its memos).
 TagOrders FreshTagOrders(const std::string& Folder, const std::string& FileName) {
     TempDir copy;
-    std::filesystem::copy_file(os::MapPath(os::IncludeTrailingPathDelimiter(Folder) + FileName),
-                               copy.file(FileName));
+    const std::string table = os::MapPath(os::IncludeTrailingPathDelimiter(Folder) + FileName);
+    std::filesystem::copy_file(table, copy.file(FileName));
+    if (const std::string memo = os::MapPath(os::ChangeFileExt(table, ".smt")); os::FileExists(memo))
+        std::filesystem::copy_file(memo, copy.file(os::ExtractFileName(memo)));
     CompanyFixture::BuildIndex(copy.path(), FileName);
     return ReadTagOrders(copy.path(), FileName);
 }
@@ -178,6 +181,16 @@ TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
          [&] { std::filesystem::resize_file(file("PymtDtl.nsx"), 100); },
          {RebuildNotice("PymtDtl.dbf")},
          [&] { expectFreshIndex("PymtDtl.dbf"); }},
+        {"Patient.nsx and Pymt.nsx marked by index writes that failed (a full disk)",
+         [&] {
+             xb::NsxFile::MarkForRebuild(file("Patient.nsx"));
+             xb::NsxFile::MarkForRebuild(file("Pymt.nsx"));
+         },
+         {"The indexes of Patient.dbf and Pymt.dbf were damaged and have been rebuilt."},
+         [&] {
+             expectFreshIndex("Patient.dbf");
+             expectFreshIndex("Pymt.dbf");
+         }},
         {"Ledger.dbf held by another program",
          [&] { holdTable("Ledger.dbf"); },
          {"Could not open Ledger.dbf"},

@@ -17,6 +17,7 @@
 
 #include "os/FileIo.h"
 #include "sales/SkuLabelQueue.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -52,14 +53,23 @@ protected:
         MoneyTest::TearDown();
     }
 
-    // As another workstation opening the tables now finds them: a file the
-    // document could not write is built again, and no number of a document
-    // taken back is handed out again.
+    // As another workstation (a process of its own) opening the tables now
+    // finds them: a file the document could not write is built again, and
+    // no number of a document taken back is handed out again.
     void expectTagsAndNumbersSound() {
-        EXPECT_EQ(CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()), std::vector<std::string>{});
-        for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"}, {"Pymt.dbf", "ID"}})
-            EXPECT_EQ(CompanyFixture::NumbersHeldTwice(company.DataDirectory(), file, field),
-                      std::vector<std::string>{});
+        const std::string said = company.File("elsewhere.txt");
+        ChildProcess elsewhere([&](ChildProcess&) {
+            std::vector<std::string> wrong = CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory());
+            for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"}, {"Pymt.dbf", "ID"}})
+                for (const std::string& twice : CompanyFixture::NumbersHeldTwice(company.DataDirectory(), file, field))
+                    wrong.push_back(twice);
+            std::ofstream out(said);
+            for (const std::string& line : wrong)
+                out << line << "\n";
+        });
+        EXPECT_EQ(elsewhere.Wait(), 0);
+        EXPECT_EQ(fileText(said), "");
+        std::filesystem::remove(said);
     }
 
     // Fails call k of op for k = 1, 2, ... until the document saves; checks

@@ -13,6 +13,7 @@
 #include "controls/DBKing.h"
 #include "controls/Qmdbgrid.h"
 #include "os/Paths.h"
+#include "support/Keyboard.h"
 #include "sales/PaymentDocument.h"
 #include "sales/PaymentForm.h"
 #include "ui/DBCtrls.h"
@@ -272,9 +273,11 @@ TEST_F(PaymentFormTest, TheMenuOpensOneModalWindowByClassName) {
 
 }  // namespace
 
-// Typed as a user types: text after the amount already filled in is refused
-// and keeps the focus; once corrected, an amount typed in the APPLY column and
-// Enter reach the distribution, and the payment saves.
+// Typed as a user types: an amount typed into the box filled from the
+// tender replaces it, wherever the caret stands; a text that is no amount
+// is refused naming the box and keeps the focus; once corrected, an amount
+// typed in the APPLY column and Enter reach the distribution, and the
+// payment saves.
 TEST_F(PaymentFormTest, ARefusedAmountCorrectedLetsTheApplyColumnReachTheDistribution) {
     receiptOf("7", "120.00");
     form = std::make_unique<TPaymentForm>(nullptr);
@@ -294,6 +297,8 @@ TEST_F(PaymentFormTest, ARefusedAmountCorrectedLetsTheApplyColumnReachTheDistrib
     form->PaymentAppliedDBEdit->SetFocus();
     form->PaymentAppliedDBEdit->SendKey(VK_END);
     type(form->PaymentAppliedDBEdit, "100.00");
+    EXPECT_EQ(form->PaymentAppliedDBEdit->Text(), "100.00") << "the amount typed replaces the one shown";
+    type(form->PaymentAppliedDBEdit, "0,5");
     // Tab, then a click on the grid: each time the refusal is shown and the
     // focus stays on the refused text.
     for (auto leave : {std::function<void()>([&] { form->PaymentAppliedDBEdit->SendKey(VK_TAB); }),
@@ -302,17 +307,17 @@ TEST_F(PaymentFormTest, ARefusedAmountCorrectedLetsTheApplyColumnReachTheDistrib
         script.Answer(mrOk);
         leave();
         ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_NE(script.Shown()[0].Text.find("is not a valid"), std::string::npos) << script.Shown()[0].Text;
+        EXPECT_EQ(script.Shown()[0].Text, "Payment/Refund takes an amount like 1234.56, at most 9,999,999.99.");
         EXPECT_EQ(form->ActiveControl(), form->PaymentAppliedDBEdit);
     }
 
-    form->PaymentAppliedDBEdit->SetText("100.00");
+    type(form->PaymentAppliedDBEdit, "100.00");
     form->PaymentAppliedDBEdit->SendKey(VK_TAB);
     form->PaymentDBGrid->SetFocus();
     ASSERT_EQ(form->PaymentDBGrid->SelectedField()->FieldName(), "PAYMENT");
     type(form->PaymentDBGrid, "100");
-    form->PaymentDBGrid->SendKey(VK_RETURN);
-    EXPECT_EQ(form->TotalDistributionEdit->Text(), "$100.00");
+    pressEnter();
+    EXPECT_EQ(form->TotalDistributionEdit->Text(), "$100.00") << "Enter in the cell counts its amount";
     EXPECT_EQ(Trim(form->AmountPaidDBEdit->Text()), "100.00");
 
     TDialogScript script;

@@ -13,6 +13,7 @@
 #include "sales/PaymentForm.h"
 #include "sales/ReceiptSettings.h"
 #include "sales/TaxRateDlg.h"
+#include "support/Keyboard.h"
 #include "ui/DBCtrls.h"
 #include "ui/Menus.h"
 
@@ -64,6 +65,75 @@ TEST_F(ReceiptFormTest, ChoosingAPatientFillsTheHeaderWithTheLastExamAndOpensThe
         exams.push_back(module->IncidentTable->FieldByName("ID")->AsInteger());
     EXPECT_EQ(exams, (std::vector<int>{1, 2, 7}));
     form->IncidentDBLookupComboExit(form);
+}
+
+TEST_F(ReceiptFormTest, TheExamShownAndStoredIsOneOfThePatientsExamsOrNone) {
+    auto examShown = [&] { return Trim(module->Temp1Table->FieldByName("Incident")->AsString()); };
+    auto examStored = [&](const std::string& Number) {
+        TTable* sales = module->SalesTable;
+        sales->SetIndexName("Receipt");
+        EXPECT_TRUE(module->SalesXbase->Seek(Number)) << Number;
+        return Trim(sales->FieldByName("INCIDENT")->AsString());
+    };
+    const std::string refused =
+        "Exam 3 is not one of this patient's exams: choose one from the Exam list, or leave the Exam box empty.";
+    struct Case {
+        const char* what;
+        std::vector<std::string> patients;  // chosen in turn
+        bool recordOrder;                   // the exam table left in record order
+        const char* typed;                  // into the Exam box, then Tab
+        const char* exam;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"the last exam of the patient", {"7"}, false, "", "7", {}},
+        {"a patient without exams after one with exams", {"7", "9"}, false, "", "", {}},
+        {"a patient without exams, the exam table in record order", {"9"}, true, "", "", {}},
+        {"one of the patient's exams typed", {"7"}, false, "2", "2", {}},
+        {"another patient's exam typed", {"7"}, false, "3", "", {refused}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->NewBitBtnClick(form);
+        if (c.recordOrder)
+            module->IncidentTable->SetIndexName("");
+        for (const std::string& patient : c.patients)
+            choosePatient(patient);
+        TDialogScript script;
+        script.Answer(mrOk);
+        if (*c.typed) {
+            TQmDBLookupCombo* box = form->IncidentDBLookupCombo;
+            box->SetFocus();
+            box->SendKey(VK_HOME);
+            box->SendKey(VK_END, {ssShift});
+            for (const char* k = c.typed; *k; ++k)
+                box->SendChar(*k);
+            box->SendKey(VK_TAB);
+        }
+        std::vector<std::string> shown;
+        for (const TDialogRequest& r : script.Shown())
+            shown.push_back(r.Text);
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(examShown(), c.exam);
+        fillLine("EXAM");
+        ASSERT_TRUE(form->SaveReceipt());
+        EXPECT_EQ(examStored(Trim(form->ReceiptDBEdit->Text())), c.exam);
+    }
+
+    // A receipt that holds another patient's exam (stored so before) is not saved.
+    form->NewBitBtnClick(form);
+    choosePatient("7");
+    fillLine("EXAM");
+    module->Temp1Table->Edit();
+    module->Temp1Table->FieldByName("Incident")->SetAsString("3");
+    module->Temp1Table->Post();
+    const BooksChecker::TSnapshot before = snapshot();
+    TDialogScript script;
+    script.Answer(mrOk);
+    EXPECT_FALSE(form->SaveReceipt());
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text, refused + " Nothing was saved.");
+    EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
 }
 
 TEST_F(ReceiptFormTest, LineAmountsAndTheTotalsPanelFollowTheCentsRule) {
@@ -207,7 +277,7 @@ TEST_F(ReceiptFormTest, TheGridSwallowsTypingInAmountAndFlipsTaxWithTheTotals) {
     EXPECT_EQ(shown(form->TotalLabel), "$105.00");
 }
 
-TEST_F(ReceiptFormTest, LettersInQuantityShowTheConversionMessageAndKeepTheLine) {
+TEST_F(ReceiptFormTest, ATextInQuantityThatIsNoNumberIsRefusedInItsCellAndKeepsTheLine) {
     choosePatient("7");
     fillLine("FRAME1");
     TQmDBGrid* grid = form->LineItemDBGrid;
@@ -216,13 +286,14 @@ TEST_F(ReceiptFormTest, LettersInQuantityShowTheConversionMessageAndKeepTheLine)
     TDialogScript script;
     script.Answer(mrOk);
     // A letter is refused at the key; a text that is no number, when the
-    // cell is left.
+    // cell is left, and the cell keeps the user.
     grid->SendChar('x');
     for (char c : std::string("1.2.3"))
         grid->SendChar(c);
-    grid->SetSelectedIndex(1);
+    pressTab();
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_NE(script.Shown()[0].Text.find("is not a valid"), std::string::npos) << script.Shown()[0].Text;
+    EXPECT_EQ(script.Shown()[0].Text, "Qty takes a number like 1.5, at most 999.99.");
+    EXPECT_EQ(grid->SelectedField()->FieldName(), "Qty");
     EXPECT_EQ(Cents::read(module->Temp2Table->FieldByName("Cost")), Currency(100));
     EXPECT_EQ(shown(form->TotalLabel), "$105.00");
     grid->DataLink()->Reset();

@@ -106,26 +106,25 @@ TEST_F(TypedMoneyTest, MoneyTypedAsTextIsStoredAsTypedOrRefusedWithNothingWritte
         std::string typed;
         std::string receiptLine, payment, coins;
     };
-    const std::string notValid = " is not a valid floating point value for field ";
-    auto refused = [&](const std::string& Typed, const char* Field) {
-        return "refused: '" + Typed + "'" + notValid + "'" + Field + "'";
+    // Without a window the box is named by its field.
+    auto refused = [](const char* Field) {
+        return "refused: " + std::string(Field) + " takes an amount like 1234.56, at most 9,999,999.99.";
     };
     const Case cases[] = {
-        {"12,34", refused("12,34", "Price"), refused("12,34", "PAYMENT"), refused("12,34", "CoinTotal")},
+        {"12,34", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
         {"1,234.56", "stored 1234.56", "stored 1234.56", "stored 40.00"},
-        {"1,2,3", refused("1,2,3", "Price"), refused("1,2,3", "PAYMENT"), refused("1,2,3", "CoinTotal")},
-        {"-0.005", refused("-0.005", "Price"), refused("-0.005", "PAYMENT"), refused("-0.005", "CoinTotal")},
-        {"1e9", refused("1e9", "Price"), refused("1e9", "PAYMENT"), refused("1e9", "CoinTotal")},
+        {"1,2,3", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
+        {"-0.005", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
+        {"1e9", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
         // Wider than the box holds: refused as typed, never stored as another amount.
-        {"99999999.99", refused("99999999.99", "Price"), refused("99999999.99", "PAYMENT"),
-         refused("99999999.99", "CoinTotal")},
+        {"99999999.99", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
         // The box holds it; what it adds up to does not fit.
         {"9999999.99", "refused: The amount 9999999.99 is too large for the receipt's SUBTOTAL. Nothing was saved.",
          "refused: The amount -9999899.99 is too large for the BALANCE of receipt {receipt}. Nothing was saved.",
          "stored 40.00"},
         {"", "stored 0.00", "refused: Nothing to save: the payment is zero.", "stored 0.00"},
         {" 5 ", "stored 5.00", "stored 5.00", "stored 5.00"},
-        {"abc", refused("abc", "Price"), refused("abc", "PAYMENT"), refused("abc", "CoinTotal")},
+        {"abc", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
@@ -162,7 +161,7 @@ TEST_F(TypedMoneyTest, AReceiptDateItCannotCarryIsRefusedWithNothingWrittenAndNo
     const Case cases[] = {
         {"", "30", "Enter a date in the Date box. Nothing was saved."},
         {"12/31/9999", "30", "The Date box plus the Terms box gives a due date outside the calendar. Nothing was saved."},
-        {"02/30/2024", "30", "'02/30/2024' is not a valid date"},
+        {"02/30/2024", "30", "'02/30/2024' is not a valid date. Type a date like " + DateToStr(Date()) + "."},
     };
     const auto before = companyFiles();
     for (const Case& c : cases) {

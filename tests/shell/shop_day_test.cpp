@@ -20,6 +20,7 @@
 #include "app/Settings.h"
 #include "base/DateTime.h"
 #include "base/SysUtils.h"
+#include "controls/DBKing.h"
 #include "controls/KingTool.h"
 #include "controls/Qmdbgrid.h"
 #include "controls/qmdblook.h"
@@ -40,6 +41,7 @@
 #include "shell/LogoMain.h"
 #include "shell/ProgramForms.h"
 #include "support/BooksChecker.h"
+#include "support/Keyboard.h"
 #include "support/PageImages.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedRoot.h"
@@ -76,6 +78,18 @@ void fill(TWinControl* Control, const std::string& Text) {
     Control->SendKey(VK_TAB);
 }
 
+// Replaces what Control shows with Text as a user does at the end of the
+// box: End, Backspace over the old text, the new one typed, then Tab.
+void retype(TCustomEdit* Control, const std::string& Text) {
+    Control->SetFocus();
+    Control->SendKey(VK_END);
+    for (size_t i = Control->Text().size(); i > 0; --i)
+        Control->SendChar('\b');
+    for (char c : Text)
+        Control->SendChar(c);
+    Control->SendKey(VK_TAB);
+}
+
 // The data-aware edit bound to Column on Form.
 TDBEdit* editOf(TForm* Form, const std::string& Column) {
     for (int i = 0; i < Form->ComponentCount(); ++i)
@@ -106,6 +120,20 @@ TDialogAnswer answerAsTheDayGoes(const TDialogRequest& Request) {
     const auto& buttons = Request.Buttons;
     answer.Result = std::find(buttons.begin(), buttons.end(), "Yes") != buttons.end() ? mrYes : mrOk;
     return answer;
+}
+
+// Types an item code into the receipt grid's current line as a user does:
+// the first key in the grid opens the code cell's combo, the rest go there.
+void typeItemCode(TReceiptForm& Receipt, const std::string& Code) {
+    TQmDBGrid* grid = Receipt.LineItemDBGrid;
+    grid->SetSelectedIndex(1);
+    renderControl(&Receipt);  // the code cell's combo is placed as the grid paints
+    grid->SendChar(Code[0]);
+    Application->ProcessMessages();
+    for (size_t i = 1; i < Code.size(); ++i)
+        Receipt.ItemQmDBLookupCombo->SendChar(Code[i]);
+    Receipt.ItemQmDBLookupCombo->SendKey(VK_TAB);
+    Application->ProcessMessages();
 }
 
 // True when a line of Text matches Pattern.
@@ -207,6 +235,7 @@ protected:
 };
 
 TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
+    const std::string RefusedPrice = "Price takes an amount like 1234.56, at most 9,999,999.99.";
     // First start: no company yet; the window's first activation asks. The
     // user declines the question and the open dialog, then makes the
     // company from the File menu.
@@ -316,11 +345,13 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Recall.dbf", "REASON", "Eye Exam"), 1);
     }
 
-    // An appointment for Mary Jones at half past ten.
+    // An appointment for Mary Jones at half past ten: "10:30" is refused
+    // with the form the box takes, then typed as it asks.
     {
         TDialogScript script;
         script.Answer(withAct([](TForm& Dialog) {
             auto& item = dynamic_cast<TScheduleItemDlg&>(Dialog);
+            fill(item.TimeDBEdit, "10:30");
             fill(item.TimeDBEdit, "10:30A");
             item.ClientDBLookupCombo->SetFocus();
             item.ClientDBLookupCombo->SendKey(VK_DOWN, {ssAlt});
@@ -336,7 +367,7 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             schedule->NewBitBtn->Click();
             picture(schedule, "shop-day-schedule");
             schedule->Close();
-        });
+        }, {"Type a time like 10:30A.  Use escape key to abandon changes."});
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Schedule.dbf", "CLIENT", "JONES, MARY"), 1);
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Schedule.dbf", "NOTE", "Contact lens fitting"), 1);
     }
@@ -379,27 +410,29 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             receipt->NewBitBtn->Click();
             receipt->AccountBitBtn->Click();
             TQmDBGrid* grid = receipt->LineItemDBGrid;
-            auto typeCode = [&](const std::string& Code) {
-                grid->SetSelectedIndex(1);
-                renderControl(receipt);  // the code cell's combo is placed as the grid paints
-                grid->SendChar(Code[0]);
-                Application->ProcessMessages();
-                for (size_t i = 1; i < Code.size(); ++i)
-                    receipt->ItemQmDBLookupCombo->SendChar(Code[i]);
-                receipt->ItemQmDBLookupCombo->SendKey(VK_TAB);
-                Application->ProcessMessages();
-            };
+            auto typeCode = [&](const std::string& Code) { typeItemCode(*receipt, Code); };
             grid->SetFocus();
             typeCode("FR200");
             grid->SendKey(VK_DOWN);
             typeCode("FR200");
+            // A price typed the European way is refused naming its cell; Tab
+            // keeps the user in the cell until the price is corrected.
+            grid->SetFocus();
+            grid->SetSelectedIndex(3);
+            typeKeys("1.234,56");
+            pressTab();
+            pressTab();
+            EXPECT_EQ(grid->SelectedField()->FieldName(), "Price");
+            typeKeys("129");
+            pressTab();
+            EXPECT_EQ(grid->SelectedField()->FieldName(), "Cost");
             grid->SetSelectedIndex(0);
             grid->SendChar('2');
             grid->SendChar('\r');
             EXPECT_EQ(Trim(receipt->TotalLabel->Caption()), "$415.06");
             picture(receipt, "shop-day-receipt");
             receipt->PrintBitBtn->Click();
-        });
+        }, {RefusedPrice, RefusedPrice});
         EXPECT_EQ(BooksChecker::CountWhere(data(), "SalesDtl.dbf", "QTY", "1.00"), 1) << "the blank Qty stored as 1";
         EXPECT_EQ(main->StatusBar1->SimpleText().rfind("Printed to " + printFolder(), 0), 0u)
             << main->StatusBar1->SimpleText();
@@ -440,9 +473,9 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             fill(payment.CheckNoDBEdit, "1042");
             fill(payment.TenderedDBEdit, "150.00");
             payment.PaymentDBGrid->SetFocus();
-            for (char c : std::string("150"))
-                payment.PaymentDBGrid->SendChar(c);
-            payment.PaymentDBGrid->SendKey(VK_RETURN);
+            typeKeys("150");
+            pressEnter();
+            EXPECT_EQ(payment.TotalDistributionEdit->Text(), "$150.00") << "Enter counts the amount under APPLY";
             KeepPicture(renderControl(&payment), "shop-day-check-payment");
             payment.SaveBtn->Click();
             payment.Close();
@@ -475,6 +508,37 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             deposit->Close();
         });
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Deposit.dbf", "TOTAL", "250.00"), 1);
+        expectBooksAgree();
+    }
+
+    // Mary Jones buys a frame. Her receipt is typed with the year wrong and
+    // no terms, then opened again and its date corrected.
+    {
+        TDialogScript script;
+        script.Answer(choosePatient("JONES"));
+        script.Answer(withAct([](TForm& Receipts) {
+            auto& list = dynamic_cast<TLookupListForm&>(Receipts);
+            type(list.Edit1, "2");
+            list.SelectButton->Click();
+        }));
+        step("a corrected receipt date", script, [&] {
+            click("CreateReceipt1");
+            auto* receipt = window<TReceiptForm>();
+            receipt->NewBitBtn->Click();
+            receipt->AccountBitBtn->Click();
+            retype(receipt->DateDBKingDlg, "12/31/9999");
+            fill(receipt->TermsDBEdit, "0");
+            receipt->LineItemDBGrid->SetFocus();
+            typeItemCode(*receipt, "FR200");
+            receipt->SaveBitBtn->Click();
+            receipt->OpenBitBtn->Click();
+            EXPECT_EQ(Trim(receipt->ReceiptDBEdit->Text()), "2");
+            retype(receipt->DateDBKingDlg, "12/12/2026");
+            picture(receipt, "shop-day-corrected-date");
+            receipt->SaveBitBtn->Click();
+            receipt->Close();
+        });
+        EXPECT_EQ(BooksChecker::CountWhere(data(), "Sales.dbf", "DATE", "20261212"), 1);
         expectBooksAgree();
     }
 
@@ -548,7 +612,8 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
           "Deposits +100\\.00 +150\\.00 +0\\.00 +250\\.00", "Discrepancy +0\\.00 +0\\.00 +0\\.00 +0\\.00"}},
         {"Statement 2026-12-11 11-45-00.pdf",
          {"Harbor Optical", "Receipt 1 +415\\.06 +415\\.06$", "Payment 1 +-100\\.00 +315\\.06$",
-          "Payment 2 +-150\\.00 +165\\.06$", "^ +165\\.06( +0\\.00){4} +165\\.06$"}},
+          "Payment 2 +-150\\.00 +165\\.06$", "^ +165\\.06( +0\\.00){4} +165\\.06$", "Mary Jones",
+          "12/12/2026 +Receipt 2 +138\\.35 +138\\.35$", "^ +138\\.35( +0\\.00){4} +138\\.35$"}},
         {"Sales by Day_Receipt 2026-12-11 11-50-00.pdf",
          {"December 11, 2026 thru December 11, 2026", "12/11/26 +1 +John Smith +387\\.00$", "Net Sales +387\\.00$"}},
         {"Print Recalls 2026-12-11 11-55-00.pdf", {"^John Smith$", "^4 Derby Lane$", "^Salem, MA 01970$"}},
@@ -564,7 +629,8 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
         for (const char* pattern : print.lines)
             EXPECT_TRUE(hasLine(text, pattern)) << pattern << "\n" << text;
-        EXPECT_FALSE(hasLine(text, "Mary Jones")) << "she bought nothing and has no recall";
+        if (std::string(print.file).rfind("Statement", 0) != 0)
+            EXPECT_FALSE(hasLine(text, "Mary Jones")) << "her one receipt is not today's and she has no recall";
         if (PdfPageCount(pdf) > 0)
             KeepPicture(RenderPdfPage(pdf, 1, 100), "shop-day-" + fs::path(print.file).stem().string());
     }

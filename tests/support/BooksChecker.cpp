@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "app/ReceiptNumbers.h"
 #include "os/Paths.h"
@@ -274,6 +275,21 @@ std::vector<std::string> Check(const std::string& DataDirectory, const StockStar
                  show(expected));
     }
 
+    // I16: every ledger row of a stored document carries the document's date.
+    std::map<std::pair<std::string, std::string>, std::string> documentDates;
+    for (const auto& [kind, table, field] : {std::tuple{"receipt", &sales, "RECEIPT"},
+                                             std::tuple{"payment", &payments, "ID"},
+                                             std::tuple{"deposit", &deposits, "ID"}})
+        for (const Record& r : table->rows)
+            documentDates[{kind, num(r, field)}] = text(r, "DATE");
+    for (size_t i = 0; i < ledger.rows.size(); ++i) {
+        const Record& r = ledger.rows[i];
+        const auto date = documentDates.find({family(text(r, "DESC")), text(r, "POSTREF")});
+        if (date != documentDates.end() && text(r, "DATE") != date->second)
+            fail("I16 Ledger.dbf record " + std::to_string(ledger.recNos[i]) + ": " + date->first.first + " " +
+                 date->first.second + " dated " + date->second + ", its row " + text(r, "DATE"));
+    }
+
     // I15: references name documents of their kind (a deleted document's
     // rows must net to nothing on every account).
     for (const auto& [doc, byAcct] : perDocumentAccount) {
@@ -330,7 +346,7 @@ std::vector<TLedgerLine> Ledger(const std::string& DataDirectory) {
     std::vector<TLedgerLine> lines;
     for (const Record& r : readTable(DataDirectory, "Ledger.dbf").rows)
         lines.push_back({std::atoi(text(r, "ACCOUNT").c_str()), text(r, "ACCTNO"), text(r, "POSTREF"),
-                         text(r, "DESC"), money(r, "DEBIT"), money(r, "CREDIT")});
+                         text(r, "DESC"), text(r, "DATE"), money(r, "DEBIT"), money(r, "CREDIT")});
     return lines;
 }
 

@@ -16,7 +16,7 @@ namespace BooksChecker {
 // Stock of controlled items before any receipt, by item number.
 using StockStart = std::map<std::string, Currency>;
 
-// Checks the rules (I1-I10, I14, I15) on the tables of DataDirectory.
+// Checks the rules (I1-I10, I14-I16) on the tables of DataDirectory.
 std::vector<std::string> Check(const std::string& DataDirectory, const StockStart& Start = {});
 
 struct TSnapshot {
@@ -32,6 +32,7 @@ std::vector<std::string> Differences(const TSnapshot& Before, const TSnapshot& A
 struct TLedgerLine {
     int Account = 0;
     std::string AcctNo, PostRef, Desc;
+    std::string Date;  // "yyyymmdd"
     Currency Debit, Credit;
 };
 std::vector<TLedgerLine> Ledger(const std::string& DataDirectory);

@@ -1,0 +1,24 @@
+#pragma once
+// The one rule for numbers typed as text, shared by every number field and
+// edit, money or not.
+#include <string>
+
+// A number as a person types it: blanks around it, an optional leading
+// sign, an optional CurrencyString, digits with ThousandSeparator only
+// between whole groups of three ("1,234.56"), and at most one
+// DecimalSeparator followed by no more than MaxDecimals significant digits.
+// No exponent, no other character. Anything else ("12,34", "1.234,56",
+// "1e3", "12.345" with 2 decimals, "", "abc") is not a number; Number is
+// then untouched.
+struct TTypedNumber {
+    bool Negative = false;  // never for zero
+    std::string Whole;      // the digits before the point, no leading zero ("" for none)
+    std::string Fraction;   // the digits after it, no trailing zero
+
+    // The characters the number needs written with Decimals decimals: the
+    // sign, the whole digits (at least one), the point and the decimals.
+    int WrittenWidth(int Decimals) const;
+    // "-1234.5": the sign, the digits and the DecimalSeparator before any decimals.
+    std::string Plain() const;
+};
+bool readTypedNumber(const std::string& S, int MaxDecimals, TTypedNumber& Number);

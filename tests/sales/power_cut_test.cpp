@@ -1,0 +1,418 @@
+// A power cut while two workstations save money documents on one company.
+// The workstations run as processes of their own with the file calls
+// traced; the company folder is then built as the disk could hold it after
+// a cut at several points of the trace (tests/support/PowerCut.h), with the
+// changes not flushed at the cut all lost or some kept (fixed seeds), and
+// opened as the next workstation would open it, which takes back what the
+// journals say. Then every document is whole or absent (the books checker
+// finds nothing), every document a workstation was told was saved before
+// the cut is there, and every tag equals a fresh build from its table.
+//
+// Each case runs once with the other tests; the long run sets
+// QM_POWERCUT_TRIALS (make stress), each trial a new run of every case cut
+// at other points.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "DepositFixture.h"
+#include "ShopDocuments.h"
+
+#include "app/DocumentScope.h"
+#include "app/RebuildAccountBalances.h"
+#include "os/FileIo.h"
+#include "support/PowerCut.h"
+#include "support/TempDir.h"
+#include "support/Workstations.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using PowerCut::Call;
+
+// A workstation's program on the company: its data module and documents.
+struct Station {
+    explicit Station(const std::string& Folder) {
+        for (int i = 0; i < 20; ++i)
+            script.Answer(mrOk);
+        module.ChangeDataDirectory(Folder);
+        DataModule1 = &module;
+    }
+    ~Station() { module.CloseFiles(); }
+
+    TDialogScript script;
+    TDataModule1 module{nullptr, nullptr};
+    TShopDocuments shop{module};
+};
+
+// One of the two workstations of a case, in its own process. What it tells
+// goes into the trace as a note ("A saved receipt 3"); it waits for the
+// other's notes and calls by reading the trace as it grows.
+class Side {
+public:
+    Side(std::string Name, std::string Folder, const std::string& Trace)
+        : name_(std::move(Name)), folder_(std::move(Folder)), reader_(Trace) {}
+
+    // The company, opened by this workstation at the first call.
+    TShopDocuments& open() {
+        if (!station_)
+            station_ = std::make_unique<Station>(folder_);
+        return station_->shop;
+    }
+    TDataModule1& module() { return station_->module; }
+
+    void say(const std::string& Text) { os::TraceNote(name_ + " " + Text); }
+    // Tells that the document was saved, or raises with what was shown.
+    void saved(bool Saved, const std::string& Document) {
+        if (!Saved) {
+            std::string shown;
+            for (const TDialogRequest& r : station_->script.Shown())
+                shown += " " + r.Text;
+            throw std::runtime_error(name_ + ": the " + Document + " was refused:" + shown);
+        }
+        say("saved " + Document);
+    }
+
+    // Waits until the trace holds, after what earlier waits found, a call
+    // that Wanted accepts; false when none came Within.
+    bool waitUntil(const std::function<bool(const Call&)>& Wanted,
+                   std::chrono::milliseconds Within = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + Within;
+        for (;;) {
+            while (next_ < seen_.size())
+                if (Wanted(seen_[next_++]))
+                    return true;
+            for (Call& c : reader_.More())
+                seen_.push_back(std::move(c));
+            if (next_ == seen_.size()) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        }
+    }
+    void waitFor(const std::string& Note) {
+        if (!waitUntil([&](const Call& c) { return c.kind == os::TraceKind::Note && c.name == Note; }))
+            throw std::runtime_error(name_ + " waited in vain for \"" + Note + "\"");
+    }
+    // Another process's write to the file named Name, for a while.
+    void waitAWhileForWriteOf(const std::string& Name) {
+        const int self = static_cast<int>(getpid());
+        waitUntil(
+            [&](const Call& c) {
+                return c.kind == os::TraceKind::Write && c.pid != self && fs::path(c.name).filename() == Name;
+            },
+            std::chrono::seconds(2));
+    }
+
+private:
+    std::string name_, folder_;
+    std::unique_ptr<Station> station_;
+    PowerCut::TraceReader reader_;
+    std::vector<Call> seen_;
+    size_t next_ = 0;
+};
+
+// The record of item Item.
+int itemRecord(TDataModule1& Module, const std::string& Item) {
+    Module.ItemTable->SetIndexName("ID");
+    if (!Module.ItemXbase->Seek(Item + std::string(10 - Item.size(), ' ')))
+        throw std::runtime_error("no item " + Item);
+    return Module.ItemXbase->RecNo();
+}
+
+const std::vector<TShopDocuments::Line> Lines = {{"EXAM", "1", "50.00", false}, {"FRAME1", "2", "19.95", true}};
+
+struct PowerCutCase {
+    const char* name;
+    std::function<void(Side&)> a, b;
+    int receiptsBefore = 0;  // saved on the company before the run
+};
+
+// The company holds receipt 1 of patient 8, open, and receipt 2 of patient
+// 7, paid by payment 1, which waits for a deposit.
+const PowerCutCase Cases[] = {
+    {"A's receipt under way while B commits a payment on the same tables",
+     // B holds the stock record of the lens A sells, so A appends the
+     // receipt and then waits for B, which commits meanwhile: B's flush of
+     // the sales table takes A's receipt to the disk with it, unless A keeps
+     // its changes to itself until its end (then B sees nothing written and
+     // goes on after a while).
+     [](Side& a) {
+         TShopDocuments& shop = a.open();
+         a.module().XbaseEnv1->SetLockTimeout(60000);
+         if (!shop.startReceipt("7", {{"LENS1", "1", "40.00", true}, {"EXAM", "1", "50.00", false}}))
+             throw std::runtime_error("no receipt");
+         a.waitFor("B holds the lens");
+         a.say("saving");
+         const bool saved = shop.saveReceipt();
+         a.saved(saved, "receipt " + shop.receiptNumber());
+     },
+     [](Side& b) {
+         TShopDocuments& shop = b.open();
+         if (!shop.startPayment("8"))
+             throw std::runtime_error("nothing to pay");
+         TDocumentScope scope("payment");
+         scope.LockFirst({{b.module().ItemTable, itemRecord(b.module(), "LENS1")}});
+         b.say("holds the lens");
+         b.waitFor("A saving");
+         b.waitAWhileForWriteOf("Sales.dbf");
+         const bool paid = shop.savePayment();
+         scope.end();
+         b.saved(paid, "payment " + shop.paymentID());
+     }},
+    {"A committed, then B changes the same account record",
+     [](Side& a) {
+         TShopDocuments& shop = a.open();
+         if (!shop.startReceipt("7", Lines))
+             throw std::runtime_error("no receipt");
+         const bool saved = shop.saveReceipt();
+         a.saved(saved, "receipt " + shop.receiptNumber());
+         a.say("done");
+         a.waitFor("B done");
+     },
+     [](Side& b) {
+         TShopDocuments& shop = b.open();
+         b.waitFor("A done");
+         if (!shop.startPayment("7"))
+             throw std::runtime_error("nothing to pay");
+         const bool saved = shop.savePayment();
+         b.saved(saved, "payment " + shop.paymentID());
+         b.say("done");
+     }},
+    {"a payment and a deposit at once",
+     [](Side& a) {
+         TShopDocuments& shop = a.open();
+         if (!shop.startPayment("8"))
+             throw std::runtime_error("nothing to pay");
+         a.say("ready");
+         a.waitFor("B ready");
+         const bool saved = shop.savePayment();
+         a.saved(saved, "payment " + shop.paymentID());
+     },
+     [](Side& b) {
+         TShopDocuments& shop = b.open();
+         if (!shop.startDeposit())
+             throw std::runtime_error("nothing to deposit");
+         b.say("ready");
+         b.waitFor("A ready");
+         const bool saved = shop.saveDeposit();
+         b.saved(saved, "deposit " + shop.depositID());
+     }},
+    {"the balance rebuild, then a payment",
+     // The rebuild needs the ledger to itself: B opens the company after it.
+     [](Side& a) {
+         a.open();
+         {
+             TRebuildAccountBalances form(nullptr);
+             form.Rebuild();
+         }
+         a.say("rebuilt");
+         a.waitFor("B done");
+     },
+     [](Side& b) {
+         b.waitFor("A rebuilt");
+         TShopDocuments& shop = b.open();
+         if (!shop.startPayment("8"))
+             throw std::runtime_error("nothing to pay");
+         const bool saved = shop.savePayment();
+         b.saved(saved, "payment " + shop.paymentID());
+         b.say("done");
+     },
+     // Enough ledger rows that the rebuild's journal is removed at its end,
+     // not kept for the next document.
+     150},
+};
+
+int setting(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+void copyFiles(const std::string& From, const std::string& To) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(To))
+        if (entry.is_regular_file())
+            fs::remove(entry.path());
+    for (const fs::directory_entry& entry : fs::directory_iterator(From))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), To + "/" + entry.path().filename().string());
+}
+
+// Where to cut: just after each flush and each note (what a workstation
+// was told happened then), spread evenly over the trace from an offset of
+// the seed's, and at its end.
+std::vector<size_t> cutPoints(const std::vector<Call>& Calls, size_t Count, std::mt19937& Rng) {
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < Calls.size(); ++i)
+        if (Calls[i].kind == os::TraceKind::Flush || Calls[i].kind == os::TraceKind::FlushFolder ||
+            Calls[i].kind == os::TraceKind::Note)
+            candidates.push_back(i + 1);
+    std::vector<size_t> cuts;
+    const double stride = std::max(1.0, double(candidates.size()) / double(Count));
+    for (double at = std::uniform_real_distribution<double>(0, stride)(Rng); at < candidates.size(); at += stride)
+        cuts.push_back(candidates[size_t(at)]);
+    if (cuts.empty() || cuts.back() != Calls.size())
+        cuts.push_back(Calls.size());
+    return cuts;
+}
+
+class PowerCutTest : public DepositTest {
+protected:
+    void SetUp() override {
+        DepositTest::SetUp();
+        receiptOf("8", "70.00");
+        paidReceipt("7", "50.00", "Cash");
+        dropDocuments();
+        closeFiles();
+        copyFiles(company.DataDirectory(), start.path());
+    }
+    void TearDown() override {
+        os::StopFileTrace();
+        if (!module) {
+            TDialogScript script;
+            for (int i = 0; i < 20; ++i)
+                script.Answer(mrOk);
+            openCompany();
+        }
+        makeDocuments();
+        DepositTest::TearDown();
+    }
+
+    // Runs the case's workstations on the company as the fixture left it;
+    // the calls they made.
+    std::vector<Call> run(const PowerCutCase& Case) {
+        const std::string folder = company.DataDirectory();
+        copyFiles(start.path(), folder);
+        if (Case.receiptsBefore > 0) {
+            openCompany();
+            for (int i = 0; i < Case.receiptsBefore; ++i) {
+                newReceipt("8", {{"FRAME1", "1", "10.00", true}});
+                if (!receipt->SaveReceipt())
+                    throw std::runtime_error("a receipt before the run was refused");
+            }
+            closeFiles();
+        }
+        snapshot = std::make_unique<PowerCut::Snapshot>(folder);
+        const std::string trace = traces.file("trace");
+        fs::remove(trace);
+        Workstations stations;
+        stations.Add([] {}, [&Case, folder, trace] {
+            Side a("A", folder, trace);
+            Case.a(a);
+            return std::string("done");
+        });
+        stations.Add([] {}, [&Case, folder, trace] {
+            Side b("B", folder, trace);
+            Case.b(b);
+            return std::string("done");
+        });
+        if (!os::StartFileTrace(trace))
+            throw std::runtime_error("cannot trace");
+        const std::vector<std::string> results = stations.Run();
+        os::StopFileTrace();
+        if (results != std::vector<std::string>(2, "done"))
+            throw std::runtime_error("the workstations did not end well: " + testing::PrintToString(results));
+        return PowerCut::ReadTrace(trace);
+    }
+
+    // What is wrong with the company after the cut, once the next
+    // workstation has opened it; the messages the open showed.
+    std::vector<std::string> afterCut(const std::vector<Call>& Calls, size_t Cut, std::vector<std::string>& Shown) {
+        std::vector<std::string> wrong;
+        {
+            TDialogScript script;
+            for (int i = 0; i < 20; ++i)
+                script.Answer(mrOk);
+            openCompany();
+            for (const TDialogRequest& r : script.Shown())
+                Shown.push_back(r.Text);
+        }
+        for (const std::string& rule : broken())
+            wrong.push_back(rule);
+        for (size_t i = 0; i < Cut; ++i) {
+            if (Calls[i].kind != os::TraceKind::Note)
+                continue;
+            std::istringstream said(Calls[i].name);
+            std::string side, savedWord, kind, number;
+            said >> side >> savedWord >> kind >> number;
+            if (savedWord != "saved")
+                continue;
+            const char* table = kind == "receipt" ? "Sales.dbf" : kind == "payment" ? "Pymt.dbf" : "Deposit.dbf";
+            const char* field = kind == "receipt" ? "RECEIPT" : "ID";
+            if (BooksChecker::CountWhere(company.DataDirectory(), table, field, number) != 1)
+                wrong.push_back(Calls[i].name + ", but it is not there");
+        }
+        closeFiles();
+        for (const std::string& tag : CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()))
+            wrong.push_back(tag);
+        return wrong;
+    }
+
+    // Closes the company as the program does when it ends.
+    void closeFiles() {
+        module->CloseFiles();
+        closeCompany();
+    }
+
+    // The files of the company folder the snapshot does not hold (the
+    // workstations made them), with their sizes.
+    std::map<std::string, uintmax_t> newFiles() const {
+        std::map<std::string, uintmax_t> made;
+        for (const fs::directory_entry& entry : fs::directory_iterator(company.DataDirectory()))
+            if (!snapshot->files.count(entry.path().filename().string()))
+                made[entry.path().filename().string()] = entry.file_size();
+        return made;
+    }
+
+    TempDir start, traces;
+    std::unique_ptr<PowerCut::Snapshot> snapshot;
+};
+
+TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsThere) {
+    const int trials = setting("QM_POWERCUT_TRIALS", 1);
+    std::mt19937 rng(20261214);
+    int cutsTried = 0, cutsWrong = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        for (const PowerCutCase& c : Cases) {
+            SCOPED_TRACE(c.name);
+            const std::vector<Call> calls = run(c);
+            for (size_t cut : cutPoints(calls, 8, rng)) {
+                for (PowerCut::Keep keep : {PowerCut::Keep::None, PowerCut::Keep::Random}) {
+                    const uint32_t seed = static_cast<uint32_t>(rng());
+                    PowerCut::BuildCut(*snapshot, calls, cut, keep, seed, company.DataDirectory());
+                    const std::map<std::string, uintmax_t> made = newFiles();
+                    std::vector<std::string> shown;
+                    const std::vector<std::string> wrong = afterCut(calls, cut, shown);
+                    ++cutsTried;
+                    if (wrong.empty())
+                        continue;
+                    ++cutsWrong;
+                    std::string told;
+                    for (size_t i = 0; i < wrong.size() && i < 8; ++i)
+                        told += "\n  " + wrong[i];
+                    if (wrong.size() > 8)
+                        told += "\n  and " + std::to_string(wrong.size() - 8) + " more";
+                    for (const std::string& s : shown)
+                        told += "\n  shown: " + s;
+                    for (const auto& [name, size] : made)
+                        told += "\n  made by the workstations: " + name + ", " + std::to_string(size) + " bytes";
+                    ADD_FAILURE() << "cut after call " << cut << " of " << calls.size() << " ("
+                                  << (cut ? PowerCut::Describe(calls[cut - 1]) : "none") << "), "
+                                  << (keep == PowerCut::Keep::None ? "nothing unflushed kept"
+                                                                   : "unflushed kept by seed " + std::to_string(seed))
+                                  << ":" << told;
+                }
+            }
+        }
+    }
+    std::cout << "power cuts " << cutsTried << ", wrong " << cutsWrong << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "support/PowerCut.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace PowerCut {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t PageSize = 4096;
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file of the folder from its making (or the snapshot) on. A file's inode
+// number may be given again to a file made after it is removed, so the
+// model knows files by their own number, not by inode.
+struct FileModel {
+    std::string durable;            // what the disk held at its last flush
+    std::vector<const Call*> since;  // writes and truncations after it
+};
+
+// A name of the folder: the file it stood for at the folder's last flush
+// (none: it was not there), and what it stood for after each change since.
+struct NameModel {
+    std::optional<size_t> durable;
+    std::vector<std::optional<size_t>> since;
+    std::optional<size_t> current() const { return since.empty() ? durable : since.back(); }
+};
+
+// A choice of how many of n unflushed changes are kept, in their order.
+size_t kept(size_t n, Keep what, std::mt19937& rng) {
+    return what == Keep::None ? 0 : std::uniform_int_distribution<size_t>(0, n)(rng);
+}
+
+void applyToPage(std::string& page, uint64_t pageStart, const Call& c) {
+    if (c.kind == os::TraceKind::Write) {
+        const uint64_t from = std::max(pageStart, c.offset);
+        const uint64_t to = std::min(pageStart + PageSize, c.offset + c.length);
+        if (from < to)
+            std::memcpy(page.data() + (from - pageStart), c.data.data() + (from - c.offset), to - from);
+    } else if (c.length < pageStart + PageSize) {
+        const uint64_t from = std::max(pageStart, c.length);
+        std::memset(page.data() + (from - pageStart), 0, pageStart + PageSize - from);
+    }
+}
+
+uint64_t lengthAfter(uint64_t length, const Call& c) {
+    return c.kind == os::TraceKind::Write ? std::max(length, c.offset + c.length) : c.length;
+}
+
+std::string applied(std::string bytes, const Call& c) {
+    if (c.kind == os::TraceKind::Write) {
+        if (bytes.size() < c.offset + c.length)
+            bytes.resize(c.offset + c.length, '\0');
+        std::memcpy(bytes.data() + c.offset, c.data.data(), c.length);
+    } else {
+        bytes.resize(c.length, '\0');
+    }
+    return bytes;
+}
+
+// The file's bytes after the cut: its length from one moment since its
+// flush, each page it changed since from one moment of its own.
+std::string afterCut(const FileModel& file, Keep what, std::mt19937& rng) {
+    if (file.since.empty())
+        return file.durable;
+    // The pages each change touched, and the length after each.
+    std::map<uint64_t, std::vector<const Call*>> pages;
+    std::vector<uint64_t> lengths{file.durable.size()};
+    for (const Call* c : file.since) {
+        const uint64_t before = lengths.back();
+        uint64_t first, end;
+        if (c->kind == os::TraceKind::Write) {
+            first = c->offset / PageSize;
+            end = (c->offset + c->length + PageSize - 1) / PageSize;
+        } else {
+            first = c->length / PageSize;  // what lay past the new end reads as zeros
+            end = (before + PageSize - 1) / PageSize;
+        }
+        for (uint64_t p = first; p < end; ++p)
+            pages[p].push_back(c);
+        lengths.push_back(lengthAfter(before, *c));
+    }
+    const uint64_t length = lengths[kept(file.since.size(), what, rng)];
+    std::string out = file.durable;
+    out.resize(std::max<uint64_t>(out.size(), length), '\0');
+    for (const auto& [no, changes] : pages) {
+        const uint64_t start = no * PageSize;
+        if (start >= out.size())
+            break;
+        std::string page(PageSize, '\0');
+        if (start < file.durable.size())
+            file.durable.copy(page.data(), PageSize, start);
+        const size_t n = kept(changes.size(), what, rng);
+        for (size_t i = 0; i < n; ++i)
+            applyToPage(page, start, *changes[i]);
+        out.replace(start, std::min<uint64_t>(PageSize, out.size() - start), page, 0,
+                    std::min<uint64_t>(PageSize, out.size() - start));
+    }
+    out.resize(length);
+    return out;
+}
+
+}  // namespace
+
+std::vector<Call> TraceReader::More() {
+    std::vector<Call> calls;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in)
+        return calls;
+    in.seekg(static_cast<std::streamoff>(offset_));
+    for (;;) {
+        os::TraceHead head;
+        if (!in.read(reinterpret_cast<char*>(&head), sizeof head))
+            break;
+        if (head.size < sizeof head + head.nameLength)
+            throw std::runtime_error("the file trace " + path_ + " is damaged");
+        std::string rest(head.size - sizeof head, '\0');
+        if (!in.read(rest.data(), static_cast<std::streamsize>(rest.size())))
+            break;
+        Call c;
+        c.kind = head.kind;
+        c.pid = head.pid;
+        c.device = head.device;
+        c.inode = head.inode;
+        c.folderDevice = head.folderDevice;
+        c.folderInode = head.folderInode;
+        c.offset = head.offset;
+        c.length = head.length;
+        c.name = rest.substr(0, head.nameLength);
+        c.data = rest.substr(head.nameLength);
+        calls.push_back(std::move(c));
+        offset_ += head.size;
+    }
+    return calls;
+}
+
+std::vector<Call> ReadTrace(const std::string& Path) { return TraceReader(Path).More(); }
+
+std::string Describe(const Call& C) {
+    const std::string who = std::to_string(C.pid) + " ";
+    const std::string file = baseName(C.name);
+    switch (C.kind) {
+    case os::TraceKind::Create: return who + "create " + file;
+    case os::TraceKind::Write:
+        return who + "write " + file + " at " + std::to_string(C.offset) + ", " + std::to_string(C.length) +
+               " bytes";
+    case os::TraceKind::Truncate: return who + "truncate " + file + " to " + std::to_string(C.length);
+    case os::TraceKind::Flush: return who + "flush " + file;
+    case os::TraceKind::Remove: return who + "remove " + file;
+    case os::TraceKind::FlushFolder: return who + "flush folder " + C.name;
+    case os::TraceKind::Note: return who + "says " + C.name;
+    }
+    return who + "?";
+}
+
+Snapshot::Snapshot(const std::string& Folder) {
+    struct stat st {};
+    if (stat(Folder.c_str(), &st) != 0)
+        throw std::runtime_error("no folder " + Folder);
+    folder = {st.st_dev, st.st_ino};
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
+        if (!entry.is_regular_file() || stat(entry.path().c_str(), &st) != 0)
+            continue;
+        files[entry.path().filename().string()] = {{st.st_dev, st.st_ino}, fileBytes(entry.path().string())};
+    }
+}
+
+void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut, Keep What, uint32_t Seed,
+              const std::string& Into) {
+    std::vector<FileModel> files;
+    std::map<Snapshot::FileId, size_t> byId;  // the file an inode stands for now
+    std::map<std::string, NameModel> names;
+    for (const auto& [name, file] : Start.files) {
+        byId[file.id] = files.size();
+        names[name].durable = files.size();
+        files.push_back({file.bytes, {}});
+    }
+    auto inFolder = [&](const Call& c) { return Snapshot::FileId{c.folderDevice, c.folderInode} == Start.folder; };
+    auto fileOf = [&](const Call& c) -> FileModel* {
+        auto found = byId.find({c.device, c.inode});
+        return found == byId.end() ? nullptr : &files[found->second];
+    };
+
+    for (size_t i = 0; i < std::min(Cut, Calls.size()); ++i) {
+        const Call& c = Calls[i];
+        switch (c.kind) {
+        case os::TraceKind::Create: {
+            if (!inFolder(c))
+                break;
+            NameModel& name = names[baseName(c.name)];
+            const auto known = byId.find({c.device, c.inode});
+            if (known != byId.end() && name.current() == known->second)
+                break;  // an open of the file there already
+            byId[{c.device, c.inode}] = files.size();
+            files.push_back({});
+            name.since.push_back(files.size() - 1);
+            break;
+        }
+        case os::TraceKind::Write:
+        case os::TraceKind::Truncate:
+            if (FileModel* file = fileOf(c))
+                file->since.push_back(&c);
+            break;
+        case os::TraceKind::Flush:
+            if (FileModel* file = fileOf(c)) {
+                for (const Call* change : file->since)
+                    file->durable = applied(std::move(file->durable), *change);
+                file->since.clear();
+            }
+            break;
+        case os::TraceKind::Remove:
+            if (inFolder(c))
+                names[baseName(c.name)].since.push_back(std::nullopt);
+            break;
+        case os::TraceKind::FlushFolder:
+            if (Snapshot::FileId{c.device, c.inode} == Start.folder)
+                for (auto& [name, model] : names) {
+                    model.durable = model.current();
+                    model.since.clear();
+                }
+            break;
+        case os::TraceKind::Note: break;
+        }
+    }
+
+    std::mt19937 rng(Seed);
+    for (const fs::directory_entry& entry : fs::directory_iterator(Into))
+        if (entry.is_regular_file())
+            fs::remove(entry.path());
+    for (const auto& [name, model] : names) {
+        const size_t n = kept(model.since.size(), What, rng);
+        const std::optional<size_t> file = n == 0 ? model.durable : model.since[n - 1];
+        if (!file)
+            continue;
+        std::ofstream out(Into + "/" + name, std::ios::binary | std::ios::trunc);
+        const std::string bytes = afterCut(files[*file], What, rng);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            throw std::runtime_error("cannot write " + Into + "/" + name);
+    }
+}
+
+}  // namespace PowerCut
