@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -90,18 +91,24 @@ public:
         if (!confirmed_)
             putBack();
     }
-    // Every table is rebuilt: the old files go.
-    void Confirm() {
+    // Every table is rebuilt: the new index files' names are made to reach
+    // the disk before anything is rewritten against them, then the old
+    // files go. False when the folder could not be flushed; the old files
+    // are then put back.
+    bool Confirm() {
+        if (!os::SyncFolder(folder_))
+            return false;
         for (const std::string& file : aside_)
-            std::remove(asidePath(file).c_str());
+            os::RemoveFile(asidePath(file));
         confirmed_ = true;
+        return true;
     }
 
 private:
     void putBack() {
         for (const char* name : IndexFileNames)
             for (const std::string& file : os::ListFiles(folder_, name))
-                std::remove(path(file).c_str());
+                os::RemoveFile(path(file));
         for (const std::string& file : aside_)
             std::rename(asidePath(file).c_str(), path(file).c_str());
     }
@@ -243,7 +250,10 @@ std::vector<std::string> TRebuildDlg::buildAll() {
         table_->Close();
         Application->ProcessMessages();
     }
-    oldFiles.Confirm();
+    if (!oldFiles.Confirm()) {
+        tagRefused_ = true;  // the old files are put back: nothing was rebuilt
+        ShowMessage("The rebuilt index files could not be written to the disk; the company keeps its old ones.");
+    }
     return {};
 }
 

@@ -804,7 +804,9 @@ bool EnsureOpen(JournalState& s) {
     }
     setJournalFd(s, fd);
     s.size = 0;
-    return WriteHead(s);
+    // The journal's name must outlast a power cut as its entries do; it is
+    // kept and reused, so the folder is flushed once for it.
+    return os::SyncFolder(s.scopeFolder) && WriteHead(s);
 }
 
 void Discard(JournalState& s, bool remove) {
