@@ -196,7 +196,6 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     bindEvent(ControlItemCheckBox->OnClick, this, &TItemInfoDlg::ControlItemCheckBoxClick);
     bindEvent(ConsignmentDBCheckBox->OnClick, this, &TItemInfoDlg::ControlItemCheckBoxClick);
     bindEvent(AdjustInvBtn->OnClick, this, &TItemInfoDlg::AdjustInvBtnClick);
-    bindEvent(OnClose, this, &TItemInfoDlg::ItemFormClose);
 
     SalesDtlTable = new TXbTable(this);
     ItemIDTable = new TXbTable(this);
@@ -242,10 +241,10 @@ void TItemInfoDlg::closeViews() {
             view->Close();
 }
 
-void TItemInfoDlg::ItemFormClose(TObject* Sender, TCloseAction& Action) {
+void TItemInfoDlg::FormClose(TObject* Sender, TCloseAction& Action) {
     cursorLink_->SetDataSource(nullptr);
     closeViews();
-    FormClose(Sender, Action);
+    TRecordInfoDlg::FormClose(Sender, Action);
 }
 
 bool TItemInfoDlg::usedOnReceipts(const std::string& PaddedNumber) {
