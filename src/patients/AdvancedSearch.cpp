@@ -29,10 +29,6 @@ std::string clipped(std::string Text) {
     return Text;
 }
 
-TLabel* placeLabel(TWinControl* Parent, int Left, int Top, const std::string& Caption) {
-    return place<TLabel>(Parent, Left, Top, 84, 16, Caption);
-}
-
 }  // namespace
 
 TAdvancedSearchForm::TAdvancedSearchForm(TComponent* AOwner) : TForm(AOwner) {
@@ -44,8 +40,8 @@ TAdvancedSearchForm::TAdvancedSearchForm(TComponent* AOwner) : TForm(AOwner) {
     TDataSource* patients = DataModule1->PatientSource;
     int top = 12;
     auto field = [&](const char* Caption, const char* Field, int Width) {
-        placeLabel(this, 12, top + 3, Caption);
-        auto* edit = placeBound<TDBEdit>(this, 100, top, Width, 21, patients, Field);
+        TDBEdit* edit = FormLayout::edit(this, 100, top, Width, patients, Field);
+        FormLayout::caption(this, 12, top, Caption, edit);
         edit->SetReadOnly(true);
         edit->SetColor(clBtnFace);
         edit->SetTabStop(false);
@@ -58,8 +54,8 @@ TAdvancedSearchForm::TAdvancedSearchForm(TComponent* AOwner) : TForm(AOwner) {
     Phone2DBEdit = field("Work Phone", "PHONE2", 120);
     SSNDBEdit = field("SSN", "SSN", 120);
 
-    placeLabel(this, 12, top + 11, "Search for");
-    SearchStringEdit = place<TEdit>(this, 100, top + 8, 196, 21);
+    SearchStringEdit = place<TEdit>(this, 100, top + 8, 196, FormLayout::RowHeight);
+    FormLayout::caption(this, 12, top + 8, "Search for", SearchStringEdit);
     SearchButton = place<TButton>(this, 304, top + 6, 75, 25, "Search");
     SearchButton->SetDefault(true);
     BitBtn1 = place<TBitBtn>(this, 304, top + 40, 75, 25);

@@ -5,6 +5,7 @@
 #include "app/FormOpener.h"
 #include "app/ListSelection.h"
 #include "base/SysUtils.h"
+#include "controls/ControlKit.h"
 #include "controls/DBKing.h"
 #include "controls/KingPop.h"
 #include "controls/Qmdbgrid.h"
@@ -19,6 +20,7 @@
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/HourGlass.h"
 #include "ui/StdCtrls.h"
@@ -35,14 +37,18 @@ const char* const MoneyFormat = "0.00";
 // The grid's tick column; the selection stays on it.
 constexpr int TagColumn = 0;
 
-TDataModule1& Module() { return *DataModule1; }
+TDataModule1& module() { return *DataModule1; }
+
+// The totals column: the figures in their bevels and the edits between them.
+constexpr int FigureWidth = 100;
+constexpr int FigureHeight = 22;
 
 // A figure in a lowered bevel, right-aligned.
 TLabel* placeFigure(TWinControl* Parent, int Left, int Top, TBevel*& Bevel) {
-    Bevel = place<TBevel>(Parent, Left, Top, 100, 22);
-    auto* figure = place<TLabel>(Parent, Left + 4, Top + 4, 92, 15, "0.00");
+    Bevel = place<TBevel>(Parent, Left, Top, FigureWidth, FigureHeight);
+    auto* figure = place<TLabel>(Parent, Left + 4, Top + 4, FigureWidth - 8, 15, "0.00");
     figure->SetAutoSize(false);
-    figure->SetBounds(Left + 4, Top + 4, 92, 15);
+    figure->SetBounds(Left + 4, Top + 4, FigureWidth - 8, 15);
     figure->SetAlignment(taRightJustify);
     return figure;
 }
@@ -50,23 +56,24 @@ TLabel* placeFigure(TWinControl* Parent, int Left, int Top, TBevel*& Bevel) {
 }  // namespace
 
 TDepositForm::TDepositForm(TComponent* AOwner)
-    : TForm(AOwner), document_(std::make_unique<TDepositDocument>(Module())) {
+    : TForm(AOwner), document_(std::make_unique<TDepositDocument>(module())) {
     SetName("DepositForm");
     frameDialog(this, NewCaption);
     SetBounds(0, 0, 660, 470);
     placeControls();
-    FormCreate();
+    bindFormHandlers(this);
 }
 
 TDepositForm::~TDepositForm() = default;
 
 void TDepositForm::placeControls() {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     TDataSource* header = m.Temp5Source;
     new TKingPopup(this);
 
     FormLayout::caption(this, 12, 12, "Date");
-    DateDBKingDlg = placeBound<TDBKingDlg>(this, 60, 12, 110, 21, header, "Date");
+    DateDBKingDlg = placeDateEdit(this, 60, 12, header, "Date");
+    DateDBKingDlg->SetWidth(110);
 
     TypeDepositRadioGroup = place<TRadioGroup>(this, 200, 4, 310, 44, "Type of Deposit");
     TypeDepositRadioGroup->SetColumns(2);
@@ -84,11 +91,11 @@ void TDepositForm::placeControls() {
     CurrencyCaption = FormLayout::caption(this, 12, 322, "Currency");
     CurrencyLabel = placeFigure(this, 100, 322, CurrencyBevel);
     CoinsCaption = FormLayout::caption(this, 12, 350, "Coins");
-    CoinsDBEdit = placeBound<TDBEdit>(this, 100, 350, 100, 22, header, "CoinTotal");
+    CoinsDBEdit = placeBound<TDBEdit>(this, 100, 350, FigureWidth, FigureHeight, header, "CoinTotal");
     ChecksCaption = FormLayout::caption(this, 12, 378, "Checks");
     ChecksLabel = placeFigure(this, 100, 378, ChecksBevel);
     BatchNoCaption = FormLayout::caption(this, 12, 322, "Batch Number");
-    BatchNoDBEdit = placeBound<TDBEdit>(this, 100, 322, 100, 22, header, "BatchNo");
+    BatchNoDBEdit = placeBound<TDBEdit>(this, 100, 322, FigureWidth, FigureHeight, header, "BatchNo");
     TotalCaption = FormLayout::caption(this, 300, 350, "Deposit Total");
     TotalLabel = placeFigure(this, 400, 350, TotalBevel);
 
@@ -117,8 +124,6 @@ void TDepositForm::placeControls() {
     bindEvent(ReportSystem1->OnBeforePrint, this, &TDepositForm::ReportSystem1BeforePrint);
     bindEvent(ReportSystem1->OnAfterPrint, this, &TDepositForm::ReportSystem1AfterPrint);
 
-    bindEvent(OnShow, this, &TDepositForm::FormShow);
-    bindEvent(OnClose, this, &TDepositForm::FormClose);
     bindEvent(TypeDepositRadioGroup->OnClick, this, &TDepositForm::TypeDepositRadioGroupClick);
     bindEvent(DepositDBGrid->OnDblClick, this, &TDepositForm::DepositDBGridDblClick);
     bindEvent(DepositDBGrid->OnKeyDown, this, &TDepositForm::DepositDBGridKeyDown);
@@ -136,10 +141,10 @@ void TDepositForm::placeControls() {
     bindEvent(NewBtn->OnClick, this, &TDepositForm::NewBtnClick);
 }
 
-void TDepositForm::FormCreate() {
+void TDepositForm::FormCreate(TObject*) {
     saved_ = false;
     SetCaption(NewCaption);
-    Module().Temp6RowLimit = 0;
+    module().Temp6RowLimit = 0;
     document_->NewDeposit(Date());
     showMoneyInCents();
     settingType_ = true;
@@ -151,9 +156,9 @@ void TDepositForm::FormCreate() {
 }
 
 void TDepositForm::showMoneyInCents() {
-    if (auto* amount = dynamic_cast<TNumericField*>(Module().Temp6Table->FindField("Amount")))
+    if (auto* amount = dynamic_cast<TNumericField*>(module().Temp6Table->FindField("Amount")))
         amount->SetDisplayFormat(MoneyFormat);
-    if (auto* coins = dynamic_cast<TNumericField*>(Module().Temp5Table->FindField("CoinTotal")))
+    if (auto* coins = dynamic_cast<TNumericField*>(module().Temp5Table->FindField("CoinTotal")))
         coins->SetDisplayFormat(MoneyFormat);
 }
 
@@ -219,7 +224,7 @@ void TDepositForm::DepositDBGridKeyDown(TObject*, Word& Key, TShiftState) {
 }
 
 void TDepositForm::NextRecord() {
-    TTable* temp6 = Module().Temp6Table;
+    TTable* temp6 = module().Temp6Table;
     temp6->Next();
     if (temp6->Eof())
         temp6->Last();
@@ -241,7 +246,7 @@ void TDepositForm::DepositDBGridKeyUp(TObject*, Word&, TShiftState) {
 void TDepositForm::DepositDBGridMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
     if (Button != mbRight || !DeleteBtn->Enabled())
         return;
-    TTable* payments = Module().PaymentTable;
+    TTable* payments = module().PaymentTable;
     const std::string tag = payments->IndexName();
     payments->SetIndexName("ID");
     TAddPaymentNumberForm dialog(this);
@@ -283,7 +288,7 @@ void TDepositForm::OpenDeposit() {
     showTotals();
     SetCaption("Deposit " + document_->SelectedDepositID());
     setOpenedState(true);
-    Module().Temp6Table->First();
+    module().Temp6Table->First();
 }
 
 void TDepositForm::DeleteBtnClick(TObject*) {
@@ -299,23 +304,23 @@ bool TDepositForm::whileGridHeld(const std::function<bool()>& Work) {
     return done;
 }
 
-void TDepositForm::NewBtnClick(TObject*) { FormCreate(); }
+void TDepositForm::NewBtnClick(TObject*) { FormCreate(this); }
 
 void TDepositForm::PrintBtnClick(TObject*) { ReportSystem1->Execute(); }
 
 void TDepositForm::ReportSystem1BeforePrint(TObject*) {
     DepositDBGrid->SetEnabled(false);
-    Module().Temp6Table->First();
+    module().Temp6Table->First();
 }
 
 void TDepositForm::ReportSystem1AfterPrint(TObject*) {
     DepositDBGrid->SetEnabled(true);
-    Module().Temp6Table->First();
+    module().Temp6Table->First();
 }
 
 void TDepositForm::ReportSystem1Print(TObject* Sender) {
     if (auto* report = dynamic_cast<TBaseReport*>(Sender))
-        printDepositRecord(*report, depositRecordOf(Module(), *document_));
+        printDepositRecord(*report, depositRecordOf(module(), *document_));
 }
 
 void TDepositForm::FormClose(TObject*, TCloseAction& Action) {
@@ -323,26 +328,26 @@ void TDepositForm::FormClose(TObject*, TCloseAction& Action) {
         Action = caNone;
         return;
     }
-    Module().Temp6Xbase->SetFilter("");
+    module().Temp6Xbase->SetFilter("");
     Action = caFree;
 }
 
 // ---------------------------------------------------------------- TAddPaymentNumberForm
 
 TAddPaymentNumberForm::TAddPaymentNumberForm(TComponent* AOwner) : TForm(AOwner) {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     SetName("AddPaymentNumberForm");
     frameDialog(this, "Add Payment Number");
     SetBounds(0, 0, 420, 250);
     TDataSource* item = m.Temp6Source;
     FormLayout::caption(this, 12, 12, "Name");
-    NameDBEdit = placeBound<TDBEdit>(this, 100, 12, 300, 21, item, "Name");
+    NameDBEdit = FormLayout::edit(this, 100, 12, 300, item, "Name");
     FormLayout::caption(this, 12, 40, "Amount");
-    AmountDBEdit = placeBound<TDBEdit>(this, 100, 40, 100, 21, item, "Amount");
+    AmountDBEdit = FormLayout::edit(this, 100, 40, 100, item, "Amount");
     FormLayout::caption(this, 12, 68, "Number");
-    NumberDBEdit = placeBound<TDBEdit>(this, 100, 68, 100, 21, item, "Number");
+    NumberDBEdit = FormLayout::edit(this, 100, 68, 100, item, "Number");
     FormLayout::caption(this, 220, 40, "Type");
-    TypeDBEdit = placeBound<TDBEdit>(this, 300, 40, 100, 21, item, "Type");
+    TypeDBEdit = FormLayout::edit(this, 300, 40, 100, item, "Type");
     for (TDBEdit* shown : {NameDBEdit, AmountDBEdit, NumberDBEdit, TypeDBEdit})
         setEditable(shown, false);
     MessageLabel = place<TLabel>(this, 12, 100, 390, 34,
@@ -351,23 +356,19 @@ TAddPaymentNumberForm::TAddPaymentNumberForm(TComponent* AOwner) : TForm(AOwner)
     MessageLabel->SetAutoSize(false);
     MessageLabel->SetBounds(12, 100, 390, 34);
     MessageLabel->SetWordWrap(true);
-    PaymentIDEdit = place<TQmDBLookupCombo>(this, 100, 144, 200, 21);
-    PaymentIDEdit->SetLookupTable(m.PaymentTable);
-    PaymentIDEdit->SetLookupField("ID");
-    for (const char* column : {"ID\t10\tPayment No.", "DATE\t10\tDate", "PATID\t10\tPatient ID", "NAME\t20\tName",
-                               "PAIDWITH\t6\tPaid With", "AMOUNT\t10\tAmount", "CHECKNO\t10\tNumber"})
-        PaymentIDEdit->Selected()->Add(column);
-    PaymentIDEdit->SetDataSource(item);
-    PaymentIDEdit->SetDataField("PaymentID");
+    PaymentIDEdit = placeLookupCombo(this, 100, 144, 200, m.PaymentTable, "ID",
+                                     {"ID\t10\tPayment No.", "DATE\t10\tDate", "PATID\t10\tPatient ID",
+                                      "NAME\t20\tName", "PAIDWITH\t6\tPaid With", "AMOUNT\t10\tAmount",
+                                      "CHECKNO\t10\tNumber"},
+                                     item, "PaymentID");
     OKBtn = place<TBitBtn>(this, 120, 190, 80, 28, "OK");
     CancelBtn = place<TBitBtn>(this, 220, 190, 80, 28, "Cancel");
     bindEvent(OKBtn->OnClick, this, &TAddPaymentNumberForm::OKBtnClick);
     bindEvent(CancelBtn->OnClick, this, &TAddPaymentNumberForm::CancelBtnClick);
-    bindEvent(OnClose, this, &TAddPaymentNumberForm::FormClose);
-    FormCreate();
+    bindFormHandlers(this);
 }
 
-void TAddPaymentNumberForm::FormCreate() { confirmed_ = false; }
+void TAddPaymentNumberForm::FormCreate(TObject*) { confirmed_ = false; }
 
 void TAddPaymentNumberForm::OKBtnClick(TObject*) {
     confirmed_ = true;
@@ -377,7 +378,7 @@ void TAddPaymentNumberForm::OKBtnClick(TObject*) {
 void TAddPaymentNumberForm::CancelBtnClick(TObject*) { Close(); }
 
 void TAddPaymentNumberForm::FormClose(TObject*, TCloseAction& Action) {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     TTable* temp6 = m.Temp6Table;
     if (temp6->State() == dsEdit || temp6->State() == dsInsert)
         temp6->Post();

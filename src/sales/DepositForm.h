@@ -59,7 +59,7 @@ public:
     TReportSystem* ReportSystem1;
 
     // A fresh deposit: every undeposited payment listed, nothing ticked.
-    void FormCreate();
+    void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void TypeDepositRadioGroupClick(TObject* Sender);
     void DepositDBGridDblClick(TObject* Sender);
@@ -120,7 +120,7 @@ public:
     TBitBtn* OKBtn;
     TBitBtn* CancelBtn;
 
-    void FormCreate();
+    void FormCreate(TObject* Sender);
     void OKBtnClick(TObject* Sender);
     void CancelBtnClick(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

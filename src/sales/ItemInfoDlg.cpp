@@ -29,7 +29,6 @@ namespace {
 constexpr int LabelLeft = 12;
 constexpr int EditLeft = 116;
 constexpr int RightLeft = 352;
-constexpr int RowHeight = 21;
 constexpr int RowPitch = 27;
 constexpr int NumberWidth = 10;
 
@@ -79,37 +78,32 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     SetPosition(poScreenCenter);
     TDataSource* items = source_;
     int tab = 0;
-    auto left = [&](TLabel*& Label, const std::string& Caption, int Row, auto* Control) {
-        const int top = 12 + Row * RowPitch;
-        Label = place<TLabel>(this, LabelLeft, top + 3, EditLeft - LabelLeft - 4, 13, Caption);
-        Control->SetTop(top);
-        Label->SetFocusControl(Control);
+    // The left column: a caption naming each control, one row and one tab stop after another.
+    auto rowTop = [](int Row) { return 12 + Row * RowPitch; };
+    auto left = [&](TLabel*& Label, const std::string& Caption, auto* Control) {
+        Label = FormLayout::caption(this, LabelLeft, Control->Top(), Caption, Control);
         Control->SetTabOrder(tab++);
         return Control;
     };
     auto edit = [&](TLabel*& Label, const std::string& Caption, int Row, const std::string& Field, int Width) {
-        return left(Label, Caption, Row, placeBound<TDBEdit>(this, EditLeft, 0, Width, RowHeight, items, Field));
+        return left(Label, Caption, FormLayout::edit(this, EditLeft, rowTop(Row), Width, items, Field));
     };
 
     ItemDBEdit = edit(ItemLabel, "Item No.", 0, "ID", 97);
-    CPTCodeDBLookupCombo = place<TQmDBLookupCombo>(this, EditLeft, 0, 97, RowHeight);
-    CPTCodeDBLookupCombo->SetLookupTable(DataModule1->CPTCodeTable);
-    CPTCodeDBLookupCombo->SetLookupField("ID");
-    for (const char* line : {"ID\t5\tCode", "CATEGORY\t20\tCategory", "DESC\t30\tDescription"})
-        CPTCodeDBLookupCombo->Selected()->Add(line);
+    CPTCodeDBLookupCombo = placeLookupCombo(this, EditLeft, rowTop(1), 97, DataModule1->CPTCodeTable, "ID",
+                                            {"ID\t5\tCode", "CATEGORY\t20\tCategory", "DESC\t30\tDescription"},
+                                            items, "CPTCODE");
     CPTCodeDBLookupCombo->SetOptions({loColLines, loTitles});
-    CPTCodeDBLookupCombo->SetDataSource(items);
-    CPTCodeDBLookupCombo->SetDataField("CPTCODE");
-    left(CPTCodeLabel, "CPT Code", 1, CPTCodeDBLookupCombo);
+    left(CPTCodeLabel, "CPT Code", CPTCodeDBLookupCombo);
 
     // The lists are filled before the combos are bound, so that they show the field's value.
-    ItemTypeDBComboBox = place<TDBComboBox>(this, EditLeft, 0, 161, RowHeight);
+    ItemTypeDBComboBox = place<TDBComboBox>(this, EditLeft, rowTop(2), 161, FormLayout::RowHeight);
     ItemTypeDBComboBox->SetStyle(csDropDownList);
     for (const std::string& type : ItemTypes())
         ItemTypeDBComboBox->Items()->Add(type);
     ItemTypeDBComboBox->SetDataSource(items);
     ItemTypeDBComboBox->SetDataField("ITEMTYPE");
-    left(ItemTypeLabel, "Item Type", 2, ItemTypeDBComboBox);
+    left(ItemTypeLabel, "Item Type", ItemTypeDBComboBox);
 
     CategoryTable = new TQmTable(this);
     CategoryTable->SetDatabaseName(DataModule1->DataDirectory);
@@ -117,10 +111,10 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     CategoryTable->SetTableType(ttSXNSX);
     CategoryTable->SetIndexName("UCATEGORY");
     CategoryTable->SetReadOnly(true);
-    CategoryDBLookupCombo = placeLookupCombo(this, EditLeft, 0, 161, CategoryTable, "CATEGORY",
+    CategoryDBLookupCombo = placeLookupCombo(this, EditLeft, rowTop(3), 161, CategoryTable, "CATEGORY",
                                              {"CATEGORY\t20\tCategory"}, items, "CATEGORY");
     FormLayout::hint(CategoryDBLookupCombo, "User defined category.");
-    left(CategoryLabel, "Category", 3, CategoryDBLookupCombo);
+    left(CategoryLabel, "Category", CategoryDBLookupCombo);
 
     DescriptionDBEdit = edit(DescriptionLabel, "Description", 4, "DESC", 217);
     ColorDBEdit = edit(ColorLabel, "Color", 5, "COLOR", 97);
@@ -128,16 +122,13 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     ManufacturerDBEdit = edit(ManufacturerLabel, "Manufacturer", 7, "MANF", 217);
     VendorDBEdit = edit(VendorLabel, "Vendor", 8, "VENDOR", 217);
     DisplayLocDBEdit = edit(DisplayLocLabel, "Display Location", 9, "DISPLYLOC", 97);
-    DisplayLocDBEdit->SetHint("Where this item is displayed.");
-    DisplayLocDBEdit->SetShowHint(true);
+    FormLayout::hint(DisplayLocDBEdit, "Where this item is displayed.");
     StockLocDBEdit = edit(StockLocLabel, "Stock Location", 10, "STOCKLOC", 97);
-    StockLocDBEdit->SetHint("Where this item is stocked.");
-    StockLocDBEdit->SetShowHint(true);
+    FormLayout::hint(StockLocDBEdit, "Where this item is stocked.");
     KingPopup1 = new TKingPopup(this);
-    LastRestockedDBKingDlg = place<TDBKingDlg>(this, EditLeft, 0, 97, RowHeight);
-    LastRestockedDBKingDlg->SetDataSource(items);
-    LastRestockedDBKingDlg->SetDataField("RESTOCKED");
-    left(LastRestockedLabel, "Last Restocked on:", 11, LastRestockedDBKingDlg);
+    LastRestockedDBKingDlg = placeDateEdit(this, EditLeft, rowTop(11), items, "RESTOCKED");
+    LastRestockedDBKingDlg->SetWidth(97);
+    left(LastRestockedLabel, "Last Restocked on:", LastRestockedDBKingDlg);
 
     ConsignmentDBCheckBox = placeBound<TDBCheckBox>(this, RightLeft, 12, 240, 17, items, "CONSIGN");
     ConsignmentDBCheckBox->SetCaption("Consignment");
@@ -145,28 +136,23 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     SalesTaxDBCheckBox = placeBound<TDBCheckBox>(this, RightLeft, 36, 240, 17, items, "TAXED");
     SalesTaxDBCheckBox->SetCaption("Charge Sales Tax on this item");
     SalesTaxDBCheckBox->SetTabOrder(tab++);
-    UnitMeasureLabel = place<TLabel>(this, RightLeft, 66, 100, 13, "Unit of Measure");
-    UnitMeasureDBComboBox = place<TDBComboBox>(this, RightLeft + 104, 63, 73, RowHeight);
+    UnitMeasureDBComboBox = place<TDBComboBox>(this, RightLeft + 104, 63, 73, FormLayout::RowHeight);
     UnitMeasureDBComboBox->SetStyle(csDropDownList);
     for (const std::string& unit : UnitsOfMeasure())
         UnitMeasureDBComboBox->Items()->Add(unit);
     UnitMeasureDBComboBox->SetDataSource(items);
     UnitMeasureDBComboBox->SetDataField("UNITMEAS");
-    UnitMeasureLabel->SetFocusControl(UnitMeasureDBComboBox);
+    UnitMeasureLabel = FormLayout::caption(this, RightLeft, 63, "Unit of Measure", UnitMeasureDBComboBox);
     UnitMeasureDBComboBox->SetTabOrder(tab++);
 
     CostGroupBox = place<TGroupBox>(this, RightLeft, 96, 240, 82, "");
     CostGroupBox->SetTabOrder(tab++);
-    CostLabel = place<TLabel>(CostGroupBox, 12, 21, 80, 13, "Cost");
-    CostDBEdit = placeBound<TDBEdit>(CostGroupBox, 104, 18, 89, RowHeight, items, "COST");
-    CostDBEdit->SetHint("Amount paid for this item.");
-    CostDBEdit->SetShowHint(true);
-    SellLabel = place<TLabel>(CostGroupBox, 12, 50, 80, 13, "Fee/Price");
-    SellDBEdit = placeBound<TDBEdit>(CostGroupBox, 104, 47, 89, RowHeight, items, "SELL");
-    SellDBEdit->SetHint("Amount to charge for this item.");
-    SellDBEdit->SetShowHint(true);
-    CostLabel->SetFocusControl(CostDBEdit);
-    SellLabel->SetFocusControl(SellDBEdit);
+    CostDBEdit = FormLayout::edit(CostGroupBox, 104, 18, 89, items, "COST");
+    CostLabel = FormLayout::caption(CostGroupBox, 12, 18, "Cost", CostDBEdit);
+    FormLayout::hint(CostDBEdit, "Amount paid for this item.");
+    SellDBEdit = FormLayout::edit(CostGroupBox, 104, 47, 89, items, "SELL");
+    SellLabel = FormLayout::caption(CostGroupBox, 12, 47, "Fee/Price", SellDBEdit);
+    FormLayout::hint(SellDBEdit, "Amount to charge for this item.");
 
     ControlItemCheckBox = placeBound<TDBCheckBox>(this, RightLeft, 190, 240, 17, items, "CTRLITEM");
     ControlItemCheckBox->SetCaption("Inventory Control Item");
@@ -174,12 +160,10 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     InventoryControlGroupBox = place<TGroupBox>(this, RightLeft, 212, 240, 82, "");
     InventoryControlGroupBox->SetTabOrder(tab++);
     InventoryControlGroupBox->SetEnabled(false);
-    OnHandLabel = place<TLabel>(InventoryControlGroupBox, 12, 21, 80, 13, "On Hand");
-    OnHandDBEdit = placeBound<TDBEdit>(InventoryControlGroupBox, 104, 18, 73, RowHeight, items, "QTYONHAND");
-    ReorderPointLabel = place<TLabel>(InventoryControlGroupBox, 12, 50, 80, 13, "Reorder Point");
-    ReorderPointDBEdit = placeBound<TDBEdit>(InventoryControlGroupBox, 104, 47, 73, RowHeight, items, "REORDERPT");
-    OnHandLabel->SetFocusControl(OnHandDBEdit);
-    ReorderPointLabel->SetFocusControl(ReorderPointDBEdit);
+    OnHandDBEdit = FormLayout::edit(InventoryControlGroupBox, 104, 18, 73, items, "QTYONHAND");
+    OnHandLabel = FormLayout::caption(InventoryControlGroupBox, 12, 18, "On Hand", OnHandDBEdit);
+    ReorderPointDBEdit = FormLayout::edit(InventoryControlGroupBox, 104, 47, 73, items, "REORDERPT");
+    ReorderPointLabel = FormLayout::caption(InventoryControlGroupBox, 12, 47, "Reorder Point", ReorderPointDBEdit);
 
     const int buttonTop = BitBtn1->Top();
     BitBtn1->SetCaption("&OK");
@@ -196,7 +180,6 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     bindEvent(ControlItemCheckBox->OnClick, this, &TItemInfoDlg::ControlItemCheckBoxClick);
     bindEvent(ConsignmentDBCheckBox->OnClick, this, &TItemInfoDlg::ControlItemCheckBoxClick);
     bindEvent(AdjustInvBtn->OnClick, this, &TItemInfoDlg::AdjustInvBtnClick);
-    bindEvent(OnClose, this, &TItemInfoDlg::ItemFormClose);
 
     SalesDtlTable = new TXbTable(this);
     ItemIDTable = new TXbTable(this);
@@ -242,10 +225,10 @@ void TItemInfoDlg::closeViews() {
             view->Close();
 }
 
-void TItemInfoDlg::ItemFormClose(TObject* Sender, TCloseAction& Action) {
+void TItemInfoDlg::FormClose(TObject* Sender, TCloseAction& Action) {
     cursorLink_->SetDataSource(nullptr);
     closeViews();
-    FormClose(Sender, Action);
+    TRecordInfoDlg::FormClose(Sender, Action);
 }
 
 bool TItemInfoDlg::usedOnReceipts(const std::string& PaddedNumber) {

@@ -79,7 +79,8 @@ public:
     const std::string& SavedNumber() const { return savedNumber_; }
 
     void FormCreate(TObject* Sender);
-    void ItemFormClose(TObject* Sender, TCloseAction& Action);
+    // Lets go of the item table and closes the views, then closes as every record dialog does.
+    void FormClose(TObject* Sender, TCloseAction& Action);
     void ItemDBEditEnter(TObject* Sender);
     void ItemDBEditExit(TObject* Sender);
     void ItemTypeDBComboBoxChange(TObject* Sender);

@@ -6,6 +6,7 @@
 #include "app/ListSelection.h"
 #include "app/Settings.h"
 #include "base/SysUtils.h"
+#include "controls/ControlKit.h"
 #include "controls/DBKing.h"
 #include "controls/KingPop.h"
 #include "controls/Qmdbgrid.h"
@@ -17,6 +18,7 @@
 #include "ui/DBCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
@@ -33,12 +35,12 @@ constexpr int AmountColumn = 2;
 constexpr int PaymentColumn = 4;
 const char* const MoneyFormat = "0.00";
 
-TDataModule1& Module() { return *DataModule1; }
+TDataModule1& module() { return *DataModule1; }
 
 }  // namespace
 
 TPaymentForm::TPaymentForm(TComponent* AOwner)
-    : TForm(AOwner), document_(std::make_unique<TPaymentDocument>(Module())) {
+    : TForm(AOwner), document_(std::make_unique<TPaymentDocument>(module())) {
     SetName("PaymentForm");
     frameDialog(this, NewCaption);
     SetBounds(0, 0, 640, 468);
@@ -55,7 +57,7 @@ TPaymentForm::TPaymentForm(TComponent* AOwner)
 
     // The receipt's Payment button and the patient list fill this window.
     listSelection().AddBalancesDue = [this] { AddBalancesDue(nullptr); };
-    FormCreate();
+    bindFormHandlers(this);
 }
 
 TPaymentForm::~TPaymentForm() {
@@ -64,7 +66,7 @@ TPaymentForm::~TPaymentForm() {
 }
 
 void TPaymentForm::showMoneyInCents() {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     for (const char* name :
          {"AMOUNT", "BALANCE", "PYMTAPP", "CREDITAPP", "TOTALPAID", "CREDIT", "TENDERED", "CHANGE", "NetBalDue"})
         if (auto* field = dynamic_cast<TNumericField*>(m.Temp3Table->FindField(name)))
@@ -75,25 +77,23 @@ void TPaymentForm::showMoneyInCents() {
 }
 
 void TPaymentForm::placeControls() {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     TDataSource* header = m.Temp3Source;
     new TKingPopup(this);
 
     FormLayout::caption(this, 12, 12, "Date");
-    DBKingDlg1 = placeBound<TDBKingDlg>(this, 132, 12, 110, 21, header, "DATE");
+    DBKingDlg1 = placeDateEdit(this, 132, 12, header, "DATE");
+    DBKingDlg1->SetWidth(110);
     FormLayout::caption(this, 260, 12, "Payment Method");
-    PaidWithDBCombo = placeBound<TDBComboBox>(this, 360, 12, 100, 21, header, "PAIDWITH");
-    PaidWithDBCombo->SetStyle(csDropDownList);
-    for (const char* method : {"Cash", "Check", "Charge"})
-        PaidWithDBCombo->Items()->Add(method);
+    PaidWithDBCombo = FormLayout::list(this, 360, 12, 100, header, "PAIDWITH", {"Cash", "Check", "Charge"});
     CheckNumberLabel = FormLayout::caption(this, 260, 40, "Check Number");
-    CheckNoDBEdit = placeBound<TDBEdit>(this, 360, 40, 100, 21, header, "CHECKNO");
+    CheckNoDBEdit = FormLayout::edit(this, 360, 40, 100, header, "CHECKNO");
 
     FormLayout::caption(this, 12, 40, "Account");
-    AccountDBEdit = placeBound<TDBEdit>(this, 132, 40, 86, 21, header, "PATID");
-    AccountBitBtn = place<TBitBtn>(this, 220, 40, 22, 21, "...");
+    AccountDBEdit = FormLayout::edit(this, 132, 40, 86, header, "PATID");
+    AccountBitBtn = place<TBitBtn>(this, 220, 40, 22, FormLayout::RowHeight, "...");
     FormLayout::caption(this, 12, 68, "Patient");
-    PatientDBEdit = placeBound<TDBEdit>(this, 132, 68, 328, 21, header, "NAME");
+    PatientDBEdit = FormLayout::edit(this, 132, 68, 328, header, "NAME");
     for (TDBEdit* shown : {AccountDBEdit, PatientDBEdit})
         setEditable(shown, false);
 
@@ -108,31 +108,31 @@ void TPaymentForm::placeControls() {
 
     // The patient's receipts on the left, the payment on the right; each
     // figure named by its caption.
-    BalanceDBEdit = placeBound<TDBEdit>(this, 150, 262, 90, 21, header, "BALANCE");
+    BalanceDBEdit = FormLayout::edit(this, 150, 262, 90, header, "BALANCE");
     BalanceLabel = FormLayout::caption(this, 12, 262, "Total Due on Receipts", BalanceDBEdit);
-    CreditDBEdit = placeBound<TDBEdit>(this, 150, 290, 90, 21, header, "CREDIT");
+    CreditDBEdit = FormLayout::edit(this, 150, 290, 90, header, "CREDIT");
     CreditLabel = FormLayout::caption(this, 12, 290, "Credit Available", CreditDBEdit);
-    NetBalanceDueDBEdit = placeBound<TDBEdit>(this, 150, 318, 90, 21, header, "NetBalDue");
+    NetBalanceDueDBEdit = FormLayout::edit(this, 150, 318, 90, header, "NetBalDue");
     NetBalanceDueLabel = FormLayout::caption(this, 12, 318, "Net Balance Due", NetBalanceDueDBEdit);
-    TotalDistributionEdit = place<TEdit>(this, 150, 360, 90, 21);
+    TotalDistributionEdit = place<TEdit>(this, 150, 360, 90, FormLayout::RowHeight);
     FormLayout::caption(this, 12, 360, "Total Distribution", TotalDistributionEdit);
     TotalDistributionEdit->SetText("0");
     setEditable(TotalDistributionEdit, false);
     for (TDBEdit* shown : {BalanceDBEdit, CreditDBEdit, NetBalanceDueDBEdit})
         setEditable(shown, false);
 
-    TenderedDBEdit = placeBound<TDBEdit>(this, 414, 262, 90, 21, header, "TENDERED");
+    TenderedDBEdit = FormLayout::edit(this, 414, 262, 90, header, "TENDERED");
     FormLayout::caption(this, 270, 262, "Amount Tendered", TenderedDBEdit);
-    PaymentAppliedDBEdit = placeBound<TDBEdit>(this, 414, 290, 90, 21, header, "PYMTAPP");
+    PaymentAppliedDBEdit = FormLayout::edit(this, 414, 290, 90, header, "PYMTAPP");
     FormLayout::caption(this, 270, 290, "Payment/Refund", PaymentAppliedDBEdit);
-    CreditAppDBEdit = placeBound<TDBEdit>(this, 414, 318, 90, 21, header, "CREDITAPP");
+    CreditAppDBEdit = FormLayout::edit(this, 414, 318, 90, header, "CREDITAPP");
     FormLayout::caption(this, 270, 318, "Credit to Apply", CreditAppDBEdit);
-    AmountPaidDBEdit = placeBound<TDBEdit>(this, 414, 360, 90, 21, header, "AMOUNT");
+    AmountPaidDBEdit = FormLayout::edit(this, 414, 360, 90, header, "AMOUNT");
     FormLayout::caption(this, 270, 360, "Total Payment", AmountPaidDBEdit);
-    ChangeDBEdit = placeBound<TDBEdit>(this, 414, 388, 90, 21, header, "CHANGE");
+    ChangeDBEdit = FormLayout::edit(this, 414, 388, 90, header, "CHANGE");
     FormLayout::caption(this, 270, 388, "Change Due", ChangeDBEdit);
     setEditable(ChangeDBEdit, false);
-    DBEdit1 = placeBound<TDBEdit>(this, 150, 388, 90, 21, header, "TOTALPAID");
+    DBEdit1 = FormLayout::edit(this, 150, 388, 90, header, "TOTALPAID");
     DBEdit1->SetVisible(false);
 
     ButtonPanel = place<TPanel>(this, 520, 0, 120, 468);
@@ -146,8 +146,6 @@ void TPaymentForm::placeControls() {
     StatementBtn = button("StatementBtn", "&Statement");
     DeleteBtn->SetEnabled(false);
 
-    bindEvent(OnActivate, this, &TPaymentForm::FormActivate);
-    bindEvent(OnClose, this, &TPaymentForm::FormClose);
     bindEvent(AccountBitBtn->OnClick, this, &TPaymentForm::AccountBitBtnClick);
     bindEvent(AccountDBEdit->OnClick, this, &TPaymentForm::AccountBitBtnClick);
     bindEvent(PatientDBEdit->OnClick, this, &TPaymentForm::AccountBitBtnClick);
@@ -168,15 +166,15 @@ void TPaymentForm::placeControls() {
     bindEvent(DeleteBtn->OnClick, this, &TPaymentForm::DeleteBtnClick);
 }
 
-void TPaymentForm::FormCreate() {
+void TPaymentForm::FormCreate(TObject*) {
     storedPayment_ = false;
     listSelection().SelectedPaymentID.clear();
-    Module().Temp4RowLimit = 0;
+    module().Temp4RowLimit = 0;
     CreateTempFiles();
     for (TDBEdit* figure : {TenderedDBEdit, PaymentAppliedDBEdit, CreditAppDBEdit})
         setEditable(figure, false);
     setEditable(PaymentDBGrid, false);
-    Module().SalesXbase->SetScope("", "");
+    module().SalesXbase->SetScope("", "");
     PaidWithDBComboChange(this);
     showTotalDistribution();
 }
@@ -187,7 +185,7 @@ void TPaymentForm::CreateTempFiles() {
 }
 
 void TPaymentForm::AccountBitBtnClick(TObject*) {
-    Module().Temp4RowLimit = 0;
+    module().Temp4RowLimit = 0;
     OpenForm(this, {.ClassName = "TPatientLookupList3", .Caption = "Patient Lookup", .Style = osModal});
     SetCaption(NewCaption);
     showBalances(true);
@@ -196,7 +194,7 @@ void TPaymentForm::AccountBitBtnClick(TObject*) {
 }
 
 void TPaymentForm::AddBalancesDue(TObject* Sender) {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     std::string patID, name;
     if (Sender == this) {
         patID = Trim(m.Temp3Table->FieldByName("PATID")->AsString());
@@ -205,7 +203,7 @@ void TPaymentForm::AddBalancesDue(TObject* Sender) {
         patID = Trim(m.PatientTable->FieldByName("ID")->AsString());
         name = m.PatientTable->FieldByName("Name")->AsString();
     }
-    Module().Temp4RowLimit = 0;
+    module().Temp4RowLimit = 0;
     document_->AddBalancesDue(patID, name, Date());
     showMoneyInCents();
     showTotalDistribution();
@@ -226,7 +224,7 @@ void TPaymentForm::setEntryState() {
     }
     if (DBKingDlg1->CanFocus())
         DBKingDlg1->SetFocus();
-    Module().Temp4Table->First();
+    module().Temp4Table->First();
 }
 
 void TPaymentForm::PaidWithDBComboChange(TObject*) {
@@ -254,14 +252,14 @@ void TPaymentForm::CalcPayment() {
 void TPaymentForm::PaymentDBGridColEnter(TObject*) {
     if (PaymentDBGrid->SelectedIndex() != PaymentColumn)
         PaymentDBGrid->SetSelectedIndex(PaymentColumn);
-    Module().PreviousPayment = Cents::read(Module().Temp4Table->FieldByName("PAYMENT")).Raw();
+    module().PreviousPayment = Cents::read(module().Temp4Table->FieldByName("PAYMENT")).Raw();
 }
 
 void TPaymentForm::PaymentDBGridColExit(TObject*) { CalcPayment(); }
 
 void TPaymentForm::PaymentDBGridEnter(TObject*) {
-    Module().Temp4RowLimit = Module().Temp4Xbase->RecCount();
-    Module().Temp4Table->First();
+    module().Temp4RowLimit = module().Temp4Xbase->RecCount();
+    module().Temp4Table->First();
     PaymentDBGrid->SetSelectedIndex(AmountColumn);
 }
 
@@ -278,7 +276,7 @@ void TPaymentForm::PaymentDBGridKeyDown(TObject*, Word& Key, TShiftState) {
 
 void TPaymentForm::NextRecord() {
     CalcPayment();
-    TTable* temp4 = Module().Temp4Table;
+    TTable* temp4 = module().Temp4Table;
     temp4->Next();
     if (temp4->Eof()) {
         temp4->Last();
@@ -309,7 +307,7 @@ void TPaymentForm::FormActivate(TObject*) {
 void TPaymentForm::CashDrawerBtnClick(TObject*) { cashDrawer_->Kick(); }
 
 void TPaymentForm::StatementBtnClick(TObject*) {
-    TDataModule1& m = Module();
+    TDataModule1& m = module();
     const std::string patID = Trim(m.Temp3Table->FieldByName("PATID")->AsString());
     m.PatientTable->SetIndexName("ID");
     if (patID.empty() || !m.Xbase1->Seek(patID) || m.PatientTable->Eof()) {
@@ -337,13 +335,13 @@ void TPaymentForm::lockEntry() {
 }
 
 void TPaymentForm::NewBtnClick(TObject*) {
-    FormCreate();
+    FormCreate(this);
     openForEntry();
     DeleteBtn->SetEnabled(false);
     SaveBtn->SetEnabled(true);
     storedPayment_ = true;
     NewBtn->SetEnabled(false);
-    Module().Temp4Table->First();
+    module().Temp4Table->First();
     AccountBitBtnClick(this);
 }
 
@@ -353,7 +351,7 @@ void TPaymentForm::FormClose(TObject*, TCloseAction& Action) {
         return;
     }
     cashDrawer_->Close();
-    Module().Temp4Table->SetFiltered(false);
+    module().Temp4Table->SetFiltered(false);
     Action = caFree;
 }
 
@@ -366,7 +364,7 @@ void TPaymentForm::SaveBtnClick(TObject*) {
     SetCaption("Payment/Refund " + document_->PaymentID());
     lockEntry();
     SaveBtn->SetEnabled(false);
-    FormCreate();
+    FormCreate(this);
     // The reset must not make closing ask about the payment just stored.
     storedPayment_ = true;
 }
@@ -380,9 +378,9 @@ void TPaymentForm::OpenBitBtnClick(TObject*) {
     SetCaption("Payment/Refund " + chosen);
     OpenPayment();
     NewBtn->SetEnabled(true);
-    Module().Temp4Table->SetFiltered(false);
+    module().Temp4Table->SetFiltered(false);
     showBalances(false);
-    Module().Temp4Table->First();
+    module().Temp4Table->First();
     lockEntry();
     DeleteBtn->SetEnabled(true);
     SaveBtn->SetEnabled(false);
@@ -403,10 +401,10 @@ void TPaymentForm::OpenPayment() {
 }
 
 void TPaymentForm::DeleteBtnClick(TObject*) {
-    Module().Temp4Table->SetFiltered(false);
+    module().Temp4Table->SetFiltered(false);
     if (!document_->DeletePayment())
         return;
-    FormCreate();
+    FormCreate(this);
     SetCaption(NewCaption);
     showBalances(true);
     DeleteBtn->SetEnabled(false);

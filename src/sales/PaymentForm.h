@@ -5,7 +5,9 @@
 // walk-out statement and opens the cash drawer. Its figures and the storing
 // are the payment document's (PaymentDocument.h); the window keeps the
 // controls' states and asks the user. One window at a time, modal, opened
-// by class name from the menu and from the receipt's Payment button.
+// by class name from the menu and from the receipt's Payment button. It is
+// made as forms are made (by class name or CreateForm): its creation resets
+// it, so it is filled only after that.
 //
 // The cash drawer's port is opened once, when the window is made, and is
 // closed whichever way the window goes.
@@ -62,8 +64,9 @@ public:
     TBitBtn* StatementBtn;
     TSerComPort* SerComPort1;
 
-    // Resets the window to an empty payment (the drawer's port stays).
-    void FormCreate();
+    // Resets the window to an empty payment (the drawer's port stays): on
+    // the window's creation, and again for New, after Save and after Delete.
+    void FormCreate(TObject* Sender);
     void CreateTempFiles();
     void AccountBitBtnClick(TObject* Sender);
     // Fills the distribution: for the header's patient when Sender is this

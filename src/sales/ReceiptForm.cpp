@@ -35,7 +35,7 @@ const char* const UnsavedQuestion = "Changes have been made to this receipt.\r\r
 
 TDBEdit* placeShownField(TWinControl* Parent, int Left, int Top, int Width, TDataSource* Source,
                          const std::string& Field) {
-    auto* edit = placeBound<TDBEdit>(Parent, Left, Top, Width, 21, Source, Field);
+    TDBEdit* edit = FormLayout::edit(Parent, Left, Top, Width, Source, Field);
     edit->SetReadOnly(true);
     edit->SetTabStop(false);
     edit->SetColor(clBtnFace);
@@ -66,11 +66,11 @@ TReceiptForm::~TReceiptForm() = default;
 void TReceiptForm::buildHeader() {
     TDataSource* header = module_.Temp1Source;
     FormLayout::caption(this, 8, 8, "Account");
-    AccountDBEdit = placeBound<TDBEdit>(this, 64, 8, 90, 21, header, "PATID");
+    AccountDBEdit = FormLayout::edit(this, 64, 8, 90, header, "PATID");
     AccountDBEdit->SetReadOnly(true);
     AccountDBEdit->SetEnabled(false);
     bindEvent(AccountDBEdit->OnChange, this, &TReceiptForm::AccountDBEditChange);
-    AccountBitBtn = place<TBitBtn>(this, 156, 8, 23, 21, "...");
+    AccountBitBtn = place<TBitBtn>(this, 156, 8, 23, FormLayout::RowHeight, "...");
     bindEvent(AccountBitBtn->OnClick, this, &TReceiptForm::AccountBitBtnClick);
     NameDBEdit = placeShownField(this, 64, 32, 230, header, "NAME");
     AddressDBEdit = placeShownField(this, 64, 56, 230, header, "ADDR");
@@ -79,21 +79,21 @@ void TReceiptForm::buildHeader() {
     ZipDBEdit = placeShownField(this, 228, 80, 66, header, "ZIP");
 
     FormLayout::caption(this, 340, 8, "Receipt");
-    ReceiptDBEdit = placeBound<TDBEdit>(this, 404, 8, 90, 21, header, "RECEIPT");
+    ReceiptDBEdit = FormLayout::edit(this, 404, 8, 90, header, "RECEIPT");
     ReceiptDBEdit->SetReadOnly(true);
     bindEvent(ReceiptDBEdit->OnKeyPress, this, &TReceiptForm::ReceiptDBEditKeyPress);
     FormLayout::caption(this, 340, 32, "Date");
     KingPopup1 = new TKingPopup(this);
     KingPopup1->SetName("KingPopup1");
-    DateDBKingDlg = placeBound<TDBKingDlg>(this, 404, 32, 100, 21, header, "DATE");
+    DateDBKingDlg = placeDateEdit(this, 404, 32, header, "DATE");
+    DateDBKingDlg->SetWidth(100);
     DateDBKingDlg->SetKingPopup(KingPopup1);
     FormLayout::caption(this, 340, 56, "Employee");
     EmployeeLookupCombo = placeLookupCombo(this, 404, 56, 160, module_.PersonnelTable, "ID",
                                            {"ID\t4\tID", "NAME\t30\tName"}, header, "EMPLY");
     EmployeeLookupCombo->SetName("EmployeeLookupCombo");
     FormLayout::caption(this, 340, 80, "Terms");
-    TermsDBEdit = placeBound<TDBEdit>(this, 404, 80, 40, 21, header, "Terms");
-    TermsDBEdit->SetMaxLength(3);
+    TermsDBEdit = FormLayout::edit(this, 404, 80, 40, header, "Terms", 3);
     place<TLabel>(this, 450, 83, 40, 16, "Days");
     FormLayout::caption(this, 340, 104, "Exam");
     IncidentDBLookupCombo =
@@ -102,10 +102,7 @@ void TReceiptForm::buildHeader() {
     IncidentDBLookupCombo->SetName("IncidentDBLookupCombo");
     bindEvent(IncidentDBLookupCombo->OnEnter, this, &TReceiptForm::IncidentDBLookupComboEnter);
     bindEvent(IncidentDBLookupCombo->OnExit, this, &TReceiptForm::IncidentDBLookupComboExit);
-    BillInsuranceCheckBox = placeBound<TDBCheckBox>(this, 64, 108, 120, 17, header, "BILLINSUR");
-    BillInsuranceCheckBox->SetCaption("Bill Insurance");
-    BillInsuranceCheckBox->SetValueChecked("True");
-    BillInsuranceCheckBox->SetValueUnchecked("False");
+    BillInsuranceCheckBox = FormLayout::checkBox(this, 64, 108, 120, "Bill Insurance", header, "BILLINSUR");
 }
 
 void TReceiptForm::buildLines() {
@@ -115,8 +112,7 @@ void TReceiptForm::buildLines() {
                                            {"ID\t10\tItem", "CATEGORY\t19\tCategory", "DESC\t30\tDescription"});
     ItemQmDBLookupCombo->SetName("ItemQmDBLookupCombo");
     ItemQmDBLookupCombo->SetVisible(false);
-    ItemQmDBLookupCombo->SetHint("Right Click on this field to select a sales item.");
-    ItemQmDBLookupCombo->SetShowHint(true);
+    FormLayout::hint(ItemQmDBLookupCombo, "Right Click on this field to select a sales item.");
     bindEvent(ItemQmDBLookupCombo->OnClick, this, &TReceiptForm::ItemQmDBLookupComboClick);
     bindEvent(ItemQmDBLookupCombo->OnDropDown, this, &TReceiptForm::ItemQmDBLookupComboDropDown);
     bindEvent(ItemQmDBLookupCombo->OnCloseUp, this, &TReceiptForm::ItemQmDBLookupComboCloseUp);
@@ -139,8 +135,7 @@ void TReceiptForm::buildLines() {
 
     ReceiptMessageMemo = place<TMemo>(this, 8, 314, 384, 82);
     ReceiptMessageMemo->SetMaxLength(250);
-    ReceiptMessageMemo->SetHint("The default Receipt Message can be changed in File / Preferences.");
-    ReceiptMessageMemo->SetShowHint(true);
+    FormLayout::hint(ReceiptMessageMemo, "The default Receipt Message can be changed in File / Preferences.");
 }
 
 void TReceiptForm::buildTotalsAndButtons() {

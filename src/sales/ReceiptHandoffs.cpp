@@ -31,7 +31,7 @@ void TReceiptForm::PaymentBitBtnClick(TObject*) {
     module_.SalesXbase->SetScope("", "");
     if (!askToSave())
         return;
-    auto* payment = new TPaymentForm(this);
+    auto* payment = CreateForm<TPaymentForm>(this);
     TTable* patients = module_.PatientTable;
     patients->SetIndexName("ID");
     if (!patient.empty() && module_.Xbase1->Seek(patient) && !patients->Eof())

@@ -42,8 +42,11 @@ TLabel* caption(TWinControl* Parent, int Left, int Top, const std::string& Text,
 
 TDBEdit* edit(TWinControl* Parent, int Left, int Top, int Width, TDataSource* Source, const std::string& Column,
               int MaxLength) {
-    auto* control = placeBound<TDBEdit>(Parent, Left, Top, Width, RowHeight, Source, Column);
+    // The limit goes first: binding to an open dataset fills a limit of 0 with the column's width.
+    auto* control = place<TDBEdit>(Parent, Left, Top, Width, RowHeight);
     control->SetMaxLength(MaxLength);
+    control->SetDataSource(Source);
+    control->SetDataField(Column);
     return control;
 }
 

@@ -345,7 +345,7 @@ TEST_F(StatementTest, TheCarryOutListPrintsByButtonEnterAndDoubleClick) {
 }
 
 TEST_F(StatementTest, ThePaymentFormsStatementButtonPrintsThePaymentsPatient) {
-    auto form = std::make_unique<TPaymentForm>(nullptr);
+    std::unique_ptr<TPaymentForm> form(CreateForm<TPaymentForm>(nullptr));
     module->Temp3Table->Edit();
     module->Temp3Table->FieldByName("PATID")->SetAsString("6");
     module->Temp3Table->Post();

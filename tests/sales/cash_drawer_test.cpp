@@ -84,7 +84,7 @@ TEST_F(DrawerFormTest, ThePortOpensOnceAtCreationAndClosesWithTheWindow) {
     pty.exportAs(DrawerPort);
     setDrawer(std::to_string(DrawerPort), "027112000025250");
 
-    auto* form = new TPaymentForm(nullptr);
+    auto* form = CreateForm<TPaymentForm>(nullptr);
     ASSERT_TRUE(form->SerComPort1->Open());
     EXPECT_EQ(form->SerComPort1->ComNumber(), DrawerPort);
     EXPECT_TRUE(form->CashDrawerBtn->Enabled());
@@ -98,7 +98,7 @@ TEST_F(DrawerFormTest, ThePortOpensOnceAtCreationAndClosesWithTheWindow) {
         EXPECT_EQ(pty.read(kick.size()), kick) << "press " << press + 1;
     }
     // The reset the window makes after a save keeps the port.
-    form->FormCreate();
+    form->FormCreate(form);
     EXPECT_TRUE(form->SerComPort1->Open());
     EXPECT_EQ(opens, 0);
     os::SerialDevice other;

@@ -60,7 +60,7 @@ TEST_F(DepositFormTest, TicksMoveTheShownTotalsAndLockTheTypeChoice) {
     const std::string cash = paidReceipt("7", "60.00", "Cash");
     const std::string check = paidReceipt("7", "40.00", "Check", "1042");
     const std::string card = paidReceipt("8", "25.00", "Charge", "AP77");
-    form = std::make_unique<TDepositForm>(nullptr);
+    form.reset(CreateForm<TDepositForm>(nullptr));
     EXPECT_EQ(form->Caption(), "New Deposit");
     EXPECT_TRUE(form->SaveBtn->Enabled());
     for (TBitBtn* off : {form->PrintBtn, form->NewBtn, form->DeleteBtn})
@@ -107,7 +107,7 @@ TEST_F(DepositFormTest, TicksMoveTheShownTotalsAndLockTheTypeChoice) {
 TEST_F(DepositFormTest, SaveShowsTheStoredDepositReadOnlyAndOpenFindsItAgain) {
     const std::string cash = paidReceipt("7", "60.00", "Cash");
     const std::string check = paidReceipt("8", "40.00", "Check", "1042");
-    form = std::make_unique<TDepositForm>(nullptr);
+    form.reset(CreateForm<TDepositForm>(nullptr));
     clickItem(cash);
     clickItem(check);
     // The list closed without a choice leaves the deposit being made as it is.
@@ -167,7 +167,7 @@ TEST_F(DepositFormTest, SaveShowsTheStoredDepositReadOnlyAndOpenFindsItAgain) {
 TEST_F(DepositFormTest, TheStoredDepositShowsEachItemsPaymentDate) {
     const std::string cash = paidReceipt("7", "60.00", "Cash");
     const std::string check = paidReceipt("8", "40.00", "Check", "1042");
-    form = std::make_unique<TDepositForm>(nullptr);
+    form.reset(CreateForm<TDepositForm>(nullptr));
     auto dated = [&] {
         std::vector<std::string> shown;
         TTable* temp6 = module->Temp6Table;
@@ -211,7 +211,7 @@ TEST_F(DepositFormTest, OneWindowAtATimeAndAnUnsavedOneAsksBeforeClosing) {
 TEST_F(DepositFormTest, TheRepairDialogTakesOnlyAPaymentOfTheItemsAmount) {
     const std::string forty = paidReceipt("7", "40.00", "Cash");
     const std::string fifty = paidReceipt("7", "50.00", "Cash");
-    form = std::make_unique<TDepositForm>(nullptr);
+    form.reset(CreateForm<TDepositForm>(nullptr));
     clickItem(forty);
     form->SaveBtn->Click();
     ASSERT_TRUE(form->DeleteBtn->Enabled());

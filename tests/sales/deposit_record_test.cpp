@@ -35,7 +35,7 @@ protected:
     }
     // The window's deposit saved with the items of Payments ticked.
     void saveDeposit(const std::vector<std::string>& Payments) {
-        form = std::make_unique<TDepositForm>(nullptr);
+        form.reset(CreateForm<TDepositForm>(nullptr));
         windowDocument = &form->Document();
         for (const std::string& p : Payments)
             tick(p);
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(DepositRecordTest, ACashOnlyDepositListsNoLinesAndTotalsCurrencyAndCoins) {
     const std::string cash = paidReceipt("7", "1234.50", "Cash");
-    form = std::make_unique<TDepositForm>(nullptr);
+    form.reset(CreateForm<TDepositForm>(nullptr));
     windowDocument = &form->Document();
     tick(cash);
     typeCoins("4.50");
@@ -117,7 +117,7 @@ TEST_F(DepositRecordTest, ChecksAreListedUnderTheCashAndAddedToTheTotal) {
 TEST_F(DepositRecordTest, AChargesDepositPrintsItsBatchAndNoCurrencyOrCoins) {
     const std::string card = paidReceipt("7", "25.00", "Charge", "AP77");
     const std::string second = paidReceipt("8", "75.00", "Charge", "AP78");
-    form = std::make_unique<TDepositForm>(nullptr);
+    form.reset(CreateForm<TDepositForm>(nullptr));
     windowDocument = &form->Document();
     form->TypeDepositRadioGroup->SetItemIndex(TDepositDocument::Charges);
     module->Temp5Table->Edit();

@@ -195,6 +195,21 @@ TEST_F(ItemTest, ItsOwnViewsAreOpenWhileItIs) {
     EXPECT_TRUE(script.Shown().empty());
 }
 
+// Closing frees the dialog only after the events in hand; until then a move
+// of the list behind it must not redo its opening steps on another item.
+TEST_F(ItemTest, ClosedItLetsGoOfItsViewsAndTheItemTable) {
+    goItem("FRAME");
+    TItemInfoDlg* dialog = openDialog();
+    dialog->Close();
+    EXPECT_FALSE(dialog->CategoryTable->Active());
+    EXPECT_FALSE(dialog->SalesDtlTable->Active());
+    EXPECT_FALSE(dialog->ItemIDTable->Active());
+    goItem("DOCTOR");
+    EXPECT_EQ(dialog->SavedNumber(), "FRAME     ");
+    Application->ProcessMessages();
+    EXPECT_EQ(owner->ComponentCount(), 0);
+}
+
 TEST_F(ItemTest, ANewItemPutsTheFocusOnItsNumber) {
     goItem("FRAME");
     items()->Edit();

@@ -64,7 +64,7 @@ TEST_F(PaymentFormTest, APatientWithOpenReceiptsAndACreditFillsTheWindow) {
     receiptOf("7", "120.00");
     receiptOf("7", "45.50");
     receiptOf("7", "-20.00");
-    form = std::make_unique<TPaymentForm>(nullptr);
+    form.reset(CreateForm<TPaymentForm>(nullptr));
     EXPECT_EQ(form->Caption(), "New Payment/Refund");
     EXPECT_FALSE(form->DeleteBtn->Enabled());
     EXPECT_FALSE(form->CashDrawerBtn->Enabled()) << "no drawer configured";
@@ -122,7 +122,7 @@ TEST_F(PaymentFormTest, APatientWithOpenReceiptsAndACreditFillsTheWindow) {
 }
 
 TEST_F(PaymentFormTest, APatientWithNothingOpenGetsAReadOnlyWindow) {
-    form = std::make_unique<TPaymentForm>(nullptr);
+    form.reset(CreateForm<TPaymentForm>(nullptr));
     fillFor("8");
     EXPECT_EQ(distributionRows(), 0);
     EXPECT_TRUE(form->DBKingDlg1->ReadOnly());
@@ -132,7 +132,7 @@ TEST_F(PaymentFormTest, APatientWithNothingOpenGetsAReadOnlyWindow) {
     EXPECT_TRUE(form->PaymentDBGrid->ReadOnly());
 
     // Statement without a patient, then with one (a placeholder until the report exists).
-    form->FormCreate();
+    form->FormCreate(form.get());
     TDialogScript script;
     script.Answer(mrOk);
     form->StatementBtnClick(form.get());
@@ -143,7 +143,7 @@ TEST_F(PaymentFormTest, APatientWithNothingOpenGetsAReadOnlyWindow) {
 TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
     const std::string first = receiptOf("7", "60.00");
     receiptOf("7", "40.00");
-    form = std::make_unique<TPaymentForm>(nullptr);
+    form.reset(CreateForm<TPaymentForm>(nullptr));
     fillFor("7");
     TTable* temp4 = module->Temp4Table;
     temp4->First();
@@ -208,7 +208,7 @@ TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
 TEST_F(PaymentFormTest, TheGridTakesAmountsRowByRowInTheApplyColumn) {
     receiptOf("7", "60.00");
     receiptOf("7", "40.00");
-    form = std::make_unique<TPaymentForm>(nullptr);
+    form.reset(CreateForm<TPaymentForm>(nullptr));
     fillFor("7");
     TQmDBGrid* grid = form->PaymentDBGrid;
     form->PaymentDBGridEnter(grid);
@@ -236,7 +236,7 @@ TEST_F(PaymentFormTest, TheGridTakesAmountsRowByRowInTheApplyColumn) {
 }
 
 TEST_F(PaymentFormTest, ClosingAnUnsavedWindowAsksFirst) {
-    form = std::make_unique<TPaymentForm>(nullptr);
+    form.reset(CreateForm<TPaymentForm>(nullptr));
     TDialogScript script;
     script.Answer(mrNo).Answer(mrYes);
     TCloseAction action = caHide;
@@ -280,7 +280,7 @@ TEST_F(PaymentFormTest, TheMenuOpensOneModalWindowByClassName) {
 // payment saves.
 TEST_F(PaymentFormTest, ARefusedAmountCorrectedLetsTheApplyColumnReachTheDistribution) {
     receiptOf("7", "120.00");
-    form = std::make_unique<TPaymentForm>(nullptr);
+    form.reset(CreateForm<TPaymentForm>(nullptr));
     fillFor("7");
     form->Show();
     form->PaidWithDBCombo->SetItemIndex(0);

@@ -97,7 +97,7 @@ TEST_F(TypedNumbersTest, EveryBoxStoresANumberAsTypedOrRefusesItNamingTheBox) {
     }
 
     registerPaymentForm();
-    auto payment = std::make_unique<TPaymentForm>(nullptr);
+    std::unique_ptr<TPaymentForm> payment(CreateForm<TPaymentForm>(nullptr));
     module->PatientTable->SetIndexName("ID");
     ASSERT_TRUE(module->Xbase1->Seek("7"));
     listSelection().AddBalancesDue();

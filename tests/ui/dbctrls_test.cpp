@@ -166,6 +166,14 @@ TEST_F(DBCtrlsTest, AHiddenEditThatChecksItsTextTakesEachRecordAtOnce) {
     }
 }
 
+TEST_F(DBCtrlsTest, AKitEditOnAnOpenTableIsLimitedFromTheStart) {
+    table->Open();
+    TDBEdit* name = FormLayout::edit(form.get(), 10, 10, 150, source, "NAME");
+    TDBEdit* sex = FormLayout::edit(form.get(), 10, 40, 150, source, "SEX", 3);
+    EXPECT_EQ(name->MaxLength(), 20) << "the column's width";
+    EXPECT_EQ(sex->MaxLength(), 3) << "the limit given";
+}
+
 TEST_F(DBCtrlsTest, TypedTextIsWrittenOnLeavingAndPostedToTheTable) {
     auto* name = placeBound<TDBEdit>(form.get(), 10, 10, 150, 21, source, "NAME");
     auto* other = place<TEdit>(form.get(), 10, 40, 150, 21);
