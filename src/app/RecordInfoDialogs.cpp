@@ -14,7 +14,7 @@ namespace {
 
 constexpr int LabelLeft = 16;
 constexpr int EditLeft = 128;
-constexpr int RowHeight = 21;
+using FormLayout::RowHeight;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
 // The rows of the two layouts; the dialog's width, and its height beside
@@ -53,8 +53,7 @@ TDataSet* TRecordInfoDlg::dataSet() const { return source_ ? source_->DataSet() 
 TDBEdit* TRecordInfoDlg::addEdit(TLabel*& Label, const std::string& Caption, int Top, const std::string& Field,
                                  int MaxLength, int Width) {
     Label = place<TLabel>(this, LabelLeft, Top + 3, EditLeft - LabelLeft - 4, 13, Caption);
-    auto* edit = placeBound<TDBEdit>(this, EditLeft, Top, Width, RowHeight, source_, Field);
-    edit->SetMaxLength(MaxLength);
+    auto* edit = FormLayout::edit(this, EditLeft, Top, Width, source_, Field, MaxLength);
     Label->SetFocusControl(edit);
     return edit;
 }

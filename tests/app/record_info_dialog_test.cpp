@@ -83,7 +83,8 @@ TEST_F(RecordInfoDialogTest, EachDialogOpensByNameWithItsCaptionAndBoundControls
          {{"ID", 0, true}, {"NAME", 25, false}, {"ADDR", 25, false}, {"ADDR2", 25, false}, {"CITY", 15, false},
           {"STATE", 2, false}, {"ZIP", 10, false}, {"CONTACT", 24, false}, {"PHONE", 13, false}}},
         {"TPatternInfoDlg", "Pattern Information", true,
-         {{"ID", 0, false}, {"DESC", 0, false}, {"MANF", 0, false}, {"LOC", 0, false}}},
+         // Its table is open when it is built: the edits take their columns' widths.
+         {{"ID", 12, false}, {"DESC", 20, false}, {"MANF", 25, false}, {"LOC", 12, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ClassName);
