@@ -18,6 +18,7 @@
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
+#include "support/FileBytes.h"
 #include "ui/Application.h"
 #include "ui/ComCtrls.h"
 #include "ui/DialogResponder.h"
@@ -28,11 +29,6 @@
 namespace {
 
 using CompanyFixture::Row;
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> Texts(const TDialogScript& Script) {
     std::vector<std::string> shown;
@@ -92,7 +88,7 @@ TEST_F(CompanyUtilitiesTest, ExportWritesOneFixedLinePerPatientInNameOrder) {
     const std::string adams = std::string("ADAMS, ANN") + std::string(20, ' ') + "7         " + "Ann Adams" +
                               std::string(21, ' ') + std::string(30 + 20 + 2 + 10, ' ');
     ASSERT_EQ(smith.size(), 132u);
-    EXPECT_EQ(ReadFile(file), adams + "\r\n" + smith + "\r\n");
+    EXPECT_EQ(fileBytes(file), adams + "\r\n" + smith + "\r\n");
     EXPECT_EQ(bar.Position(), 2);
     EXPECT_FALSE(bar.Visible());
     EXPECT_EQ(module->PatientTable->IndexName(), "RecName");

@@ -12,6 +12,7 @@
 
 #include "app/HelpFile.h"
 #include "os/Paths.h"
+#include "support/FileBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
@@ -20,11 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const std::string& Path, const std::string& Text) {
     fs::create_directories(fs::path(Path).parent_path());
@@ -52,7 +48,7 @@ protected:
     std::string waitForRecord() {
         for (int i = 0; i < 500 && !fs::exists(record); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return ReadFile(record);
+        return fileBytes(record);
     }
     std::vector<std::string> texts(const TDialogScript& Script) {
         std::vector<std::string> shown;

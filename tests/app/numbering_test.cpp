@@ -22,19 +22,13 @@
 #include "data/DataSource.h"
 #include "data/Fields.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 
 namespace {
 
 using CompanyFixture::Row;
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct NumberedTable {
     const char* file;
@@ -228,7 +222,7 @@ TEST_F(NumberingTest, EachNewReceiptAppendsItsLineToTheLog) {
         module->SalesTable->Append();
         module->SalesTable->Post();
     }
-    const std::string log = ReadFile(company.File("log.txt"));
+    const std::string log = fileBytes(company.File("log.txt"));
     EXPECT_TRUE(std::regex_match(log, std::regex("S  \\S+ \\S+ [AP]M  1  41   41\r\nS  \\S+ \\S+ [AP]M  1  42   42\r\n")))
         << log;
 }
@@ -345,7 +339,7 @@ TEST_F(NumberingTest, TwoWorkstationsAddingAtOnceNeverShareANumber) {
     }
     fts.Close();
 
-    std::istringstream log(ReadFile(company.File("log.txt")));
+    std::istringstream log(fileBytes(company.File("log.txt")));
     int lines = 0;
     for (std::string line; std::getline(log, line); ++lines)
         EXPECT_TRUE(std::regex_match(line, std::regex("S  \\S+ \\S+ [AP]M  1  \\d+   \\d+\r"))) << line;

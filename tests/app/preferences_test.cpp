@@ -14,6 +14,7 @@
 #include "app/Settings.h"
 #include "os/Paths.h"
 #include "support/CompanyFixture.h"
+#include "support/FileBytes.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Mask.h"
@@ -21,13 +22,6 @@
 #include "ui/StdCtrls.h"
 
 namespace {
-
-std::string FileBytes(const std::string& Path) {
-    std::ifstream in(os::MapPath(Path), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class PreferencesTest : public ModuleTest {
 protected:
@@ -242,8 +236,8 @@ TEST_F(PreferencesTest, ANumberThatDoesNotConvertIsRefusedAndNothingIsWritten) {
         {&TPreferencesDlg::YOffsetEdit, "one", "'one' is not a valid floating point value.",
          &TPreferencesDlg::InsuranceSheet},
     };
-    const std::string companyBefore = FileBytes(companyIni().FileName());
-    const std::string workstationBefore = FileBytes(CompanyFixture::WorkstationIniPath());
+    const std::string companyBefore = fileBytes(companyIni().FileName());
+    const std::string workstationBefore = fileBytes(CompanyFixture::WorkstationIniPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
         show();
@@ -259,15 +253,15 @@ TEST_F(PreferencesTest, ANumberThatDoesNotConvertIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(script.Shown()[0].Text, c.Message);
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->*c.Page);
         EXPECT_EQ(dlg->ActiveControl(), dlg->*c.Edit);
-        EXPECT_EQ(FileBytes(companyIni().FileName()), companyBefore);
-        EXPECT_EQ(FileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
+        EXPECT_EQ(fileBytes(companyIni().FileName()), companyBefore);
+        EXPECT_EQ(fileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
 
         // Cancel writes nothing either.
         dlg->CancelBtn->Click();
         Application->ProcessMessages();
         EXPECT_EQ(dlg, nullptr);
-        EXPECT_EQ(FileBytes(companyIni().FileName()), companyBefore);
-        EXPECT_EQ(FileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
+        EXPECT_EQ(fileBytes(companyIni().FileName()), companyBefore);
+        EXPECT_EQ(fileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
     }
 }
 

@@ -12,19 +12,13 @@
 #include "base/Exceptions.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
 
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A file's content, or no file at all.
@@ -122,7 +116,7 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndKeepOtherLines) {
     EXPECT_EQ(file.Read(CompanyIni::OpenCount), 2);
     EXPECT_FALSE(file.Read(CompanyIni::PrintOtherReason));
     EXPECT_EQ(file.Read(CompanyIni::SalesTaxRate), "6.50");
-    std::string text = readText(path);
+    std::string text = fileBytes(path);
     EXPECT_NE(text.find("PrintOtherReason=0"), std::string::npos);
     EXPECT_NE(text.find("[Data]"), std::string::npos);
 
@@ -178,7 +172,7 @@ TEST(SettingsFiles, LiveWhereTheInstallationKeepsThem) {
     const std::string root = os::IncludeTrailingPathDelimiter(os::InstallRoot());
 
     Vo97Ini::File().Write(Vo97Ini::DataDirectory, InstallLayout::companyDataFolder("Smith2"));
-    EXPECT_NE(readText(root + "VO97.ini").find("DataDirectory=" + root + "Data/Smith2"), std::string::npos);
+    EXPECT_NE(fileBytes(root + "VO97.ini").find("DataDirectory=" + root + "Data/Smith2"), std::string::npos);
 
     ASSERT_TRUE(os::ForceDirectories(InstallLayout::companyDataFolder("Smith2")));
     CompanyIni::File(InstallLayout::companyDataFolder("Smith2")).Write(CompanyIni::OpenCount, 1);
@@ -192,7 +186,7 @@ TEST(SettingsFiles, LiveWhereTheInstallationKeepsThem) {
     EXPECT_EQ(registry.Read(CompanyRegistry::Build), 1001);
     registry.Write(CompanyRegistry::Build, 1084);
     EXPECT_EQ(CompanyRegistry::File("smith2").Read(CompanyRegistry::Build), 1084);
-    EXPECT_NE(readText(root + "COMPANY/smith2.INI").find("Build=1084"), std::string::npos);
+    EXPECT_NE(fileBytes(root + "COMPANY/smith2.INI").find("Build=1084"), std::string::npos);
 }
 
 TEST(SettingsFiles, CompanyNameIsTheDataFolderName) {
@@ -214,7 +208,7 @@ TEST(SettingsFiles, CompanyNameIsTheDataFolderName) {
 TEST_F(SettingsFileTest, AWriteReplacesTheFileWholeAndKeepsItsOtherLines) {
     TSettingsFile file = fileWith("; kept\r\n[Configuration]\r\nSalesTaxRate=7.25\r\n");
     file.Write(CompanyIni::OpenCount, 1);
-    EXPECT_EQ(readText(path), "; kept\r\n[Configuration]\r\nSalesTaxRate=7.25\r\n\r\n[Data]\r\nOpenCount=1\r\n");
+    EXPECT_EQ(fileBytes(path), "; kept\r\n[Configuration]\r\nSalesTaxRate=7.25\r\n\r\n[Data]\r\nOpenCount=1\r\n");
     // No copy is left beside it.
     EXPECT_EQ(os::ListFiles(dir.path(), "*"), std::vector<std::string>{"Settings.ini"});
 

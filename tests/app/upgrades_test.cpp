@@ -18,6 +18,7 @@
 #include "os/Paths.h"
 #include "support/CompanyFixture.h"
 #include "support/EngineTables.h"
+#include "support/FileBytes.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "ui/Forms.h"
@@ -42,13 +43,6 @@ public:
     void Close() override { calls.push_back("Close"); }
     std::vector<std::string> calls;
 };
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A layout of an older build: the current one with fields dropped, fields
 // of another kind, and fields since given up.
@@ -302,7 +296,7 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
     appendRows("Ledger.dbf", {{{"ID", "1"}, {"DEBIT", "10.00"}}});
     std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
     setBuild(1005);
-    const std::string ledger = readBytes(company.File("Ledger.dbf"));
+    const std::string ledger = fileBytes(company.File("Ledger.dbf"));
     const std::string backupQuestion = "A backup copy of " + company.DataDirectory() + "/Ledger.dbf exists called " +
                                        company.DataDirectory() +
                                        "/OldLedger.dbf\r\rPress OK if you want to overwrite this file otherwise "
@@ -323,9 +317,9 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
         open();
         EXPECT_EQ(texts(script), c.shown);
         EXPECT_TRUE(module->OpeningAbandoned);
-        EXPECT_EQ(readBytes(company.File("Ledger.dbf")), ledger);
+        EXPECT_EQ(fileBytes(company.File("Ledger.dbf")), ledger);
         EXPECT_TRUE(os::FileExists(company.File("Ledger.nsx")));
-        EXPECT_EQ(readBytes(company.File("OldLedger.dbf")), ledger);
+        EXPECT_EQ(fileBytes(company.File("OldLedger.dbf")), ledger);
         EXPECT_EQ(build(), 1005);
         EXPECT_FALSE(module->PatientTable->Active());
     }

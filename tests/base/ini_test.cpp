@@ -11,14 +11,10 @@
 #include "base/Exceptions.h"
 #include "base/IniFiles.h"
 #include "os/Paths.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -173,7 +169,7 @@ TEST_F(IniTest, WritesKeepTheRestOfTheFile) {
         writeBytes(path, original);
         TIniFile ini(path);
         c.change(ini);
-        EXPECT_EQ(readBytes(path), c.expected) << c.what;
+        EXPECT_EQ(fileBytes(path), c.expected) << c.what;
     }
 }
 
@@ -192,7 +188,7 @@ TEST_F(IniTest, MissingFileReadsEmptyAndTheFirstWriteCreatesIt) {
     EXPECT_FALSE(exists(path));  // removing nothing creates nothing
 
     ini.WriteString("Configuration", "DataDirectory", "C:\\Data\\Demo");
-    EXPECT_EQ(readBytes(path), "[Configuration]\r\nDataDirectory=C:\\Data\\Demo\r\n");
+    EXPECT_EQ(fileBytes(path), "[Configuration]\r\nDataDirectory=C:\\Data\\Demo\r\n");
 }
 
 TEST_F(IniTest, WritesThatCannotSucceedRaise) {
@@ -219,7 +215,7 @@ TEST_F(IniTest, WritesThatCannotSucceedRaise) {
     for (const Case& c : cases)
         EXPECT_EQ(writeError([&] { ini.WriteString(c.section, c.key, c.value); }), "Unable to write to " + path)
             << c.key << "=" << c.value;
-    EXPECT_EQ(readBytes(path), "[A]\r\nB=1\r\n");
+    EXPECT_EQ(fileBytes(path), "[A]\r\nB=1\r\n");
 }
 
 TEST_F(IniTest, SectionListings) {
@@ -258,7 +254,7 @@ TEST_F(IniTest, FileNamesGoThroughThePathMapping) {
     TIniFile workstation("Vo97Test.ini");
     workstation.WriteString("Configuration", "CashDrawerPort", "COM2");
     std::string inWindowsFolder = os::IncludeTrailingPathDelimiter(os::WindowsFolder()) + "Vo97Test.ini";
-    EXPECT_EQ(readBytes(inWindowsFolder), "[Configuration]\r\nCashDrawerPort=COM2\r\n");
+    EXPECT_EQ(fileBytes(inWindowsFolder), "[Configuration]\r\nCashDrawerPort=COM2\r\n");
     EXPECT_EQ(TIniFile("VO97TEST.INI").ReadString("configuration", "cashdrawerport", ""), "COM2");
 
     // Any other name: folders with backslashes, found without regard to case.
@@ -266,6 +262,6 @@ TEST_F(IniTest, FileNamesGoThroughThePathMapping) {
     TIniFile company(dir.path() + "\\COMPANY.INI");
     EXPECT_EQ(company.ReadInteger("Receipt", "ReceiptCopies", 1), 2);
     company.WriteInteger("Receipt", "ReceiptCopies", 3);
-    EXPECT_EQ(readBytes(dir.file("company.ini")), "[Receipt]\r\nReceiptCopies=3\r\n");
+    EXPECT_EQ(fileBytes(dir.file("company.ini")), "[Receipt]\r\nReceiptCopies=3\r\n");
     EXPECT_FALSE(exists(dir.file("COMPANY.INI")));
 }

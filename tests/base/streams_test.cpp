@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "support/ChildProcess.h"
 #include "os/Paths.h"
+#include "support/FileBytes.h"
 #include "support/ScopedRoot.h"
 #include "support/TempDir.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string readAll(TStream& stream) {
@@ -123,7 +119,7 @@ TEST(TFileStream, NamesGoThroughThePathMapping) {
         stream.Seek(0, soFromEnd);
         writeText(stream, "def");
     }
-    EXPECT_EQ(readFile(temp + "/Data.Bin"), "abcdef");
+    EXPECT_EQ(fileBytes(temp + "/Data.Bin"), "abcdef");
     {
         TFileStream created("c:\\temp\\data.bin", fmCreate);  // an existing file is truncated
         EXPECT_EQ(created.Size(), 0);
@@ -235,7 +231,7 @@ TEST(TMemoryStream, FilesAndStreamsRoundTrip) {
     EXPECT_EQ(std::string(memory.Memory(), 10), bytes);
 
     memory.SaveToFile(dir.file("Out.bin"));
-    EXPECT_EQ(readFile(dir.file("Out.bin")), bytes);
+    EXPECT_EQ(fileBytes(dir.file("Out.bin")), bytes);
 
     // SaveToStream writes at the target's position; LoadFromStream reads the whole source.
     TStringStream target("ab");

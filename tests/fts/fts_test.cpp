@@ -17,6 +17,7 @@
 
 #include "fts/Fts.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -362,11 +363,6 @@ TEST_F(FtsFile, AnOpenHandleFollowsARebuild) {
     EXPECT_EQ(FtsClose(reader), FtsOk);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -374,7 +370,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 TEST_F(FtsFile, MissingOrDamagedFileFailsToOpenAndARebuildMendsIt) {
     int h = createWith(path, patients);
     ASSERT_EQ(FtsClose(h), FtsOk);
-    const std::string good = readFile(path);
+    const std::string good = fileBytes(path);
     ASSERT_GT(good.size(), 4096u);
 
     struct Case {
@@ -411,7 +407,7 @@ TEST_F(FtsFile, MissingOrDamagedFileFailsToOpenAndARebuildMendsIt) {
 TEST_F(FtsFile, DamageInsideAnyPageIsReportedByTheCallsThatMeetIt) {
     int h = createWith(path, patients);
     ASSERT_EQ(FtsClose(h), FtsOk);
-    const std::string good = readFile(path);
+    const std::string good = fileBytes(path);
     const size_t pages = good.size() / 4096;
     for (size_t page = 1; page < pages; ++page) {
         std::string bad = good;

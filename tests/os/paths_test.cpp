@@ -1,4 +1,5 @@
 #include "os/Paths.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,11 +18,6 @@ namespace {
 void touch(const std::string& path, const std::string& content = "") {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Runs a block with the current folder changed, restoring it afterwards.
@@ -133,11 +129,11 @@ TEST(FileHelpers, WorkThroughTheMapping) {
     EXPECT_FALSE(os::DirectoryExists(logPath));
 
     EXPECT_TRUE(os::CopyFile(logPath, dir.path() + "\\data\\Copy.txt", true));
-    EXPECT_EQ(readAll(dir.file("Data/Copy.txt")), "audit");
+    EXPECT_EQ(fileBytes(dir.file("Data/Copy.txt")), "audit");
     EXPECT_FALSE(os::CopyFile(logPath, dir.path() + "\\data\\COPY.TXT", true));
     touch(dir.file("Data/Copy.txt"), "old");
     EXPECT_TRUE(os::CopyFile(logPath, dir.path() + "\\data\\COPY.TXT", false));
-    EXPECT_EQ(readAll(dir.file("Data/Copy.txt")), "audit");
+    EXPECT_EQ(fileBytes(dir.file("Data/Copy.txt")), "audit");
 
     EXPECT_TRUE(os::DeleteFile(dir.path() + "\\data\\copy.TXT"));
     EXPECT_FALSE(fs::exists(dir.file("Data/Copy.txt")));
@@ -150,11 +146,11 @@ TEST(FileHelpers, RenameNeverOverwritesAnotherFile) {
     touch(dir.file("EBill.dat"), "new");
     touch(dir.file("EBill.old"), "old");
     EXPECT_FALSE(os::RenameFile(dir.file("ebill.dat"), dir.file("EBILL.OLD")));
-    EXPECT_EQ(readAll(dir.file("EBill.old")), "old");
+    EXPECT_EQ(fileBytes(dir.file("EBill.old")), "old");
 
     ASSERT_TRUE(os::DeleteFile(dir.file("ebill.OLD")));
     EXPECT_TRUE(os::RenameFile(dir.file("ebill.dat"), dir.file("EBill.old")));
-    EXPECT_EQ(readAll(dir.file("EBill.old")), "new");
+    EXPECT_EQ(fileBytes(dir.file("EBill.old")), "new");
     EXPECT_FALSE(fs::exists(dir.file("EBill.dat")));
 
     // A change of case only renames the same file.

@@ -16,6 +16,7 @@
 #include "data/Fields.h"
 #include "data/DbTables.h"
 #include "support/CompanyFixture.h"
+#include "support/FileBytes.h"
 #include "ui/Application.h"
 #include "xbase/Qmtable.h"
 #include "xbengine/XbEngine.h"
@@ -105,13 +106,6 @@ inline std::vector<std::string> crlfLines(const std::string& bytes) {
 inline std::string at(const std::vector<std::string>& lines, int line, int column, int width) {
     const std::string& text = lines.at(size_t(line - 1));
     return size_t(column) > text.size() ? std::string() : text.substr(size_t(column - 1), size_t(width));
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

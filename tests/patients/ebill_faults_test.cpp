@@ -43,7 +43,7 @@ TEST_F(EBillFaultTest, EachWriteOrFlushFailingLeavesTheFileAndTheClaimAsTheyWere
             if (stored)
                 break;
             ++failures;
-            EXPECT_EQ(readFile(path), before);
+            EXPECT_EQ(fileBytes(path), before);
             claim()->Refresh();
             EXPECT_TRUE(claim()->FieldByName("EBILLED")->IsNull());
             EXPECT_NE(told.find("could not be"), std::string::npos) << told;
@@ -52,7 +52,7 @@ TEST_F(EBillFaultTest, EachWriteOrFlushFailingLeavesTheFileAndTheClaimAsTheyWere
                 return;
         }
         EXPECT_GT(failures, 0);
-        EXPECT_EQ(crlfLines(readFile(path)).size(), 67u) << "the earlier line and one claim";
+        EXPECT_EQ(crlfLines(fileBytes(path)).size(), 67u) << "the earlier line and one claim";
         EXPECT_FALSE(claim()->FieldByName("EBILLED")->IsNull());
     }
 }

@@ -36,7 +36,7 @@ protected:
             script.Answer(mrOk);
             SubmitEBill(claim(), rows(), folder());
         }
-        threeClaims = readFile(file());
+        threeClaims = fileBytes(file());
     }
     void openViewer() {
         viewer.reset(CreateForm<TEbillViewer>(nullptr));
@@ -122,7 +122,7 @@ TEST_F(EbillViewerTest, DeletingTheLastClaimShowsThePreviousOne) {
     TDialogScript script;
     script.Answer(mrNo);
     viewer->DeleteBtn->Click();
-    EXPECT_EQ(readFile(file()), threeClaims);
+    EXPECT_EQ(fileBytes(file()), threeClaims);
     EXPECT_FALSE(os::FileExists(folder() + "/EBill.old"));
 
     script.Answer(mrYes);
@@ -132,8 +132,8 @@ TEST_F(EbillViewerTest, DeletingTheLastClaimShowsThePreviousOne) {
     EXPECT_EQ(viewer->PageLabel->Caption(), "Page 2");
     EXPECT_EQ(label("ClaimNoLabel"), "Claim: 13");
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, true}));
-    EXPECT_EQ(readFile(file()), block(threeClaims, 1) + block(threeClaims, 2));
-    EXPECT_EQ(readFile(folder() + "/EBill.old"), threeClaims);
+    EXPECT_EQ(fileBytes(file()), block(threeClaims, 1) + block(threeClaims, 2));
+    EXPECT_EQ(fileBytes(folder() + "/EBill.old"), threeClaims);
     EXPECT_FALSE(os::FileExists(folder() + "/ebill.tmp"));
 }
 
@@ -146,7 +146,7 @@ TEST_F(EbillViewerTest, DeletingAMiddleClaimKeepsThePageNumber) {
     viewer->DeleteBtn->Click();
     EXPECT_EQ(viewer->PageLabel->Caption(), "Page 2");
     EXPECT_EQ(label("ClaimNoLabel"), "Claim: 14");
-    EXPECT_EQ(readFile(file()), block(threeClaims, 1) + block(threeClaims, 3));
+    EXPECT_EQ(fileBytes(file()), block(threeClaims, 1) + block(threeClaims, 3));
 }
 
 TEST_F(EbillViewerTest, DeletingTheOnlyClaimLeavesPageZeroAndThePreviousFileKept) {
@@ -154,7 +154,7 @@ TEST_F(EbillViewerTest, DeletingTheOnlyClaimLeavesPageZeroAndThePreviousFileKept
     TDialogScript script;
     script.Answer(mrOk);
     SubmitEBill(claim(), rows(), folder());
-    const std::string oneClaim = readFile(file());
+    const std::string oneClaim = fileBytes(file());
     openViewer();
     EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, true}));
 
@@ -166,8 +166,8 @@ TEST_F(EbillViewerTest, DeletingTheOnlyClaimLeavesPageZeroAndThePreviousFileKept
     EXPECT_TRUE(allLabelsEmpty());
     EXPECT_EQ(viewer->Memo1->Lines()->Count(), 0);
     EXPECT_TRUE(os::FileExists(file()));
-    EXPECT_EQ(readFile(file()), "");
-    EXPECT_EQ(readFile(folder() + "/EBill.old"), oneClaim);
+    EXPECT_EQ(fileBytes(file()), "");
+    EXPECT_EQ(fileBytes(folder() + "/EBill.old"), oneClaim);
     picture("ebill-empty");
 }
 
@@ -180,12 +180,12 @@ TEST_F(EbillViewerTest, ClearThenACaptureGivesOneBlock) {
     EXPECT_EQ(script.Shown().back().Text, "Remove all claims from captured E-Bills?");
     EXPECT_EQ(viewer->PageLabel->Caption(), "Page 0");
     EXPECT_EQ(enabled(), kNoneEnabled);
-    EXPECT_EQ(readFile(file()), "");
-    EXPECT_EQ(readFile(folder() + "/EBill.old"), threeClaims);
+    EXPECT_EQ(fileBytes(file()), "");
+    EXPECT_EQ(fileBytes(folder() + "/EBill.old"), threeClaims);
 
     script.Answer(mrOk);
     SubmitEBill(claim(), rows(), folder());
-    EXPECT_EQ(countEBillBlocks(eBillBytes(readFile(file()))), 1);
+    EXPECT_EQ(countEBillBlocks(eBillBytes(fileBytes(file()))), 1);
     openViewer();
     EXPECT_EQ(viewer->PageLabel->Caption(), "Page 1");
     EXPECT_EQ(label("ClaimNoLabel"), "Claim: 14");
@@ -210,7 +210,7 @@ TEST_F(EbillViewerTest, WithoutACaptureFileTheViewerOpensEmptyAndAVanishedFileCh
         script.Answer(mrYes);
         EXPECT_THROW(button->Click(), EInOutError);
         EXPECT_EQ(viewer->PageLabel->Caption(), "Page 1");
-        EXPECT_EQ(readFile(folder() + "/EBill.old"), "older");
+        EXPECT_EQ(fileBytes(folder() + "/EBill.old"), "older");
         EXPECT_FALSE(os::FileExists(file()));
         EXPECT_FALSE(os::FileExists(folder() + "/ebill.tmp"));
     }

@@ -31,7 +31,7 @@ TEST_F(ClaimCaptureTest, TheFixtureClaimsBlockHasTheFormsBytes) {
     script.Answer(mrOk);
     SubmitEBill(claim(), rows(), folder());
 
-    const std::string bytes = readFile(eBillFilePath(folder()));
+    const std::string bytes = fileBytes(eBillFilePath(folder()));
     const std::vector<std::string> l = crlfLines(bytes);
     ASSERT_EQ(l.size(), 66u);
     EXPECT_EQ(l[0], blanks(40) + "Claim: 12");
@@ -105,7 +105,7 @@ TEST_F(ClaimCaptureTest, TheFixtureClaimsBlockHasTheFormsBytes) {
     // A second capture appends the claim again.
     script.Answer(mrOk);
     SubmitEBill(claim(), rows(), folder());
-    const std::string twice = readFile(eBillFilePath(folder()));
+    const std::string twice = fileBytes(eBillFilePath(folder()));
     EXPECT_EQ(crlfLines(twice).size(), 132u);
     EXPECT_EQ(twice, bytes + bytes);
 }
@@ -199,7 +199,7 @@ TEST_F(ClaimCaptureTest, AWriteCutShortLeavesTheFileAsItWas) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(readFile(folder() + "/EBill.dat"), before);
+    EXPECT_EQ(fileBytes(folder() + "/EBill.dat"), before);
     EXPECT_TRUE(claim()->FieldByName("EBILLED")->IsNull());
 }
 
@@ -259,7 +259,7 @@ TEST(EBillFileTest, CapturesAndRemovalsAtOnceKeepEveryBlockWholeAndInOrder) {
     });
     for (std::thread& t : threads) t.join();
 
-    const std::vector<std::string> tags = blockTags(readFile(eBillFilePath(dir.path())));
+    const std::vector<std::string> tags = blockTags(fileBytes(eBillFilePath(dir.path())));
     ASSERT_EQ(tags.size(), size_t(kWriters * kBlocks));  // the ten seeded blocks went first
     for (int w = 0; w < kWriters; ++w) {
         int next = 0;

@@ -17,6 +17,7 @@
 #include "reporting/RSFiler.h"
 #include "reporting/RSPrinter.h"
 #include "reporting/RSStreamCodes.h"
+#include "support/FileBytes.h"
 #include "support/PageImages.h"
 #include "support/TempDir.h"
 #include "ui/DialogResponder.h"
@@ -35,11 +36,6 @@ std::string single(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
     return le32(bits);
-}
-
-std::string fileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Records the body into a memory stream measured on a page-image device.

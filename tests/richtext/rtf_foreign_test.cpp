@@ -18,15 +18,11 @@
 #include "richtext/RtInvariants.h"
 #include "richtext/RtTestDoc.h"
 #include "richtext/RtTextReader.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "ui/Metafile.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<TParagraph*> paragraphs(TRtRTFText& doc) {
     std::vector<TParagraph*> v;
@@ -78,7 +74,7 @@ std::set<std::pair<int, int>> tabsOf(TRtRTFText& doc, const TParagraph* p) {
 }
 
 void loadFixture(TRtRTFTextIo& doc, const std::string& name) {
-    std::string bytes = readFile(std::string(RT_FIXTURE_DIR) + "/" + name);
+    std::string bytes = fileBytes(std::string(RT_FIXTURE_DIR) + "/" + name);
     ASSERT_FALSE(bytes.empty()) << name;
     TLoadOutcome out = LoadBytes(doc, bytes);
     ASSERT_EQ(out.Result, rtReadOk);
@@ -207,7 +203,7 @@ TEST(RtfForeign, GeneratedDocumentsThroughLibreOffice) {
         SCOPED_TRACE("document " + std::to_string(i));
         TRtRTFTextIo& original = *originals[i];
         TRtRTFTextIo back;
-        std::string bytes = readFile(dir.file("out/doc" + std::to_string(i) + ".rtf"));
+        std::string bytes = fileBytes(dir.file("out/doc" + std::to_string(i) + ".rtf"));
         ASSERT_FALSE(bytes.empty());
         ASSERT_EQ(LoadBytes(back, bytes).Result, rtReadOk);
         // LibreOffice keeps page sizes in hundredths of a millimetre and moves a page within a
@@ -359,7 +355,7 @@ TEST(RtfForeign, WriterDocumentsLoadAsWriterShowsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TRtRTFTextIo doc;
-        std::string rtf = readFile(dir.file("out/" + c.name + ".rtf"));
+        std::string rtf = fileBytes(dir.file("out/" + c.name + ".rtf"));
         ASSERT_FALSE(rtf.empty());
         ASSERT_EQ(LoadBytes(doc, rtf).Result, rtReadOk);
         ASSERT_EQ(RtCheckInvariants(doc), "");
@@ -405,7 +401,7 @@ TEST(RtfForeign, EditorDocumentsReadInWriterAsTheEditorShowsThem) {
     ASSERT_TRUE(convertWithWriter(dir, names, "txt:Text"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = readFile(dir.file("out/" + c.name + ".txt"));
+        std::string text = fileBytes(dir.file("out/" + c.name + ".txt"));
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
         EXPECT_EQ(text, c.text);
     }

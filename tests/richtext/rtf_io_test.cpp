@@ -17,14 +17,10 @@
 #include "richtext/RtInvariants.h"
 #include "richtext/RtRtfReader.h"
 #include "richtext/RtSetMode.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -107,7 +103,7 @@ TEST(RtfSave, FormatFollowsTheNameTheSettingAndTheDocument) {
         doc.SaveToFile(dir.file(c.file));
         EXPECT_EQ(doc.Status, rtStatusOk);
         EXPECT_EQ(doc.SaveFormat, c.saveFormat);
-        std::string saved = readFile(dir.file(c.file));
+        std::string saved = fileBytes(dir.file(c.file));
         EXPECT_EQ(saved.rfind("{\\rtf", 0) == 0, c.rtf) << saved;
         if (!c.rtf) {
             EXPECT_EQ(saved, "hello");
@@ -138,7 +134,7 @@ TEST(RtfSave, AFailedSaveLeavesTheOldFileWhole) {
         EXPECT_THROW(doc.SaveToFile(target), EStreamError);
         EXPECT_NE(doc.Status, rtStatusOk);
         chmod(folder.c_str(), 0755);
-        EXPECT_EQ(readFile(target), "old contents");
+        EXPECT_EQ(fileBytes(target), "old contents");
     }
 }
 

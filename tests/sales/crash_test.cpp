@@ -28,6 +28,7 @@
 
 #include "os/Paths.h"
 #include "sales/SkuLabelQueue.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,13 +36,6 @@ namespace {
 int setting(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 size_t countOf(const std::string& text, const std::string& part) {
@@ -85,9 +79,9 @@ struct Workstation {
             waitpid(pid, nullptr, 0);
         pid = -1;
     }
-    bool opened() const { return fileText(output).find("open\n") != std::string::npos; }
-    std::string said() const { return fileText(output); }
-    int labels() const { return static_cast<int>(countOf(fileText(root + "/temp/SkuLabel.dat"), "\r\n")); }
+    bool opened() const { return fileBytes(output).find("open\n") != std::string::npos; }
+    std::string said() const { return fileBytes(output); }
+    int labels() const { return static_cast<int>(countOf(fileBytes(root + "/temp/SkuLabel.dat"), "\r\n")); }
 };
 
 class CrashTest : public MoneyTest {

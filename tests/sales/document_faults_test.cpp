@@ -18,15 +18,9 @@
 #include "os/FileIo.h"
 #include "sales/SkuLabelQueue.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct FaultCase {
     const char* document;
@@ -68,7 +62,7 @@ protected:
                 out << line << "\n";
         });
         EXPECT_EQ(elsewhere.Wait(), 0);
-        EXPECT_EQ(fileText(said), "");
+        EXPECT_EQ(fileBytes(said), "");
         std::filesystem::remove(said);
     }
 
@@ -80,8 +74,8 @@ protected:
             SCOPED_TRACE(std::string(c.document) + (op == os::FileOp::Write ? " write " : " flush ") +
                          std::to_string(k));
             const BooksChecker::TSnapshot before = snapshot();
-            const std::string labelsBefore = fileText(SkuLabelQueue::Path());
-            const std::string receiptLogBefore = fileText(company.File("log.txt"));
+            const std::string labelsBefore = fileBytes(SkuLabelQueue::Path());
+            const std::string receiptLogBefore = fileBytes(company.File("log.txt"));
             TDialogScript script;
             if (c.asks)
                 script.Answer(mrYes);
@@ -95,8 +89,8 @@ protected:
             if (saved)
                 return k - 1;
             EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
-            EXPECT_EQ(fileText(SkuLabelQueue::Path()), labelsBefore);
-            EXPECT_EQ(fileText(company.File("log.txt")), receiptLogBefore);
+            EXPECT_EQ(fileBytes(SkuLabelQueue::Path()), labelsBefore);
+            EXPECT_EQ(fileBytes(company.File("log.txt")), receiptLogBefore);
             bool told = false;
             for (const TDialogRequest& shown : script.Shown())
                 if (shown.Text.find(c.outcome) != std::string::npos &&

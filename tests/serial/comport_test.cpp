@@ -18,6 +18,7 @@
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "os/SerialDevice.h"
+#include "support/FileBytes.h"
 
 #include <QThread>
 
@@ -48,13 +49,6 @@ int entriesIn(const char* folder) {
         closedir(d);
     }
     return count;
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 double cpuSeconds() {
@@ -306,8 +300,8 @@ TEST_F(ComPort, TraceAndLogAreWrittenAtClose) {
     ASSERT_TRUE(runEventsUntil([&] { return ser::InBuffUsed(port_->portHandle()) == 0; }));
     runEventsFor(50);
     port_->SetOpen(false);
-    EXPECT_EQ(fileText(dir.file("serial.trc")), "Transmit: AT[0D]\r\nReceive: OK\r\n");
-    std::string log = std::regex_replace(fileText(dir.file("serial.log")), std::regex("\\d{8}  "), "TTTTTTTT  ");
+    EXPECT_EQ(fileBytes(dir.file("serial.trc")), "Transmit: AT[0D]\r\nReceive: OK\r\n");
+    std::string log = std::regex_replace(fileBytes(dir.file("serial.log")), std::regex("\\d{8}  "), "TTTTTTTT  ");
     EXPECT_NE(log.find("Time      Type      SubType       Data  OtherData\r\n"
                        "----      ----      -------       ----  ---------\r\n"
                        "TTTTTTTT  dispatch  writecom      0003  AT[0D]\r\n"),

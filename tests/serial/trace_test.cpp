@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "serial/SerTrace.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 using namespace ser;
@@ -15,13 +16,6 @@ TTraceState traceOf(int capacity, const std::vector<std::pair<char, uint8_t>>& e
     EXPECT_EQ(initTrace(t, capacity), 0);
     for (auto [kind, byte] : entries) addTraceEntry(t, kind, byte);
     return t;
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ TEST(Trace, SizeLimitAndFile) {
     EXPECT_EQ(writeTraceFile(t, dir.file("serial.trc"), true, false), 0);
     t = traceOf(4, {{'R', 'B'}});
     EXPECT_EQ(writeTraceFile(t, dir.file("serial.trc"), true, true), 0);
-    EXPECT_EQ(fileText(dir.file("serial.trc")), "Transmit: A\r\nReceive: B\r\n");
+    EXPECT_EQ(fileBytes(dir.file("serial.trc")), "Transmit: A\r\nReceive: B\r\n");
     EXPECT_FALSE(t.exists()) << "writing frees the trace";
     t = traceOf(4, {});
     EXPECT_EQ(writeTraceFile(t, dir.file("empty.trc"), true, false), 0);

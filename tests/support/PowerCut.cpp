@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/PowerCut.h"
 
 #include <sys/stat.h>
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t PageSize = 4096;
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string baseName(const std::string& path) {
     const size_t slash = path.rfind('/');

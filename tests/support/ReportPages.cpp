@@ -17,6 +17,7 @@
 #include "reporting/RSPreFrm.h"
 #include "reporting/RSPreview.h"
 #include "reporting/RSSetFrm.h"
+#include "support/FileBytes.h"
 #include "support/PageImages.h"
 #include "support/TempDir.h"
 #include "ui/DialogResponder.h"
@@ -70,13 +71,6 @@ private:
     double penX_ = 0, penY_ = 0;
 };
 
-std::string readFile(const std::string& Name) {
-    std::ifstream in(Name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The bytes the preview window plays.
 std::string previewBytes(TRSPreviewForm& Preview) {
     TFilePreview* player = Preview.FilePreview1;
@@ -91,7 +85,7 @@ std::string previewBytes(TRSPreviewForm& Preview) {
             return bytes;
         }
     }
-    return readFile(player->FileName());
+    return fileBytes(player->FileName());
 }
 
 bool near(double A, double B) { return std::fabs(A - B) < 0.02; }

@@ -7,13 +7,9 @@
 
 #include "StorageSupport.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -37,8 +33,8 @@ protected:
         for (const char* name : {"one", "two", "six"})
             ASSERT_TRUE(AppendValues({{"NAME", name}, {"N", "7"}, {"NOTE", std::string("memo of ") + name}}));
         xb_CloseAll();
-        goodTable = ReadFile(table);
-        goodMemo = ReadFile(memo);
+        goodTable = fileBytes(table);
+        goodMemo = fileBytes(memo);
         ASSERT_EQ(goodTable.size(), 129u + 3 * 16 + 1);
     }
 
@@ -176,7 +172,7 @@ TEST_F(DamagedTest, ATableCutShortByAnotherProgramWhileMappedReadsAsFarAsItGoes)
     const std::string path = dir.file("long.dbf");
     ASSERT_EQ(CreateTable(path, {{"NAME", "C", 10, 0}}), "");
     ASSERT_EQ(FillTable(path, std::vector<std::vector<std::string>>(4000, {"patient"})), "");
-    const std::string whole = ReadFile(path);
+    const std::string whole = fileBytes(path);
     const size_t header = 32 + 32 + 1, record = 11;
     struct Case {
         const char* name;

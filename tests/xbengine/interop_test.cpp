@@ -6,17 +6,13 @@
 #include <sstream>
 
 #include "StorageSupport.h"
+#include "support/FileBytes.h"
 
 namespace {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Le(uint32_t v, int bytes) {
@@ -127,7 +123,7 @@ TEST_F(StorageTest, DbaseThreeTableWithDbtMemoFromAnotherProgram) {
     EXPECT_EQ(Memo("NOTE"), "hello from dbt\r\nline two");
     xb_Go(3);
     EXPECT_EQ(Memo("NOTE"), "written here");
-    EXPECT_EQ(ReadFile(table).back(), '\x1A');
+    EXPECT_EQ(fileBytes(table).back(), '\x1A');
 }
 
 TEST_F(StorageTest, FoxProTableWithBinaryFieldsAndFptMemo) {
@@ -186,7 +182,7 @@ TEST_F(StorageTest, LibreOfficeReadsWhatTheEngineWrites) {
     xb_Close();
 
     ASSERT_TRUE(ConvertToCsv(dir.path(), "office.dbf"));
-    std::istringstream csv(ReadFile(dir.file("out/office.csv")));
+    std::istringstream csv(fileBytes(dir.file("out/office.csv")));
     std::string line;
     std::getline(csv, line);  // field names
     for (int r = 0; r < 3; ++r) {
@@ -219,7 +215,7 @@ TEST_F(StorageTest, LibreOfficeShowsTheFieldsBesideMemos) {
     if (!ConvertToCsv(dir.path(), "notes.dbf"))
         GTEST_SKIP() << "LibreOffice refuses a table with memo fields in the engine's format (0xE5, .SMT memos)";
 
-    std::istringstream csv(ReadFile(dir.file("out/notes.csv")));
+    std::istringstream csv(fileBytes(dir.file("out/notes.csv")));
     std::string line;
     std::getline(csv, line);  // field names
     const std::pair<std::string, double> rows[] = {{"Alpha", 12.5}, {"Beta", 3.0}};

@@ -17,6 +17,7 @@
 #include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "xbengine/DbfFile.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/Journal.h"
@@ -24,13 +25,6 @@
 namespace {
 
 const char* const Stopped = "Receipt 53 was not saved completely when the program stopped; it has been removed.";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -131,7 +125,7 @@ TEST_F(JournalTest, AScopeUndoneLeavesRecordsTagsAndPlainFilesAsTheyWere) {
 
     EXPECT_EQ(records(), "ann bob cid *dan") << "the appended record is marked, never cut off";
     EXPECT_EQ(tagOrder(), "ann bob cid dan");
-    EXPECT_EQ(readFile(plain), "earlier\r\n");
+    EXPECT_EQ(fileBytes(plain), "earlier\r\n");
     EXPECT_TRUE(journals(dir.path()).empty());
 }
 
@@ -175,13 +169,13 @@ TEST_F(JournalTest, ACommittedScopeLeavesNoJournalAndReleasesItsLocks) {
 }
 
 TEST_F(JournalTest, NothingOfAScopeReachesAFileBeforeItsUndoIsOnTheDisk) {
-    const std::string before = readFile(table);
+    const std::string before = fileBytes(table);
     const uint64_t flushes = xb::JournalFlushes();
     xb::beginDurableScope();
     ASSERT_TRUE(rename(2, "zed"));
     ASSERT_TRUE(AppendValues({{"NAME", "dan"}}));
     EXPECT_EQ(records(), "ann zed cid dan") << "this workstation reads its own changes";
-    EXPECT_EQ(readFile(table), before) << "the table's file holds none of them yet";
+    EXPECT_EQ(fileBytes(table), before) << "the table's file holds none of them yet";
     EXPECT_EQ(xb::JournalFlushes(), flushes);
 
     // Any other write of a file first brings the journal to the disk.
@@ -192,10 +186,10 @@ TEST_F(JournalTest, NothingOfAScopeReachesAFileBeforeItsUndoIsOnTheDisk) {
     ASSERT_TRUE(os::WriteAt(fd, "claim\r\n", 7, 0));
     os::CloseFile(fd);
     EXPECT_EQ(xb::JournalFlushes(), flushes + 1);
-    EXPECT_EQ(readFile(table), before);
+    EXPECT_EQ(fileBytes(table), before);
 
     ASSERT_TRUE(xb::endDurableScope());
-    EXPECT_NE(readFile(table), before);
+    EXPECT_NE(fileBytes(table), before);
     EXPECT_EQ(xb::JournalFlushes(), flushes + 2) << "the emptied journal reaches the disk before the locks go";
     xb_CloseAll();
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
@@ -347,7 +341,7 @@ TEST_F(JournalTest, AHotJournalThatKeptAppendedRecordsWholeIsStillTakenBack) {
     // Left by a program whose journal held each appended record whole.
     ASSERT_TRUE(AppendValues({{"NAME", "dan"}}));
     xb_CloseAll();
-    const std::string dbf = readFile(table);
+    const std::string dbf = fileBytes(table);
     const size_t headerSize = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
     const size_t recordSize = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
     const std::string dan = dbf.substr(headerSize + 3 * recordSize, recordSize);
@@ -369,7 +363,7 @@ TEST_F(JournalTest, AnEntryCutShortByTheStopIsPassedOverAsItsChangeWasNeverMade)
     const std::vector<std::string> names = journals(dir.path());
     ASSERT_EQ(names.size(), 1u);
     const std::string path = dir.file(names[0]);
-    const std::string bytes = readFile(path);
+    const std::string bytes = fileBytes(path);
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes.size() - 5)), 0);
     // The table as such a stop leaves it, arranged without looking at journals.
     xb::SetJournalFolder("");
@@ -575,7 +569,7 @@ TEST_F(ScratchJournalTest, AScopeUndoneInTheProcessPutsBackItsScratchTablesFromM
     ASSERT_TRUE(xb::JournalWriteKeptBack());
     const std::vector<std::string> names = journals(dir.path());
     ASSERT_EQ(names.size(), 1u);
-    const std::string journal = readFile(dir.file(names[0]));
+    const std::string journal = fileBytes(dir.file(names[0]));
     EXPECT_NE(journal.find("Sales.dbf"), std::string::npos);
     EXPECT_EQ(journal.find("TEMP2"), std::string::npos) << "the scratch table stays out of the journal file";
     EXPECT_TRUE(xb::rollbackDurableScope());
@@ -631,7 +625,7 @@ TEST_F(ScratchJournalTest, APlainFileBesideTheScratchTablesIsJournaledAndFlushed
         return true;
     });
     EXPECT_EQ(xb::RecoverJournals(dir.path()), std::vector<std::string>{Stopped});
-    EXPECT_EQ(readFile(queue), "earlier\r\n");
+    EXPECT_EQ(fileBytes(queue), "earlier\r\n");
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
     EXPECT_EQ(records(), "ann bob cid");
 }

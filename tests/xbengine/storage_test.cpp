@@ -8,13 +8,9 @@
 #include <iterator>
 
 #include "StorageSupport.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 long FileSize(const std::string& path) {
     struct stat info;
@@ -85,7 +81,7 @@ TEST_F(StorageTest, FileLayoutIsPlainDbaseThree) {
         ASSERT_TRUE(AppendValues({{"CODE", "ab"}}));
         xb_Close();
 
-        std::string bytes = ReadFile(path);
+        std::string bytes = fileBytes(path);
         int headerSize = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
         int recordSize = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
         SCOPED_TRACE(path);
@@ -138,7 +134,7 @@ TEST_F(StorageTest, AnExclusiveAppendIsInTheFileBeforeAnythingElseTouchesIt) {
         ASSERT_EQ(xb_AppendEx(), XB_APPEND_DONE);
         c.then();
 
-        const std::string bytes = ReadFile(path);
+        const std::string bytes = fileBytes(path);
         const size_t header = 32 + 32 + 1;
         EXPECT_EQ(bytes[4], 2);
         EXPECT_EQ(bytes.substr(header), std::string(" old  ") + c.second + "\x1A");
