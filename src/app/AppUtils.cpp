@@ -58,12 +58,6 @@ std::string PadRight(const std::string& S, int Width) {
     return S + std::string(Width - S.size(), ' ');
 }
 
-std::string TrimBlanks(const std::string& S) {
-    const auto first = S.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return S.substr(first, S.find_last_not_of(' ') - first + 1);
-}
-
 std::string FixedColumnText(std::string S) {
     for (char& c : S)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = ' ';

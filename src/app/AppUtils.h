@@ -19,8 +19,6 @@ TDateTime LastDayOfYear(TDateTime Date);
 // already as long or longer comes back unchanged, never cut.
 std::string PadLeft(const std::string& S, int Width);
 std::string PadRight(const std::string& S, int Width);
-// The text without the blanks in front and after it; other characters stay.
-std::string TrimBlanks(const std::string& S);
 // The text as a fixed-column file takes it: each control character (a tab
 // or line break typed or pasted into a field) becomes a blank, so the value
 // keeps its columns and the file its lines.

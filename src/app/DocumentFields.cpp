@@ -2,19 +2,13 @@
 
 #include "app/Cents.h"
 #include "app/ReceiptNumbers.h"
+#include "base/SysUtils.h"
 #include "data/Fields.h"
 #include "ui/Dialogs.h"
 
 namespace DocumentFields {
 
-std::string trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string text(TTable* Table, const char* Field) { return trimmed(Table->FieldByName(Field)->AsString()); }
+std::string text(TTable* Table, const char* Field) { return TrimBlanks(Table->FieldByName(Field)->AsString()); }
 
 std::string numberText(TTable* Table, const char* Field) {
     const std::string stored = text(Table, Field);

@@ -12,7 +12,6 @@
 
 namespace DocumentFields {
 
-std::string trimmed(const std::string& s);
 std::string text(TTable* Table, const char* Field);
 // "12" whatever width or padding the numeric field stores it with.
 std::string numberText(TTable* Table, const char* Field);

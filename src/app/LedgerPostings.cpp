@@ -4,6 +4,7 @@
 #include "app/DataModule.h"
 #include "app/DocumentFields.h"
 #include "app/ReceiptNumbers.h"
+#include "base/SysUtils.h"
 #include "data/Fields.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -158,7 +159,7 @@ int moveReceiptRows(TDataModule1& Module, const std::string& Receipt, TDateTime 
         TField* postRef = ledger->FieldByName("POSTREF");
         if (engine->Seek(day))
             for (; !ledger->Eof() && FormatDateTime("yyyymmdd", date->AsDateTime()) == day; ledger->Next())
-                if (DocumentFields::trimmed(desc->AsString()) == "Receipt" &&
+                if (TrimBlanks(desc->AsString()) == "Receipt" &&
                     ReceiptNumbers::canonical(postRef->AsString()) == Receipt)
                     rows.push_back(engine->RecNo());
     }

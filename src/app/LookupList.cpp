@@ -19,8 +19,6 @@
 #include "xbase/Xbase.h"
 #include "xbase/Xbtable.h"
 
-using AppUtils::TrimBlanks;
-
 TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Descriptor)
     : TForm(AOwner), descriptor_(Descriptor) {
     SetCaption(descriptor_.Caption);

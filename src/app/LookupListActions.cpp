@@ -7,6 +7,7 @@
 #include "app/PatientExams.h"
 #include "app/Settings.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "ui/Dialogs.h"
@@ -16,8 +17,6 @@
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 #include "xbase/Xbtable.h"
-
-using AppUtils::TrimBlanks;
 
 namespace {
 

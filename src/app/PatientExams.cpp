@@ -3,6 +3,7 @@
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
 #include "app/DocumentFields.h"
+#include "base/SysUtils.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 #include "xbengine/XbCodes.h"
@@ -10,8 +11,6 @@
 namespace PatientExams {
 
 namespace {
-
-using DocumentFields::trimmed;
 
 // Puts the exam table's order, the scope of the order and the record back
 // as they were, on every way out.
@@ -43,16 +42,16 @@ private:
 };
 
 bool none(const std::string& Exam) {
-    const std::string exam = trimmed(Exam);
+    const std::string exam = TrimBlanks(Exam);
     return exam.empty() || exam.find_first_not_of('0') == std::string::npos;
 }
 
 }  // namespace
 
-std::string key(const std::string& PatID) { return AppUtils::PadLeft(trimmed(PatID), 10); }
+std::string key(const std::string& PatID) { return AppUtils::PadLeft(TrimBlanks(PatID), 10); }
 
 std::string last(TDataModule1& Module, const std::string& PatID) {
-    if (trimmed(PatID).empty())
+    if (TrimBlanks(PatID).empty())
         return "";
     TExamTablePlace place(Module);
     TXbase* engine = Module.IncidentXbase;
@@ -65,15 +64,15 @@ std::string last(TDataModule1& Module, const std::string& PatID) {
 bool ofPatient(TDataModule1& Module, const std::string& PatID, const std::string& Exam) {
     if (none(Exam))
         return true;
-    if (trimmed(PatID).empty())
+    if (TrimBlanks(PatID).empty())
         return false;
     TExamTablePlace place(Module);
-    return Module.IncidentXbase->Seek(key(PatID) + AppUtils::PadLeft(trimmed(Exam), 4)) &&
+    return Module.IncidentXbase->Seek(key(PatID) + AppUtils::PadLeft(TrimBlanks(Exam), 4)) &&
            !Module.IncidentTable->Eof();
 }
 
 std::string notOfPatient(const std::string& Exam) {
-    return "Exam " + trimmed(Exam) + " is not one of this patient's exams: choose one from the Exam list, or leave "
+    return "Exam " + TrimBlanks(Exam) + " is not one of this patient's exams: choose one from the Exam list, or leave "
                                      "the Exam box empty.";
 }
 

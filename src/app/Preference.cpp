@@ -1,5 +1,6 @@
 #include "app/Preference.h"
 
+#include <array>
 #include <tuple>
 
 #include "app/DataModule.h"
@@ -71,6 +72,45 @@ TTabSheet* placeSheet(TForm* Form, TPageControl* Pages, const std::string& Capti
     sheet->SetCaption(Caption);
     sheet->SetPageControl(Pages);
     return sheet;
+}
+
+// A company key shown and saved as the text of one control; a multi-line
+// text is stored with its line breaks encoded (MultiLineSetting).
+struct TKeyControl {
+    const TTextKey& Key;
+    TWinControl* Control;
+    bool MultiLine = false;
+};
+
+// Every company key but the federal ID type (a choice of two), in the order
+// they are saved.
+std::array<TKeyControl, 24> companyKeyControls(const TPreferencesDlg& Dlg) {
+    return {{
+        {CompanyIni::SalesTaxRate, Dlg.SalesTaxRateEdit},
+        {CompanyIni::AltTaxRate, Dlg.AltTaxRateEdit},
+        {CompanyIni::ReceiptMessage, Dlg.ReceiptMessageMemo, true},
+        {CompanyIni::ReceiptCopies, Dlg.ReceiptCopiesEdit},
+        {CompanyIni::ReceiptName, Dlg.ReceiptNameEdit},
+        {CompanyIni::ReceiptAddress1, Dlg.ReceiptAddress1Edit},
+        {CompanyIni::ReceiptAddress2, Dlg.ReceiptAddress2Edit},
+        {CompanyIni::ReceiptCity, Dlg.ReceiptCityEdit},
+        {CompanyIni::ReceiptState, Dlg.ReceiptStateEdit},
+        {CompanyIni::ReceiptZip, Dlg.ReceiptZipEdit},
+        {CompanyIni::ReceiptPhone, Dlg.ReceiptPhoneEdit},
+        {CompanyIni::POSCode, Dlg.POSCodeEdit},
+        {CompanyIni::HCFA1500XOffset, Dlg.XOffsetEdit},
+        {CompanyIni::HCFA1500YOffset, Dlg.YOffsetEdit},
+        {CompanyIni::BillName, Dlg.BillNameEdit},
+        {CompanyIni::BillAddrs, Dlg.BillAddrsEdit},
+        {CompanyIni::BillCity, Dlg.BillCityEdit},
+        {CompanyIni::BillState, Dlg.BillStateEdit},
+        {CompanyIni::BillZip, Dlg.BillZipEdit},
+        {CompanyIni::BillPhone, Dlg.BillPhoneEdit},
+        {CompanyIni::BillPin, Dlg.BillPinEdit},
+        {CompanyIni::BillGrp, Dlg.BillGrpEdit},
+        {CompanyIni::FedTaxID, Dlg.FedTaxIDEdit},
+        {CompanyIni::BankAccountNo, Dlg.BankAccountNoEdit},
+    }};
 }
 
 // The data folder of the open company, "" when none is open.
@@ -180,34 +220,15 @@ void TPreferencesDlg::FormShow(TObject*) {
     const bool noCompany = dataDirectory.empty();
     const TSettingsFile company = CompanyIni::File(dataDirectory);
     // No company: its keys show their defaults.
-    auto read = [&](const TTextKey& Key) { return noCompany ? std::string(Key.Default) : company.Read(Key); };
-    auto show = [&](TWinControl* Control, const TTextKey& Key) { Control->SetText(read(Key)); };
-    show(SalesTaxRateEdit, CompanyIni::SalesTaxRate);
-    show(AltTaxRateEdit, CompanyIni::AltTaxRate);
-    ReceiptMessageMemo->SetText(noCompany ? "" : MultiLineSetting::Read(company, CompanyIni::ReceiptMessage));
-    show(ReceiptCopiesEdit, CompanyIni::ReceiptCopies);
-    show(ReceiptNameEdit, CompanyIni::ReceiptName);
-    show(ReceiptAddress1Edit, CompanyIni::ReceiptAddress1);
-    show(ReceiptAddress2Edit, CompanyIni::ReceiptAddress2);
-    show(ReceiptCityEdit, CompanyIni::ReceiptCity);
-    show(ReceiptStateEdit, CompanyIni::ReceiptState);
-    show(ReceiptZipEdit, CompanyIni::ReceiptZip);
-    show(ReceiptPhoneEdit, CompanyIni::ReceiptPhone);
-    show(POSCodeEdit, CompanyIni::POSCode);
-    show(XOffsetEdit, CompanyIni::HCFA1500XOffset);
-    show(YOffsetEdit, CompanyIni::HCFA1500YOffset);
-    show(BillNameEdit, CompanyIni::BillName);
-    show(BillAddrsEdit, CompanyIni::BillAddrs);
-    show(BillCityEdit, CompanyIni::BillCity);
-    show(BillStateEdit, CompanyIni::BillState);
-    show(BillZipEdit, CompanyIni::BillZip);
-    show(BillPhoneEdit, CompanyIni::BillPhone);
-    show(BillPinEdit, CompanyIni::BillPin);
-    show(BillGrpEdit, CompanyIni::BillGrp);
-    show(FedTaxIDEdit, CompanyIni::FedTaxID);
+    auto read = [&](const TTextKey& Key, bool MultiLine = false) {
+        if (noCompany)
+            return std::string(Key.Default);
+        return MultiLine ? MultiLineSetting::Read(company, Key) : company.Read(Key);
+    };
+    for (const TKeyControl& key : companyKeyControls(*this))
+        key.Control->SetText(read(key.Key, key.MultiLine));
     const std::string idType = read(CompanyIni::FedIdType);
     FedIdTypeGroup->SetItemIndex(idType == FedIdTypes[0] ? 0 : idType == FedIdTypes[1] ? 1 : -1);
-    show(BankAccountNoEdit, CompanyIni::BankAccountNo);
 
     const TSettingsFile workstation = Vo97Ini::File();
     CashDrawerPortCombo->SetText(workstation.Read(Vo97Ini::CashDrawerPort));
@@ -249,34 +270,15 @@ bool TPreferencesDlg::numbersValid() {
 
 void TPreferencesDlg::writeCompanyKeys(const std::string& DataDirectory) {
     TSettingsFile company = CompanyIni::File(DataDirectory);
-    auto write = [&](const TTextKey& Key, TWinControl* Control) { company.Write(Key, Control->Text()); };
-    write(CompanyIni::SalesTaxRate, SalesTaxRateEdit);
-    write(CompanyIni::AltTaxRate, AltTaxRateEdit);
-    MultiLineSetting::Write(company, CompanyIni::ReceiptMessage, ReceiptMessageMemo->Text());
-    write(CompanyIni::ReceiptCopies, ReceiptCopiesEdit);
-    write(CompanyIni::ReceiptName, ReceiptNameEdit);
-    write(CompanyIni::ReceiptAddress1, ReceiptAddress1Edit);
-    write(CompanyIni::ReceiptAddress2, ReceiptAddress2Edit);
-    write(CompanyIni::ReceiptCity, ReceiptCityEdit);
-    write(CompanyIni::ReceiptState, ReceiptStateEdit);
-    write(CompanyIni::ReceiptZip, ReceiptZipEdit);
-    write(CompanyIni::ReceiptPhone, ReceiptPhoneEdit);
-    write(CompanyIni::POSCode, POSCodeEdit);
-    write(CompanyIni::HCFA1500XOffset, XOffsetEdit);
-    write(CompanyIni::HCFA1500YOffset, YOffsetEdit);
-    write(CompanyIni::BillName, BillNameEdit);
-    write(CompanyIni::BillAddrs, BillAddrsEdit);
-    write(CompanyIni::BillCity, BillCityEdit);
-    write(CompanyIni::BillState, BillStateEdit);
-    write(CompanyIni::BillZip, BillZipEdit);
-    write(CompanyIni::BillPhone, BillPhoneEdit);
-    write(CompanyIni::BillPin, BillPinEdit);
-    write(CompanyIni::BillGrp, BillGrpEdit);
-    write(CompanyIni::FedTaxID, FedTaxIDEdit);
+    for (const TKeyControl& key : companyKeyControls(*this)) {
+        if (key.MultiLine)
+            MultiLineSetting::Write(company, key.Key, key.Control->Text());
+        else
+            company.Write(key.Key, key.Control->Text());
+    }
     // No type chosen: the stored one stays.
     if (FedIdTypeGroup->ItemIndex() >= 0)
         company.Write(CompanyIni::FedIdType, FedIdTypes[FedIdTypeGroup->ItemIndex()]);
-    write(CompanyIni::BankAccountNo, BankAccountNoEdit);
 }
 
 void TPreferencesDlg::writeWorkstationKeys() {

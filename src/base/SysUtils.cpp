@@ -823,6 +823,12 @@ std::string TrimRight(const std::string& S) {
 
 std::string Trim(const std::string& S) { return TrimLeft(TrimRight(S)); }
 
+std::string TrimBlanks(const std::string& S) {
+    const size_t first = S.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return S.substr(first, S.find_last_not_of(' ') - first + 1);
+}
+
 std::string UpperCase(std::string S) {
     for (char& c : S) c = upperAscii(c);
     return S;

@@ -127,6 +127,10 @@ bool TryStoredDecimalToFloat(std::string_view Text, double& Value);
 std::string Trim(const std::string& S);       // removes blanks and control characters
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
+// Removes only the blanks in front and after: unlike Trim it keeps control
+// characters (a tab or line break at either end stays), so it takes a
+// field's padding off and nothing of its value.
+std::string TrimBlanks(const std::string& S);
 std::string UpperCase(std::string S);  // a-z only
 std::string LowerCase(const std::string& S);
 std::string AnsiUpperCase(const std::string& S);  // with the accented letters of Windows-1252

@@ -1,6 +1,7 @@
 #include "controls/Qmdbgrid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/FlagScope.h"
 #include "base/PropertySetter.h"
@@ -558,15 +559,26 @@ void TQmDBGrid::charInput(char Key) {
 
 void TQmDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TQmCustomDBGrid::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || !editingAllowed()) return;
+    if (Button != mbLeft || Shift.Contains(ssDouble)) return;
+    checkBoxClicked_ = false;
+    if (!acquireFocus()) return;  // the base took no click either
     TGridCoord cell = MouseCoord(X, Y);
-    if (!isDataCell(cell.X, cell.Y)) return;
-    if (Shift.Contains(ssDouble) && isCheckBoxCell(cell.X, cell.Y)) toggleCheckBox();
-    if (!Shift.Contains(ssDouble) && cell == (TGridCoord{Col(), Row()}) && embeddedOf(cell.X, cell.Y) && !shown_)
-        InvalidateCell(cell.X, cell.Y);
+    if (!isDataCell(cell.X, cell.Y) || !(cell == TGridCoord{Col(), Row()})) return;
+    if (isCheckBoxCell(cell.X, cell.Y) && DataLink()->Active()) clickCheckBox();
+    if (editingAllowed() && embeddedOf(cell.X, cell.Y) && !shown_) InvalidateCell(cell.X, cell.Y);
+}
+
+// The form hears the click as the double click it used to take (a form that
+// keeps totals of the ticks, or that ticks the box itself in a grid that does
+// not edit, does its part there); then an editable grid flips the field.
+void TQmDBGrid::clickCheckBox() {
+    checkBoxClicked_ = true;
+    TQmCustomDBGrid::DblClick();
+    if (editingAllowed()) toggleCheckBox();
 }
 
 void TQmDBGrid::DblClick() {
+    if (std::exchange(checkBoxClicked_, false)) return;  // its first click ticked the box
     TQmCustomDBGrid::DblClick();
     if (isMemoCell(Col(), Row()) && DataLink()->Active()) openMemo();
 }

@@ -5,7 +5,8 @@
 //   applied to the dataset when the link activates (at run time only when
 //   no field is calculated);
 // - editors embedded in cells, named by the dataset's ControlType lines:
-//   check boxes drawn by the grid ("field;CheckBox;checked;unchecked") and
+//   check boxes drawn by the grid ("field;CheckBox;checked;unchecked"), which
+//   a single click ticks or unticks (a double click still does it once) and
 //   controls of the form placed over the current cell ("field;Combo;name").
 //   Every embedded control goes through one path, TQmCellEditorKind, so
 //   other kinds of control ("LookupCombo") join by registering a kind;
@@ -201,6 +202,8 @@ private:
     std::string textOf(int ACol, int ARow, TField* Field);
     std::string memoText(TField* Field);
     void toggleCheckBox();
+    // A click on the current cell's check box: what a double click on it did.
+    void clickCheckBox();
     void openMemo();
 
     TStringList selected_;
@@ -221,5 +224,8 @@ private:
     bool applying_ = false;
     bool appliedOnce_ = false;
     bool controlTypesChecked_ = false;
+    // The last left press ticked a check box: the double click it begins
+    // adds nothing.
+    bool checkBoxClicked_ = false;
     int drawnRow_ = -1;
 };

@@ -28,12 +28,6 @@ std::string cutTrailingBlanks(std::string text) {
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Upper case in ASCII only: the other bytes of Windows-1252 pass unchanged.
 std::string upperAscii(std::string text) {
     for (char& c : text)
@@ -96,8 +90,8 @@ std::string pieceText(const TEBillColumn& c, const RecordReader& r) {
         case R::CutText: return upperAscii(r.text(c.Field).substr(0, size_t(c.Width)));
         case R::AsStored: return r.text(c.Field);
         case R::CarrierCity:
-            return upperAscii(trimmed(r.text(c.Field)) + " " + trimmed(r.text(c.Field2)) + " " +
-                              trimmed(r.text(c.Field3)));
+            return upperAscii(TrimBlanks(r.text(c.Field)) + " " + TrimBlanks(r.text(c.Field2)) + " " +
+                              TrimBlanks(r.text(c.Field3)));
         case R::CityLine: return upperAscii(r.text(c.Field) + " " + r.text(c.Field2) + " " + r.text(c.Field3));
         case R::BoxDate: return r.date(c.Field, ' ');
         case R::SignatureDate: return r.date(c.Field, '/');

@@ -429,10 +429,15 @@ void TBaseReport::SetOutputFileName(const std::string& Value) {
     outputFileName_ = Value;
 }
 
+TForm* owningForm(const TComponent* Component) {
+    for (TComponent* c = const_cast<TComponent*>(Component); c; c = c->Owner())
+        if (auto* form = dynamic_cast<TForm*>(c)) return form;
+    return nullptr;
+}
+
 std::string captionOfOwningForm(const TComponent* Component) {
-    for (const TComponent* c = Component; c; c = c->Owner())
-        if (auto* form = dynamic_cast<const TForm*>(c)) return form->Caption();
-    return "";
+    const TForm* form = owningForm(Component);
+    return form ? form->Caption() : std::string();
 }
 
 std::string TBaseReport::jobCaption() const {

@@ -107,7 +107,9 @@ struct TReportEventMethod {
     std::function<void(class TBaseReport* Report)> Call;
 };
 
-// The caption of the nearest form among Component's owners ("" for none).
+// The nearest form among Component's owners (nullptr for none), and its
+// caption ("" for none).
+TForm* owningForm(const TComponent* Component);
 std::string captionOfOwningForm(const TComponent* Component);
 
 // The events of a report run. A report has them; a runner has them too and
@@ -423,6 +425,8 @@ public:
     void setPrintCaption(const std::string& Value) { printCaption_ = Value; }
     // printCaption, or the caption of the owning form.
     std::string jobCaption() const;
+    // The window the report prints from, told where the job went: the owning form.
+    TForm* jobWindow() const { return owningForm(this); }
     const TDevMode* DevMode();
 
     // ---- font properties

@@ -91,7 +91,8 @@ int TRSDevice::defaultIndex() {
     if (!defaultDevice_.empty())
         for (int i = 0; i < count; ++i)
             if (sameText(item(i)->Device, defaultDevice_)) return i;
-    return count - 1;
+    const int former = formerNameIndex(defaultDevice_);
+    return former >= 0 ? former : count - 1;
 }
 
 int TRSDevice::PrinterIndex() {
@@ -120,7 +121,18 @@ bool TRSDevice::SelectPrinter(const std::string& Name, bool Exact) {
             return true;
         }
     }
+    if (const int former = formerNameIndex(Name); Exact && former >= 0) {
+        SetPrinterIndex(former);
+        return true;
+    }
     return false;
+}
+
+int TRSDevice::formerNameIndex(const std::string& Name) {
+    if (!sameText(Name, PdfPrinterFormerName)) return -1;
+    for (int i = 0; i < Printers()->Count(); ++i)
+        if (item(i)->Printer == pdfPrinter()) return i;
+    return -1;
 }
 
 void TRSDevice::loadPrinter(int Index) {
@@ -168,6 +180,7 @@ bool TRSDevice::PrinterSetupDialog() {
     for (int i = 0; i < Printers()->Count() && found < 0; ++i)
         if (sameText(item(i)->Device, name)) found = i;
     if (current >= 0 && sameText(item(current)->Device, name)) found = current;
+    if (found < 0) found = formerNameIndex(name);
     if (found < 0) {
         const TPrinterDriver* installed = findPrinter(name);
         RaiseReportError(Format(throughMessageHook(InvalidPrinterMessage),
@@ -462,7 +475,7 @@ void TRSDevice::BeginDoc() {
     aborted_ = false;
     pageStarted_ = false;
     if (canvas_) canvas_->Refresh();
-    if (dc_->StartDoc({title_, outputFile_, jobCaption_}) <= 0) {
+    if (dc_->StartDoc({title_, outputFile_, jobCaption_, jobWindow_}) <= 0) {
         printing_ = false;
         SetDeviceState(0);
         if (!outputFile_.empty()) RaiseReportError(Format(throughMessageHook(CannotWriteFileMessage), {outputFile_}));

@@ -76,7 +76,8 @@ public:
     // list changes nothing.
     void SetPrinterIndex(int Value);
     // Exact with " on ": the whole name, case counting; exact without: the
-    // device name; not exact: any part of "device on port", case ignored.
+    // device name, or the PDF printer's former name when no printer carries
+    // it; not exact: any part of "device on port", case ignored.
     bool SelectPrinter(const std::string& Name, bool Exact) override;
     // The print-setup dialog; true when the user chose a printer.
     bool PrinterSetupDialog();
@@ -133,7 +134,10 @@ public:
     // ---- the print job
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& Value) override { title_ = Value; }
-    void setJobCaption(const std::string& Value) override { jobCaption_ = Value; }
+    void setJobOrigin(const std::string& Caption, TForm* Window) override {
+        jobCaption_ = Caption;
+        jobWindow_ = Window;
+    }
     const std::string& OutputFile() const { return outputFile_; }
     // "" prints to the printer's own destination.
     void SetOutputFile(const std::string& Value) override;
@@ -151,6 +155,8 @@ public:
 private:
     void buildPrinters();
     int defaultIndex();
+    // The PDF printer's place in the list when Name is its former name; else -1.
+    int formerNameIndex(const std::string& Name);
     void loadPrinter(int Index);
     void resetPrinter();
     TRSDeviceItem* item(int Index);
@@ -195,6 +201,7 @@ private:
 
     std::string title_;
     std::string jobCaption_;
+    TForm* jobWindow_ = nullptr;
     std::string outputFile_;
     std::string lastOutputFile_;
     bool printing_ = false;

@@ -693,7 +693,7 @@ void TFilePrinter::runJob(int NewFirstPage, int NewLastPage, int NewCopies, int 
         SetTotalPages(pageCount_);
         marginRefresh();
         device->SetTitle(Title());
-        device->setJobCaption(jobCaption());
+        device->setJobOrigin(jobCaption(), jobWindow());
         setPrinting(true);
         setAborted(false);
         // The file belongs to this job only: the shared device keeps no other report's.

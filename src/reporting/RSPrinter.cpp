@@ -33,7 +33,7 @@ void TDazedeVedodev::Start() {
     DoBeforePrint();
     TReportDevice* device = Device();
     device->SetTitle(Title());
-    device->setJobCaption(jobCaption());
+    device->setJobOrigin(jobCaption(), jobWindow());
     // The file belongs to this job only: the shared device keeps no other report's.
     device->SetOutputFile(OutputFileName());
     device->BeginDoc();

@@ -362,7 +362,7 @@ void TPaymentDocument::updatePatientBalance(bool Reversal) {
 bool TPaymentDocument::OpenPayment(const std::string& PaymentID, TDateTime Today) {
     if (!CreateTempFiles(Today))
         return false;
-    paymentID_ = trimmed(PaymentID);
+    paymentID_ = TrimBlanks(PaymentID);
     TTable* payments = module_.PaymentTable;
     payments->SetIndexName("ID");
     if (paymentID_.empty() || !module_.PaymentXbase->Seek(paymentID_) || payments->Eof() ||

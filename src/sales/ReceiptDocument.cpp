@@ -23,8 +23,6 @@ using LedgerPostings::TReceiptFigures;
 
 namespace {
 
-using DocumentFields::trimmed;
-
 // The scratch header fields stored with the sales record, in the order written.
 constexpr const char* HeaderFields[] = {"PatID", "Date",  "Name",     "Addr",      "City",     "State",
                                         "Zip",   "Emply", "PaidWith", "BillInsur", "Incident", "Terms"};
@@ -105,7 +103,7 @@ struct TLineFields {
 // The quantity a line is charged and counted for: Qty, or 1 when that is
 // blank or 0 on a line that sells an item or has a price.
 Currency chargedQuantity(Currency Qty, const std::string& Code, Currency Price) {
-    const bool sells = !trimmed(Code).empty() || Price != Currency();
+    const bool sells = !TrimBlanks(Code).empty() || Price != Currency();
     return sells ? Cents::effectiveQuantity(Qty) : Qty;
 }
 
@@ -147,7 +145,7 @@ public:
     }
     // True, with the table on it, when Code names an item counted in stock.
     bool findControlled(const std::string& Code) {
-        const std::string code = trimmed(Code);
+        const std::string code = TrimBlanks(Code);
         return !code.empty() && engine_->Seek(AppUtils::PadRight(upper(code), 10)) && !items_->Eof() &&
                controlled_->AsBoolean();
     }
@@ -266,7 +264,7 @@ void TReceiptDocument::LoadFromLabRxTable() {
     TTable* temp2 = module_.Temp2Table;
     TTable* labRx = module_.LabRxTable;
     const auto number = ReceiptNumbers::canonical(temp2->FieldByName("Receipt")->AsString());
-    const std::string item = trimmed(temp2->FieldByName("Item")->AsString());
+    const std::string item = TrimBlanks(temp2->FieldByName("Item")->AsString());
     if (!number || item.empty())
         return;
     labRx->SetIndexName("ID");
@@ -324,7 +322,7 @@ bool TReceiptDocument::checkWidths(const TReceiptFigures& Now, const std::vector
         ++number;
         checks.push_back({"Price", line.price, 7, 2});
         checks.push_back({"Amount", Cents::lineCost(line.price, line.qty), 11, 2});
-        const std::string code = trimmed(line.code);
+        const std::string code = TrimBlanks(line.code);
         if (line.qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
             ShowMessage("Line " + std::to_string(number) + ": item " + code +
                         " is counted in whole units; its quantity cannot have a fraction.");
@@ -470,7 +468,7 @@ void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::
     updateItemTable(Lines);
     updateSalesDetailTable(Lines);
     TTable* temp1 = module_.Temp1Table;
-    const std::string patID = trimmed(temp1->FieldByName("PatID")->AsString());
+    const std::string patID = TrimBlanks(temp1->FieldByName("PatID")->AsString());
     const TDateTime date = temp1->FieldByName("Date")->AsDateTime();
     // A corrected date takes the rows already posted with it, as the
     // balance rebuild would post the receipt on that date.
@@ -506,7 +504,7 @@ Currency TReceiptDocument::paymentsApplied() {
     const std::string key = ReceiptNumbers::fieldKey(number_);
     Currency paid;
     if (module_.PaymentDtlXbase->Seek(key))
-        for (; !rows->Eof() && rows->FieldByName("RECEIPT")->AsString() == trimmed(key); rows->Next())
+        for (; !rows->Eof() && rows->FieldByName("RECEIPT")->AsString() == TrimBlanks(key); rows->Next())
             paid += Cents::read(rows->FieldByName("PAYMENT"));
     return paid;
 }
@@ -569,7 +567,7 @@ void TReceiptDocument::updateSalesDetailTable(const std::vector<TLine>& Lines) {
         Cents::write(line.qty, quantity);
         Cents::write(line.cost, cost);
         temp2->Post();
-        if (!trimmed(line.type->AsString()).empty()) {
+        if (!TrimBlanks(line.type->AsString()).empty()) {
             if (labRxFields.empty())
                 labRxFields = labRxFieldPairs(temp2, module_.LabRxTable);
             updateLabRxTable(item, labRxFields);
@@ -626,7 +624,7 @@ void TReceiptDocument::updatePatientBalance(Currency Change) {
         return;
     TTable* patients = module_.PatientTable;
     TIndexOrder order(patients, "ID");
-    const std::string patID = trimmed(module_.Temp1Table->FieldByName("PatID")->AsString());
+    const std::string patID = TrimBlanks(module_.Temp1Table->FieldByName("PatID")->AsString());
     if (patID.empty() || !module_.Xbase1->Seek(patID) || patients->Eof())
         return;
     patients->Edit();
@@ -672,7 +670,7 @@ bool TReceiptDocument::DeleteReceipt(TDateTime Today) {
             // payment among the rest refuses the delete.
             bool more = module_.PaymentDtlXbase->Seek(key);
             while (more && !rows->Eof() && rows->FieldByName("RECEIPT")->AsString() == number_) {
-                const std::string payment = trimmed(rows->FieldByName("PAYMENTID")->AsString());
+                const std::string payment = TrimBlanks(rows->FieldByName("PAYMENTID")->AsString());
                 if (module_.PaymentXbase->Seek(payment) && !payments->Eof()) {
                     scope.end();
                     ShowMessage("There are payments against this receipt. The payments must be deleted first.  "
@@ -701,7 +699,7 @@ bool TReceiptDocument::DeleteReceipt(TDateTime Today) {
             const TReceiptFigures stored{Cents::read(sales->FieldByName("SUBTOTAL")),
                                          Cents::read(sales->FieldByName("SALESTAX")),
                                          Cents::read(sales->FieldByName("TOTAL"))};
-            const std::string patID = trimmed(sales->FieldByName("PATID")->AsString());
+            const std::string patID = TrimBlanks(sales->FieldByName("PATID")->AsString());
             // The reversal stands beside the rows it undoes, whatever date is on screen.
             const TDateTime date = sales->FieldByName("DATE")->AsDateTime();
             LedgerPostings::postLedgerRows(module_,

@@ -51,7 +51,6 @@ constexpr int FormClientWidth = 520;
 constexpr int SpeedPanelHeight = 38;
 constexpr int LogoHeight = 210;
 constexpr int StatusBarHeight = 20;
-const char* const PrintedToText = "Printed to ";
 constexpr int SpeedButtonWidth = 80;
 constexpr int SpeedButtonHeight = 30;
 
@@ -129,8 +128,8 @@ TLogoAppForm::TLogoAppForm(TComponent* AOwner) : TForm(AOwner) {
     StatusBar1->SetName("StatusBar1");
     StatusBar1->SetAlign(alBottom);
     StatusBar1->SetSimplePanel(true);
-    // Every file a print wrote is named where the user looks for it.
-    setPrintedHook([this](const std::string& File) { SetStatusText(PrintedToText + File); });
+    // Where each print went, when the window that printed has no status bar.
+    setPrintedHook([this](const std::string& Message) { SetStatusText(Message); });
 
     DuzuProject1 = new TDuzuProject(this);
     DuzuProject1->SetName("DuzuProject1");

@@ -1,5 +1,6 @@
 #include "ui/Controls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -839,6 +840,15 @@ bool TWinControl::handleEvent(QWidget* source, QEvent* event) {
     case QEvent::FocusIn:
         if (TForm* form = GetParentForm(this); form && form != this) form->controlFocused(this);
         return false;
+    case QEvent::FocusOut:
+        // A window that has just opened is activated by the window system
+        // some time later, and the first click on it can land in between:
+        // the focus leaves and comes back with the activation. A button
+        // held down keeps its press, so that click is not lost.
+        if (auto* button = qobject_cast<QAbstractButton*>(source);
+            button && button->isDown() && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+            return true;
+        return TControl::handleEvent(source, event);
     case QEvent::Resize:
         if (source == clientWidget() || source == Handle()) Realign();
         return TControl::handleEvent(source, event);

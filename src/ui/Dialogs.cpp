@@ -249,17 +249,17 @@ std::string choosePrinterOnScreen(const std::string& caption, bool& ok) {
 // The printer a scripted or on-screen answer names (the current one when
 // none) becomes the printer object's printer.
 std::string choosePrinter(const TDialogAnswer& answer) {
+    const auto& list = installedPrinters();
     if (answer.Text.empty()) {
-        const auto& list = installedPrinters();
         int index = Printer()->PrinterIndex();
         return index >= 0 && index < static_cast<int>(list.size()) ? list[index]->Device() : std::string();
     }
-    const auto& list = installedPrinters();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (QString::compare(ToQString(list[i]->Device()), ToQString(answer.Text), Qt::CaseInsensitive) == 0) {
-            Printer()->SetPrinterIndex(static_cast<int>(i));
-            return list[i]->Device();
-        }
+    if (const TPrinterDriver* chosen = findPrinter(answer.Text))
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == chosen) {
+                Printer()->SetPrinterIndex(static_cast<int>(i));
+                return chosen->Device();
+            }
     throw EPrinter("Printer selected is not valid");
 }
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "base/PropertySetter.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
@@ -175,6 +177,28 @@ void TForm::placeOnFirstShow() {
     }
     if (!area.isNull())
         Handle()->move(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2);
+    keepClearOfMainForm();
+}
+
+// The main window's menu and status bar (where each print says where it
+// went) stay in sight: a window that would open over the main window opens
+// beside it, else below it, where the screen has room; on a screen too small
+// for either it stays where it was placed.
+void TForm::keepClearOfMainForm() {
+    TForm* main = Application->MainForm();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!main || main == this || !main->Visible() || !screen) return;
+    const QRect mainFrame = main->Handle()->frameGeometry();
+    const QRect frame = Handle()->frameGeometry();
+    if (!frame.intersects(mainFrame)) return;
+    const QRect room = screen->availableGeometry();
+    const int top = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    const int left = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    for (const QPoint at : {QPoint(mainFrame.right() + 1, top), QPoint(left, mainFrame.bottom() + 1)})
+        if (room.contains(QRect(at, frame.size()))) {
+            Handle()->move(at);
+            return;
+        }
 }
 
 void TForm::Show() {

@@ -128,6 +128,7 @@ private:
     void layoutClientArea();
     void applyWindowFlags();
     void placeOnFirstShow();
+    void keepClearOfMainForm();
     void focusFirstControl();
     void awaitActivation();
     void fireDestroy();

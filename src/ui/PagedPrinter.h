@@ -28,6 +28,7 @@ public:
     int StartDoc(const TDocInfo& Doc) override {
         if (started_) return 0;
         if (!openDevice(Doc)) return 0;
+        window_ = Doc.Window;
         started_ = true;
         pages_ = 0;
         layoutPending_ = false;
@@ -64,7 +65,7 @@ public:
         if (painter_.isActive()) painter_.end();
         closeDevice(false);
         started_ = false;
-        if (!outputFile_.empty()) announcePrinted(outputFile_);
+        if (pages_ > 0) announcePrinted(printMessage(outputFile_, driver_.Device()), window_);
         return 1;
     }
 
@@ -103,6 +104,7 @@ protected:
     bool pageOpen_ = false;
     bool layoutPending_ = false;
     int pages_ = 0;
+    TForm* window_ = nullptr;
 };
 
 std::unique_ptr<TPrinterDriver> makePdfPrinterDriver();

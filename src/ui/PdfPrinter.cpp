@@ -15,7 +15,7 @@ constexpr int kPdfDpi = 600;
 
 class PdfPrinterDriver : public TPrinterDriver {
 public:
-    PdfPrinterDriver() : TPrinterDriver("PDF", "Quenmark PDF", "FILE:") {}
+    PdfPrinterDriver() : TPrinterDriver(PdfPrinterName, "Quenmark PDF", "FILE:") {}
 
     TDevMode DefaultDevMode() const override {
         TDevMode dm;
@@ -61,8 +61,7 @@ public:
 
 protected:
     bool openDevice(const TDocInfo& Doc) override {
-        outputFile_ = Doc.Output.empty() ? newPrintFile(Doc.Caption.empty() ? Doc.DocName : Doc.Caption)
-                                         : printFilePath(Doc.Output);
+        outputFile_ = Doc.Output.empty() ? newPrintFile(Doc.JobTitle()) : printFilePath(Doc.Output);
         QFile probe(QString::fromStdString(outputFile_));
         if (outputFile_.empty() || !probe.open(QIODevice::WriteOnly)) {
             outputFile_.clear();
@@ -71,7 +70,7 @@ protected:
         probe.close();
         writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(outputFile_));
         writer_->setResolution(kPdfDpi);
-        writer_->setTitle(ToQString(Doc.DocName));
+        writer_->setTitle(ToQString(Doc.JobTitle()));
         writer_->setCreator("Quenmark");
         return true;
     }

@@ -12,6 +12,8 @@
 
 #include "base/DateTime.h"
 #include "os/Paths.h"
+#include "ui/ComCtrls.h"
+#include "ui/Forms.h"
 #include "ui/Text1252.h"
 
 namespace {
@@ -19,6 +21,8 @@ namespace {
 const char* const PrintDirVariable = "QUENMARK_PRINT_DIR";
 const char* const DocumentsSubfolder = "/Quenmark";
 const char* const StampFormat = "yyyy-mm-dd hh-nn-ss";
+const char* const PrintedTo = "Printed to ";
+const char* const SentTo = "Sent to ";
 // A name taken this many times over in one second is not worth more tries.
 constexpr int MaxNameTries = 1000;
 
@@ -52,6 +56,15 @@ bool isBareName(const std::string& Name) {
     return os::ExtractFileName(Name) == Name && Name.find(':') == std::string::npos;
 }
 
+TStatusBar* statusBarOf(TForm* Window) {
+    if (!Window)
+        return nullptr;
+    for (int i = 0; i < Window->ComponentCount(); ++i)
+        if (auto* bar = dynamic_cast<TStatusBar*>(Window->Components(i)))
+            return bar;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string printFolder() {
@@ -83,9 +96,19 @@ std::string printFilePath(const std::string& Name) {
     return folder + "/" + Name;
 }
 
+std::string printMessage(const std::string& File, const std::string& Printer) {
+    return File.empty() ? SentTo + Printer : PrintedTo + File;
+}
+
 void setPrintedHook(TPrintedHook Hook) { printedHook() = std::move(Hook); }
 
-void announcePrinted(const std::string& File) {
-    if (printedHook())
-        printedHook()(File);
+void announcePrinted(const std::string& Message, TForm* Window) {
+    if (TStatusBar* bar = statusBarOf(Window)) {
+        if (bar->SimplePanel() || bar->PanelCount() == 0)
+            bar->SetSimpleText(Message);
+        else
+            bar->Panels(0)->SetText(Message);
+    } else if (printedHook()) {
+        printedHook()(Message);
+    }
 }

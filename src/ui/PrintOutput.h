@@ -6,7 +6,8 @@
 // ("Receipt 12 2026-12-11 14-30-05.pdf"); an existing file is never
 // overwritten (" (2)", " (3)" ... are added). A file named for a job (the
 // File destination) is written as named, a bare name into the print folder.
-// Every finished job that wrote a file is announced through the printed hook.
+// Every finished job tells the user where it went, seen from the window that
+// printed.
 #include <functional>
 #include <string>
 
@@ -21,8 +22,15 @@ std::string newPrintFile(const std::string& Caption);
 // when missing), any other path mapped as the program's paths are.
 std::string printFilePath(const std::string& Name);
 
-// Called with the file's path after every job that wrote a file; the main
-// window shows it. Empty clears it.
-using TPrintedHook = std::function<void(const std::string& File)>;
+class TForm;
+
+// Where a finished job went: "Printed to <file>" for a job that wrote a file,
+// else "Sent to <printer>".
+std::string printMessage(const std::string& File, const std::string& Printer);
+
+// Shows Message in the status bar of Window, the window that printed, when it
+// has one; otherwise the printed hook shows it (the main window sets the hook
+// to its own status bar). Window may be nullptr.
+using TPrintedHook = std::function<void(const std::string& Message)>;
 void setPrintedHook(TPrintedHook Hook);
-void announcePrinted(const std::string& File);
+void announcePrinted(const std::string& Message, TForm* Window);

@@ -63,7 +63,7 @@ const TPrinterDriver* findPrinter(const std::string& device) {
     std::string key = UpperCase(device);
     for (const TPrinterDriver* p : installedPrinters())
         if (UpperCase(p->Device()) == key) return p;
-    return nullptr;
+    return key == PdfPrinterFormerName ? pdfPrinter() : nullptr;
 }
 
 const TPrinterDriver* defaultPrinter() {

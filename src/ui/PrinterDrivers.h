@@ -69,16 +69,22 @@ struct TBinInfo {
     std::string Name;
 };
 
+class TForm;
 class TPrinterContext;
 
-// A print job as it is opened: the spooler's document name, a file to print
-// into ("" = the printer's own destination; a bare name goes into the print
-// folder) and the caption of the window that printed, which names the file
-// the PDF printer writes when the job names none.
+// A print job as it is opened: the document's name, a file to print into
+// ("" = the printer's own destination; a bare name goes into the print
+// folder), the caption of the window that printed, which names the file the
+// PDF printer writes when the job names none, and that window, which is told
+// where the job went.
 struct TDocInfo {
     std::string DocName;
     std::string Output;
     std::string Caption;
+    TForm* Window = nullptr;
+    // What the job is called in the spooler's queue and in a PDF's Title:
+    // the window's caption ("Receipt 12"), else the document's name.
+    const std::string& JobTitle() const { return Caption.empty() ? DocName : Caption; }
 };
 
 // One installed printer: its names, capabilities and default settings.
@@ -146,5 +152,11 @@ const std::vector<const TPrinterDriver*>& installedPrinters();
 // The system's default printer, or the PDF printer when the system has none.
 const TPrinterDriver* defaultPrinter();
 const TPrinterDriver* pdfPrinter();
-// The printer whose device name equals name (case ignored), or nullptr.
+// The PDF printer's device name, which no system queue is likely to share (a
+// queue named "PDF" is common); settings stored when the PDF printer was
+// called "PDF" still find it under that name (findPrinter).
+inline constexpr const char* PdfPrinterName = "Quenmark PDF";
+inline constexpr const char* PdfPrinterFormerName = "PDF";
+// The printer whose device name equals device (case ignored); else the PDF
+// printer for its former name; else nullptr.
 const TPrinterDriver* findPrinter(const std::string& device);

@@ -108,7 +108,7 @@ protected:
     bool openDevice(const TDocInfo& Doc) override {
         printer_ = std::make_unique<QPrinter>(qtDriver_.Info(), QPrinter::HighResolution);
         qtDriver_.configure(*printer_, devMode_);
-        printer_->setDocName(ToQString(Doc.DocName));
+        printer_->setDocName(ToQString(Doc.JobTitle()));
         outputFile_ = Doc.Output.empty() ? std::string() : printFilePath(Doc.Output);
         if (!outputFile_.empty()) printer_->setOutputFileName(QString::fromStdString(outputFile_));
         return printer_->isValid();

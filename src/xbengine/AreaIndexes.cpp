@@ -563,6 +563,17 @@ int AreaIndexes::finishBuild(File* file, const std::string& tagName, std::unique
 
 int AreaIndexes::IndexTag(const std::string& file, const std::string& tagName, const std::string& expression,
                           int option, bool descending, const std::string& condition, const Gauge& gauge) {
+    return buildTag(file, tagName, expression, option, descending, condition, BuildInto::KeptFile, gauge);
+}
+
+int AreaIndexes::Index(const std::string& file, const std::string& expression, int option, bool descending,
+                       const std::string& condition, const Gauge& gauge) {
+    return buildTag(file, "", expression, option, descending, condition, BuildInto::NewFile, gauge);
+}
+
+int AreaIndexes::buildTag(const std::string& file, const std::string& tagName, const std::string& expression,
+                          int option, bool descending, const std::string& condition, BuildInto into,
+                          const Gauge& gauge) {
     lastError_ = IndexErrorNone;
     if (area_.mode() == OpenMode::ReadOnly) {
         lastError_ = IndexErrorReadOnly;
@@ -576,11 +587,14 @@ int AreaIndexes::IndexTag(const std::string& file, const std::string& tagName, c
     std::unique_ptr<Tag> tag = makeTag(name, expression, condition, (option & 1) != 0, descending);
     if (!tag)
         return 0;
+    if (into == BuildInto::NewFile)
+        if (File* old = findFile(path))
+            removeFile(old);
     File* target = findFile(path);
     try {
         if (!target) {
             std::unique_ptr<File> opened;
-            if (os::FileExists(path)) {
+            if (into == BuildInto::KeptFile && os::FileExists(path)) {
                 opened = openFile(path, gauge);
             } else {
                 opened = std::make_unique<File>();
@@ -599,40 +613,13 @@ int AreaIndexes::IndexTag(const std::string& file, const std::string& tagName, c
         return finishBuild(target, builtName, std::move(tag), gauge);
     } catch (const NsxError&) {
         lastError_ = IndexErrorUnusable;
-        if (target)
+        // A file made anew goes out of use; one built into is built again.
+        if (into == BuildInto::NewFile) {
+            if (File* broken = findFile(path))
+                removeFile(broken);
+        } else if (target) {
             repairFile(*target);
-        return 0;
-    }
-}
-
-int AreaIndexes::Index(const std::string& file, const std::string& expression, int option, bool descending,
-                       const std::string& condition, const Gauge& gauge) {
-    lastError_ = IndexErrorNone;
-    if (area_.mode() == OpenMode::ReadOnly) {
-        lastError_ = IndexErrorReadOnly;
-        return 0;
-    }
-    endBatches();
-    const std::string path = resolvePath(file);
-    std::string name = os::ChangeFileExt(os::ExtractFileName(path), "");
-    std::unique_ptr<Tag> tag = makeTag(name, expression, condition, (option & 1) != 0, descending);
-    if (!tag)
-        return 0;
-    if (File* old = findFile(path))
-        removeFile(old);
-    auto made = std::make_unique<File>();
-    made->path = path;
-    made->structural = isStructural(path);
-    try {
-        made->nsx = NsxFile::Create(path);
-        sizeCache(*made->nsx);
-        File* target = addFile(std::move(made));
-        const std::string builtName = tag->info.name;
-        return finishBuild(target, builtName, std::move(tag), gauge);
-    } catch (const NsxError&) {
-        lastError_ = IndexErrorUnusable;
-        if (File* broken = findFile(path))
-            removeFile(broken);
+        }
         return 0;
     }
 }

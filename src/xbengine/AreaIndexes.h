@@ -165,6 +165,12 @@ private:
     // This area's writes do not reach a lost file's tags: each one marks it
     // again, since another user may have built it meanwhile.
     void remarkLost();
+    // Where a build puts its tag: into the index file as it is (made when
+    // missing), or into a file made anew in its place.
+    enum class BuildInto { KeptFile, NewFile };
+    // IndexTag and Index; an empty tag name names the tag after the file.
+    int buildTag(const std::string& file, const std::string& tagName, const std::string& expression, int option,
+                 bool descending, const std::string& condition, BuildInto into, const Gauge& gauge);
     int finishBuild(File* file, const std::string& tagName, std::unique_ptr<Tag> tag, const Gauge& gauge);
 
     // Marks every file before the table changes; the marks are cleared once

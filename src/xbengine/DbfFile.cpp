@@ -687,20 +687,10 @@ int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uin
         if (count_ >= MaxRecords)
             return AppendTableFull;
         newRecNo = count_ + 1;
-        locks_.emplace(newRecNo, 0);
-        if (!JournalBeforeAppend(*this, newRecNo, buf)) {
-            unlockRecord(newRecNo);
-            return AppendWriteFailed;
-        }
     } else if (shared()) {
         int refusal = AppendDone;
         if (!reserveSlot(lockTimeoutMs, yield, &newRecNo, &refusal))
             return refusal;
-        locks_.emplace(newRecNo, 0);
-        if (!JournalBeforeAppend(*this, newRecNo, buf)) {
-            unlockRecord(newRecNo);
-            return AppendWriteFailed;
-        }
     } else {
         constexpr size_t RunBytes = 64 * 1024;
         if (appendImage_.size() + recordSize_ > RunBytes && !writeAppended())
@@ -708,8 +698,14 @@ int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uin
         if (count_ >= MaxRecords)
             return AppendTableFull;
         newRecNo = count_ + 1;
-        if (!JournalBeforeAppend(*this, newRecNo, buf))
-            return AppendWriteFailed;
+    }
+    // In shared use the slot is the new record's lock.
+    if (shared())
+        locks_.emplace(newRecNo, 0);
+    if (!JournalBeforeAppend(*this, newRecNo, buf)) {
+        if (shared())
+            unlockRecord(newRecNo);
+        return AppendWriteFailed;
     }
     // The new record goes in place of the end-of-file byte, which follows it.
     const size_t at = static_cast<size_t>(appendPending_) * recordSize_;

@@ -1,9 +1,9 @@
 #include "xbengine/ExprCalls.h"
 
-#include <array>
 #include <map>
 #include <memory>
 
+#include "xbengine/CallText.h"
 #include "xbengine/Engine.h"
 #include "xbengine/Expr.h"
 #include "xbengine/WorkArea.h"
@@ -12,21 +12,14 @@ using xb::Engine;
 using xb::ExprStatus;
 using xb::Expression;
 using xb::WorkArea;
+using xb::textArg;
 
 namespace {
 
 ExprStatus lastStatus;
 
-// Returned texts live in a small ring, so a few can be used side by side.
-const char* Keep(std::string text) {
-    static std::array<std::string, 8> ring;
-    static size_t next = 0;
-    std::string& slot = ring[next++ % ring.size()];
-    slot = std::move(text);
-    return slot.c_str();
-}
-
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+// The texts this set of calls returns.
+xb::TextRing<8> returned;
 
 // A filter is owned by the visibility test it installs in its work area, so
 // it goes away with the area or when the test is replaced. The table here
@@ -77,7 +70,7 @@ std::shared_ptr<AreaFilter> FilterOf(const WorkArea& area) {
 std::unique_ptr<Expression> CompileForCurrent(const char* text) {
     static const std::vector<xb::FieldInfo> noFields;
     WorkArea* area = Engine::Instance().Current();
-    auto expr = Expression::Compile(Text(text), area ? area->fields() : noFields,
+    auto expr = Expression::Compile(textArg(text), area ? area->fields() : noFields,
                                     Engine::Instance().settings(), lastStatus);
     return expr;
 }
@@ -143,8 +136,8 @@ int xb_EvalTest(const char* expression) {
 const char* xb_EvalString(const char* expression) {
     auto expr = CompileForCurrent(expression);
     if (!expr)
-        return Keep(std::string());
-    return Keep(expr->EvalString(CurrentRecord(), Engine::Instance().settings()));
+        return returned.keep(std::string());
+    return returned.keep(expr->EvalString(CurrentRecord(), Engine::Instance().settings()));
 }
 
 int xb_EvalLogical(const char* expression) {
@@ -160,14 +153,14 @@ int xb_SetFilter(const char* expression) {
         lastStatus = {xb::ExprError::NoTable, "No table is open", 0};
         return 0;
     }
-    return SetAreaFilter(*area, {{Text(expression), false}}, lastStatus) ? 1 : 0;
+    return SetAreaFilter(*area, {{textArg(expression), false}}, lastStatus) ? 1 : 0;
 }
 
 int xb_Query(const char* expression) { return xb_SetFilter(expression); }
 
 const char* xb_DBFilter() {
     WorkArea* area = Engine::Instance().Current();
-    return Keep(area ? AreaFilterText(*area) : std::string());
+    return returned.keep(area ? AreaFilterText(*area) : std::string());
 }
 
 int xb_QueryRecCount() {

@@ -1,29 +1,22 @@
 // The index calls of the engine's call set, on the selected work area.
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "xbengine/CallText.h"
 #include "xbengine/Engine.h"
 #include "xbengine/XbEngine.h"
 
 using xb::AreaIndexes;
 using xb::Engine;
+using xb::textArg;
 
 namespace {
 
 Engine& engine() { return Engine::Instance(); }
 AreaIndexes* indexes() { return engine().CurrentIndexes(); }
 
-// Returned texts live in a small ring, so a few can be used side by side.
-const char* Keep(std::string text) {
-    static std::array<std::string, 8> ring;
-    static size_t next = 0;
-    std::string& slot = ring[next++ % ring.size()];
-    slot = std::move(text);
-    return slot.c_str();
-}
-
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+// The texts this set of calls returns.
+xb::TextRing<8> returned;
 
 }  // namespace
 
@@ -32,15 +25,16 @@ int xb_IndexTag(const char* file, const char* tagName, const char* expression, i
     AreaIndexes* area = indexes();
     if (!area)
         return 0;
-    return area->IndexTag(Text(file), Text(tagName), Text(expression), option, descending != 0, Text(condition),
-                          engine().GaugeHook());
+    return area->IndexTag(textArg(file), textArg(tagName), textArg(expression), option, descending != 0,
+                          textArg(condition), engine().GaugeHook());
 }
 
 int xb_Index(const char* file, const char* expression, int option, int descending, const char* condition) {
     AreaIndexes* area = indexes();
     if (!area)
         return 0;
-    return area->Index(Text(file), Text(expression), option, descending != 0, Text(condition), engine().GaugeHook());
+    return area->Index(textArg(file), textArg(expression), option, descending != 0, textArg(condition),
+                       engine().GaugeHook());
 }
 
 int xb_IndexOpen(const char* file) {
@@ -72,27 +66,27 @@ int xb_TagArea(const char* tagName) {
 
 const char* xb_TagName(int order) {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->TagName(order) : std::string());
+    return returned.keep(area ? area->TagName(order) : std::string());
 }
 
 const char* xb_IndexName(int order) {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->IndexFileName(order) : std::string());
+    return returned.keep(area ? area->IndexFileName(order) : std::string());
 }
 
 const char* xb_IndexKey() {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->KeyExpression(0) : std::string());
+    return returned.keep(area ? area->KeyExpression(0) : std::string());
 }
 
 const char* xb_IndexKeyField() {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->KeyFields(0) : std::string());
+    return returned.keep(area ? area->KeyFields(0) : std::string());
 }
 
 const char* xb_IndexCondition() {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->Condition(0) : std::string());
+    return returned.keep(area ? area->Condition(0) : std::string());
 }
 
 int xb_IndexType() {
@@ -109,7 +103,7 @@ int xb_IndexType() {
 
 const char* xb_KeyData() {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->KeyData() : std::string());
+    return returned.keep(area ? area->KeyData() : std::string());
 }
 
 int xb_Seek(const char* key) {
@@ -127,10 +121,10 @@ int xb_Found() {
 
 int xb_SetScope(const char* low, const char* high) {
     AreaIndexes* area = indexes();
-    return area && area->SetScope(Text(low), Text(high)) ? 1 : 0;
+    return area && area->SetScope(textArg(low), textArg(high)) ? 1 : 0;
 }
 
 const char* xb_GetScope(int which) {
     AreaIndexes* area = indexes();
-    return Keep(area ? area->Scope(which) : std::string());
+    return returned.keep(area ? area->Scope(which) : std::string());
 }

@@ -564,25 +564,24 @@ bool NsxFile::dropTag(std::string_view name) {
 // ---- Entries -----------------------------------------------------------------
 
 bool NsxFile::insert(std::string_view tag, std::string_view keyText, uint32_t recNo) {
-    NsxUpdate update(*this);
-    const TagState& state = existingTag(tag, update);
-    uint8_t entry[nsxMaxKeyLength + 4];
-    encodeEntry(state.codec, keyText, recNo, entry);
-    ++stateVersion_;
-    const bool inserted = NsxTree(*this, state).insert(entry);
-    update.commit();
-    return inserted;
+    return changeEntry(tag, keyText, recNo, &NsxTree::insert);
 }
 
 bool NsxFile::remove(std::string_view tag, std::string_view keyText, uint32_t recNo) {
+    return changeEntry(tag, keyText, recNo, &NsxTree::remove);
+}
+
+bool NsxFile::changeEntry(std::string_view tag, std::string_view keyText, uint32_t recNo,
+                          bool (NsxTree::*change)(const uint8_t* entry)) {
     NsxUpdate update(*this);
     const TagState& state = existingTag(tag, update);
     uint8_t entry[nsxMaxKeyLength + 4];
     encodeEntry(state.codec, keyText, recNo, entry);
     ++stateVersion_;
-    const bool removed = NsxTree(*this, state).remove(entry);
+    NsxTree tree(*this, state);
+    const bool changed = (tree.*change)(entry);
     update.commit();
-    return removed;
+    return changed;
 }
 
 void NsxFile::replace(std::string_view tag, std::string_view oldKeyText, std::string_view newKeyText,

@@ -40,6 +40,7 @@
 
 namespace xb {
 
+class NsxTree;
 class NsxUpdate;
 
 class NsxFile {
@@ -219,6 +220,10 @@ private:
 
     const TagState& tagState(std::string_view name) const;
     const TagState& existingTag(std::string_view name, NsxUpdate& update);
+    // insert and remove: the entry of keyText and recNo in the tag, changed
+    // by NsxTree::insert or NsxTree::remove inside one update.
+    bool changeEntry(std::string_view tag, std::string_view keyText, uint32_t recNo,
+                     bool (NsxTree::*change)(const uint8_t* entry));
     TagState* findTag(std::string_view name);
     void freeTag(const TagState& tag);
     // Changes whenever the tree pages may have changed: cursor paths of an

@@ -459,21 +459,7 @@ bool WorkArea::PutRecord(const char* src) {
 int WorkArea::Append() {
     if (blank_.size() != buffer_.size())
         blank_.assign(buffer_.size(), ' ');
-    uint32_t recNo = 0;
-    if (!tellWriting())
-        return AppendIndexLocked;
-    int refusal = table_->appendRecord(blank_.data(), settings_.lockTimeoutMs, &recNo);
-    if (refusal == AppendWriteFailed)
-        tellWriteFailed();
-    if (refusal != AppendDone)
-        return refusal;
-    loadStamped_ = table_->settledStamp(&loadStamp_);
-    std::copy(blank_.begin(), blank_.end(), buffer_.begin());
-    recNo_ = recNo;
-    eof_ = bof_ = false;
-    blankMemos_ = true;
-    tellWritten(recNo_, {}, buffer_.data());
-    return AppendDone;
+    return appendBytes(blank_.data());
 }
 
 int WorkArea::AppendFilled(const char* src) {
@@ -488,16 +474,20 @@ int WorkArea::AppendFilled(const char* src) {
     // A new record points at no memo yet, as after a blank append.
     for (int i : memoFields_)
         std::fill_n(record.begin() + fields()[i].offset, fields()[i].width, ' ');
+    return appendBytes(record.data());
+}
+
+int WorkArea::appendBytes(const char* record) {
     uint32_t recNo = 0;
     if (!tellWriting())
         return AppendIndexLocked;
-    int refusal = table_->appendRecord(record.data(), settings_.lockTimeoutMs, &recNo);
+    int refusal = table_->appendRecord(record, settings_.lockTimeoutMs, &recNo);
     if (refusal == AppendWriteFailed)
         tellWriteFailed();
     if (refusal != AppendDone)
         return refusal;
     loadStamped_ = table_->settledStamp(&loadStamp_);
-    std::copy(record.begin(), record.end(), buffer_.begin());
+    std::copy_n(record, buffer_.size(), buffer_.begin());
     recNo_ = recNo;
     eof_ = bof_ = false;
     blankMemos_ = true;

@@ -184,6 +184,9 @@ private:
     uint32_t countNatural(uint32_t last);
     uint32_t firstVisible(uint32_t candidate, bool forward);
     bool lockForWrite(uint32_t recNo, bool* tookLock);
+    // Appends record's bytes and stands on the new record, as Append says.
+    // REQUIRES: record is a record's size and its memo pointers are blank.
+    int appendBytes(const char* record);
     bool tellWriting(const char* before = nullptr, const char* after = nullptr);
     void tellWriteFailed();
     // A write the indexes are told of before and, when it failed, after;

@@ -1,11 +1,11 @@
 #include "xbengine/XbEngine.h"
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "os/Paths.h"
+#include "xbengine/CallText.h"
 #include "xbengine/DateText.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/Engine.h"
@@ -14,6 +14,7 @@
 
 using xb::Engine;
 using xb::WorkArea;
+using xb::textArg;
 
 namespace {
 
@@ -25,19 +26,11 @@ Engine& engine() { return Engine::Instance(); }
 WorkArea* current() { return engine().Current(); }
 xb::AreaIndexes* indexes() { return engine().CurrentIndexes(); }
 
-// Returned texts live in a small ring, so a few can be used side by side.
-const char* Keep(std::string text) {
-    static std::array<std::string, 16> ring;
-    static size_t next = 0;
-    std::string& slot = ring[next++ % ring.size()];
-    slot = std::move(text);
-    return slot.c_str();
-}
-
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+// The texts this set of calls returns.
+xb::TextRing<16> returned;
 
 std::string TablePath(const char* file) {
-    std::string path = Text(file);
+    std::string path = textArg(file);
     if (path.empty())
         return path;
     if (os::ExtractFileExt(path).empty())
@@ -96,9 +89,9 @@ int xb_WorkArea(const char* alias) {
     return engine().AreaOfAlias(alias);
 }
 
-const char* xb_Alias(int area) { return Keep(engine().Alias(area == 0 ? engine().Selected() : area)); }
+const char* xb_Alias(int area) { return returned.keep(engine().Alias(area == 0 ? engine().Selected() : area)); }
 
-const char* xb_BaseName() { return Keep(engine().BaseName(engine().Selected())); }
+const char* xb_BaseName() { return returned.keep(engine().BaseName(engine().Selected())); }
 
 void xb_Close() { engine().Close(engine().Selected()); }
 
@@ -140,11 +133,11 @@ int xb_Use(const char* file, const char* alias, int mode, int driver) {
     std::string path = TablePath(file);
     if (path.empty() || mode < XB_SHARED || mode > XB_EXCLUSIVE)
         return 0;
-    return engine().Use(path, Text(alias), static_cast<xb::OpenMode>(mode), driver);
+    return engine().Use(path, textArg(alias), static_cast<xb::OpenMode>(mode), driver);
 }
 
 int xb_CreateNew(const char* file, const char* alias, int driver, int fieldCount) {
-    return engine().CreateNew(TablePath(file), Text(alias), driver, fieldCount);
+    return engine().CreateNew(TablePath(file), textArg(alias), driver, fieldCount);
 }
 
 int xb_CreateField(const char* name, const char* type, int width, int decimals) {
@@ -160,7 +153,7 @@ int xb_AppendFrom(const char* file, int driver, const char* condition) {
     if (!area)
         return 0;
     indexes()->BeginBulk();
-    bool done = area->AppendFrom(TablePath(file), driver, Text(condition));
+    bool done = area->AppendFrom(TablePath(file), driver, textArg(condition));
     indexes()->EndBulk();
     return done ? 1 : 0;
 }
@@ -194,12 +187,12 @@ int xb_FieldCount() { return current() ? static_cast<int>(current()->fields().si
 
 const char* xb_FieldName(int field) {
     const xb::FieldInfo* f = FieldByNumber(field);
-    return Keep(f ? f->name : std::string());
+    return returned.keep(f ? f->name : std::string());
 }
 
 const char* xb_FieldType(int field) {
     const xb::FieldInfo* f = FieldByNumber(field);
-    return Keep(f ? std::string(1, f->type) : std::string());
+    return returned.keep(f ? std::string(1, f->type) : std::string());
 }
 
 int xb_FieldWidth(int field) {
@@ -354,7 +347,7 @@ int xb_AppendLock() {
 
 const char* xb_BusyIndex() {
     xb::AreaIndexes* tags = indexes();
-    return tags ? Keep(os::ExtractFileName(tags->BusyFile())) : "";
+    return tags ? returned.keep(os::ExtractFileName(tags->BusyFile())) : "";
 }
 
 int xb_AppendUnlock() {
@@ -366,17 +359,17 @@ int xb_AppendUnlock() {
 
 // Values.
 
-const char* xb_GetString(const char* field) { return Keep(FieldBytes(field)); }
+const char* xb_GetString(const char* field) { return returned.keep(FieldBytes(field)); }
 
 const char* xb_GetTrimString(const char* field) {
     std::string text = FieldBytes(field);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    return Keep(text);
+    return returned.keep(text);
 }
 
 const char* xb_GetDateString(const char* field) {
-    return Keep(xb::DateToText(FieldBytes(field), engine().settings()));
+    return returned.keep(xb::DateToText(FieldBytes(field), engine().settings()));
 }
 
 int xb_GetLogical(const char* field) {

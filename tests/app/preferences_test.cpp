@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "ModuleFixture.h"
@@ -137,6 +138,62 @@ TEST_F(PreferencesTest, TypedValuesAreStoredAsTypedAndShownAgain) {
     dlg->PrntOffsetCheck->SetChecked(false);
     ok();
     EXPECT_FALSE(Vo97Ini::File().Read(Vo97Ini::PrntOffset));
+}
+
+// Each company key gets a value of its own, so a box saved under another's
+// key, or not saved at all, shows in the file and in the boxes shown again.
+TEST_F(PreferencesTest, EveryCompanyKeyIsStoredFromItsBoxAndShownThereAgain) {
+    using Box = std::function<TWinControl*(TPreferencesDlg&)>;
+    auto box = [](auto TPreferencesDlg::*Member) -> Box { return [Member](TPreferencesDlg& d) { return d.*Member; }; };
+    struct Case {
+        Box Edit;
+        const TTextKey& Key;
+        const char* Typed;
+        const char* Stored = nullptr;  // when it is not stored as typed
+    };
+    const Case cases[] = {
+        {box(&TPreferencesDlg::SalesTaxRateEdit), CompanyIni::SalesTaxRate, "6.5"},
+        {box(&TPreferencesDlg::AltTaxRateEdit), CompanyIni::AltTaxRate, "4.25"},
+        {box(&TPreferencesDlg::ReceiptMessageMemo), CompanyIni::ReceiptMessage, "Thank you!\r\nCome again",
+         "Thank you!\\nCome again"},
+        {box(&TPreferencesDlg::ReceiptCopiesEdit), CompanyIni::ReceiptCopies, "2"},
+        {box(&TPreferencesDlg::ReceiptNameEdit), CompanyIni::ReceiptName, "Bright Eyes Optical"},
+        {box(&TPreferencesDlg::ReceiptAddress1Edit), CompanyIni::ReceiptAddress1, "12 Main Street"},
+        {box(&TPreferencesDlg::ReceiptAddress2Edit), CompanyIni::ReceiptAddress2, "Suite 3"},
+        {box(&TPreferencesDlg::ReceiptCityEdit), CompanyIni::ReceiptCity, "Springfield"},
+        {box(&TPreferencesDlg::ReceiptStateEdit), CompanyIni::ReceiptState, "IL"},
+        {box(&TPreferencesDlg::ReceiptZipEdit), CompanyIni::ReceiptZip, "62701"},
+        {box(&TPreferencesDlg::ReceiptPhoneEdit), CompanyIni::ReceiptPhone, "(555)123-4567"},
+        {box(&TPreferencesDlg::POSCodeEdit), CompanyIni::POSCode, "11"},
+        {box(&TPreferencesDlg::XOffsetEdit), CompanyIni::HCFA1500XOffset, "0.5"},
+        {box(&TPreferencesDlg::YOffsetEdit), CompanyIni::HCFA1500YOffset, "-0.25"},
+        {box(&TPreferencesDlg::BillNameEdit), CompanyIni::BillName, "Clear View Billing"},
+        {box(&TPreferencesDlg::BillAddrsEdit), CompanyIni::BillAddrs, "400 Oak Avenue"},
+        {box(&TPreferencesDlg::BillCityEdit), CompanyIni::BillCity, "Shelbyville"},
+        {box(&TPreferencesDlg::BillStateEdit), CompanyIni::BillState, "IN"},
+        {box(&TPreferencesDlg::BillZipEdit), CompanyIni::BillZip, "46176-1234"},
+        {box(&TPreferencesDlg::BillPhoneEdit), CompanyIni::BillPhone, "(555)987-6543"},
+        {box(&TPreferencesDlg::BillPinEdit), CompanyIni::BillPin, "PIN-77"},
+        {box(&TPreferencesDlg::BillGrpEdit), CompanyIni::BillGrp, "GRP-1234"},
+        {box(&TPreferencesDlg::FedTaxIDEdit), CompanyIni::FedTaxID, "12-3456789"},
+        {box(&TPreferencesDlg::BankAccountNoEdit), CompanyIni::BankAccountNo, "000123456"},
+    };
+    show();
+    for (const Case& c : cases)
+        c.Edit(*dlg)->SetText(c.Typed);
+    dlg->FedIdTypeGroup->SetItemIndex(0);
+    ok();
+    ASSERT_EQ(dlg, nullptr);
+
+    TSettingsFile ini = companyIni();
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.Read(c.Key), c.Stored ? c.Stored : c.Typed) << c.Key.Ident;
+    EXPECT_EQ(ini.Read(CompanyIni::FedIdType), "SSN");
+
+    show();
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Edit(*dlg)->Text(), c.Typed) << c.Key.Ident;
+    EXPECT_EQ(dlg->FedIdTypeGroup->ItemIndex(), 0);
 }
 
 TEST_F(PreferencesTest, WithNoTypeChosenTheStoredFederalIdTypeStays) {

@@ -69,6 +69,16 @@ protected:
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(grid->Handle(), &e);
     }
+    // A click as the mouse makes it; a double click is a click, then the
+    // double-click press and its release.
+    void clickAt(TGridCoord cell, bool twice = false) {
+        mouseAt(QEvent::MouseButtonPress, cell);
+        mouseAt(QEvent::MouseButtonRelease, cell);
+        if (!twice)
+            return;
+        mouseAt(QEvent::MouseButtonDblClick, cell);
+        mouseAt(QEvent::MouseButtonRelease, cell);
+    }
 
     TQmTable* lines = nullptr;
     TQmDBComboBox* combo = nullptr;
@@ -91,7 +101,7 @@ TEST_F(QmDBGridTest, TheColumnLinesPickOrderWidthsAndTitles) {
     EXPECT_FALSE(lines->ControlsDisabled());
 }
 
-TEST_F(QmDBGridTest, SpaceAndDoubleClickToggleACheckBoxOfAnEditableGrid) {
+TEST_F(QmDBGridTest, SpaceAClickAndADoubleClickEachTickACheckBoxOnce) {
     openLines();
     std::vector<std::string> order;
     grid->OnKeyUp = [&](TObject*, Word&, TShiftState) { order.push_back("keyup " + text("TAXABLE")); };
@@ -101,14 +111,36 @@ TEST_F(QmDBGridTest, SpaceAndDoubleClickToggleACheckBoxOfAnEditableGrid) {
     EXPECT_EQ(text("TAXABLE"), "N");
     EXPECT_EQ(lines->State(), dsEdit);
     EXPECT_EQ(grid->InplaceEditor(), nullptr) << "no in-place editor over a check box";
-    mouseAt(QEvent::MouseButtonDblClick, {2, 1});
+    clickAt({2, 1});
     EXPECT_EQ(text("TAXABLE"), "Y");
-    EXPECT_EQ(order, (std::vector<std::string>{"keyup N", "dblclick N"}))
-        << "Space toggles before OnKeyUp, OnDblClick runs before the toggle";
+    clickAt({2, 1}, true);
+    EXPECT_EQ(text("TAXABLE"), "N") << "a double click ticks once";
+    EXPECT_EQ(order, (std::vector<std::string>{"keyup N", "dblclick N", "dblclick Y"}))
+        << "Space toggles before OnKeyUp; the form hears a click as a double click, before the toggle";
+    clickAt({1, 1}, true);
+    EXPECT_EQ(text("TAXABLE"), "N") << "a click beside the box leaves it";
+    EXPECT_EQ(order.size(), 4u) << "the double click beside the box is the form's";
     lines->Post();
     grid->SetReadOnly(true);
     grid->SendKey(VK_SPACE);
-    EXPECT_EQ(text("TAXABLE"), "Y") << "a read-only grid never toggles";
+    clickAt({2, 1});
+    EXPECT_EQ(text("TAXABLE"), "N") << "a read-only grid never toggles";
+}
+
+// A grid that does not edit (the deposit's) leaves the tick to its form,
+// which takes it on OnDblClick: one click or one double click, one tick.
+TEST_F(QmDBGridTest, AClickOnACheckBoxOfAGridThatDoesNotEditIsTheFormsTick) {
+    openLines();
+    grid->SetOptions({dgTitles, dgIndicator, dgColLines, dgRowLines, dgTabs});
+    int ticks = 0;
+    grid->OnDblClick = [&](TObject*) { ++ticks; };
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "double click" : "click");
+        ticks = 0;
+        clickAt({2, 1}, twice);
+        EXPECT_EQ(ticks, 1);
+        EXPECT_EQ(text("TAXABLE"), "Y") << "the grid itself changes nothing";
+    }
 }
 
 TEST_F(QmDBGridTest, TheComboIsPlacedOverTheCurrentCell) {

@@ -92,16 +92,16 @@ TEST(ReportDevice, ListsDeviceOnPortWithThePdfPrinterLast) {
     EXPECT_EQ(&global, GlobalReportDevice());
     TStringList* printers = global.Printers();
     ASSERT_GE(printers->Count(), 1);
-    EXPECT_EQ(printers->Strings(printers->Count() - 1), "PDF on FILE:");
+    EXPECT_EQ(printers->Strings(printers->Count() - 1), "Quenmark PDF on FILE:");
     const auto* pdf = static_cast<const TRSDeviceItem*>(printers->Objects(printers->Count() - 1));
-    EXPECT_EQ(pdf->Device, "PDF");
+    EXPECT_EQ(pdf->Device, "Quenmark PDF");
     EXPECT_EQ(pdf->Driver, "Quenmark PDF");
     EXPECT_EQ(pdf->Port, "FILE:");
     TDazedeVedodev report(nullptr);
     EXPECT_EQ(report.Device(), GlobalReportDevice());
 
     TRSDevice device = twoPrinters();
-    EXPECT_EQ(device.Printers()->Text(), "Label Writer on USB001\r\nPDF on FILE:\r\n");
+    EXPECT_EQ(device.Printers()->Text(), "Label Writer on USB001\r\nQuenmark PDF on FILE:\r\n");
 }
 
 TEST(ReportDevice, defaultPrinter) {
@@ -113,7 +113,7 @@ TEST(ReportDevice, defaultPrinter) {
                           Case{"Missing Printer", 1}}) {
         TRSDevice device = twoPrinters(c.defaultDevice);
         EXPECT_EQ(device.PrinterIndex(), c.index) << c.defaultDevice;
-        EXPECT_EQ(device.Device(), c.index == 0 ? "Label Writer" : "PDF");
+        EXPECT_EQ(device.Device(), c.index == 0 ? "Label Writer" : "Quenmark PDF");
     }
 }
 
@@ -125,8 +125,9 @@ TEST(ReportDevice, SelectionByName) {
     };
     const Case cases[] = {
         {"Label Writer on USB001", true, 0}, {"label writer on usb001", true, -1}, {"Label Writer on USB002", true, -1},
-        {"Label Writer", true, 0},           {"Label", true, -1},                  {"PDF on FILE:", true, 1},
-        {"PDF", true, 1},                    {"writer", false, 0},                 {"ON FILE", false, 1},
+        {"Label Writer", true, 0},           {"Label", true, -1},                  {"Quenmark PDF on FILE:", true, 1},
+        {"Quenmark PDF", true, 1},           {"writer", false, 0},                 {"ON FILE", false, 1},
+        {"PDF", true, 1},  // the PDF printer's former name, as settings stored it
         {"usb001", false, 0},                {"Laser", false, -1},
     };
     for (const Case& c : cases) {
@@ -338,9 +339,9 @@ TEST(ReportDevice, PrintSetupDialog) {
     {
         TRSDevice device = twoPrinters();
         TDialogScript script;
-        script.Answer(mrOk, "PDF");
+        script.Answer(mrOk, "Quenmark PDF");
         EXPECT_TRUE(device.PrinterSetupDialog());
-        EXPECT_EQ(device.Device(), "PDF");
+        EXPECT_EQ(device.Device(), "Quenmark PDF");
         EXPECT_EQ(script.Shown().at(0).Kind, TDialogKind::PrinterSetupDialog);
     }
     {
@@ -356,8 +357,9 @@ TEST(ReportDevice, PrintSetupDialog) {
         // A printer the device does not list.
         TRSDevice device({&standIn()}, "");
         TDialogScript script;
-        script.Answer(mrOk, "PDF");
-        EXPECT_EQ(raised([&] { device.PrinterSetupDialog(); }), "Invalid Printer - PDF on FILE: (Quenmark PDF)");
+        script.Answer(mrOk, "Quenmark PDF");
+        EXPECT_EQ(raised([&] { device.PrinterSetupDialog(); }),
+                  "Invalid Printer - Quenmark PDF on FILE: (Quenmark PDF)");
         EXPECT_EQ(device.Device(), "Label Writer");
     }
 }

@@ -79,7 +79,7 @@ TEST_F(RunnerTest, TheDefaultRunPreviewsFromMemoryAndTheHandlerDrawsOnTheRunning
         EXPECT_FALSE(setup.CollateCK->Checked());
         EXPECT_FALSE(setup.DuplexCK->Checked());
         EXPECT_EQ(setup.CopiesED->Text(), "1");
-        EXPECT_EQ(setup.PrinterLabel->Caption(), "PDF on FILE:");
+        EXPECT_EQ(setup.PrinterLabel->Caption(), "Quenmark PDF on FILE:");
         setup.OKBB->Click();
     });
     script.Answer([&](TForm& f) {

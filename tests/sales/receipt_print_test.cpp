@@ -8,12 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <regex>
+
 #include "app/MultiLineSetting.h"
 #include "app/Settings.h"
 #include "support/CupsServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "ui/Dialogs.h"
+#include "ui/PrintOutput.h"
 #include "ui/PrinterDrivers.h"
+#include "ui/Printers.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -156,7 +164,8 @@ TEST_F(ReceiptPrintTest, ThePrintIsANewFileInThePrintFolderNamedForTheReceipt) {
 }
 
 // Run by the next test in a process of its own, whose printer list comes
-// from the private CUPS server that test started.
+// from the private CUPS server that test started: the system's default
+// queue is called "PDF", as the cups-pdf package names it.
 TEST_F(ReceiptPrintTest, OnTheSystemsDefaultPrinter) {
     const char* queue = std::getenv("QM_CUPS_QUEUE");
     if (!queue)
@@ -165,15 +174,30 @@ TEST_F(ReceiptPrintTest, OnTheSystemsDefaultPrinter) {
     ASSERT_EQ(printers.size(), 3u) << "two queues and the PDF printer";
     EXPECT_EQ(printers.front()->Device(), queue) << "the system's default printer leads the list";
     EXPECT_EQ(printers.back(), pdfPrinter());
+    // File, Printer Setup lists the printers by name: each name is one printer.
+    for (const TPrinterDriver* printer : printers) {
+        SCOPED_TRACE(printer->Device());
+        TDialogScript script;
+        script.Answer(mrOk, printer->Device());
+        ASSERT_TRUE(TPrinterSetupDialog(nullptr).Execute());
+        EXPECT_EQ(Printer()->Driver(), printer);
+    }
+
     ASSERT_TRUE(GlobalReportDevice()->SelectPrinter(queue, true));
+    EXPECT_EQ(GlobalReportDevice()->Port(), "CUPS");
+    std::vector<std::string> told;
+    setPrintedHook([&](const std::string& Message) { told.push_back(Message); });
     receiptOf(3);
     EXPECT_EQ(print(), "") << "a printer, not a file";
+    setPrintedHook(nullptr);
+    EXPECT_EQ(told, std::vector<std::string>{"Sent to " + std::string(queue)});
+    EXPECT_EQ(form->Caption() + " " + form->Document().ReceiptNumber(), "Receipt 1");
 }
 
 TEST(ReceiptOnCups, APrintedReceiptComesOutOfACupsPdfQueue) {
     CupsServer cups;
-    const std::string queue = "quenmark" + std::to_string(::getpid());
-    if (cups.SkipReason().empty() && cups.AddPdfQueue(queue + "b", false))
+    const std::string queue = "PDF";
+    if (cups.SkipReason().empty() && cups.AddPdfQueue("Laser", false))
         cups.AddPdfQueue(queue, true);
     if (!cups.SkipReason().empty())
         GTEST_SKIP() << "No CUPS to print on: " << cups.SkipReason();
@@ -182,6 +206,9 @@ TEST(ReceiptOnCups, APrintedReceiptComesOutOfACupsPdfQueue) {
     if (child == 0) {
         ::setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
         ::setenv("QM_CUPS_QUEUE", queue.c_str(), 1);
+        // The folder a test before may have left and removed is no place to start in.
+        if (::chdir("/") != 0)
+            ::_exit(126);
         ::execl("/proc/self/exe", "test_sales", "--gtest_filter=ReceiptPrintTest.OnTheSystemsDefaultPrinter",
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -192,8 +219,11 @@ TEST(ReceiptOnCups, APrintedReceiptComesOutOfACupsPdfQueue) {
 
     const std::string pdf = cups.WaitForPdf(queue, 60);
     ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing";
-    // cups-pdf names its file from the spooler's document name.
-    EXPECT_NE(pdf.find("DazedeVedodev"), std::string::npos) << pdf;
+    // cups-pdf names its file from the job's title.
+    EXPECT_NE(fs::path(pdf).filename().string().find("Receipt_1"), std::string::npos) << pdf;
+    // Its Title as cups-pdf writes it: the PostScript string of the title.
+    const std::string info = RunTool("pdfinfo", {pdf});
+    EXPECT_TRUE(std::regex_search(info, std::regex("(^|\n)Title: +\\(?Receipt 1\\)?\n"))) << info;
     const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
     for (const char* part : {"Quenmark Optical", "Pat Seven", "FRAME1", "Eye exam", "$260.00", "See you next year."})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;

@@ -32,12 +32,14 @@ protected:
             grid()->SendChar(c);
         grid()->SendChar('\r');
     }
-    void doubleClickCell(int Column) {
+    void clickCell(int Column) {
         const TRect r = grid()->CellRect(Column + 1, grid()->Row());
         const QPointF p(r.Left + 3, r.Top + 3);
-        QMouseEvent click(QEvent::MouseButtonDblClick, p, grid()->Handle()->mapToGlobal(p), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(grid()->Handle(), &click);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, p, grid()->Handle()->mapToGlobal(p), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid()->Handle(), &click);
+        }
     }
     std::string field(const char* Name) { return Trim(module->Temp2Table->FieldByName(Name)->AsString()); }
 };
@@ -63,9 +65,9 @@ TEST_F(ReceiptSessionTest, CreateSaveReopenEditAndPrint) {
     typeCode("EXAM");
     EXPECT_EQ(field("Desc"), "Eye exam");
     EXPECT_EQ(shown(form->TotalLabel), "$260.00");
-    // The double click on the tax box taxes the exam too.
+    // A click on the tax box taxes the exam too.
     grid()->SetSelectedIndex(5);
-    doubleClickCell(5);
+    clickCell(5);
     EXPECT_TRUE(module->Temp2Table->FieldByName("Tax")->AsBoolean());
     EXPECT_EQ(shown(form->TaxLabel), "$12.50");
     EXPECT_EQ(shown(form->TotalLabel), "$262.50");

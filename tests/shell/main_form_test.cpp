@@ -2,9 +2,18 @@
 // menu's windows, closing, caller ID and its picture.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +33,16 @@
 #include "reporting/RSPreFrm.h"
 #include "reporting/RSPrinter.h"
 #include "reporting/RSSetFrm.h"
+#include "patients/Schedule.h"
 #include "reports/EndOfDayRpt.h"
+#include "sales/ReceiptForm.h"
 #include "serial/SerPort.h"
 #include "shell/AboutBox.h"
 #include "shell/CallerIDHookup.h"
 #include "shell/LogoMain.h"
 #include "shell/MainMenuItems.h"
 #include "support/CompanyFixture.h"
+#include "support/PageImages.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedRoot.h"
 #include "support/TempDir.h"
@@ -519,6 +531,67 @@ TEST_F(MainFormTest, EndOfDayPrintsANewFileInThePrintFolderAndTheStatusBarNamesI
     EXPECT_EQ(form->StatusBar1->SimpleText(), "Printed to " + file + " (2).pdf");
     endOfDay->Close();
     Application->ProcessMessages();
+}
+
+// Run by the next test in a process of its own, on a laptop's screen.
+TEST_F(MainFormTest, OnALaptopScreenTheMenusWindowsOpenBesideTheMainWindow) {
+    if (!std::getenv("QM_LAPTOP_SCREEN"))
+        GTEST_SKIP() << "runs inside MainFormOnALaptop.TheMainWindowsMenuAndStatusBarStayInSight";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen.size(), QSize(1366, 768));
+    TestCompany company;
+    RegisterClass<TReceiptForm>();
+    RegisterClass<TEndOfDayReportDlg>();
+    RegisterClass<TScheduleDlg>();
+    Vo97Ini::File().Write(Vo97Ini::DataDirectory, company.DataDirectory());
+    Application->CreateForm(form);  // the program's main window, as at start-up
+    TDialogScript quiet;
+    quiet.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+    form->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(form->SpeedPanel->Enabled()) << "the company is open";
+
+    // What the screen shows, for a look: each window drawn where it opened.
+    QImage shown(screen.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    auto draw = [&](TForm* Window) { painter.drawImage(Window->Handle()->pos(), renderControl(Window)); };
+    draw(form);
+    const QRect mainFrame = form->Handle()->frameGeometry();
+    for (const char* item : {"CreateReceipt1", "DailyReconciliation1", "Schedules1"}) {
+        click(item);
+        Application->ProcessMessages();
+        TForm* window = ownedForms().back();
+        SCOPED_TRACE(window->Caption());
+        const QRect frame = window->Handle()->frameGeometry();
+        EXPECT_FALSE(frame.intersects(mainFrame)) << "over the main window's menu or status bar";
+        EXPECT_TRUE(screen.contains(frame));
+        draw(window);
+    }
+    painter.end();
+    KeepPicture(shown, "main-window-and-its-windows-1366x768");
+}
+
+TEST(MainFormOnALaptop, TheMainWindowsMenuAndStatusBarStayInSight) {
+    TempDir dir;
+    const std::string screen = dir.file("screen.json");
+    std::ofstream(screen) << R"({"screens": [{"name": "Laptop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                             R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).c_str(), 1);
+        ::setenv("QM_LAPTOP_SCREEN", "1", 1);
+        // The folder a test before may have left and removed is no place to start in.
+        if (::chdir(dir.path().c_str()) != 0)
+            ::_exit(126);
+        ::execl("/proc/self/exe", "test_shell",
+                "--gtest_filter=MainFormTest.OnALaptopScreenTheMenusWindowsOpenBesideTheMainWindow",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the process on the laptop's screen failed";
 }
 
 TEST_F(MainFormTest, TheMainWindowWithACompanyOpenIsPainted) {

@@ -5,7 +5,12 @@
 // reads as the day made it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -70,6 +75,23 @@ void type(TWinControl* Control, const std::string& Text) {
     Control->SendKey(VK_END, {ssShift});
     for (char c : Text)
         Control->SendChar(c);
+}
+
+// Clicks a cell of Grid with the mouse, or double-clicks it (a click, then
+// the double-click press and its release).
+void clickCell(TQmDBGrid* Grid, TGridCoord Cell, bool Twice = false) {
+    const TRect r = Grid->CellRect(Cell.X, Cell.Y);
+    const QPointF at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    auto send = [&](QEvent::Type Type) {
+        QMouseEvent e(Type, at, Grid->Handle()->mapToGlobal(at), Qt::LeftButton,
+                      Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Grid->Handle(), &e);
+    };
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        send(type);
+    if (Twice)
+        for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+            send(type);
 }
 
 // Types Text, then leaves the control with Tab.
@@ -491,17 +513,18 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         expectBooksAgree();
     }
 
-    // The deposit of both.
+    // The deposit of both: the first ticked with a click on its Dep box, the
+    // second with a double click.
     later(60);
     {
         TDialogScript script;
         step("deposit", script, [&] {
             click("MakeDeposits1");
             auto* deposit = window<TDepositForm>();
-            deposit->DepositDBGrid->SetFocus();
-            deposit->DepositDBGrid->SendKey(VK_SPACE);
-            deposit->DepositDBGrid->SendKey(VK_DOWN);
-            deposit->DepositDBGrid->SendKey(VK_SPACE);
+            Application->ProcessMessages();  // the window is active by the time it is seen
+            clickCell(deposit->DepositDBGrid, {1, 1});
+            EXPECT_EQ(deposit->TotalLabel->Caption(), "100.00");
+            clickCell(deposit->DepositDBGrid, {1, 2}, true);
             EXPECT_EQ(deposit->TotalLabel->Caption(), "250.00");
             deposit->SaveBtn->Click();
             picture(deposit, "shop-day-deposit");
@@ -618,6 +641,7 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
          {"December 11, 2026 thru December 11, 2026", "12/11/26 +1 +John Smith +387\\.00$", "Net Sales +387\\.00$"}},
         {"Print Recalls 2026-12-11 11-55-00.pdf", {"^John Smith$", "^4 Derby Lane$", "^Salem, MA 01970$"}},
     };
+    const std::string stampAndType = " 2026-12-11 10-00-00.pdf";
     std::vector<std::string> expected;
     for (const Print& print : prints)
         expected.push_back(print.file);
@@ -626,6 +650,11 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
     for (const Print& print : prints) {
         SCOPED_TRACE(print.file);
         const std::string pdf = printFolder() + "/" + print.file;
+        // Titled as the file is named, by the window's caption and the
+        // document; the name has "_" for what a file name cannot hold.
+        const std::string name = std::string(print.file).substr(0, std::strlen(print.file) - stampAndType.size());
+        const std::string info = RunTool("pdfinfo", {pdf});
+        EXPECT_TRUE(hasLine(info, "^Title: +" + std::regex_replace(name, std::regex("_"), ".") + "$")) << info;
         const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
         for (const char* pattern : print.lines)
             EXPECT_TRUE(hasLine(text, pattern)) << pattern << "\n" << text;

@@ -105,8 +105,10 @@ CupsServer::~CupsServer() {
         fs::remove(queueSettings(queue));
 }
 
+std::string CupsServer::instanceOf(const std::string& Queue) { return Queue + "-" + std::to_string(::getpid()); }
+
 std::string CupsServer::queueSettings(const std::string& Queue) {
-    return std::string(PdfSettingsFolder) + "/cups-pdf-" + Queue + ".conf";
+    return std::string(PdfSettingsFolder) + "/cups-pdf-" + instanceOf(Queue) + ".conf";
 }
 
 bool CupsServer::AddPdfQueue(const std::string& Queue, bool Default) {
@@ -116,7 +118,7 @@ bool CupsServer::AddPdfQueue(const std::string& Queue, bool Default) {
     queues_.push_back(Queue);
     writeFile(queueSettings(Queue), "Out " + outputFolder(Queue) + "\nLog " + dir_.file("log") + "\n");
     // Cairo turns the job into PostScript that keeps its text as text.
-    if (run({Lpadmin, "-h", Socket(), "-p", Queue, "-E", "-v", "cups-pdf:/" + Queue, "-P", PdfDriver, "-o",
+    if (run({Lpadmin, "-h", Socket(), "-p", Queue, "-E", "-v", "cups-pdf:/" + instanceOf(Queue), "-P", PdfDriver, "-o",
              "pdftops-renderer-default=pdftocairo"}) != 0 ||
         (Default && run({Lpadmin, "-h", Socket(), "-d", Queue}) != 0)) {
         skipReason_ = "CUPS refused the cups-pdf queue " + Queue + ": " + errorLogTail();

@@ -4,7 +4,9 @@
 // folder too. A program reaches it through CUPS_SERVER=Socket(). It needs
 // the cups and cups-pdf packages and root (cups-pdf runs only as root, and
 // reads its per-queue settings from /etc/cups, where the file it writes is
-// removed again). When anything is missing, SkipReason() says what.
+// removed again; the file is named for this process, so that servers of
+// other processes may have queues of the same name). When anything is
+// missing, SkipReason() says what.
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
 
 private:
     std::string outputFolder(const std::string& Queue) const { return dir_.file("out-" + Queue); }
+    // The name cups-pdf knows the queue by, and the file of its settings.
+    static std::string instanceOf(const std::string& Queue);
     static std::string queueSettings(const std::string& Queue);
     // Runs a program to its end; its exit status, or -1.
     static int run(const std::vector<std::string>& Arguments);

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -28,7 +30,23 @@
 #include "ui/OffscreenRender.h"
 #include "ui/StdCtrls.h"
 
+// Input as a window system hands it to Qt (the entry Qt's own test library
+// uses): a press gives the focus as a real one does.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
 namespace {
+
+// Presses (Down) or releases the left button over Control.
+void mouseButton(TControl* Control, bool Down) {
+    static int timestamp = 0;
+    QWidget* window = Control->Handle()->window();
+    const QPointF at = Control->Handle()->mapTo(window, QPointF(5, 5));
+    qt_handleMouseEvent(window->windowHandle(), at, window->mapToGlobal(at), Down ? Qt::LeftButton : Qt::NoButton,
+                        Qt::LeftButton, Down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                        Qt::NoModifier, timestamp += 1000);
+}
 
 class FormsTest : public ::testing::Test {
 protected:
@@ -644,6 +662,68 @@ TEST_F(FormsTest, BordersStyleAndPlacement) {
     EXPECT_EQ(form->Left() + form->Width() / 2, Screen->Width() / 2);
     form->SetWindowState(wsMaximized);
     EXPECT_EQ(form->WindowState(), wsMaximized);
+}
+
+// A window that has just opened becomes active some time after it shows, and
+// the user's first click can come in between: the activation takes the
+// focus from the pressed button and gives it back.
+TEST_F(FormsTest, TheFirstClickOnAWindowJustOpenedReachesItsButton) {
+    SampleForm sample;
+    std::unique_ptr<TForm> owner(sample.form);
+    sample.show();
+    int clicks = 0;
+    sample.ok->OnClick = [&](TObject*) { ++clicks; };
+    TForm other(nullptr);
+    mouseButton(sample.ok, true);
+    other.Show();
+    Application->ProcessMessages();
+    ASSERT_FALSE(sample.form->Active());
+    sample.form->BringToFront();
+    Application->ProcessMessages();
+    ASSERT_TRUE(sample.form->Active());
+    mouseButton(sample.ok, false);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(sample.form->ActiveControl(), sample.ok);
+}
+
+// Each window that would open over the main window opens beside it, else
+// below it, where the screen has room; otherwise where it was placed.
+TEST_F(FormsTest, AWindowOpensClearOfTheMainWindowWhereTheScreenHasRoom) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetBounds(0, 0, 300, 200);
+    main->Show();
+    Application->ProcessMessages();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect mainFrame = main->Handle()->frameGeometry();
+    struct Case {
+        const char* what;
+        TPosition position;
+        QSize size;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"beside", poDesigned, {room.width() - mainFrame.width() - 20, 120}, true},
+        {"below", poDesigned, {room.width() - 40, room.height() - mainFrame.height() - 40}, true},
+        {"centred on the screen, clear already", poScreenCenter, {200, 100}, true},
+        {"too big for either", poDesigned, {room.width() - 40, room.height() - 40}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TForm window(main);
+        window.SetPosition(c.position);
+        window.SetBounds(0, 0, c.size.width(), c.size.height());
+        const QPoint placed = c.position == poDesigned ? QPoint(0, 0) : room.center() - QPoint(100, 50);
+        window.Show();
+        Application->ProcessMessages();
+        const QRect frame = window.Handle()->frameGeometry();
+        EXPECT_EQ(frame.intersects(mainFrame), !c.clear);
+        EXPECT_TRUE(!c.clear || room.contains(frame));
+        if (!c.clear || c.position == poScreenCenter)
+            EXPECT_LE((frame.topLeft() - placed).manhattanLength(), 2) << "left where it was placed";
+    }
+    delete main;
+    EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
 TEST_F(FormsTest, ModalFormClosingWithCaFreeIsFreedAfterShowModalReturns) {

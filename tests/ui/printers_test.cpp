@@ -14,9 +14,11 @@
 #include "os/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
-#include "ui/PrintOutput.h"
+#include "ui/ComCtrls.h"
 #include "ui/Devices.h"
+#include "ui/Forms.h"
 #include "ui/Graphics.h"
+#include "ui/PrintOutput.h"
 #include "ui/Printers.h"
 
 inline void PrintTo(const TRect& r, std::ostream* os) {
@@ -96,14 +98,15 @@ TEST(PrinterList, ThePdfPrinterIsAlwaysThere) {
     const auto& printers = installedPrinters();
     ASSERT_FALSE(printers.empty());
     EXPECT_EQ(printers.back(), pdfPrinter());
-    EXPECT_EQ(pdfPrinter()->DisplayName(), "PDF on FILE:");
-    EXPECT_EQ(findPrinter("pdf"), pdfPrinter());
+    EXPECT_EQ(pdfPrinter()->DisplayName(), "Quenmark PDF on FILE:");
+    EXPECT_EQ(findPrinter("quenmark pdf"), pdfPrinter());
+    EXPECT_EQ(findPrinter("PDF"), pdfPrinter()) << "the name settings stored before it was told apart";
     EXPECT_EQ(findPrinter("no such printer"), nullptr);
     ASSERT_NE(defaultPrinter(), nullptr);
 
     TPrinter printer;
     EXPECT_EQ(printer.Printers()->Count(), static_cast<int>(printers.size()));
-    EXPECT_EQ(printer.Printers()->Strings(pdfPrinterIndex(printer)), "PDF on FILE:");
+    EXPECT_EQ(printer.Printers()->Strings(pdfPrinterIndex(printer)), "Quenmark PDF on FILE:");
     EXPECT_EQ(printer.Driver(), defaultPrinter());  // index -1 resolves to the default
     EXPECT_EQ(Printer(), Printer());
 }
@@ -316,31 +319,37 @@ TEST(Printer, JobRulesAndErrors) {
     EXPECT_EQ(printer.lastOutputFile(), "");
 }
 
-TEST(PdfPrinter, EachPrintIsANewFileInThePrintFolderNamedFromItsWindowAndAnnounced) {
+TEST(PdfPrinter, EachPrintIsANewFileInThePrintFolderNamedAndTitledFromItsWindowAndAnnounced) {
     TempDir dir;
     const std::string folder = dir.file("prints");
     ScopedEnv printDir("QUENMARK_PRINT_DIR", folder);
     setFixedNow(EncodeDate(2026, 12, 11) + EncodeTime(14, 30, 5, 0));
     std::vector<std::string> announced;
-    setPrintedHook([&](const std::string& File) { announced.push_back(File); });
+    setPrintedHook([&](const std::string& Message) { announced.push_back(Message); });
+    // A window with a status bar hears of its own prints there.
+    TForm receipts(nullptr);
+    auto* bar = new TStatusBar(&receipts);
+    bar->SetParent(&receipts);
+    bar->SetSimplePanel(true);
     struct Case {
         TDocInfo doc;
         std::string written;
+        std::string title;
     };
-    const std::string title = "DazedeVedodev Report";
+    const std::string report = "DazedeVedodev Report";
     const Case cases[] = {
-        {{title, "", "Receipt 12"}, folder + "/Receipt 12 2026-12-11 14-30-05.pdf"},
+        {{report, "", "Receipt 12"}, folder + "/Receipt 12 2026-12-11 14-30-05.pdf", "Receipt 12"},
         // The same window in the same second: never overwritten.
-        {{title, "", "Receipt 12"}, folder + "/Receipt 12 2026-12-11 14-30-05 (2).pdf"},
-        {{title, "", "Receipt 12"}, folder + "/Receipt 12 2026-12-11 14-30-05 (3).pdf"},
-        {{title, "", "Daily: Report/1"}, folder + "/Daily_ Report_1 2026-12-11 14-30-05.pdf"},
+        {{report, "", "Receipt 12"}, folder + "/Receipt 12 2026-12-11 14-30-05 (2).pdf", "Receipt 12"},
+        {{report, "", "Receipt 12", &receipts}, folder + "/Receipt 12 2026-12-11 14-30-05 (3).pdf", "Receipt 12"},
+        {{report, "", "Daily: Report/1"}, folder + "/Daily_ Report_1 2026-12-11 14-30-05.pdf", "Daily: Report/1"},
         // No window: the document's name.
-        {{title, "", ""}, folder + "/DazedeVedodev Report 2026-12-11 14-30-05.pdf"},
+        {{report, "", ""}, folder + "/DazedeVedodev Report 2026-12-11 14-30-05.pdf", report},
         // A file named for the job: a bare name in the print folder, a path as given.
-        {{title, "deposit.pdf", "Deposit 5"}, folder + "/deposit.pdf"},
-        {{title, dir.file("kept.pdf"), "Deposit 5"}, dir.file("kept.pdf")},
+        {{report, "deposit.pdf", "Deposit 5"}, folder + "/deposit.pdf", "Deposit 5"},
+        {{report, dir.file("kept.pdf"), "Deposit 5"}, dir.file("kept.pdf"), "Deposit 5"},
     };
-    std::vector<std::string> written;
+    std::vector<std::string> toTheHook;
     for (const Case& c : cases) {
         auto dc = pdfPrinter()->CreateDC(nullptr);
         ASSERT_GT(dc->StartDoc(c.doc), 0) << c.written;
@@ -349,17 +358,25 @@ TEST(PdfPrinter, EachPrintIsANewFileInThePrintFolderNamedFromItsWindowAndAnnounc
         dc->EndDoc();
         EXPECT_EQ(dc->OutputFile(), c.written);
         EXPECT_GT(std::filesystem::file_size(c.written), 0u) << c.written;
-        written.push_back(c.written);
+        const QString info = QString::fromStdString(run("pdfinfo", {QString::fromStdString(c.written)}));
+        EXPECT_TRUE(info.contains(QRegularExpression("^Title:\\s+" + QRegularExpression::escape(
+                                                         QString::fromStdString(c.title)) + "$",
+                                                     QRegularExpression::MultilineOption)))
+            << info.toStdString();
+        if (c.doc.Window)
+            EXPECT_EQ(bar->SimpleText(), "Printed to " + c.written);
+        else
+            toTheHook.push_back("Printed to " + c.written);
     }
-    EXPECT_EQ(announced, written);
+    EXPECT_EQ(announced, toTheHook) << "the main window hears of the prints of windows without a status bar";
 
     // A job without a page leaves no file and no word.
     auto empty = pdfPrinter()->CreateDC(nullptr);
-    ASSERT_GT(empty->StartDoc({title, "", "Empty"}), 0);
+    ASSERT_GT(empty->StartDoc({report, "", "Empty"}), 0);
     empty->EndDoc();
     EXPECT_EQ(empty->OutputFile(), "");
     EXPECT_FALSE(std::filesystem::exists(folder + "/Empty 2026-12-11 14-30-05.pdf"));
-    EXPECT_EQ(announced.size(), written.size());
+    EXPECT_EQ(announced.size(), toTheHook.size());
     setPrintedHook(nullptr);
     clearFixedNow();
 }
