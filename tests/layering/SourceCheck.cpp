@@ -177,8 +177,9 @@ std::pair<std::string, size_t> definedFunction(const std::string& declaration) {
         const std::string name = (*it)[1];
         const size_t at = start + it->position(1);
         const std::string_view before = std::string_view(declaration).substr(start, at - start);
+        // A call in an attribute or a template argument (std::function<void()>) comes before the name.
         if (std::find(std::begin(notNames), std::end(notNames), name) != std::end(notNames) ||
-            count(before, "[[") > count(before, "]]"))
+            count(before, "[[") > count(before, "]]") || count(before, "<") > count(before, ">"))
             continue;
         std::string_view stem = before.substr(0, before.find_last_not_of(" \t\n~") + 1);
         const bool qualified = stem.size() >= 2 && stem.substr(stem.size() - 2) == "::";

@@ -32,6 +32,10 @@ const HelperCase kHelperCases[] = {
     {"a brace-initialised variable whose type holds parentheses, and a trailing return type",
      "namespace {\nstd::atomic<void (*)()> Hook{nullptr};\nauto Sum(int a) noexcept -> int { return a; }\n}\n",
      {{3, "Sum"}}},
+    {"a return type whose template arguments hold a function type",
+     "namespace {\nstd::function<void(int)> Handler() { return {}; }\n"
+     "std::map<int, std::function<bool()>> Table() { return {}; }\n}\n",
+     {{2, "Handler"}, {3, "Table"}}},
     {"a template head with a default, and a default argument in braces",
      "namespace {\ntemplate <class T, int N = 2>\nT Scaled(T v) { return v * N; }\nvoid Shown(Options o = {}) {}\n}\n",
      {{3, "Scaled"}, {4, "Shown"}}},
