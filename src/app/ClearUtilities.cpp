@@ -18,7 +18,7 @@ const char* const NotExclusive = "Could not open Table(s) exclusively!";
 constexpr int QuietErrorLevel = 1;
 
 // Back to the shared use the rest of the program expects.
-void ReopenShared(TTable* Table) {
+void reopenShared(TTable* Table) {
     Table->Close();
     Table->SetExclusive(false);
     Table->Open();
@@ -27,7 +27,7 @@ void ReopenShared(TTable* Table) {
 
 // Only a table of the open company is cleared: with none open the table's
 // name would find whatever file of that name lies in the current folder.
-void ClearTable(TDataModule1& Module, TTable* Table, TXbase* Engine) {
+void clearTable(TDataModule1& Module, TTable* Table, TXbase* Engine) {
     Table->CheckActive();
     Table->Close();
     Table->SetExclusive(true);
@@ -44,18 +44,18 @@ void ClearTable(TDataModule1& Module, TTable* Table, TXbase* Engine) {
         try {
             Engine->Zap();
         } catch (...) {
-            ReopenShared(Table);
+            reopenShared(Table);
             throw;
         }
     } else {
         MessageDlg(NotExclusive, mtWarning, {mbOK});
     }
-    ReopenShared(Table);
+    reopenShared(Table);
 }
 
 // Walked in record order: a tag over the balance (such as the open-balance
 // tag) would drop each record from the walk as it is zeroed.
-void ZeroBalances(TTable* Table) {
+void zeroBalances(TTable* Table) {
     Table->CheckActive();
     const std::string tag = Table->IndexName();
     Table->SetIndexName("");
@@ -78,22 +78,22 @@ void ZeroBalances(TTable* Table) {
 namespace ClearUtilities {
 
 void ClearReceipts(TDataModule1& Module) {
-    ClearTable(Module, Module.SalesTable, Module.SalesXbase);
-    ClearTable(Module, Module.SalesDetailTable, Module.SalesDetailXbase);
+    clearTable(Module, Module.SalesTable, Module.SalesXbase);
+    clearTable(Module, Module.SalesDetailTable, Module.SalesDetailXbase);
 }
 
-void ClearPayments(TDataModule1& Module) { ClearTable(Module, Module.PaymentTable, Module.PaymentXbase); }
+void ClearPayments(TDataModule1& Module) { clearTable(Module, Module.PaymentTable, Module.PaymentXbase); }
 
 void ClearDeposits(TDataModule1& Module) {
-    ClearTable(Module, Module.DepositTable, Module.DepositXbase);
-    ClearTable(Module, Module.DepositDtlTable, Module.DepositDtlXbase);
+    clearTable(Module, Module.DepositTable, Module.DepositXbase);
+    clearTable(Module, Module.DepositDtlTable, Module.DepositDtlXbase);
 }
 
-void ClearLedger(TDataModule1& Module) { ClearTable(Module, Module.LedgerTable, Module.LedgerXbase); }
+void ClearLedger(TDataModule1& Module) { clearTable(Module, Module.LedgerTable, Module.LedgerXbase); }
 
-void ClearPatientBalances(TDataModule1& Module) { ZeroBalances(Module.PatientTable); }
+void ClearPatientBalances(TDataModule1& Module) { zeroBalances(Module.PatientTable); }
 
-void ClearChartofAccounts(TDataModule1& Module) { ZeroBalances(Module.AccountTable); }
+void ClearChartofAccounts(TDataModule1& Module) { zeroBalances(Module.AccountTable); }
 
 void clearAll(TDataModule1& Module) {
     ClearPatientBalances(Module);

@@ -42,7 +42,7 @@ const char* const NotClosedProperlyWarning =
     "'Rebuild Indexes' then click on the 'OK' button to start the rebuild.";
 
 template <class Table, class Source>
-void MakeTable(TDataModule1* Module, Table*& ATable, const char* TableName, Source*& ASource, const char* SourceName,
+void makeTable(TDataModule1* Module, Table*& ATable, const char* TableName, Source*& ASource, const char* SourceName,
                TXbase*& Engine, const char* EngineName, const char* FileName, const char* Database,
                const char* IndexName) {
     ATable = new Table(Module);
@@ -59,14 +59,14 @@ void MakeTable(TDataModule1* Module, Table*& ATable, const char* TableName, Sour
     Engine->SetDataSource(ASource);
 }
 
-void AddLines(TQmTable* Table, std::initializer_list<const char*> Lines) {
+void addLines(TQmTable* Table, std::initializer_list<const char*> Lines) {
     for (const char* line : Lines)
         Table->ControlType()->Add(line);
 }
 
 // Reports a settings file that could not be written; what was being done goes on.
 template <class Action>
-void WithSettingsMessage(Action action) {
+void withSettingsMessage(Action action) {
     try {
         action();
     } catch (const EIniFileException& e) {
@@ -76,7 +76,7 @@ void WithSettingsMessage(Action action) {
 
 // "The index of A.dbf" or "The indexes of A.dbf, B.dbf and C.dbf", then
 // the words for one or for many.
-std::string IndexesOf(const std::vector<std::string>& Tables, const std::string& One, const std::string& Many) {
+std::string indexesOf(const std::vector<std::string>& Tables, const std::string& One, const std::string& Many) {
     std::string names;
     for (size_t i = 0; i < Tables.size(); ++i)
         names += (i == 0 ? "" : i + 1 == Tables.size() ? " and " : ", ") + Tables[i];
@@ -84,16 +84,16 @@ std::string IndexesOf(const std::vector<std::string>& Tables, const std::string&
 }
 
 // Names the tables whose index the open is about to rebuild.
-std::string UnusableIndexNotice(const std::vector<std::string>& Tables) {
-    return IndexesOf(Tables, " is", " are") + " missing or damaged. The indexes will be rebuilt now.";
+std::string unusableIndexNotice(const std::vector<std::string>& Tables) {
+    return indexesOf(Tables, " is", " are") + " missing or damaged. The indexes will be rebuilt now.";
 }
 
 // Names the tables whose index the engine built again as the check opened them.
-std::string RebuiltIndexNotice(const std::vector<std::string>& Tables) {
-    return IndexesOf(Tables, " was damaged and has", " were damaged and have") + " been rebuilt.";
+std::string rebuiltIndexNotice(const std::vector<std::string>& Tables) {
+    return indexesOf(Tables, " was damaged and has", " were damaged and have") + " been rebuilt.";
 }
 
-std::string WithoutTrailingSeparator(std::string Folder) {
+std::string withoutTrailingSeparator(std::string Folder) {
     while (Folder.size() > 1 && (Folder.back() == '/' || Folder.back() == '\\'))
         Folder.pop_back();
     return Folder;
@@ -126,15 +126,15 @@ TDataModule1::TDataModule1(TComponent* AOwner, TMainFormLink* MainForm) : TCompo
     DataModuleFields::CreateFields(this);
     hookTableEvents();
 
-    AddLines(InsDetailTable, {"CPTCODE;LookupCombo;CPTCodeDBLookupCombo"});
-    AddLines(IncidentTable, {"DESC;LookupCombo;", "FIRSTEXAM;LookupCombo;IncidentDBLookupCombo", "ID;LookupCombo;"});
-    AddLines(PersonnelTable, {"RECNAME;LookupCombo;qmDBLookupCombo2"});
-    AddLines(Temp1Table, {"TAX;CheckBox;True;False"});
-    AddLines(Temp3Table, {"TAX;CheckBox;True;False"});
+    addLines(InsDetailTable, {"CPTCODE;LookupCombo;CPTCodeDBLookupCombo"});
+    addLines(IncidentTable, {"DESC;LookupCombo;", "FIRSTEXAM;LookupCombo;IncidentDBLookupCombo", "ID;LookupCombo;"});
+    addLines(PersonnelTable, {"RECNAME;LookupCombo;qmDBLookupCombo2"});
+    addLines(Temp1Table, {"TAX;CheckBox;True;False"});
+    addLines(Temp3Table, {"TAX;CheckBox;True;False"});
     // The grid matches these to temp2's field names exactly, as the scratch table spells them.
-    AddLines(Temp2Table, {"Tax;CheckBox;True;False", "Code;LookupCombo;ItemQmDBLookupCombo"});
+    addLines(Temp2Table, {"Tax;CheckBox;True;False", "Code;LookupCombo;ItemQmDBLookupCombo"});
     for (TQmTable* table : {PaymentTable, Temp5Table, DepositDtlTable, Temp6Table})
-        AddLines(table, {"TAG;CheckBox;True;False"});
+        addLines(table, {"TAG;CheckBox;True;False"});
     createReportConnections();
 }
 
@@ -151,61 +151,61 @@ TDataModule1::~TDataModule1() {
 void TDataModule1::createTables() {
     const char* company = CompanyDatabase;
     const char* scratch = ScratchTables::Folder;
-    MakeTable(this, PatientTable, "PatientTable", PatientSource, "PatientSource", Xbase1, "Xbase1", "Patient.dbf",
+    makeTable(this, PatientTable, "PatientTable", PatientSource, "PatientSource", Xbase1, "Xbase1", "Patient.dbf",
               company, "ID");
-    MakeTable(this, InsTable, "InsTable", InsSource, "InsSource", InsXbase, "InsXbase", "INS.DBF", company, NoIndex);
-    MakeTable(this, CPTCodeTable, "CPTCodeTable", CPTCodeSource, "CPTCodeSource", Xbase3, "Xbase3", "CPTCode.dbf",
+    makeTable(this, InsTable, "InsTable", InsSource, "InsSource", InsXbase, "InsXbase", "INS.DBF", company, NoIndex);
+    makeTable(this, CPTCodeTable, "CPTCodeTable", CPTCodeSource, "CPTCodeSource", Xbase3, "Xbase3", "CPTCode.dbf",
               company, "ID");
-    MakeTable(this, InsDetailTable, "InsDetailTable", InsDetailSource, "InsDetailSource", InsDetailXbase,
+    makeTable(this, InsDetailTable, "InsDetailTable", InsDetailSource, "InsDetailSource", InsDetailXbase,
               "InsDetailXbase", "INSDTL.DBF", company, "ID");
-    MakeTable(this, IncidentTable, "IncidentTable", IncidentSource, "IncidentSource", IncidentXbase, "IncidentXbase",
+    makeTable(this, IncidentTable, "IncidentTable", IncidentSource, "IncidentSource", IncidentXbase, "IncidentXbase",
               "Incident.dbf", company, "ID");
-    MakeTable(this, PersonnelTable, "PersonnelTable", PersonnelSource, "PersonnelSource", PersonnelXbase,
+    makeTable(this, PersonnelTable, "PersonnelTable", PersonnelSource, "PersonnelSource", PersonnelXbase,
               "PersonnelXbase", "PERSONNE.DBF", company, "ID");
-    MakeTable(this, SalesTable, "SalesTable", SalesSource, "SalesSource", SalesXbase, "SalesXbase", "SALES.DBF",
+    makeTable(this, SalesTable, "SalesTable", SalesSource, "SalesSource", SalesXbase, "SalesXbase", "SALES.DBF",
               company, "RECEIPT");
-    MakeTable(this, SalesDetailTable, "SalesDetailTable", SalesDetailSource, "SalesDetailSource", SalesDetailXbase,
+    makeTable(this, SalesDetailTable, "SalesDetailTable", SalesDetailSource, "SalesDetailSource", SalesDetailXbase,
               "SalesDetailXbase", "SALESDTL.DBF", company, "RECEIPT");
-    MakeTable(this, Temp1Table, "Temp1Table", Temp1Source, "Temp1Source", Temp1Xbase, "Temp1Xbase", "TEMP1.DBF",
+    makeTable(this, Temp1Table, "Temp1Table", Temp1Source, "Temp1Source", Temp1Xbase, "Temp1Xbase", "TEMP1.DBF",
               scratch, NoIndex);
-    MakeTable(this, Temp2Table, "Temp2Table", Temp2Source, "Temp2Source", Temp2Xbase, "Temp2Xbase", "TEMP2.DBF",
+    makeTable(this, Temp2Table, "Temp2Table", Temp2Source, "Temp2Source", Temp2Xbase, "Temp2Xbase", "TEMP2.DBF",
               scratch, NoIndex);
-    MakeTable(this, AccountTable, "AccountTable", AccountSource, "AccountSource", AccountXbase, "AccountXbase",
+    makeTable(this, AccountTable, "AccountTable", AccountSource, "AccountSource", AccountXbase, "AccountXbase",
               "ACCT.DBF", company, NoIndex);
-    MakeTable(this, LedgerTable, "LedgerTable", LedgerSource, "LedgerSource", LedgerXbase, "LedgerXbase",
+    makeTable(this, LedgerTable, "LedgerTable", LedgerSource, "LedgerSource", LedgerXbase, "LedgerXbase",
               "LEDGER.DBF", company, NoIndex);
-    MakeTable(this, Temp3Table, "Temp3Table", Temp3Source, "Temp3Source", Temp3Xbase, "Temp3Xbase", "temp3.dbf",
+    makeTable(this, Temp3Table, "Temp3Table", Temp3Source, "Temp3Source", Temp3Xbase, "Temp3Xbase", "temp3.dbf",
               scratch, NoIndex);
-    MakeTable(this, Temp4Table, "Temp4Table", Temp4Source, "Temp4Source", Temp4Xbase, "Temp4Xbase", "temp4.dbf",
+    makeTable(this, Temp4Table, "Temp4Table", Temp4Source, "Temp4Source", Temp4Xbase, "Temp4Xbase", "temp4.dbf",
               scratch, NoIndex);
-    MakeTable(this, ItemTable, "ItemTable", ItemSource, "ItemSource", ItemXbase, "ItemXbase", "Item.dbf", company,
+    makeTable(this, ItemTable, "ItemTable", ItemSource, "ItemSource", ItemXbase, "ItemXbase", "Item.dbf", company,
               "ID");
-    MakeTable(this, PaymentTable, "PaymentTable", PaymentSource, "PaymentSource", PaymentXbase, "PaymentXbase",
+    makeTable(this, PaymentTable, "PaymentTable", PaymentSource, "PaymentSource", PaymentXbase, "PaymentXbase",
               "Pymt.dbf", company, "ID");
-    MakeTable(this, PaymentDtlTable, "PaymentDtlTable", PaymentDtlSource, "PaymentDtlSource", PaymentDtlXbase,
+    makeTable(this, PaymentDtlTable, "PaymentDtlTable", PaymentDtlSource, "PaymentDtlSource", PaymentDtlXbase,
               "PaymentDtlXbase", "PymtDtl.dbf", company, "PAYMENTID");
-    MakeTable(this, Temp5Table, "Temp5Table", Temp5Source, "Temp5Source", Temp5Xbase, "Temp5Xbase", "TEMP5.DBF",
+    makeTable(this, Temp5Table, "Temp5Table", Temp5Source, "Temp5Source", Temp5Xbase, "Temp5Xbase", "TEMP5.DBF",
               scratch, NoIndex);
-    MakeTable(this, DepositTable, "DepositTable", DepositSource, "DepositSource", DepositXbase, "DepositXbase",
+    makeTable(this, DepositTable, "DepositTable", DepositSource, "DepositSource", DepositXbase, "DepositXbase",
               "DEPOSIT.DBF", company, "ID");
     // Its index file has no tag "ID": the table shows in record order.
-    MakeTable(this, DepositDtlTable, "DepositDtlTable", DepositDtlSource, "DepositDtlSource", DepositDtlXbase,
+    makeTable(this, DepositDtlTable, "DepositDtlTable", DepositDtlSource, "DepositDtlSource", DepositDtlXbase,
               "DepositDtlXbase", "deposdtl.dbf", company, "ID");
-    MakeTable(this, InsCompTable, "InsCompTable", InsCompSource, "InsCompSource", InsCompXbase, "InsCompXbase",
+    makeTable(this, InsCompTable, "InsCompTable", InsCompSource, "InsCompSource", InsCompXbase, "InsCompXbase",
               "INSCOMP.DBF", company, NoIndex);
-    MakeTable(this, Temp6Table, "Temp6Table", Temp6Source, "Temp6Source", Temp6Xbase, "Temp6Xbase", "TEMP6.DBF",
+    makeTable(this, Temp6Table, "Temp6Table", Temp6Source, "Temp6Source", Temp6Xbase, "Temp6Xbase", "TEMP6.DBF",
               scratch, NoIndex);
-    MakeTable(this, DiagCodeTable, "DiagCodeTable", DiagCodeSource, "DiagCodeSource", DiagCodeXbase,
+    makeTable(this, DiagCodeTable, "DiagCodeTable", DiagCodeSource, "DiagCodeSource", DiagCodeXbase,
               "DiagCodeXbase", "DIAGCODE.DBF", company, "ID");
-    MakeTable(this, LabRxTable, "LabRxTable", LabRxSource, "LabRxSource", LabRxXbase, "LabRxXbase", "LABRX.DBF",
+    makeTable(this, LabRxTable, "LabRxTable", LabRxSource, "LabRxSource", LabRxXbase, "LabRxXbase", "LABRX.DBF",
               company, "ID");
-    MakeTable(this, RecallTable, "RecallTable", RecallDataSource, "RecallDataSource", RecallXbase, "RecallXbase",
+    makeTable(this, RecallTable, "RecallTable", RecallDataSource, "RecallDataSource", RecallXbase, "RecallXbase",
               "RECALL.DBF", company, NoIndex);
-    MakeTable(this, CalendarTable, "CalendarTable", CalendarSource, "CalendarSource", CalendarXbase, "CalendarXbase",
+    makeTable(this, CalendarTable, "CalendarTable", CalendarSource, "CalendarSource", CalendarXbase, "CalendarXbase",
               "CALENDAR.DBF", company, NoIndex);
-    MakeTable(this, ScheduleTable, "ScheduleTable", ScheduleSource, "ScheduleSource", ScheduleXbase, "ScheduleXbase",
+    makeTable(this, ScheduleTable, "ScheduleTable", ScheduleSource, "ScheduleSource", ScheduleXbase, "ScheduleXbase",
               "schedule.dbf", company, NoIndex);
-    MakeTable(this, PatternTable, "PatternTable", PatternSource, "PatternSource", PatternXbase, "PatternXbase",
+    makeTable(this, PatternTable, "PatternTable", PatternSource, "PatternSource", PatternXbase, "PatternXbase",
               "pattern.dbf", company, NoIndex);
     // The scratch tables are this workstation's alone (the program runs once
     // per installation): opened exclusive, their lines take no record locks
@@ -230,7 +230,7 @@ void TDataModule1::ChangeDataDirectory(const std::string& Folder) {
     CloseFiles();
     Application->ProcessMessages();
     Database1->Close();
-    std::string folder = WithoutTrailingSeparator(Folder);
+    std::string folder = withoutTrailingSeparator(Folder);
     Database1->Params().Clear();
     Database1->Params().Add("path=" + folder);
     Database1->Open();
@@ -280,11 +280,11 @@ void TDataModule1::OpenFiles() {
     if (!rebuiltByProbe_.empty())
         indexes.Rebuilt.insert(indexes.Rebuilt.begin(), rebuiltByProbe_);
     if (!indexes.Rebuilt.empty())
-        MessageDlg(RebuiltIndexNotice(indexes.Rebuilt), mtWarning, {mbOK});
+        MessageDlg(rebuiltIndexNotice(indexes.Rebuilt), mtWarning, {mbOK});
     if (const auto& unusable = indexes.Unusable; !unusable.empty()) {
         // A new company has no index file yet: its first indexes are built quietly.
         if (!os::ListFiles(os::MapPath(DataDirectory), "*.nsx").empty())
-            MessageDlg(UnusableIndexNotice(unusable), mtWarning, {mbOK});
+            MessageDlg(unusableIndexNotice(unusable), mtWarning, {mbOK});
         rebuildIndexes();
         // The rebuild closed the company, counting this workstation out; it
         // holds the company again from here on.
@@ -293,7 +293,7 @@ void TDataModule1::OpenFiles() {
     }
     OpenTables();
 
-    WithSettingsMessage([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); });
+    withSettingsMessage([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); });
     if (mainForm_)
         mainForm_->SetCaption(DataDirectory);
 }
@@ -331,7 +331,7 @@ bool TDataModule1::probeExclusive() {
 }
 
 void TDataModule1::countOpening(bool WarnWhenSole) {
-    WithSettingsMessage([&] {
+    withSettingsMessage([&] {
         int before = CompanyIni::CountOpening(DataDirectory);
         counted_ = true;
         if (WarnWhenSole && before != 0)
@@ -345,7 +345,7 @@ void TDataModule1::rebuildIndexes() {
 }
 
 void TDataModule1::stampBuild() {
-    WithSettingsMessage([&] {
+    withSettingsMessage([&] {
         CompanyRegistry::File(InstallLayout::companyNameOfDataFolder(DataDirectory))
             .Write(CompanyRegistry::Build, ProgramBuild);
     });
@@ -396,7 +396,7 @@ bool TDataModule1::tableFileExists(TTable* Table) const {
 void TDataModule1::CloseFiles() {
     if (counted_) {
         counted_ = false;
-        WithSettingsMessage([&] { CompanyIni::countClosing(DataDirectory); });
+        withSettingsMessage([&] { CompanyIni::countClosing(DataDirectory); });
     }
     for (TTable* table : companyTables())
         table->Close();

@@ -191,7 +191,7 @@ constexpr TCalcField Temp3Calculated[] = {
 
 // The field class the engine glue gives an xBase field, so that the
 // persistent field binds to it when the table opens.
-TFieldType FieldTypeOf(const TFieldSchema& Field) {
+TFieldType fieldTypeOf(const TFieldSchema& Field) {
     switch (Field.FieldType[0]) {
         case 'C': return ftString;
         case 'D': return ftDate;
@@ -201,21 +201,21 @@ TFieldType FieldTypeOf(const TFieldSchema& Field) {
     }
 }
 
-const TFieldLook* FindLook(std::span<const TFieldLook> Looks, const std::string& Field) {
+const TFieldLook* findLook(std::span<const TFieldLook> Looks, const std::string& Field) {
     for (const TFieldLook& look : Looks)
         if (SameText(look.Field, Field))
             return &look;
     return nullptr;
 }
 
-bool Listed(TVisibleList Visible, const std::string& Field) {
+bool listed(TVisibleList Visible, const std::string& Field) {
     for (const char* name : Visible)
         if (SameText(name, Field))
             return true;
     return false;
 }
 
-void ApplyFormats(TField* Field, const char* DisplayFormat, const char* EditFormat) {
+void applyFormats(TField* Field, const char* DisplayFormat, const char* EditFormat) {
     if (auto* numeric = dynamic_cast<TNumericField*>(Field)) {
         if (*DisplayFormat)
             numeric->SetDisplayFormat(DisplayFormat);
@@ -226,23 +226,23 @@ void ApplyFormats(TField* Field, const char* DisplayFormat, const char* EditForm
     }
 }
 
-TField* NewField(TDataModule1* Module, TTable* Table, const std::string& Name, TFieldType Type) {
+TField* newField(TDataModule1* Module, TTable* Table, const std::string& Name, TFieldType Type) {
     TField* field = createFieldOfType(Type, Module);
     field->SetName(Table->Name() + Name);
     field->SetFieldName(Name);
     return field;
 }
 
-void CreateTableFields(TDataModule1* Module, TTable* Table, const TTableSchema& Layout,
+void createTableFields(TDataModule1* Module, TTable* Table, const TTableSchema& Layout,
                        std::span<const TFieldLook> Looks, TVisibleList Visible = {},
                        std::span<const TCalcField> Calculated = {}) {
     for (const TFieldSchema& schema : Layout.Fields) {
-        TField* field = NewField(Module, Table, schema.Name, FieldTypeOf(schema));
+        TField* field = newField(Module, Table, schema.Name, fieldTypeOf(schema));
         if (schema.FieldType[0] == 'C')
             field->SetSize(schema.Width);
         if (!Visible.empty())
-            field->SetVisible(Listed(Visible, schema.Name));
-        if (const TFieldLook* look = FindLook(Looks, schema.Name)) {
+            field->SetVisible(listed(Visible, schema.Name));
+        if (const TFieldLook* look = findLook(Looks, schema.Name)) {
             if (*look->Label)
                 field->SetDisplayLabel(look->Label);
             if (look->Width)
@@ -252,45 +252,45 @@ void CreateTableFields(TDataModule1* Module, TTable* Table, const TTableSchema& 
             field->SetRequired(look->Required);
             if (auto* floating = dynamic_cast<TFloatField*>(field); floating && look->Currency)
                 floating->SetCurrency(true);
-            ApplyFormats(field, look->DisplayFormat, look->EditFormat);
+            applyFormats(field, look->DisplayFormat, look->EditFormat);
         }
         field->SetDataSet(Table);
     }
     for (const TCalcField& calc : Calculated) {
-        TField* field = NewField(Module, Table, calc.Name, calc.DataType);
+        TField* field = newField(Module, Table, calc.Name, calc.DataType);
         field->SetCalculated(true);
         if (calc.Size)
             field->SetSize(calc.Size);
         if (*calc.Label)
             field->SetDisplayLabel(calc.Label);
-        ApplyFormats(field, calc.DisplayFormat, "");
+        applyFormats(field, calc.DisplayFormat, "");
         field->SetDataSet(Table);
     }
 }
 
-const TTableSchema& Company(const char* FileName) { return *Schemas::findTable(FileName); }
+const TTableSchema& company(const char* FileName) { return *Schemas::findTable(FileName); }
 
 }  // namespace
 
 namespace DataModuleFields {
 
 void CreateFields(TDataModule1* Module) {
-    CreateTableFields(Module, Module->PatientTable, Company("Patient.dbf"), PatientLooks, PatientVisible);
-    CreateTableFields(Module, Module->InsTable, Company("Ins.dbf"), InsLooks, InsVisible, InsCalculated);
-    CreateTableFields(Module, Module->InsDetailTable, Company("InsDtl.dbf"), InsDetailLooks);
-    CreateTableFields(Module, Module->PersonnelTable, Company("Personne.dbf"), PersonnelLooks, PersonnelVisible);
-    CreateTableFields(Module, Module->AccountTable, Company("Acct.dbf"), AccountLooks, {}, AccountCalculated);
-    CreateTableFields(Module, Module->ItemTable, Company("Item.dbf"), ItemLooks);
-    CreateTableFields(Module, Module->PaymentTable, Company("Pymt.dbf"), PaymentLooks);
-    CreateTableFields(Module, Module->PaymentDtlTable, Company("PymtDtl.dbf"), PaymentDtlLooks);
-    CreateTableFields(Module, Module->DepositTable, Company("Deposit.dbf"), DepositLooks);
-    CreateTableFields(Module, Module->InsCompTable, Company("InsComp.dbf"), InsCompLooks);
-    CreateTableFields(Module, Module->PatternTable, Company("Pattern.dbf"), {});
-    CreateTableFields(Module, Module->Temp1Table, ScratchTables::Temp1(), Temp1Looks);
-    CreateTableFields(Module, Module->Temp2Table, ScratchTables::Temp2(), Temp2Looks);
-    CreateTableFields(Module, Module->Temp3Table, ScratchTables::Temp3(), Temp3Looks, {}, Temp3Calculated);
-    CreateTableFields(Module, Module->Temp4Table, ScratchTables::Temp4(), Temp4Looks);
-    CreateTableFields(Module, Module->Temp5Table, ScratchTables::Temp5(), Temp5Looks);
+    createTableFields(Module, Module->PatientTable, company("Patient.dbf"), PatientLooks, PatientVisible);
+    createTableFields(Module, Module->InsTable, company("Ins.dbf"), InsLooks, InsVisible, InsCalculated);
+    createTableFields(Module, Module->InsDetailTable, company("InsDtl.dbf"), InsDetailLooks);
+    createTableFields(Module, Module->PersonnelTable, company("Personne.dbf"), PersonnelLooks, PersonnelVisible);
+    createTableFields(Module, Module->AccountTable, company("Acct.dbf"), AccountLooks, {}, AccountCalculated);
+    createTableFields(Module, Module->ItemTable, company("Item.dbf"), ItemLooks);
+    createTableFields(Module, Module->PaymentTable, company("Pymt.dbf"), PaymentLooks);
+    createTableFields(Module, Module->PaymentDtlTable, company("PymtDtl.dbf"), PaymentDtlLooks);
+    createTableFields(Module, Module->DepositTable, company("Deposit.dbf"), DepositLooks);
+    createTableFields(Module, Module->InsCompTable, company("InsComp.dbf"), InsCompLooks);
+    createTableFields(Module, Module->PatternTable, company("Pattern.dbf"), {});
+    createTableFields(Module, Module->Temp1Table, ScratchTables::Temp1(), Temp1Looks);
+    createTableFields(Module, Module->Temp2Table, ScratchTables::Temp2(), Temp2Looks);
+    createTableFields(Module, Module->Temp3Table, ScratchTables::Temp3(), Temp3Looks, {}, Temp3Calculated);
+    createTableFields(Module, Module->Temp4Table, ScratchTables::Temp4(), Temp4Looks);
+    createTableFields(Module, Module->Temp5Table, ScratchTables::Temp5(), Temp5Looks);
 }
 
 }  // namespace DataModuleFields

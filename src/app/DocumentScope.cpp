@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Sentence(std::string Text) {
+std::string sentence(std::string Text) {
     while (!Text.empty() && Text.back() == ' ')
         Text.pop_back();
     if (!Text.empty() && Text.back() != '.' && Text.back() != '!' && Text.back() != '?')
@@ -192,11 +192,11 @@ std::string TDocumentScope::Failed(const std::string& Outcome, const std::except
     {
         // An engine error's message names the failure already: its status goes in the parentheses.
         const auto* engineError = dynamic_cast<const EDBEngineError*>(&Error);
-        std::string engine = Sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
+        std::string engine = sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
         engine.pop_back();
         return os::DescribeFileFailure(*failure) + " " + Outcome + " (" + engine + ")";
     }
-    return Sentence(Error.what()) + " " + Outcome;
+    return sentence(Error.what()) + " " + Outcome;
 }
 
 void TDocumentScope::RecoverCompany(const std::string& Folder) { recoverMapped(os::MapPath(Folder)); }

@@ -9,7 +9,7 @@
 namespace {
 
 // The table's file as the catalogue spells it ("Ledger.dbf", not "LEDGER.DBF").
-std::string ShownName(const TTable* Table) {
+std::string shownName(const TTable* Table) {
     const std::string name = os::ExtractFileName(Table->TableName());
     const TIndexedTable* catalogued = IndexCatalog::findTable(name);
     return catalogued ? catalogued->FileName : name;
@@ -22,13 +22,13 @@ namespace DocumentTables {
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome) {
     for (TTable* table : Tables) {
         if (!table->Active()) {
-            MessageDlg(ShownName(table) + " is not open. " + Outcome +
+            MessageDlg(shownName(table) + " is not open. " + Outcome +
                            "\r\rOpen the company again, then try once more.",
                        mtError, {mbOK});
             return false;
         }
         if (!IndexCheck::TagsInUse(table)) {
-            MessageDlg("The index of " + ShownName(table) + " cannot be used. " + Outcome +
+            MessageDlg("The index of " + shownName(table) + " cannot be used. " + Outcome +
                            "\r\rRebuild the indexes (File / Rebuild Indexes), then try once more.",
                        mtError, {mbOK});
             return false;

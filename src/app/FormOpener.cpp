@@ -17,34 +17,34 @@ struct TCaseBlindLess {
     bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
-std::set<std::string, TCaseBlindLess>& SingleInstanceClasses() {
+std::set<std::string, TCaseBlindLess>& singleInstanceClasses() {
     static std::set<std::string, TCaseBlindLess> classes;
     return classes;
 }
 
-bool SameClass(const TForm* Form, const std::string& ClassName) {
+bool sameClass(const TForm* Form, const std::string& ClassName) {
     return strcasecmp(formClassName(Form).c_str(), ClassName.c_str()) == 0;
 }
 
-bool Going(const TForm* Form) { return Form->ComponentState().Contains(csDestroying); }
+bool going(const TForm* Form) { return Form->ComponentState().Contains(csDestroying); }
 
 // The open window of the class anywhere in the program, shown or hidden.
-TForm* OpenInstance(const std::string& ClassName) {
+TForm* openInstance(const std::string& ClassName) {
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TForm* form = Screen->Forms(i);
-        if (SameClass(form, ClassName) && !Going(form))
+        if (sameClass(form, ClassName) && !going(form))
             return form;
     }
     return nullptr;
 }
 
 // A shown window of the class that Owner owns.
-TForm* VisibleOwned(TComponent* Owner, const std::string& ClassName) {
+TForm* visibleOwned(TComponent* Owner, const std::string& ClassName) {
     if (!Owner)
         return nullptr;
     for (int i = 0; i < Owner->ComponentCount(); ++i) {
         auto* form = dynamic_cast<TForm*>(Owner->Components(i));
-        if (form && form->Visible() && SameClass(form, ClassName) && !Going(form))
+        if (form && form->Visible() && sameClass(form, ClassName) && !going(form))
             return form;
     }
     return nullptr;
@@ -52,7 +52,7 @@ TForm* VisibleOwned(TComponent* Owner, const std::string& ClassName) {
 
 // Windows are known by component name (the close check names them): the
 // class name without its "T", numbered when the owner has one of that name.
-void NameAfterClass(TForm* Form, const std::string& ClassName) {
+void nameAfterClass(TForm* Form, const std::string& ClassName) {
     if (!Form->Name().empty())
         return;
     std::string base = ClassName.size() > 1 && (ClassName[0] == 'T' || ClassName[0] == 't') ? ClassName.substr(1)
@@ -66,7 +66,7 @@ void NameAfterClass(TForm* Form, const std::string& ClassName) {
     Form->SetName(name);
 }
 
-TForm* CreateRegistered(const TPersistentClass& Class, TComponent* Owner) {
+TForm* createRegistered(const TPersistentClass& Class, TComponent* Owner) {
     std::unique_ptr<TPersistent> made(Class.Create(Owner));
     auto* form = dynamic_cast<TForm*>(made.get());
     if (!form)
@@ -77,9 +77,9 @@ TForm* CreateRegistered(const TPersistentClass& Class, TComponent* Owner) {
 
 }  // namespace
 
-void registerSingleInstance(const std::string& ClassName) { SingleInstanceClasses().insert(ClassName); }
+void registerSingleInstance(const std::string& ClassName) { singleInstanceClasses().insert(ClassName); }
 
-bool isSingleInstance(const std::string& ClassName) { return SingleInstanceClasses().count(ClassName) != 0; }
+bool isSingleInstance(const std::string& ClassName) { return singleInstanceClasses().count(ClassName) != 0; }
 
 std::string formClassName(const TForm* Form) {
     if (auto* placeholder = dynamic_cast<const TPlaceholderForm*>(Form))
@@ -88,9 +88,9 @@ std::string formClassName(const TForm* Form) {
 }
 
 TForm* OpenForm(TComponent* Owner, const TFormTarget& Target) {
-    TForm* open = isSingleInstance(Target.ClassName) ? OpenInstance(Target.ClassName) : nullptr;
+    TForm* open = isSingleInstance(Target.ClassName) ? openInstance(Target.ClassName) : nullptr;
     if (!open && Target.ReuseVisible)
-        open = VisibleOwned(Owner, Target.ClassName);
+        open = visibleOwned(Owner, Target.ClassName);
     if (open) {
         open->Show();
         return open;
@@ -99,11 +99,11 @@ TForm* OpenForm(TComponent* Owner, const TFormTarget& Target) {
     TForm* form = nullptr;
     bool standIn = false;
     if (const TPersistentClass* registered = GetClass(Target.ClassName)) {
-        form = CreateRegistered(*registered, Owner);
-        NameAfterClass(form, registered->ClassName());
+        form = createRegistered(*registered, Owner);
+        nameAfterClass(form, registered->ClassName());
     } else {
         form = new TPlaceholderForm(Owner, Target.ClassName, Target.Caption);
-        NameAfterClass(form, Target.ClassName);
+        nameAfterClass(form, Target.ClassName);
         standIn = true;
     }
     form->AfterConstruction();

@@ -10,7 +10,7 @@ const char* const HtmlHelp = "QMHelp.html";
 const char* const PdfHelp = "QMHelp.pdf";
 const char* const Viewer = "xdg-open";
 
-std::string InProgramFolder(const char* Name) {
+std::string inProgramFolder(const char* Name) {
     return os::MapPath(os::IncludeTrailingPathDelimiter(os::InstallRoot()) + "program/" + Name);
 }
 
@@ -20,7 +20,7 @@ namespace HelpFile {
 
 std::string helpFileName() {
     for (const char* name : {HtmlHelp, PdfHelp}) {
-        std::string path = InProgramFolder(name);
+        std::string path = inProgramFolder(name);
         if (os::FileExists(path))
             return path;
     }

@@ -159,7 +159,7 @@ constexpr TIndexedTable Catalogue[] = {
     {"Schedule.dbf", "Schedule", ScheduleTags, 94, 0},
     {"Pattern.dbf", "Pattern", PatternTags, 95, 0},
 };
-bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool sameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 }  // namespace
 
@@ -169,7 +169,7 @@ std::span<const TIndexedTable> Tables() { return Catalogue; }
 
 const TIndexedTable* findTable(const std::string& FileName) {
     for (const TIndexedTable& table : Catalogue)
-        if (SameText(FileName, table.FileName))
+        if (sameText(FileName, table.FileName))
             return &table;
     return nullptr;
 }
@@ -179,7 +179,7 @@ const TIndexTagDef* FindTag(const std::string& FileName, const std::string& TagN
     if (!table)
         return nullptr;
     for (const TIndexTagDef& tag : table->Tags)
-        if (SameText(TagName, tag.TagName))
+        if (sameText(TagName, tag.TagName))
             return &tag;
     return nullptr;
 }

@@ -30,7 +30,7 @@ private:
 };
 
 // The selected area holds every tag of the table in use.
-bool SelectedAreaHasTags(const TIndexedTable& Table) {
+bool selectedAreaHasTags(const TIndexedTable& Table) {
     if (xb_IndexError() == XB_INDEX_UNUSABLE)
         return false;
     for (const TIndexTagDef& tag : Table.Tags)
@@ -44,7 +44,7 @@ enum class TIndexState { Usable, Rebuilt, Unusable };
 // Opens the table shared as the program does, so that the engine builds a
 // damaged index file again on the way; whether its tags are then all there.
 // Usable also when the table cannot be opened: that is reported elsewhere.
-TIndexState OpenedIndexState(const std::string& TablePath, const TIndexedTable& Table) {
+TIndexState openedIndexState(const std::string& TablePath, const TIndexedTable& Table) {
     const int previous = xb_WorkArea(nullptr);
     int area = 0;
     if (!IndexCheck::WithinTableWait([&] {
@@ -53,7 +53,7 @@ TIndexState OpenedIndexState(const std::string& TablePath, const TIndexedTable& 
         }))
         return TIndexState::Usable;
     const bool rebuilt = xb_IndexError() == XB_INDEX_REBUILT;
-    const bool usable = SelectedAreaHasTags(Table);
+    const bool usable = selectedAreaHasTags(Table);
     xb_Close();
     if (previous > 0 && *xb_Alias(previous) != '\0')
         xb_Select(previous);
@@ -83,7 +83,7 @@ TIndexStates CheckIndexes(const std::string& DataDirectory) {
             continue;
         const std::string indexPath = os::MapPath(os::ChangeFileExt(tablePath, ".nsx"));
         const TIndexState state =
-            os::FileExists(indexPath) ? OpenedIndexState(tablePath, table) : TIndexState::Unusable;
+            os::FileExists(indexPath) ? openedIndexState(tablePath, table) : TIndexState::Unusable;
         if (state == TIndexState::Unusable)
             states.Unusable.push_back(table.FileName);
         else if (state == TIndexState::Rebuilt)
@@ -99,7 +99,7 @@ bool TagsInUse(TTable* Table) {
     if (!Table->Active() || Table->Handle() == 0)
         return false;
     TAreaSelected selected(static_cast<int>(Table->Handle()));
-    return SelectedAreaHasTags(*table);
+    return selectedAreaHasTags(*table);
 }
 
 std::string RebuiltAtOpen(TTable* Table) {

@@ -20,28 +20,28 @@
 
 namespace {
 
-TDataModule1& Module() { return *DataModule1; }
+TDataModule1& dataModule() { return *DataModule1; }
 
-std::string Text(TDataSet* Table, const std::string& Field) { return Table->FieldByName(Field)->AsString(); }
+std::string fieldText(TDataSet* Table, const std::string& Field) { return Table->FieldByName(Field)->AsString(); }
 
-void Copy(TDataSet* From, const std::string& Source, TDataSet* To, const std::string& Target) {
-    To->FieldByName(Target)->SetAsString(Text(From, Source));
+void copyField(TDataSet* From, const std::string& Source, TDataSet* To, const std::string& Target) {
+    To->FieldByName(Target)->SetAsString(fieldText(From, Source));
 }
 
-void FocusEdit(TLookupListForm& List) {
+void focusEdit(TLookupListForm& List) {
     if (List.EditButton->CanFocus())
         List.EditButton->SetFocus();
 }
 
 // Deletes, from the top of Table's scope on Key..Key+High under Tag, the
 // records whose Field equals Value.
-void DeleteScoped(TTable* Table, TXbase* Engine, const std::string& Tag, const std::string& Low,
+void deleteScoped(TTable* Table, TXbase* Engine, const std::string& Tag, const std::string& Low,
                   const std::string& High, const std::string& Field, const std::string& Value) {
     const std::string savedTag = Table->IndexName();
     Table->SetIndexName(Tag);
     Engine->SetScope(Low, High);
     Engine->GoTop();
-    while (!Engine->Eof() && !Table->IsEmpty() && TrimBlanks(Text(Table, Field)) == Value) {
+    while (!Engine->Eof() && !Table->IsEmpty() && TrimBlanks(fieldText(Table, Field)) == Value) {
         Table->Delete();
         Engine->GoTop();
     }
@@ -50,9 +50,9 @@ void DeleteScoped(TTable* Table, TXbase* Engine, const std::string& Tag, const s
 }
 
 // Records of the company file whose Field holds Value.
-int CountMatching(const std::string& FileName, const std::string& Field, const std::string& Value) {
+int countMatching(const std::string& FileName, const std::string& Field, const std::string& Value) {
     TXbTable table(nullptr);
-    table.SetDatabaseName(Module().DataDirectory);
+    table.SetDatabaseName(dataModule().DataDirectory);
     table.SetTableName(FileName);
     table.SetTableType(ttSXNSX);
     table.SetReadOnly(true);
@@ -65,14 +65,14 @@ int CountMatching(const std::string& FileName, const std::string& Field, const s
     return count;
 }
 
-std::string RefusalFor(const std::string& What) {
+std::string refusalFor(const std::string& What) {
     return "Delete cancelled because there are " + What + " for this patient.\r\r" + "You must delete all " + What +
            " for this patient in order to delete this patient.";
 }
 
 // Takes the record lock of Table's current record and holds it; false, with
 // the message shown once, when another user holds it.
-bool LockCurrent(TTable* Table) {
+bool lockCurrent(TTable* Table) {
     try {
         Table->Edit();
         return true;
@@ -87,7 +87,7 @@ bool LockCurrent(TTable* Table) {
     }
 }
 
-void PatientNew(TLookupListForm& List, bool SelectKind) {
+void patientNew(TLookupListForm& List, bool SelectKind) {
     TTable* table = List.Table();
     TXbase* engine = List.Engine();
     const std::string savedTag = table->IndexName();
@@ -102,7 +102,7 @@ void PatientNew(TLookupListForm& List, bool SelectKind) {
         engine->Commit();
     }
     table->SetIndexName(savedTag);
-    FocusEdit(List);
+    focusEdit(List);
     List.ShowInfo();
 }
 
@@ -116,17 +116,17 @@ void addNew(TLookupListForm& List, const std::string& Tag, Add add) {
     engine->Seek("<NEW>");
     add(table, engine);
     engine->Seek("<NEW>");
-    FocusEdit(List);
+    focusEdit(List);
 }
 
-void PlainNew(TLookupListForm& List, const std::string& Tag) {
+void plainNew(TLookupListForm& List, const std::string& Tag) {
     addNew(List, Tag, [](TTable* table, TXbase*) {
         table->Insert();
         table->Post();
     });
 }
 
-void CodedNew(TLookupListForm& List) {
+void codedNew(TLookupListForm& List) {
     addNew(List, "ID", [](TTable* table, TXbase*) {
         table->Append();
         table->FieldByName("ID")->SetAsString("<new>");
@@ -134,7 +134,7 @@ void CodedNew(TLookupListForm& List) {
     });
 }
 
-void ItemNew(TLookupListForm& List) {
+void itemNew(TLookupListForm& List) {
     addNew(List, "ID", [](TTable* table, TXbase* engine) {
         table->Append();
         table->Post();
@@ -145,8 +145,8 @@ void ItemNew(TLookupListForm& List) {
     });
 }
 
-void ClaimNew(TLookupListForm& List) {
-    TDataModule1& module = Module();
+void claimNew(TLookupListForm& List) {
+    TDataModule1& module = dataModule();
     TTable* claims = module.InsTable;
     TXbase* engine = module.InsXbase;
     const std::string savedTag = claims->IndexName();
@@ -165,7 +165,7 @@ void ClaimNew(TLookupListForm& List) {
         for (const auto& [field, key] : defaults)
             claims->FieldByName(field)->SetAsString(ini.Read(*key));
         claims->Post();
-        const std::string id = TrimBlanks(Text(claims, "ID"));
+        const std::string id = TrimBlanks(fieldText(claims, "ID"));
         TTable* lines = module.InsDetailTable;
         const std::string savedLineTag = lines->IndexName();
         lines->SetIndexName("ID");
@@ -180,19 +180,19 @@ void ClaimNew(TLookupListForm& List) {
         claims->SetIndexName("Name");
         engine->Seek("<NEW>");
     }
-    FocusEdit(List);
+    focusEdit(List);
     claims->SetIndexName(savedTag);
     claims->Refresh();
     List.Grid()->Invalidate();
 }
 
-void PatientDelete(TLookupListForm& List) {
-    TDataModule1& module = Module();
+void patientDelete(TLookupListForm& List) {
+    TDataModule1& module = dataModule();
     TTable* patients = List.Table();
-    const std::string id = TrimBlanks(Text(patients, "ID"));
+    const std::string id = TrimBlanks(fieldText(patients, "ID"));
     module.RecallTable->Open();
     bool refused =
-        MessageDlg("Are you sure you want to delete " + Text(patients, "RecName") + "?", mtWarning, {mbYes, mbNo}) !=
+        MessageDlg("Are you sure you want to delete " + fieldText(patients, "RecName") + "?", mtWarning, {mbYes, mbNo}) !=
         mrYes;
 
     // The receipts check runs whatever the answer.
@@ -201,7 +201,7 @@ void PatientDelete(TLookupListForm& List) {
     const int salesRecNo = module.SalesXbase->RecNo();
     sales->SetIndexName("PatID");
     if (module.SalesXbase->Seek(id)) {
-        MessageDlg(RefusalFor("receipts"), mtInformation, {mbOK});
+        MessageDlg(refusalFor("receipts"), mtInformation, {mbOK});
         refused = true;
     }
     sales->SetIndexName(salesTag);
@@ -209,41 +209,41 @@ void PatientDelete(TLookupListForm& List) {
         module.SalesXbase->Go(salesRecNo);
 
     // Payments and claims would point at a patient who no longer exists.
-    if (!refused && CountMatching("Pymt.dbf", "PATID", id) > 0) {
-        MessageDlg(RefusalFor("payments"), mtInformation, {mbOK});
+    if (!refused && countMatching("Pymt.dbf", "PATID", id) > 0) {
+        MessageDlg(refusalFor("payments"), mtInformation, {mbOK});
         refused = true;
     }
-    if (!refused && CountMatching("Ins.dbf", "PAT_ID", id) > 0) {
-        MessageDlg(RefusalFor("claims"), mtInformation, {mbOK});
+    if (!refused && countMatching("Ins.dbf", "PAT_ID", id) > 0) {
+        MessageDlg(refusalFor("claims"), mtInformation, {mbOK});
         refused = true;
     }
 
-    if (!refused && LockCurrent(patients)) {
+    if (!refused && lockCurrent(patients)) {
         const std::string key = AppUtils::PadLeft(id, 10);
-        DeleteScoped(module.IncidentTable, module.IncidentXbase, "ID", key + "   0", key + "9999", "Account", id);
-        DeleteScoped(module.RecallTable, module.RecallXbase, "PatientID", key + "19000101", key + "21000101",
+        deleteScoped(module.IncidentTable, module.IncidentXbase, "ID", key + "   0", key + "9999", "Account", id);
+        deleteScoped(module.RecallTable, module.RecallXbase, "PatientID", key + "19000101", key + "21000101",
                      "PatientID", id);
         patients->Delete();
     }
     module.RecallTable->Close();
 }
 
-void ClaimDelete(TLookupListForm& List) {
-    TDataModule1& module = Module();
+void claimDelete(TLookupListForm& List) {
+    TDataModule1& module = dataModule();
     TTable* claims = List.Table();
-    const std::string id = TrimBlanks(Text(claims, "ID"));
+    const std::string id = TrimBlanks(fieldText(claims, "ID"));
     if (MessageDlg("Are you sure you want to delete claim" + id + "?", mtWarning, {mbYes, mbNo}) != mrYes)
         return;
-    if (!LockCurrent(claims))
+    if (!lockCurrent(claims))
         return;
-    DeleteScoped(module.InsDetailTable, module.InsDetailXbase, "ID", AppUtils::PadLeft(id, 10), AppUtils::PadLeft(id, 10), "ID", id);
+    deleteScoped(module.InsDetailTable, module.InsDetailXbase, "ID", AppUtils::PadLeft(id, 10), AppUtils::PadLeft(id, 10), "ID", id);
     claims->Delete();
-    FocusEdit(List);
+    focusEdit(List);
 }
 
-void ItemDelete(TLookupListForm& List) {
+void itemDelete(TLookupListForm& List) {
     TTable* items = List.Table();
-    const std::string id = TrimBlanks(Text(items, "ID"));
+    const std::string id = TrimBlanks(fieldText(items, "ID"));
     if (List.SalesDetailView && List.SalesDetailView->Active() && List.SalesDetailView->Seek(id)) {
         MessageDlg("Item " + id + " is used in one or more receipts and cannot be deleted.", mtInformation, {mbOK});
         return;
@@ -262,22 +262,22 @@ void newListRecord(TLookupListForm& List) {
     case TListNew::None:
         break;
     case TListNew::Patient:
-        PatientNew(List, false);
+        patientNew(List, false);
         break;
     case TListNew::PatientSelect:
-        PatientNew(List, true);
+        patientNew(List, true);
         break;
     case TListNew::Plain:
-        PlainNew(List, d.NewTag);
+        plainNew(List, d.NewTag);
         break;
     case TListNew::Coded:
-        CodedNew(List);
+        codedNew(List);
         break;
     case TListNew::Claim:
-        ClaimNew(List);
+        claimNew(List);
         break;
     case TListNew::Item:
-        ItemNew(List);
+        itemNew(List);
         break;
     }
 }
@@ -292,13 +292,13 @@ void deleteListRecord(TLookupListForm& List) {
         List.Table()->Delete();
         break;
     case TListDelete::Patient:
-        PatientDelete(List);
+        patientDelete(List);
         break;
     case TListDelete::Claim:
-        ClaimDelete(List);
+        claimDelete(List);
         break;
     case TListDelete::Item:
-        ItemDelete(List);
+        itemDelete(List);
         break;
     }
 }
@@ -307,15 +307,15 @@ void deleteListRecord(TLookupListForm& List) {
 
 namespace {
 
-std::string ReceiptPatient() {
-    TTable* header = Module().Temp1Table;
+std::string receiptPatient() {
+    TTable* header = dataModule().Temp1Table;
     if (!header->Active() || header->IsEmpty())
         return "";
-    return TrimBlanks(Text(header, "PatID"));
+    return TrimBlanks(fieldText(header, "PatID"));
 }
 
-void ReceiptOrder(TLookupListForm& List) {
-    Module().SalesXbase->SetScope("", "");
+void receiptOrder(TLookupListForm& List) {
+    dataModule().SalesXbase->SetScope("", "");
     List.SortComboBox->SetText("Receipt");
     List.setOrder("Receipt", true);
 }
@@ -323,8 +323,8 @@ void ReceiptOrder(TLookupListForm& List) {
 }  // namespace
 
 void receiptListStart(TLookupListForm& List) {
-    if (ReceiptPatient().empty()) {
-        ReceiptOrder(List);
+    if (receiptPatient().empty()) {
+        receiptOrder(List);
         return;
     }
     List.SortComboBox->SetText("Account");
@@ -336,43 +336,43 @@ bool receiptListSort(TLookupListForm& List, const std::string& Text) {
     for (char& c : upper)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "ACCOUNT") {
-        const std::string patient = ReceiptPatient();
+        const std::string patient = receiptPatient();
         if (patient.empty()) {
             MessageDlg(SReceiptSortNeedsPatient, mtInformation, {mbOK});
-            ReceiptOrder(List);
+            receiptOrder(List);
             return false;
         }
         List.Table()->SetIndexName("PatID");
-        Module().SalesXbase->SetScope(AppUtils::PadLeft(patient, 10), AppUtils::PadLeft(patient, 10));
+        dataModule().SalesXbase->SetScope(AppUtils::PadLeft(patient, 10), AppUtils::PadLeft(patient, 10));
         List.Table()->First();
         return true;
     }
     if (upper == "RECEIPT") {
-        ReceiptOrder(List);
+        receiptOrder(List);
         return true;
     }
     return false;
 }
 
 void receiptListClosing(TLookupListForm&) {
-    if (Module().SalesTable->Active())
-        Module().SalesXbase->SetScope("", "");
+    if (dataModule().SalesTable->Active())
+        dataModule().SalesXbase->SetScope("", "");
 }
 
 // ---- Select ----
 
 void selectPatientIntoReceipt(TLookupListForm& List) {
-    TDataModule1& module = Module();
+    TDataModule1& module = dataModule();
     TTable* patient = List.Table();
     TTable* header = module.Temp1Table;
     header->Edit();
-    Copy(patient, "ID", header, "PATID");
+    copyField(patient, "ID", header, "PATID");
     for (const char* field : {"Name", "Addr", "City", "State", "Zip"})
-        Copy(patient, field, header, field);
+        copyField(patient, field, header, field);
     header->FieldByName("BillInsur")->SetAsBoolean(patient->FieldByName("BillInsur")->AsBoolean());
     header->FieldByName("Terms")->SetAsInteger(patient->FieldByName("Terms")->AsInteger());
     // The patient's last exam, or none: never an exam of the patient chosen before.
-    const std::string exam = PatientExams::last(module, TrimBlanks(Text(patient, "ID")));
+    const std::string exam = PatientExams::last(module, TrimBlanks(fieldText(patient, "ID")));
     if (exam.empty())
         header->FieldByName("Incident")->Clear();
     else
@@ -388,18 +388,18 @@ void selectPatientForPayment(TLookupListForm& List) {
 }
 
 void selectPatientIntoClaim(TLookupListForm& List) {
-    TDataModule1& module = Module();
+    TDataModule1& module = dataModule();
     TTable* patient = List.Table();
     TTable* claim = module.InsTable;
     claim->Edit();
     claim->FieldByName("Pat_ID")->SetAsInteger(patient->FieldByName("ID")->AsInteger());
-    const std::string hcfaName = TrimBlanks(Text(patient, "HCFAPName"));
-    claim->FieldByName("Pat_Name")->SetAsString(hcfaName.empty() ? Text(patient, "RecName") : hcfaName);
+    const std::string hcfaName = TrimBlanks(fieldText(patient, "HCFAPName"));
+    claim->FieldByName("Pat_Name")->SetAsString(hcfaName.empty() ? fieldText(patient, "RecName") : hcfaName);
     const std::pair<const char*, const char*> fields[] = {{"HCFAPAddr", "Pat_Addrs"}, {"HCFAPCity", "Pat_City"},
                                                           {"HCFAPState", "Pat_State"}, {"HCFAPZip", "Pat_Zip"},
                                                           {"Sex", "Pat_Sex"},          {"Phone1", "Pat_Phone"}};
     for (const auto& [from, to] : fields)
-        Copy(patient, from, claim, to);
+        copyField(patient, from, claim, to);
     TField* birth = patient->FieldByName("BirthDate");
     if (TrimBlanks(birth->AsString()).empty() || birth->IsNull())
         claim->FieldByName("Pat_Birth")->Clear();
@@ -411,50 +411,50 @@ void selectPatientIntoClaim(TLookupListForm& List) {
 }
 
 void selectReceiptNumber(TLookupListForm& List) {
-    listSelection().SelectedReceipt = AppUtils::PadLeft(TrimBlanks(Text(List.Table(), "Receipt")), 10);
+    listSelection().SelectedReceipt = AppUtils::PadLeft(TrimBlanks(fieldText(List.Table(), "Receipt")), 10);
     List.Close();
 }
 
 void selectPaymentID(TLookupListForm& List) {
-    listSelection().SelectedPaymentID = Text(List.Table(), "ID");
+    listSelection().SelectedPaymentID = fieldText(List.Table(), "ID");
     List.Close();
 }
 
 void selectDepositID(TLookupListForm& List) {
-    listSelection().SelectedDepositID = Text(List.Table(), "ID");
+    listSelection().SelectedDepositID = fieldText(List.Table(), "ID");
     List.Close();
 }
 
 namespace {
 
-void CopyCarrier(TTable* Carrier, TTable* Target) {
+void copyCarrier(TTable* Carrier, TTable* Target) {
     Target->Edit();
     const std::pair<const char*, const char*> fields[] = {{"Name", "Car_Name"},   {"Addr", "Car_Addr1"},
                                                           {"Addr2", "Car_Addr2"}, {"City", "Car_City"},
                                                           {"State", "Car_State"}, {"Zip", "Car_Zip"},
                                                           {"Phone", "Car_Phone"}};
     for (const auto& [from, to] : fields)
-        Copy(Carrier, from, Target, to);
+        copyField(Carrier, from, Target, to);
 }
 
 }  // namespace
 
 void selectCarrierIntoClaim(TLookupListForm& List) {
-    CopyCarrier(List.Table(), Module().InsTable);
+    copyCarrier(List.Table(), dataModule().InsTable);
     List.Close();
 }
 
 void selectCarrierIntoPatient(TLookupListForm& List) {
-    CopyCarrier(List.Table(), Module().PatientTable);
+    copyCarrier(List.Table(), dataModule().PatientTable);
     List.Close();
 }
 
 void selectItemIntoReceiptLine(TLookupListForm& List) {
     TTable* item = List.Table();
-    TTable* line = Module().Temp2Table;
+    TTable* line = dataModule().Temp2Table;
     line->Edit();
-    Copy(item, "ID", line, "Code");
-    Copy(item, "Desc", line, "Desc");
+    copyField(item, "ID", line, "Code");
+    copyField(item, "Desc", line, "Desc");
     line->FieldByName("Price")->SetAsFloat(item->FieldByName("Sell")->AsFloat());
     line->FieldByName("Tax")->SetAsBoolean(item->FieldByName("Taxed")->AsBoolean());
     List.Close();

@@ -35,7 +35,7 @@ const std::vector<TSortChoice> CodeSorts{{"Code", "ID"}, {"Category", "Category"
 constexpr TButtonShown Hidden{false, false};
 constexpr TButtonShown Disabled{true, false};
 
-TListDescriptor PatientList(std::string Caption) {
+TListDescriptor patientList(std::string Caption) {
     return {.Caption = std::move(Caption), QM_TABLE(PatientTable, Xbase1, PatientSource),
             .Columns = PatientColumns, .Sorts = PatientSorts, .BeepTag = "RECNAME",
             .New = TListNew::Patient, .Delete = TListDelete::Patient, .AdvancedButton = true,
@@ -43,8 +43,8 @@ TListDescriptor PatientList(std::string Caption) {
             .InfoBackToName = true};
 }
 
-TListDescriptor PatientSelectList(TListHandler Select) {
-    TListDescriptor d = PatientList("Patient Lookup");
+TListDescriptor patientSelectList(TListHandler Select) {
+    TListDescriptor d = patientList("Patient Lookup");
     d.New = TListNew::PatientSelect;
     d.Delete = TListDelete::None;
     d.DeleteButton = Hidden;
@@ -54,14 +54,14 @@ TListDescriptor PatientSelectList(TListHandler Select) {
     return d;
 }
 
-TListDescriptor CarrierList(TListAction Pick, TListHandler Select) {
+TListDescriptor carrierList(TListAction Pick, TListHandler Select) {
     return {.Caption = "Insurance Companies", QM_TABLE(InsCompTable, InsCompXbase, InsCompSource),
             .Columns = CarrierColumns, .Sorts = CarrierSorts, .BeepTag = "NAME", .EnterInEdit = Pick,
             .DoubleClick = Pick, .New = TListNew::Plain, .NewTag = "Name", .Delete = TListDelete::Plain,
             .DeleteButton = Hidden, .Select = Select, .StartTag = "Name", .InfoClass = "TInsCompInfoDlg"};
 }
 
-TListDescriptor ItemList(TListHandler Select) {
+TListDescriptor itemList(TListHandler Select) {
     TListDescriptor d{.Caption = "Items", QM_TABLE(ItemTable, ItemXbase, ItemSource), .Columns = ItemColumns,
                       .Sorts = ItemSorts, .BeepTag = "ID", .New = TListNew::Item, .Delete = TListDelete::Item,
                       .Select = Select, .StartTag = "ID", .RepairBlankField = "ID", .SalesDetailView = true,
@@ -73,7 +73,7 @@ TListDescriptor ItemList(TListHandler Select) {
     return d;
 }
 
-TListDescriptor CodeList(std::string Caption, TListDescriptor Base) {
+TListDescriptor codeList(std::string Caption, TListDescriptor Base) {
     Base.Caption = std::move(Caption);
     Base.Sorts = CodeSorts;
     Base.New = TListNew::Coded;
@@ -82,16 +82,16 @@ TListDescriptor CodeList(std::string Caption, TListDescriptor Base) {
     return Base;
 }
 
-std::map<std::string, TListDescriptor> MakeMembers() {
+std::map<std::string, TListDescriptor> makeMembers() {
     std::map<std::string, TListDescriptor> m;
-    m["TLookupList"] = PatientList("Patients");
-    m["TPatientLookupList2"] = PatientSelectList(selectPatientIntoReceipt);
+    m["TLookupList"] = patientList("Patients");
+    m["TPatientLookupList2"] = patientSelectList(selectPatientIntoReceipt);
     m["TPatientLookupList2"].EnterInGrid = A::Info;
     m["TPatientLookupList2"].StartSortText = "Name";
     m["TPatientLookupList2"].Activation = TListActivation::PatientsToName;
     m["TPatientLookupList2"].InfoModal = true;
-    m["TPatientLookupList3"] = PatientSelectList(selectPatientForPayment);
-    m["TPatientLookupList4"] = PatientSelectList(selectPatientIntoClaim);
+    m["TPatientLookupList3"] = patientSelectList(selectPatientForPayment);
+    m["TPatientLookupList4"] = patientSelectList(selectPatientIntoClaim);
     m["TReceiptLookupList"] = {
         .Caption = "Receipt Lookup", QM_TABLE(SalesTable, SalesXbase, SalesSource),
         .Columns = {"RECEIPT\t10\tRECEIPT", "DATE\t10\tDATE", "PATID\t10\tPATID", "NAME\t30\tNAME"},
@@ -112,10 +112,10 @@ std::map<std::string, TListDescriptor> MakeMembers() {
         .EnterInGrid = A::Select, .EnterInEdit = A::Select, .DoubleClick = A::Select, .New = TListNew::Plain,
         .NewTag = "ID", .NewButton = Hidden, .Delete = TListDelete::Plain, .DeleteButton = Hidden,
         .Select = selectDepositID, .StartTag = "ID", .LastWhenShown = true};
-    m["TInsCompLookupList"] = CarrierList(A::Info, nullptr);
+    m["TInsCompLookupList"] = carrierList(A::Info, nullptr);
     m["TInsCompLookupList"].SortClearsSearch = true;
-    m["TInsCompLookupList1"] = CarrierList(A::Select, selectCarrierIntoClaim);
-    m["TInsCompSelect2"] = CarrierList(A::Select, selectCarrierIntoPatient);
+    m["TInsCompLookupList1"] = carrierList(A::Select, selectCarrierIntoClaim);
+    m["TInsCompSelect2"] = carrierList(A::Select, selectCarrierIntoPatient);
     m["TClaimLookupList"] = {
         .Caption = "Insurance Claims", QM_TABLE(InsTable, InsXbase, InsSource),
         .Columns = {"ID\t10\tClaim#", "DATE\t10\tDate", "PAT_NAME\t26\tName", "EBILLED\t10\tEBilled",
@@ -124,8 +124,8 @@ std::map<std::string, TListDescriptor> MakeMembers() {
                   {"Not Submitted", "NotSubmit"}},
         .BeepTag = "ID", .New = TListNew::Claim, .Delete = TListDelete::Claim, .StartTag = "ID",
         .StartLast = true, .Activation = TListActivation::RefreshPatients, .InfoClass = "TInsuranceClaimDlg"};
-    m["TItemLookupList"] = ItemList(nullptr);
-    m["TItemLookupListSelect"] = ItemList(selectItemIntoReceiptLine);
+    m["TItemLookupList"] = itemList(nullptr);
+    m["TItemLookupListSelect"] = itemList(selectItemIntoReceiptLine);
     m["TItemLookupListSelect"].EnterInEdit = A::Info;
     m["TPersonnelLookupList"] = {
         .Caption = "Personnel", QM_TABLE(PersonnelTable, PersonnelXbase, PersonnelSource),
@@ -139,18 +139,18 @@ std::map<std::string, TListDescriptor> MakeMembers() {
         .Sorts = {{"Account", "Name"}}, .BeepTag = "NAME", .New = TListNew::Plain, .NewTag = "Name",
         .NewButton = Disabled, .Delete = TListDelete::Plain, .DeleteButton = Disabled, .StartTag = "Name",
         .Activation = TListActivation::AccountsToName, .InfoClass = "TAccountInfoDlg"};
-    m["TCPTCodeLookupList"] = CodeList(
+    m["TCPTCodeLookupList"] = codeList(
         "CPT Code Lookup", {QM_TABLE(CPTCodeTable, Xbase3, CPTCodeSource), .Columns = CodeColumns,
                             .InfoClass = "TCPTCodeInfoDlg"});
-    m["TDiagCodeLookupList"] = CodeList(
+    m["TDiagCodeLookupList"] = codeList(
         "Diagnosis Code Lookup", {QM_TABLE(DiagCodeTable, DiagCodeXbase, DiagCodeSource), .Columns = CodeColumns,
                                   .InfoClass = "TDiagCodeInfoDlg"});
-    m["TPatternLookupList"] = CodeList(
+    m["TPatternLookupList"] = codeList(
         "Pattern Lookup", {QM_TABLE(PatternTable, PatternXbase, PatternSource), .Grid = TListGrid::PlainGrid,
                            .InfoClass = "TPatternInfoDlg"});
     m["TPatternLookupList"].Sorts = {
         {"ID", "ID"}, {"Manufacturer", "Manf"}, {"Description", "Desc"}, {"Location", "Loc"}};
-    TListDescriptor carryOut = PatientList("Carry-Out Statement");
+    TListDescriptor carryOut = patientList("Carry-Out Statement");
     carryOut.New = TListNew::None;
     carryOut.Delete = TListDelete::None;
     carryOut.NewButton = carryOut.EditButton = carryOut.DeleteButton = Hidden;
@@ -160,16 +160,16 @@ std::map<std::string, TListDescriptor> MakeMembers() {
     return m;
 }
 
-const std::map<std::string, TListDescriptor>& Members() {
-    static const std::map<std::string, TListDescriptor> members = MakeMembers();
+const std::map<std::string, TListDescriptor>& allMembers() {
+    static const std::map<std::string, TListDescriptor> members = makeMembers();
     return members;
 }
 
 }  // namespace
 
 const TListDescriptor& listDescriptor(const std::string& ClassName) {
-    auto found = Members().find(ClassName);
-    if (found == Members().end())
+    auto found = allMembers().find(ClassName);
+    if (found == allMembers().end())
         throw EInvalidOperation("No lookup list " + ClassName);
     return found->second;
 }

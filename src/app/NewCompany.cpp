@@ -22,7 +22,7 @@ const char* const OnlyPlainCharacters = "Only letters, digits, _ and - are allow
 const char* const AlreadyExists = "Company already exists!";
 const char* const NoDirectory = "The directory does not exist.";
 
-bool PlainCharacter(char c) {
+bool plainCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
@@ -36,7 +36,7 @@ std::string nameProblem(const std::string& Name) {
     // Anything else would reach outside the Company and Data folders ("..",
     // "/") or make a name the file system or the settings files refuse.
     for (char c : Name)
-        if (!PlainCharacter(c))
+        if (!plainCharacter(c))
             return OnlyPlainCharacters;
     if (Name.size() > MaxNameLength)
         return OnlyPlainCharacters;

@@ -59,16 +59,16 @@ private:
     FILE* file_;
 };
 
-std::string Column(TDataSet* Table, const char* FieldName) {
+std::string column(TDataSet* Table, const char* FieldName) {
     TField* field = Table->FieldByName(FieldName);
     return AppUtils::PadRight(AppUtils::FixedColumnText(field->AsString()), field->Size());
 }
 
-std::string AddressLine(TDataSet* Patients) {
-    return Column(Patients, "RecName") +
+std::string addressLine(TDataSet* Patients) {
+    return column(Patients, "RecName") +
            AppUtils::PadRight(Trim(Patients->FieldByName("ID")->AsString()), PatientNumberWidth) +
-           Column(Patients, "Name") + Column(Patients, "Addr") + Column(Patients, "City") +
-           Column(Patients, "State") + Column(Patients, "Zip");
+           column(Patients, "Name") + column(Patients, "Addr") + column(Patients, "City") +
+           column(Patients, "State") + column(Patients, "Zip");
 }
 
 // The progress bar in view for the export's duration.
@@ -116,7 +116,7 @@ bool patientAddressesSDF(TDataModule1& Module, TProgressBar* Progress) {
         {
             TProgressShown shown(Progress, patients->RecordCount());
             for (patients->First(); !patients->Eof(); patients->Next()) {
-                file.WriteLine(AddressLine(patients));
+                file.WriteLine(addressLine(patients));
                 shown.StepIt();
             }
         }

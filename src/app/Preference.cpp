@@ -114,7 +114,7 @@ std::array<TKeyControl, 24> companyKeyControls(const TPreferencesDlg& Dlg) {
 }
 
 // The data folder of the open company, "" when none is open.
-std::string OpenCompanyDirectory() {
+std::string openCompanyDirectory() {
     if (!DataModule1 || DataModule1->OpeningAbandoned)
         return "";
     return DataModule1->DataDirectory;
@@ -216,7 +216,7 @@ void TPreferencesDlg::buildGeneralPage() {
 }
 
 void TPreferencesDlg::FormShow(TObject*) {
-    const std::string dataDirectory = OpenCompanyDirectory();
+    const std::string dataDirectory = openCompanyDirectory();
     const bool noCompany = dataDirectory.empty();
     const TSettingsFile company = CompanyIni::File(dataDirectory);
     // No company: its keys show their defaults.
@@ -292,7 +292,7 @@ void TPreferencesDlg::OKBtnClick(TObject*) {
     if (!numbersValid())
         return;
     try {
-        const std::string dataDirectory = OpenCompanyDirectory();
+        const std::string dataDirectory = openCompanyDirectory();
         if (!dataDirectory.empty())
             writeCompanyKeys(dataDirectory);
         writeWorkstationKeys();

@@ -67,7 +67,7 @@ private:
     TXbase* engine_;
 };
 
-bool IsPatientTable(const char* FileName) { return strcasecmp(FileName, "Patient.dbf") == 0; }
+bool isPatientTable(const char* FileName) { return strcasecmp(FileName, "Patient.dbf") == 0; }
 
 // The company's index files, moved aside rather than deleted until every
 // table is rebuilt: unless the rebuild confirms, they are put back when this
@@ -136,7 +136,7 @@ private:
     TTable* table_;
 };
 
-std::string BusyMessage(const std::vector<std::string>& Tables) {
+std::string busyMessage(const std::vector<std::string>& Tables) {
     std::string names;
     for (const std::string& table : Tables)
         names += (names.empty() ? "" : ", ") + table;
@@ -196,7 +196,7 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
     }
     bool fromCompany = Sender && dynamic_cast<void*>(Sender) == dynamic_cast<void*>(company_);
     if (!busy.empty())
-        ShowMessage(BusyMessage(busy));
+        ShowMessage(busyMessage(busy));
     // A tag the engine refused has been reported already; the rebuild is not complete then.
     else if (!fromCompany && !tagRefused_)
         ShowMessage("Rebuild Complete!");
@@ -244,7 +244,7 @@ std::vector<std::string> TRebuildDlg::buildAll() {
                 DataBaseGauge->SetProgress(table.FirstTagMark);
             first = false;
         }
-        if (IsPatientTable(table.FileName))
+        if (isPatientTable(table.FileName))
             RebuildFts(xbase_, "IA");
         DataBaseGauge->SetProgress(table.Mark);
         table_->Close();

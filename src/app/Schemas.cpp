@@ -634,7 +634,7 @@ constexpr TDefaultAccount DefaultAccountList[] = {
 
 const char* const CreateFailed = "Create Failed";
 
-bool CreateNamed(TXbase* Engine, const char* FileName, const std::string& DataDirectory) {
+bool createNamed(TXbase* Engine, const char* FileName, const std::string& DataDirectory) {
     return Schemas::CreateTable(Engine, *Schemas::findTable(FileName),
                                 Schemas::tableFileName(DataDirectory, FileName));
 }
@@ -695,71 +695,71 @@ void appendDefaultAccounts(TTable* Table) {
 }  // namespace Schemas
 
 bool CreatePatient(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Patient.dbf", DataDirectory);
+    return createNamed(Engine, "Patient.dbf", DataDirectory);
 }
 bool CreateSales(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Sales.dbf", DataDirectory);
+    return createNamed(Engine, "Sales.dbf", DataDirectory);
 }
 bool CreateSalesDtl(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "SalesDtl.dbf", DataDirectory);
+    return createNamed(Engine, "SalesDtl.dbf", DataDirectory);
 }
 bool CreatePymt(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Pymt.dbf", DataDirectory);
+    return createNamed(Engine, "Pymt.dbf", DataDirectory);
 }
 bool CreatePymtDtl(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "PymtDtl.dbf", DataDirectory);
+    return createNamed(Engine, "PymtDtl.dbf", DataDirectory);
 }
 bool CreatePersonne(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Personne.dbf", DataDirectory);
+    return createNamed(Engine, "Personne.dbf", DataDirectory);
 }
 bool CreateLedger(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Ledger.dbf", DataDirectory);
+    return createNamed(Engine, "Ledger.dbf", DataDirectory);
 }
 bool CreateItem(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Item.dbf", DataDirectory);
+    return createNamed(Engine, "Item.dbf", DataDirectory);
 }
 bool CreateIns(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Ins.dbf", DataDirectory);
+    return createNamed(Engine, "Ins.dbf", DataDirectory);
 }
 bool CreateInsDtl(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "InsDtl.dbf", DataDirectory);
+    return createNamed(Engine, "InsDtl.dbf", DataDirectory);
 }
 bool CreateInsComp(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "InsComp.dbf", DataDirectory);
+    return createNamed(Engine, "InsComp.dbf", DataDirectory);
 }
 bool CreateIncident(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Incident.dbf", DataDirectory);
+    return createNamed(Engine, "Incident.dbf", DataDirectory);
 }
 bool CreateDeposit(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Deposit.dbf", DataDirectory);
+    return createNamed(Engine, "Deposit.dbf", DataDirectory);
 }
 bool CreateDeposDtl(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "DeposDtl.dbf", DataDirectory);
+    return createNamed(Engine, "DeposDtl.dbf", DataDirectory);
 }
 bool CreateCptCode(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "CptCode.dbf", DataDirectory);
+    return createNamed(Engine, "CptCode.dbf", DataDirectory);
 }
 bool CreateDiagCode(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "DiagCode.dbf", DataDirectory);
+    return createNamed(Engine, "DiagCode.dbf", DataDirectory);
 }
 bool CreateLabRx(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "LabRx.dbf", DataDirectory);
+    return createNamed(Engine, "LabRx.dbf", DataDirectory);
 }
 bool CreateRecall(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Recall.dbf", DataDirectory);
+    return createNamed(Engine, "Recall.dbf", DataDirectory);
 }
 bool CreateCalendar(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Calendar.dbf", DataDirectory);
+    return createNamed(Engine, "Calendar.dbf", DataDirectory);
 }
 bool CreateSchedule(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Schedule.dbf", DataDirectory);
+    return createNamed(Engine, "Schedule.dbf", DataDirectory);
 }
 bool CreatePattern(TXbase* Engine, const std::string& DataDirectory) {
-    return CreateNamed(Engine, "Pattern.dbf", DataDirectory);
+    return createNamed(Engine, "Pattern.dbf", DataDirectory);
 }
 
 bool CreateAcct(TXbase* Engine, TTable* AcctTable, const std::string& DataDirectory) {
-    if (!CreateNamed(Engine, "Acct.dbf", DataDirectory))
+    if (!createNamed(Engine, "Acct.dbf", DataDirectory))
         return false;
     AcctTable->Close();
     AcctTable->SetDatabaseName(DataDirectory);

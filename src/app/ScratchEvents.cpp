@@ -17,10 +17,10 @@ namespace {
 constexpr double Units = 10000.0;
 constexpr double Unit = 0.0001;
 
-int64_t InUnits(TField* Field) { return std::llround(Field->AsFloat() * Units); }
+int64_t inUnits(TField* Field) { return std::llround(Field->AsFloat() * Units); }
 
 // True when a grid limited to Limit rows (0: no limit) holds them all.
-bool RowLimitReached(TXbase* Engine, int Limit) { return Limit > 0 && Engine->RecCount() >= Limit; }
+bool rowLimitReached(TXbase* Engine, int Limit) { return Limit > 0 && Engine->RecCount() >= Limit; }
 
 }  // namespace
 
@@ -46,22 +46,22 @@ void TDataModule1::Temp2SourceDataChange(TObject*, TField*) { ReceiptChanged = t
 // The payment's distribution over the patient's receipts
 
 void TDataModule1::Temp4TableBeforeInsert(TDataSet*) {
-    if (RowLimitReached(Temp4Xbase, Temp4RowLimit))
+    if (rowLimitReached(Temp4Xbase, Temp4RowLimit))
         Abort();
     // A new row had no payment before.
     PreviousPayment = 0;
 }
 
 void TDataModule1::Temp4TableAfterInsert(TDataSet*) {
-    if (RowLimitReached(Temp4Xbase, Temp4RowLimit))
+    if (rowLimitReached(Temp4Xbase, Temp4RowLimit))
         Temp4Table->Cancel();
 }
 
-void TDataModule1::Temp4TableBeforeEdit(TDataSet*) { PreviousPayment = InUnits(Temp4Table->FieldByName("PAYMENT")); }
+void TDataModule1::Temp4TableBeforeEdit(TDataSet*) { PreviousPayment = inUnits(Temp4Table->FieldByName("PAYMENT")); }
 
 void TDataModule1::Temp4TableAfterPost(TDataSet*) {
     const double balance = Temp4Table->FieldByName("BALANCE")->AsFloat();
-    const int64_t applied = InUnits(Temp4Table->FieldByName("PAYMENT")) - PreviousPayment;
+    const int64_t applied = inUnits(Temp4Table->FieldByName("PAYMENT")) - PreviousPayment;
     if (balance > 0)
         TotalDistribution += applied;
     // Rows are also filled while no payment header is open.
@@ -72,7 +72,7 @@ void TDataModule1::Temp4TableAfterPost(TDataSet*) {
     // Paying into a credit row uses that much of the credit.
     if (balance < 0) {
         TField* credit = Temp3Table->FieldByName("CREDITAPP");
-        credit->SetAsFloat(static_cast<double>(InUnits(credit) - applied) * Unit);
+        credit->SetAsFloat(static_cast<double>(inUnits(credit) - applied) * Unit);
     }
     Temp3Table->Post();
 }
@@ -81,7 +81,7 @@ void TDataModule1::Temp4TableAfterPost(TDataSet*) {
 // The deposit's payments
 
 void TDataModule1::Temp6TableAfterInsert(TDataSet*) {
-    if (RowLimitReached(Temp6Xbase, Temp6RowLimit))
+    if (rowLimitReached(Temp6Xbase, Temp6RowLimit))
         Temp6Table->Cancel();
 }
 

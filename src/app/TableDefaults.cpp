@@ -14,7 +14,7 @@ namespace {
 // A claim has at most this many service lines.
 constexpr int MaxServiceLines = 6;
 
-void SetFalse(TTable* Table, std::initializer_list<const char*> Fields) {
+void setFalse(TTable* Table, std::initializer_list<const char*> Fields) {
     for (const char* field : Fields)
         Table->FieldByName(field)->SetAsBoolean(false);
 }
@@ -30,17 +30,17 @@ void TDataModule1::PatientTableAfterInsert(TDataSet*) {
 }
 
 void TDataModule1::IncidentTableAfterInsert(TDataSet*) {
-    SetFalse(IncidentTable, {"COND_EMPL", "COND_AUTO", "COND_ACCID"});
+    setFalse(IncidentTable, {"COND_EMPL", "COND_AUTO", "COND_ACCID"});
 }
 
 void TDataModule1::InsTableAfterInsert(TDataSet*) {
-    SetFalse(InsTable, {"COND_EMPL", "COND_AUTO", "COND_ACCID", "PAT_EMPLYD", "PATSIGONFI", "INSSIGONFI"});
+    setFalse(InsTable, {"COND_EMPL", "COND_AUTO", "COND_ACCID", "PAT_EMPLYD", "PATSIGONFI", "INSSIGONFI"});
     InsTable->Post();
     InsTable->Edit();
 }
 
 void TDataModule1::ItemTableAfterInsert(TDataSet*) {
-    SetFalse(ItemTable, {"CTRLITEM", "TAXED", "CONSIGN"});
+    setFalse(ItemTable, {"CTRLITEM", "TAXED", "CONSIGN"});
     commitAndEdit(ItemTable, ItemXbase);
 }
 

@@ -32,22 +32,22 @@ constexpr TUpgradeStep AllSteps[] = {
 };
 
 // The steps from the named one to the last.
-constexpr std::span<const TUpgradeStep> From(int First) { return std::span<const TUpgradeStep>(AllSteps).subspan(First); }
+constexpr std::span<const TUpgradeStep> stepsFrom(int First) { return std::span<const TUpgradeStep>(AllSteps).subspan(First); }
 
 constexpr int From1002 = 0, From1008 = 1, From1009 = 2, From1010 = 3, From1015 = 4, From1021 = 5, From1024 = 6,
               FromItem = 7;
 
 const TBuildBand BuildBands[] = {
-    {1002, true, From(From1002)},
-    {1005, true, From(From1008)},
-    {1008, true, From(From1008)},
-    {1009, true, From(From1009)},
-    {1010, true, From(From1010)},
-    {1015, true, From(From1015)},
-    {1021, true, From(From1021)},
-    {1024, true, From(From1024)},
-    {1034, true, From(FromItem)},
-    {1072, true, From(FromItem)},
+    {1002, true, stepsFrom(From1002)},
+    {1005, true, stepsFrom(From1008)},
+    {1008, true, stepsFrom(From1008)},
+    {1009, true, stepsFrom(From1009)},
+    {1010, true, stepsFrom(From1010)},
+    {1015, true, stepsFrom(From1015)},
+    {1021, true, stepsFrom(From1021)},
+    {1024, true, stepsFrom(From1024)},
+    {1034, true, stepsFrom(FromItem)},
+    {1072, true, stepsFrom(FromItem)},
     {ProgramBuild, false, {}},
 };
 
@@ -56,11 +56,11 @@ const char* const UpgradeQuestion =
     "possibility of data being lost.\r\rPress OK to proceed with update.\r\rPress Abort if you want to cancel "
     "and do a backup.";
 
-const TTableSchema& Layout(const char* FileName) { return *Schemas::findTable(FileName); }
+const TTableSchema& schemaOf(const char* FileName) { return *Schemas::findTable(FileName); }
 
 // Records of a table that an append-from carries (deleted ones are hidden);
 // -1 when the table cannot be read.
-int VisibleRecords(const std::string& Path) {
+int visibleRecords(const std::string& Path) {
     int previous = xb_Select(0);
     int count = -1;
     if (xb_Use(Path.c_str(), "UPGRADEDFROM", XB_READONLY, XB_DRIVER_NSX) != 0) {
@@ -71,8 +71,8 @@ int VisibleRecords(const std::string& Path) {
     return count;
 }
 
-std::string MemoOf(const std::string& Path) { return os::ChangeFileExt(Path, ".smt"); }
-std::string IndexOf(const std::string& Path) { return os::ChangeFileExt(Path, ".nsx"); }
+std::string memoOf(const std::string& Path) { return os::ChangeFileExt(Path, ".smt"); }
+std::string indexOf(const std::string& Path) { return os::ChangeFileExt(Path, ".nsx"); }
 
 // The index of the open table is left alone while its records are carried over.
 class TNaturalOrder {
@@ -130,41 +130,41 @@ bool TDataModule1::upgradeTable(TTable* Table, TXbase* Engine, const char* FileN
     const std::string folder = os::IncludeTrailingPathDelimiter(DataDirectory);
     const std::string tablePath = folder + FileName;
     const std::string backupPath = folder + BackupName + ".dbf";
-    const TTableSchema& layout = Layout(FileName);
+    const TTableSchema& layout = schemaOf(FileName);
 
     if (os::FileExists(backupPath)) {
         if (!confirmBackupOverwrite(tablePath, backupPath))
             return false;
         os::DeleteFile(backupPath);
-        os::DeleteFile(MemoOf(backupPath));
+        os::DeleteFile(memoOf(backupPath));
     }
     Table->Close();
     // The old tags would describe records that are no longer where they were.
-    os::DeleteFile(IndexOf(tablePath));
+    os::DeleteFile(indexOf(tablePath));
 
     if (!os::FileExists(tablePath))
         return Schemas::CreateTable(Engine, layout, tablePath) || stepFailed();
 
-    const bool hadMemo = os::FileExists(MemoOf(tablePath));
+    const bool hadMemo = os::FileExists(memoOf(tablePath));
     if (!os::RenameFile(tablePath, backupPath))
         return stepFailed();
-    if (hadMemo && !os::RenameFile(MemoOf(tablePath), MemoOf(backupPath))) {
+    if (hadMemo && !os::RenameFile(memoOf(tablePath), memoOf(backupPath))) {
         os::RenameFile(backupPath, tablePath);
         return stepFailed();
     }
     auto putBack = [&] {
         Table->Close();
-        for (const std::string& made : {tablePath, MemoOf(tablePath), IndexOf(tablePath)})
+        for (const std::string& made : {tablePath, memoOf(tablePath), indexOf(tablePath)})
             os::DeleteFile(made);
         os::RenameFile(backupPath, tablePath);
         if (hadMemo)
-            os::RenameFile(MemoOf(backupPath), MemoOf(tablePath));
+            os::RenameFile(memoOf(backupPath), memoOf(tablePath));
         return stepFailed();
     };
 
     if (!Schemas::CreateTable(Engine, layout, tablePath))
         return putBack();
-    const int expected = VisibleRecords(backupPath);
+    const int expected = visibleRecords(backupPath);
     if (expected < 0)
         return putBack();
     int carried = -1;

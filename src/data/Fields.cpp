@@ -18,7 +18,7 @@ constexpr int DoubleDecimalsHeld = 15;
 
 // The width and decimals Field has in its table's records; nullptr when
 // the field is not bound to a stored number.
-const TFieldDef* StoredNumber(const TField* Field) {
+const TFieldDef* storedNumber(const TField* Field) {
     TDataSet* data = Field->DataSet();
     const int def = data ? data->FieldDefs().IndexOf(Field->FieldName()) : -1;
     if (def < 0) return nullptr;
@@ -29,7 +29,7 @@ const TFieldDef* StoredNumber(const TField* Field) {
 
 // The box a field is typed into, as its label reads: a grid's title on
 // one line, without the blanks that place it.
-std::string BoxName(const TField* Field) {
+std::string boxName(const TField* Field) {
     std::string label = Field->DisplayLabel();
     for (char& c : label)
         if (c == '~') c = ' ';
@@ -38,7 +38,7 @@ std::string BoxName(const TField* Field) {
 
 // What a number field takes, as its refusal says it: the kind of number
 // with an example, and the largest its width holds when a table stores it.
-std::string TakesText(bool Money, int Decimals, const TFieldDef* Stored) {
+std::string takesText(bool Money, int Decimals, const TFieldDef* Stored) {
     std::string takes = Money ? "an amount like 1234.56" : Decimals > 0 ? "a number like 1.5" : "a whole number like 12";
     if (Stored && Stored->Size() > 0) {
         const int wholeDigits = Stored->Size() - (Decimals > 0 ? Decimals + 1 : 0);
@@ -51,21 +51,21 @@ std::string TakesText(bool Money, int Decimals, const TFieldDef* Stored) {
 // Text typed into a number field, read by the number rule and held to
 // what the field stores: a finer or wider value would be stored as another
 // number than the one typed. Raises the refusal naming the field's box.
-double TypedValue(const TField* Field, const std::string& Text, bool Money, int HeldDecimals) {
-    const TFieldDef* stored = StoredNumber(Field);
+double typedValue(const TField* Field, const std::string& Text, bool Money, int HeldDecimals) {
+    const TFieldDef* stored = storedNumber(Field);
     const int decimals = stored ? stored->Precision() : HeldDecimals;
     TTypedNumber number;
     double value = 0;
     if (!readTypedNumber(Text, decimals, number) ||
         (stored && stored->Size() > 0 && number.WrittenWidth(decimals) > stored->Size()) ||
         !TryStrToFloat(number.Plain(), value))
-        throw ETypedNumberError(BoxName(Field), TakesText(Money, decimals, stored));
+        throw ETypedNumberError(boxName(Field), takesText(Money, decimals, stored));
     return value;
 }
 
 // What may be typed into a number field: digits, a sign and the separators
 // the number rule knows.
-bool NumberChar(char Ch) {
+bool numberChar(char Ch) {
     return (Ch >= '0' && Ch <= '9') || Ch == '+' || Ch == '-' || Ch == DecimalSeparator || Ch == ThousandSeparator;
 }
 
@@ -362,7 +362,7 @@ void TIntegerField::SetAsStringValue(const std::string& Value) {
         Clear();
         return;
     }
-    const double v = TypedValue(this, text, false, 0);
+    const double v = typedValue(this, text, false, 0);
     if (v < naturalMin_ || v > naturalMax_) RangeError(v, naturalMin_, naturalMax_);
     SetAsIntegerValue(static_cast<int>(v));
 }
@@ -385,7 +385,7 @@ void TIntegerField::SetAsFloatValue(double Value) {
 
 // The separators too: a text with them is then refused in words, never
 // taken without them as another number.
-bool TIntegerField::IsValidChar(char Ch) const { return NumberChar(Ch); }
+bool TIntegerField::IsValidChar(char Ch) const { return numberChar(Ch); }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner, -32768, 32767) {
     SetDataType(ftSmallint);
@@ -465,7 +465,7 @@ void TFloatField::SetAsStringValue(const std::string& Value) {
         Clear();
         return;
     }
-    SetAsFloatValue(TypedValue(this, text, currency_, currency_ ? CurrencyDecimalsHeld : DoubleDecimalsHeld));
+    SetAsFloatValue(typedValue(this, text, currency_, currency_ ? CurrencyDecimalsHeld : DoubleDecimalsHeld));
 }
 
 void TFloatField::SetAsFloatValue(double Value) {
@@ -475,7 +475,7 @@ void TFloatField::SetAsFloatValue(double Value) {
 }
 
 // An exponent's letter too, so that "1e3" is refused in words.
-bool TFloatField::IsValidChar(char Ch) const { return NumberChar(Ch) || Ch == 'E' || Ch == 'e'; }
+bool TFloatField::IsValidChar(char Ch) const { return numberChar(Ch) || Ch == 'E' || Ch == 'e'; }
 
 TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
     SetDataType(ftCurrency);

@@ -7,7 +7,7 @@
 
 namespace {
 
-[[noreturn]] void InvalidConversion() { throw EConvertError("Invalid variant type conversion"); }
+[[noreturn]] void invalidConversion() { throw EConvertError("Invalid variant type conversion"); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ std::string Variant::AsString() const {
         case varCurrency: return CurrToStr(std::get<Currency>(value_));
         case varDate: return DateTimeToStr(std::get<Date>(value_).value);
         case varString: return std::get<std::string>(value_);
-        case varArray: InvalidConversion();
+        case varArray: invalidConversion();
     }
     return {};
 }
@@ -55,7 +55,7 @@ double Variant::AsFloat() const {
         case varCurrency: return std::get<Currency>(value_).ToDouble();
         case varDate: return std::get<Date>(value_).value;
         case varString: return StrToFloat(std::get<std::string>(value_));
-        case varArray: InvalidConversion();
+        case varArray: invalidConversion();
     }
     return 0;
 }

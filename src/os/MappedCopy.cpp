@@ -21,7 +21,7 @@ struct Guard {
 thread_local Guard* activeGuard = nullptr;
 struct sigaction previousAction;
 
-void OnBusError(int signal, siginfo_t* info, void* context) {
+void onBusError(int signal, siginfo_t* info, void* context) {
     Guard* guard = activeGuard;
     const char* at = static_cast<const char*>(info->si_addr);
     if (guard && at >= guard->from && at < guard->to)
@@ -39,10 +39,10 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     ::signal(SIGBUS, SIG_DFL);
 }
 
-bool InstallHandler() {
+bool installHandler() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = OnBusError;
+    action.sa_sigaction = onBusError;
     // NODEFER: the jump out of the handler leaves SIGBUS unblocked.
     action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
@@ -52,15 +52,15 @@ bool InstallHandler() {
 // Installs the handler on the first access. One flag for every kind of
 // access (a second installation would take this handler for the previous
 // one), tested inline, where call_once would be a library call each time.
-void EnsureHandler() {
-    static const bool installed = InstallHandler();
+void ensureHandler() {
+    static const bool installed = installHandler();
     (void)installed;
 }
 
 // Runs access over the mapped bytes [at, at + n): false when it faulted there.
 template <class Access>
-bool Guarded(const void* at, size_t n, Access access) {
-    EnsureHandler();
+bool guarded(const void* at, size_t n, Access access) {
+    ensureHandler();
     // The whole pages, should the access touch a little around the bytes.
     constexpr uintptr_t page = 4096;
     const uintptr_t from = reinterpret_cast<uintptr_t>(at);
@@ -82,15 +82,15 @@ bool Guarded(const void* at, size_t n, Access access) {
 }  // namespace
 
 bool CopyFromMapping(void* dest, const void* src, size_t n) {
-    return Guarded(src, n, [&] { std::memcpy(dest, src, n); });
+    return guarded(src, n, [&] { std::memcpy(dest, src, n); });
 }
 
 bool LoadFromMapping(const uint64_t* src, uint64_t* value) {
-    return Guarded(src, sizeof *value, [&] { *value = __atomic_load_n(src, __ATOMIC_ACQUIRE); });
+    return guarded(src, sizeof *value, [&] { *value = __atomic_load_n(src, __ATOMIC_ACQUIRE); });
 }
 
 bool AddToMapping(uint64_t* dest, uint64_t n) {
-    return Guarded(dest, sizeof n, [&] { __atomic_fetch_add(dest, n, __ATOMIC_SEQ_CST); });
+    return guarded(dest, sizeof n, [&] { __atomic_fetch_add(dest, n, __ATOMIC_SEQ_CST); });
 }
 
 bool CopyBetweenLoads(void* dest, const void* src, size_t n, const uint64_t* stamp, uint64_t* before,
@@ -101,7 +101,7 @@ bool CopyBetweenLoads(void* dest, const void* src, size_t n, const uint64_t* sta
     // Captured by value: the guard runs the access from a frame of its own
     // (a function that saves a jump buffer is never inlined), where each
     // captured reference would cost a second load.
-    return Guarded(from, span, [=] {
+    return guarded(from, span, [=] {
         *before = __atomic_load_n(stamp, __ATOMIC_ACQUIRE);
         std::memcpy(dest, src, n);
         std::atomic_thread_fence(std::memory_order_acquire);  // the copy is read before the second load

@@ -47,7 +47,7 @@ const char* const IndexedAsNew =
     "You must complete the \"Indexed As\" field with a valid patient name (lastname, firstname) to continue.";
 const char* const AccountEmpty = "Account Number cannot be empty";
 
-bool Editing(TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->State() == dsInsert; }
+bool editing(TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->State() == dsInsert; }
 
 // Marks the form's own work on the shared cursor, so that the moves it makes
 // are not taken for another patient chosen under it.
@@ -63,7 +63,7 @@ private:
     bool old_;
 };
 
-void InformationBox(const std::string& Text) { MessageDlg(Text, mtInformation, {mbOK}); }
+void informationBox(const std::string& Text) { MessageDlg(Text, mtInformation, {mbOK}); }
 
 }  // namespace
 
@@ -231,7 +231,7 @@ void TPatientInfoDlg::patientCursorLeaving() {
     if (busy_ || refused_ || !Visible())
         return;
     TDataModule1* m = DataModule1;
-    if (Editing(m->PatientTable) && m->Xbase1->RecNo() == shownRecNo_)
+    if (editing(m->PatientTable) && m->Xbase1->RecNo() == shownRecNo_)
         leftEditing_ = true;
 }
 
@@ -270,7 +270,7 @@ void TPatientInfoDlg::followCursor() {
             m->Xbase1->Go(target);
         }
         leftEditing_ = false;
-        if (Editing(m->IncidentTable))
+        if (editing(m->IncidentTable))
             m->IncidentTable->Post();
     }
     if (!openPatient()) {
@@ -302,17 +302,17 @@ void TPatientInfoDlg::refocusIndexedAs() {
 void TPatientInfoDlg::RecordNameDBEditExit(TObject*) {
     const std::string text = Trim(RecordNameDBEdit->Text());
     if (text.empty()) {
-        InformationBox(IndexedAsEmpty);
+        informationBox(IndexedAsEmpty);
         TBusy busy(busy_);
         TTable* patient = DataModule1->PatientTable;
-        if (!Editing(patient))
+        if (!editing(patient))
             patient->Edit();
         patient->FieldByName("RECNAME")->SetAsString(indexedAs_);
         DataModule1->Xbase1->Commit();
         patient->Edit();
         refocusIndexedAs();
     } else if (text == NewRecordName) {
-        InformationBox(IndexedAsNew);
+        informationBox(IndexedAsNew);
         refocusIndexedAs();
     }
 }
@@ -322,7 +322,7 @@ void TPatientInfoDlg::PageControl1Changing(TObject*, bool& AllowChange) { AllowC
 void TPatientInfoDlg::AccountDBEditExit(TObject*) {
     double account = 0;
     if (!TryStrToFloat(Trim(AccountDBEdit->Text()), account) || account == 0) {
-        InformationBox(AccountEmpty);
+        informationBox(AccountEmpty);
         DataModule1->PatientTable->Cancel();
     }
 }
@@ -340,12 +340,12 @@ void TPatientInfoDlg::DisplayAge() {
 void TPatientInfoDlg::storeRecords() {
     TBusy busy(busy_);
     TDataModule1* m = DataModule1;
-    if (Editing(m->PatientTable)) {
+    if (editing(m->PatientTable)) {
         m->PatientTable->Post();
         FTSReplace();
     }
     leftEditing_ = false;
-    if (Editing(m->IncidentTable))
+    if (editing(m->IncidentTable))
         m->IncidentTable->Post();
 }
 
@@ -391,7 +391,7 @@ void TPatientInfoDlg::CancelBtnClick(TObject*) {
 }
 
 void TPatientInfoDlg::FormKeyUp(TObject*, Word&, TShiftState) {
-    if (Editing(DataModule1->PatientTable))
+    if (editing(DataModule1->PatientTable))
         ApplyBtn->SetEnabled(true);
 }
 

@@ -102,7 +102,7 @@ void TARReportForm::ReportShell1RowPrint(TBaseReport* Report, TDetailShell*, boo
     Report->PrintTab(Table1->FieldByName("RECEIPT")->AsString());
     Report->PrintTab(FormatDateTime("m/d/yy", Table1->FieldByName("DATE")->AsDateTime()));
     Report->PrintTab(Table1->FieldByName("NAME")->AsString());
-    printMoneyTab(*Report, DateRange::Money(Picture, balance));
+    printMoneyTab(*Report, DateRange::money(Picture, balance));
     Report->NextLine();
     SubTotal += balance;
     Total += balance;
@@ -112,7 +112,7 @@ void TARReportForm::ReportShell1GroupFooter(TBaseReport* Report, TDetailShell*) 
     if (!groupOpen_) return;
     if (!Table1->Eof() && currentBucket() == groupBucket_) return;
     Report->NextLine();
-    Report->PrintTabbedText("\t\t\t\t\tSubTotal\t" + DateRange::Money(Picture, SubTotal));
+    Report->PrintTabbedText("\t\t\t\t\tSubTotal\t" + DateRange::money(Picture, SubTotal));
     Report->NextLine();
     Report->NextLine();
 }
@@ -124,7 +124,7 @@ void TARReportForm::ReportShell1GroupAfter(TBaseReport* Report, TDetailShell*, b
 
 void TARReportForm::ReportShell1BodyFooter(TBaseReport* Report, TDetailShell*) {
     Report->NextLine();
-    Report->PrintTabbedText("\t\t\t\t\tTotal\t" + DateRange::Money(Picture, Total));
+    Report->PrintTabbedText("\t\t\t\t\tTotal\t" + DateRange::money(Picture, Total));
     Report->NextLine();
 }
 

@@ -28,15 +28,15 @@ std::pair<TDateTime, TDateTime> forChoice(const std::string& Text, TDateTime Tod
     return {t, t};
 }
 
-std::string EditText(TDateTime Date) { return FormatDateTime("mm/dd/yyyy", Date); }
+std::string editText(TDateTime Date) { return FormatDateTime("mm/dd/yyyy", Date); }
 
-std::string Key(TDateTime Date) { return FormatDateTime("yyyymmdd", Date); }
+std::string key(TDateTime Date) { return FormatDateTime("yyyymmdd", Date); }
 
 std::string filterText(const std::string& FromKey, const std::string& ThruKey) {
     return "DTOS(date) >=\"" + FromKey + "\".and. DTOS(date) <=\"" + ThruKey + "\"";
 }
 
-std::string Money(const std::string& Picture, Currency Value) { return FormatFloatRec(Picture, CurrToDecimal(Value)); }
+std::string money(const std::string& Picture, Currency Value) { return FormatFloatRec(Picture, CurrToDecimal(Value)); }
 
 void presetReportSystem(TReportSystem& Runner) {
     Runner.SetTitleSetup("Report Setup");

@@ -23,14 +23,14 @@ extern const char* const Choices[6];
 std::pair<TDateTime, TDateTime> forChoice(const std::string& Text, TDateTime Today);
 
 // The date edits' text.
-std::string EditText(TDateTime Date);
+std::string editText(TDateTime Date);
 // The key of a date tag ("yyyymmdd").
-std::string Key(TDateTime Date);
+std::string key(TDateTime Date);
 // The xBase filter text of the members whose index is not the date.
 std::string filterText(const std::string& FromKey, const std::string& ThruKey);
 
 // Money by a picture ("###,###,##0.00"), on the exact value.
-std::string Money(const std::string& Picture, Currency Value);
+std::string money(const std::string& Picture, Currency Value);
 
 // The runner's settings shared by every shell-driven member.
 void presetReportSystem(TReportSystem& Runner);

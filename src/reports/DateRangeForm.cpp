@@ -57,7 +57,7 @@ void TDateRangeForm::runOnRange(const std::function<void(TDateTime From, TDateTi
 
 void TDateRangeForm::runScopedOnRange(TXbase* Engine, TTable* Table, TReportSystem* Runner) {
     runOnRange([Engine, Table, Runner](TDateTime From, TDateTime Thru) {
-        Engine->SetScope(DateRange::Key(From), DateRange::Key(Thru));
+        Engine->SetScope(DateRange::key(From), DateRange::key(Thru));
         Table->First();
         Runner->Execute();
     });

@@ -34,8 +34,8 @@ std::tuple<TLabel*, TLabel*, TKingDateDialog*, TKingDateDialog*, TKingPopup*, TK
 }
 
 void showDateRange(TKingDateDialog& FromEdit, TKingDateDialog& ThruEdit, TDateTime From, TDateTime Thru) {
-    FromEdit.SetText(DateRange::EditText(From));
-    ThruEdit.SetText(DateRange::EditText(Thru));
+    FromEdit.SetText(DateRange::editText(From));
+    ThruEdit.SetText(DateRange::editText(Thru));
     FromEdit.KingPopup()->SetDate(StrToDate(FromEdit.Text()));
     ThruEdit.KingPopup()->SetDate(StrToDate(ThruEdit.Text()));
 }

@@ -217,10 +217,10 @@ void TEndOfDayReportDlg::overTable(const char* FileName, const char* IndexName, 
 
 template <class Each>
 void TEndOfDayReportDlg::forEachOfDay(const char* FileName, Each each) {
-    const std::string key = DateRange::Key(shownDate_);
+    const std::string key = DateRange::key(shownDate_);
     overTable(FileName, "DATE", [&] {
         if (!Xbase1->Seek(key) || !Xbase1->Found()) return;
-        while (!Table1->Eof() && DateRange::Key(Table1->FieldByName("DATE")->AsDateTime()) == key) {
+        while (!Table1->Eof() && DateRange::key(Table1->FieldByName("DATE")->AsDateTime()) == key) {
             each();
             Table1->Next();
         }

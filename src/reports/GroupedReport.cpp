@@ -17,7 +17,7 @@ void printRuledTotal(TBaseReport& Report, const TReportColumn& Caption, const TR
     Report.SetTab(Amount.Pos, Amount.Justify, Amount.Width, 0, BOXLINETOP, 0);
     Report.NextLine();
     Report.PrintTab(Caption.Title);
-    Report.PrintTab(DateRange::Money(TotalPicture, Total));
+    Report.PrintTab(DateRange::money(TotalPicture, Total));
 }
 
 template <class Base>
@@ -74,7 +74,7 @@ void TGroupedReport<Base>::ReportShell1RowAfter(TBaseReport* Report, TDetailShel
     if (!table.Eof() && groupKey() == key)
         Report->NextLine();
     else
-        Report->PrintTab(DateRange::Money(TotalPicture, GroupSubtotal));
+        Report->PrintTab(DateRange::money(TotalPicture, GroupSubtotal));
     Valid = !table.Eof();
 }
 

@@ -29,7 +29,7 @@ void TPaymentsByDayReport::BitBtn1Click(TObject*) {
         TXbase& xbase = *DataModule1->PaymentXbase;
         const TSharedTablePlace restore(payments, xbase);
         payments.SetIndexName("Date");
-        xbase.SetScope(DateRange::Key(From), DateRange::Key(Thru));
+        xbase.SetScope(DateRange::key(From), DateRange::key(Thru));
         xbase.SetFilter(".not. empty(paidwith)");
         payments.First();
         project->Open();

@@ -199,7 +199,7 @@ void TPrintRecallLabelsDlg::startRecalls(TBaseReport* Report) {
     recalls.SetIndexName("date");
     recallEngine.SetScope("", "");
     recallEngine.SetFilter(RecallFilter);
-    recallEngine.SetScope(DateRange::Key(FromKingPopup->PopupDate()), DateRange::Key(ThruKingPopup->PopupDate()));
+    recallEngine.SetScope(DateRange::key(FromKingPopup->PopupDate()), DateRange::key(ThruKingPopup->PopupDate()));
     recalls.First();
     TTable& patients = *DataModule1->PatientTable;
     DataModule1->Xbase1->SetScope("", "");

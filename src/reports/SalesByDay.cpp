@@ -38,7 +38,7 @@ void TSalesByDayReport::ReportShell1RowPrint(TBaseReport* Report, TDetailShell*,
     Report->PrintTab("");
     Report->PrintTab(receipt);
     Report->PrintTab(Table1->FieldByName("NAME")->AsString());
-    Report->PrintTab(DateRange::Money(LinePicture, subtotal));
+    Report->PrintTab(DateRange::money(LinePicture, subtotal));
     DaySubtotal += subtotal;
     countReceipt(receipt, subtotal);
     Report->NextLine();
@@ -47,7 +47,7 @@ void TSalesByDayReport::ReportShell1RowPrint(TBaseReport* Report, TDetailShell*,
 void TSalesByDayReport::endDate(TBaseReport& Report) {
     for (const char* cell : {"", "", "     Subtotal", ""})
         Report.PrintTab(cell);
-    Report.PrintTab(DateRange::Money(TotalPicture, DaySubtotal));
+    Report.PrintTab(DateRange::money(TotalPicture, DaySubtotal));
     Report.NextLine();
     Report.NextLine();
 }
@@ -61,7 +61,7 @@ void TSalesByDayReport::ReportShell1BodyFooter(TBaseReport* Report, TDetailShell
     };
     auto line = [Report](const std::string& Caption, Currency Value) {
         Report->PrintTab(Caption);
-        Report->PrintTab(DateRange::Money(TotalPicture, Value));
+        Report->PrintTab(DateRange::money(TotalPicture, Value));
     };
     // The rule over the total; the date's subtotal is already printed.
     stops(BOXLINETOP);

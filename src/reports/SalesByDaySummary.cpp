@@ -57,7 +57,7 @@ void TSalesByDaySummaryReport::ReportShell1RowAfter(TBaseReport*, TDetailShell*,
 void TSalesByDaySummaryReport::endDate(TBaseReport& Report) {
     Report.PrintTab("");
     for (Currency figure : {DaySales - DayDiscounts - DayAdjustments, DayAdjustments, DayDiscounts, DaySales})
-        Report.PrintTab(DateRange::Money(Picture, figure));
+        Report.PrintTab(DateRange::money(Picture, figure));
 }
 
 void TSalesByDaySummaryReport::ReportShell1BodyFooter(TBaseReport* Report, TDetailShell*) {
@@ -71,5 +71,5 @@ void TSalesByDaySummaryReport::ReportShell1BodyFooter(TBaseReport* Report, TDeta
         Report->SetTab(pos, pjRight, 1.4, 0, BOXLINETOP, 0);
     Report->PrintTab("");
     for (Currency figure : {gross, AdjustmentTotal, DiscountTotal, SalesTotal})
-        Report->PrintTab(DateRange::Money(Picture, figure));
+        Report->PrintTab(DateRange::money(Picture, figure));
 }

@@ -22,7 +22,7 @@ TSalesByGroupReport::TSalesByGroupReport(TComponent* AOwner, const std::string& 
 
 void TSalesByGroupReport::BitBtn1Click(TObject*) {
     runOnRange([this](TDateTime From, TDateTime Thru) {
-        Xbase1->SetFilter(DateRange::filterText(DateRange::Key(From), DateRange::Key(Thru)));
+        Xbase1->SetFilter(DateRange::filterText(DateRange::key(From), DateRange::key(Thru)));
         Table1->First();
         ReportSystem1->Execute();
     });
@@ -52,6 +52,6 @@ Currency TSalesByGroupReport::printRecord(TBaseReport& Report) {
     const Currency subtotal = Table1->FieldByName("SUBTOTAL")->AsCurrency();
     Report.PrintTab(receiptText(Table1->FieldByName("RECEIPT")->AsFloat()));
     Report.PrintTab(Table1->FieldByName("NAME")->AsString());
-    Report.PrintTab(DateRange::Money(LinePicture, subtotal));
+    Report.PrintTab(DateRange::money(LinePicture, subtotal));
     return subtotal;
 }

@@ -129,7 +129,7 @@ void TSalesByItemReport::BitBtn1Click(TObject*) {
         Table3->Open();
         TDateTime from = 0, thru = 0;
         normaliseDates(from, thru);
-        Xbase1->SetScope(DateRange::Key(from), DateRange::Key(thru));
+        Xbase1->SetScope(DateRange::key(from), DateRange::key(thru));
         Table1->First();
         if (!CreateReportTable()) return;
         // The filter goes also after a run that never reached its end.
@@ -280,11 +280,11 @@ void TSalesByItemReport::ReportShell1GroupHeader(TBaseReport* Report, TDetailShe
     }
 }
 
-std::string TSalesByItemReport::qtyCell(Currency Qty) { return DateRange::Money(QtyPicture, Qty); }
+std::string TSalesByItemReport::qtyCell(Currency Qty) { return DateRange::money(QtyPicture, Qty); }
 
-std::string TSalesByItemReport::priceCell(Currency Price) { return DateRange::Money(LinePicture, Price); }
+std::string TSalesByItemReport::priceCell(Currency Price) { return DateRange::money(LinePicture, Price); }
 
-std::string TSalesByItemReport::amountCell(Currency Amount) { return DateRange::Money(LinePicture, Amount) + Indent; }
+std::string TSalesByItemReport::amountCell(Currency Amount) { return DateRange::money(LinePicture, Amount) + Indent; }
 
 Currency TSalesByItemReport::printItemLine(TBaseReport& Report) {
     const Currency amount = ReportTable->FieldByName("Amount")->AsCurrency();
@@ -327,12 +327,12 @@ void TSalesByItemReport::printSubtotal(TBaseReport& Report, const std::string& C
 void TSalesByItemReport::printCategorySubtotal(TBaseReport& Report) {
     // A category of one line shows its amount on that line already.
     if (LastCategory.empty() || CategorySubtotal == LastLineAmount) return;
-    printSubtotal(Report, LastCategory, DateRange::Money(TotalPicture, CategorySubtotal) + Indent);
+    printSubtotal(Report, LastCategory, DateRange::money(TotalPicture, CategorySubtotal) + Indent);
     Report.SetBold(false);
 }
 
 void TSalesByItemReport::printTypeSubtotal(TBaseReport& Report) {
-    printSubtotal(Report, LastItemType, DateRange::Money(TotalPicture, TypeSubtotal));
+    printSubtotal(Report, LastItemType, DateRange::money(TotalPicture, TypeSubtotal));
     Report.NextLine();
     Report.SetBold(false);
 }
@@ -357,7 +357,7 @@ void TSalesByItemReport::ReportShell1BodyFooter(TBaseReport* Report, TDetailShel
     Report->NextLine();
     Report->SetBold(true);
     Report->PrintTab("Total");
-    Report->PrintTab(DateRange::Money(TotalPicture, ItemGrandTotal));
+    Report->PrintTab(DateRange::money(TotalPicture, ItemGrandTotal));
     Report->SetBold(false);
 }
 

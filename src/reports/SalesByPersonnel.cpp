@@ -49,5 +49,5 @@ void TSalesByPersonnel::printGrandTotal(TBaseReport& Report, Currency Total) {
     Report.SetFont("Arial", 12);
     Report.NextLine();
     Report.PrintTab("Total Sales");
-    Report.PrintTab(DateRange::Money("###,###,##0.00", Total));
+    Report.PrintTab(DateRange::money("###,###,##0.00", Total));
 }

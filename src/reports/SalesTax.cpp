@@ -129,7 +129,7 @@ void TSalesTaxReport::ReportSystem1PrintHeader(TObject* Sender) {
 void TSalesTaxReport::ReportSystem1Print(TObject* Sender) {
     auto* report = dynamic_cast<TBaseReport*>(Sender);
     if (!report) return;
-    auto money = [](Currency Value) { return DateRange::Money(AmountPicture, Value); };
+    auto money = [](Currency Value) { return DateRange::money(AmountPicture, Value); };
     auto line = [&](const std::string& Caption, Currency Sales, Currency Tax) {
         report->PrintTab(Caption);
         report->PrintTab(money(Sales));

@@ -115,8 +115,8 @@ void TReceivableRows::printRow(TBaseReport& Report) {
     Report.SetFont("Arial", 10);
     Report.PrintTab(ledger_->FieldByName("DATE")->AsString());
     Report.PrintTab(text(*ledger_, "DESC") + " " + text(*ledger_, "POSTREF"));
-    Report.PrintTab(DateRange::Money(RowPicture, amount));
-    Report.PrintTab(DateRange::Money(RowPicture, balance_));
+    Report.PrintTab(DateRange::money(RowPicture, amount));
+    Report.PrintTab(DateRange::money(RowPicture, balance_));
     Report.NewLine();
 }
 
@@ -217,10 +217,10 @@ void agingBoxes(TBaseReport& Report, double Top, const TAgingTotals& Aging) {
                                    AgingBucket::Days61To90, AgingBucket::Over90};
     double x = 2.5;
     for (AgingBucket bucket : buckets) {
-        Report.PrintCenter(DateRange::Money(BoxPicture, Aging[bucket]), x);
+        Report.PrintCenter(DateRange::money(BoxPicture, Aging[bucket]), x);
         x += 1.0;
     }
-    Report.PrintCenter(DateRange::Money(BoxPicture, Aging.Total()), 7.5);
+    Report.PrintCenter(DateRange::money(BoxPicture, Aging.Total()), 7.5);
 }
 
 }  // namespace Statement

@@ -57,7 +57,7 @@ Currency TStockReportForm::printRecord(TBaseReport& Report) {
     Report.PrintTab(Table1->FieldByName("DESC")->AsString());
     Report.PrintTab(FormatFloat(CountPicture, Table1->FieldByName("QTYONHAND")->AsFloat()));
     Report.PrintTab(FormatFloat(CountPicture, Table1->FieldByName("REORDERPT")->AsFloat()));
-    Report.PrintTab(DateRange::Money(CostPicture, cost));
+    Report.PrintTab(DateRange::money(CostPicture, cost));
     return cost;
 }
 

@@ -52,7 +52,7 @@ void TTransactionByDateReport::FormCreate(TObject*) {
 
 void TTransactionByDateReport::OKBtnClick(TObject*) {
     runOnRange([this](TDateTime From, TDateTime Thru) {
-        Xbase1->SetScope(DateRange::Key(From), DateRange::Key(Thru));
+        Xbase1->SetScope(DateRange::key(From), DateRange::key(Thru));
         ReportSystem1->Execute();
     });
 }
@@ -87,8 +87,8 @@ void TTransactionByDateReport::ReportShell1RowPrint(TBaseReport* Report, TDetail
     Report->PrintTab(Table1->FieldByName("DESC")->AsString());
     Report->PrintTab(Table1->FieldByName("POSTREF")->AsString());
     Report->PrintTab(Table1->FieldByName("TYPE")->AsString());
-    Report->PrintTab(DateRange::Money(Picture, debit));
-    Report->PrintTab(DateRange::Money(Picture, credit));
+    Report->PrintTab(DateRange::money(Picture, debit));
+    Report->PrintTab(DateRange::money(Picture, credit));
     Report->NextLine();
     DebitTotal += debit;
     CreditTotal += credit;
@@ -103,7 +103,7 @@ void TTransactionByDateReport::ReportShell1BodyFooter(TBaseReport* Report, TDeta
     Report->NextLine();
     for (const char* cell : {"", "", "     Total", "", ""})
         Report->PrintTab(cell);
-    Report->PrintTab(DateRange::Money(Picture, DebitTotal));
-    Report->PrintTab(DateRange::Money(Picture, CreditTotal));
+    Report->PrintTab(DateRange::money(Picture, DebitTotal));
+    Report->PrintTab(DateRange::money(Picture, CreditTotal));
     Report->NextLine();
 }

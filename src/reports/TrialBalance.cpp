@@ -77,7 +77,7 @@ void TTrialBalanceForm::ReportShell1RowPrint(TBaseReport* Report, TDetailShell*,
     const TAccountSide account =
         accountSide(Table1->FieldByName("DC")->AsString(), Table1->FieldByName("BALANCE")->AsCurrency());
     const std::string amount =
-        DateRange::Money(account.DebitType ? DebitTypePicture : CreditTypePicture, account.Amount);
+        DateRange::money(account.DebitType ? DebitTypePicture : CreditTypePicture, account.Amount);
     Report->PrintTab(Table1->FieldByName("NAME")->AsString());
     if (account.Side == TBalanceSide::Credit) Report->PrintTab("");
     printMoneyTab(*Report, amount);
@@ -98,6 +98,6 @@ void TTrialBalanceForm::ReportShell1BodyFooter(TBaseReport* Report, TDetailShell
     Report->SetTab(5.85, pjRight, 1.0, StopMargin, BOXLINETOP, 0);
     Report->NextLine();
     Report->PrintTab("Total");
-    printMoneyTab(*Report, DateRange::Money(TotalPicture, Totals.Debits));
-    printMoneyTab(*Report, DateRange::Money(TotalPicture, Totals.Credits));
+    printMoneyTab(*Report, DateRange::money(TotalPicture, Totals.Debits));
+    printMoneyTab(*Report, DateRange::money(TotalPicture, Totals.Credits));
 }

@@ -2,13 +2,13 @@
 
 namespace {
 
-TCallerIDStart& Hook() {
+TCallerIDStart& startHook() {
     static TCallerIDStart hook;
     return hook;
 }
 
 }  // namespace
 
-void setCallerIDStart(TCallerIDStart Start) { Hook() = std::move(Start); }
+void setCallerIDStart(TCallerIDStart Start) { startHook() = std::move(Start); }
 
-const TCallerIDStart& callerIDStart() { return Hook(); }
+const TCallerIDStart& callerIDStart() { return startHook(); }

@@ -54,18 +54,18 @@ constexpr int StatusBarHeight = 20;
 constexpr int SpeedButtonWidth = 80;
 constexpr int SpeedButtonHeight = 30;
 
-void Apply(TControl* Control, TItemState State) {
+void apply(TControl* Control, TItemState State) {
     if (State != isUnchanged)
         Control->SetEnabled(State == isEnabled);
 }
 
-void Apply(TMenuItem* Item, TItemState State) {
+void apply(TMenuItem* Item, TItemState State) {
     if (State != isUnchanged)
         Item->SetEnabled(State == isEnabled);
 }
 
 // Draws the logo: a pair of spectacles over the program's name.
-void DrawLogo(TBitmap* Logo, int Width, int Height) {
+void drawLogo(TBitmap* Logo, int Width, int Height) {
     Logo->SetSize(Width, Height);
     TCanvas* canvas = Logo->Canvas();
     canvas->Brush()->SetColor(clWhite);
@@ -210,7 +210,7 @@ void TLogoAppForm::buildSpeedButtons() {
 void TLogoAppForm::buildLogo() {
     LogoImage = place<TImage>(this, 0, SpeedPanelHeight, FormClientWidth, LogoHeight);
     LogoImage->SetName("LogoImage");
-    DrawLogo(LogoImage->Picture()->Bitmap(), FormClientWidth, LogoHeight);
+    drawLogo(LogoImage->Picture()->Bitmap(), FormClientWidth, LogoHeight);
 }
 
 TMenuItem* TLogoAppForm::MenuItem(const std::string& Name) const {
@@ -349,14 +349,14 @@ void TLogoAppForm::FormClose(TObject*, TCloseAction& Action) {
 // Menu states
 
 void TLogoAppForm::applyMenuState(const TMenuState& State) {
-    Apply(MenuItem(MainMenuItems::FileMenu), State.FileMenu);
-    Apply(MenuItem(MainMenuItems::PrinterSetupItem), State.PrinterSetup);
-    Apply(MenuItem(MainMenuItems::RebuildIndexesItem), State.RebuildIndexes);
-    Apply(MenuItem(MainMenuItems::PreferencesItem), State.Preferences);
+    apply(MenuItem(MainMenuItems::FileMenu), State.FileMenu);
+    apply(MenuItem(MainMenuItems::PrinterSetupItem), State.PrinterSetup);
+    apply(MenuItem(MainMenuItems::RebuildIndexesItem), State.RebuildIndexes);
+    apply(MenuItem(MainMenuItems::PreferencesItem), State.Preferences);
     for (const char* menu : MainMenuItems::WorkMenus)
-        Apply(MenuItem(menu), State.WorkMenus);
-    Apply(MenuItem(MainMenuItems::HelpMenu), State.HelpMenu);
-    Apply(SpeedPanel, State.SpeedButtons);
+        apply(MenuItem(menu), State.WorkMenus);
+    apply(MenuItem(MainMenuItems::HelpMenu), State.HelpMenu);
+    apply(SpeedPanel, State.SpeedButtons);
 }
 
 void TLogoAppForm::EnableMainMenu() { applyMenuState(MainMenuItems::EnableMainMenu); }

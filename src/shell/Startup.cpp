@@ -16,7 +16,7 @@ namespace {
 const char* const InstanceGuardName = "SEM_zaRuzAvavGuard";
 const char* const BalanceRebuildClass = "TRebuildAccountBalances";
 
-void CreateRegisteredForm(const char* ClassName) {
+void createRegisteredForm(const char* ClassName) {
     const TPersistentClass* registered = GetClass(ClassName);
     if (!registered)
         return;
@@ -49,7 +49,7 @@ int runQuenmark(int argc, char** argv) {
     TLogoAppForm* mainForm = nullptr;
     Application->CreateForm(mainForm);
     Application->CreateForm(AboutBox);
-    CreateRegisteredForm(BalanceRebuildClass);
+    createRegisteredForm(BalanceRebuildClass);
 
     Application->Run();
     return 0;

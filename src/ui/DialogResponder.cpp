@@ -9,7 +9,7 @@
 namespace {
 TDialogScript* installed = nullptr;
 
-const char* KindName(TDialogKind kind) {
+const char* kindName(TDialogKind kind) {
     switch (kind) {
     case TDialogKind::MessageBox: return "message box";
     case TDialogKind::MessageDlg: return "message dialog";
@@ -76,7 +76,7 @@ std::optional<TDialogAnswer> ScriptedAnswer(const TDialogRequest& request) {
     if (installed->next_ >= installed->answers_.size() && installed->rest_)
         return installed->rest_(request);
     if (installed->next_ >= installed->answers_.size())
-        throw EUnscriptedDialog(std::string("No scripted answer for the ") + KindName(request.Kind) +
+        throw EUnscriptedDialog(std::string("No scripted answer for the ") + kindName(request.Kind) +
                                 " \"" + request.Caption + "\": " + request.Text);
     return installed->answers_[installed->next_++];
 }
@@ -91,7 +91,7 @@ std::optional<TDialogAnswer> answerWithoutUser(const TDialogRequest& request) {
         return answer;
     // A window nobody can see would wait for ever.
     if (noUserToAnswer())
-        throw EUnscriptedDialog(std::string("No screen to show the ") + KindName(request.Kind) + " \"" +
+        throw EUnscriptedDialog(std::string("No screen to show the ") + kindName(request.Kind) + " \"" +
                                 request.Caption + "\": " + request.Text);
     // The user may take any time to answer: locks held out of order by a
     // document under way are let go first, as before any other wait.

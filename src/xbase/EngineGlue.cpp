@@ -185,7 +185,7 @@ DBIResult TEngineGlue::UnloadLanguageDriver(hDBILd&) { return DBIERR_NONE; }
 namespace {
 
 // Text passes unchanged: the tables hold the program's own code page.
-void CopyText(char* dest, const char* src, int32_t len) {
+void copyText(char* dest, const char* src, int32_t len) {
     if (!dest || !src)
         return;
     if (len <= 0)
@@ -198,14 +198,14 @@ void CopyText(char* dest, const char* src, int32_t len) {
 
 DBIResult TEngineGlue::EngineNativeToAnsi(hDBILdObj, char* pAnsiStr, const char* pNativeStr, int32_t iLen,
                                           bool& bDataLoss) {
-    CopyText(pAnsiStr, pNativeStr, iLen);
+    copyText(pAnsiStr, pNativeStr, iLen);
     bDataLoss = false;
     return DBIERR_NONE;
 }
 
 DBIResult TEngineGlue::EngineAnsiToNative(hDBILdObj, char* pNativeStr, const char* pAnsiStr, int32_t iLen,
                                           bool& bDataLoss) {
-    CopyText(pNativeStr, pAnsiStr, iLen);
+    copyText(pNativeStr, pAnsiStr, iLen);
     bDataLoss = false;
     return DBIERR_NONE;
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint16_t LocatePriority = 2;
 
-TFilterEntry* Entry(TDbiWorkArea& Area, hDBIFilter hFilter) {
+TFilterEntry* filterEntry(TDbiWorkArea& Area, hDBIFilter hFilter) {
     if (hFilter < 1 || static_cast<size_t>(hFilter) > Area.Filters.size())
         return nullptr;
     return &Area.Filters[static_cast<size_t>(hFilter) - 1];
@@ -18,7 +18,7 @@ TFilterEntry* Entry(TDbiWorkArea& Area, hDBIFilter hFilter) {
 // The active expressions, which the engine joins with .and.; each keeps
 // its own way of comparing texts. A locate is a one-time search and never
 // part of the standing filter.
-std::vector<xb::FilterPart> StandingFilter(const TDbiWorkArea& Area) {
+std::vector<xb::FilterPart> standingFilter(const TDbiWorkArea& Area) {
     std::vector<xb::FilterPart> parts;
     for (const TFilterEntry& e : Area.Filters)
         if (e.Active && e.Kind == 0 && !e.Expression.empty() && e.Priority != LocatePriority)
@@ -26,11 +26,11 @@ std::vector<xb::FilterPart> StandingFilter(const TDbiWorkArea& Area) {
     return parts;
 }
 
-DBIResult ApplyFilter(const std::vector<xb::FilterPart>& Parts) {
+DBIResult applyFilter(const std::vector<xb::FilterPart>& Parts) {
     return xb::SetFilterParts(Parts) ? DBIERR_NONE : DBIERR_NA;
 }
 
-bool AnyCallback(const TDbiWorkArea& Area) {
+bool anyCallback(const TDbiWorkArea& Area) {
     for (const TFilterEntry& e : Area.Filters)
         if (e.Kind == 1 && e.Callback)
             return true;
@@ -75,9 +75,9 @@ DBIResult TEngineGlue::ActivateFilter(hDBICur hCursor, hDBIFilter hFilter) {
         for (TFilterEntry& e : cursor->Filters)
             if (!e.Expression.empty() || e.Callback)
                 e.Active = true;
-        return ApplyFilter(StandingFilter(*cursor));
+        return applyFilter(standingFilter(*cursor));
     }
-    TFilterEntry* entry = Entry(*cursor, hFilter);
+    TFilterEntry* entry = filterEntry(*cursor, hFilter);
     if (!entry)
         return DBIERR_NA;
     if (entry->Active)
@@ -86,11 +86,11 @@ DBIResult TEngineGlue::ActivateFilter(hDBICur hCursor, hDBIFilter hFilter) {
     if (entry->Kind == 1)
         return DBIERR_NONE;
     if (entry->Priority != LocatePriority)
-        return ApplyFilter(StandingFilter(*cursor));
+        return applyFilter(standingFilter(*cursor));
 
     // A locate: find the first record of the standing filter that matches,
     // then stand just before it so that the next read lands on it.
-    std::vector<xb::FilterPart> standing = StandingFilter(*cursor);
+    std::vector<xb::FilterPart> standing = standingFilter(*cursor);
     std::vector<xb::FilterPart> search = standing;
     search.push_back({entry->Expression, entry->NoPartialCompare});
     if (!xb::SetFilterParts(search))
@@ -111,16 +111,16 @@ DBIResult TEngineGlue::DeactivateFilter(hDBICur hCursor, hDBIFilter hFilter) {
     if (hFilter == 0) {
         for (TFilterEntry& e : cursor->Filters)
             e.Active = false;
-        return ApplyFilter({});
+        return applyFilter({});
     }
-    TFilterEntry* entry = Entry(*cursor, hFilter);
+    TFilterEntry* entry = filterEntry(*cursor, hFilter);
     if (!entry)
         return DBIERR_NA;
     if (!entry->Active)
         return DBIERR_NONE;
     entry->Active = false;
     if (entry->Kind == 0 && entry->Priority != LocatePriority)
-        return ApplyFilter(StandingFilter(*cursor));
+        return applyFilter(standingFilter(*cursor));
     return DBIERR_NONE;
 }
 
@@ -128,12 +128,12 @@ DBIResult TEngineGlue::DropFilter(hDBICur hCursor, hDBIFilter hFilter) {
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    TFilterEntry* entry = Entry(*cursor, hFilter);
+    TFilterEntry* entry = filterEntry(*cursor, hFilter);
     if (!entry)
         return DBIERR_NA;
     bool reapply = entry->Active && entry->Kind == 0 && entry->Priority != LocatePriority;
     // Cleared active or not, so dropped entries never pile up.
     *entry = TFilterEntry{};
-    cursor->HasRecordCallback = AnyCallback(*cursor);
-    return reapply ? ApplyFilter(StandingFilter(*cursor)) : DBIERR_NONE;
+    cursor->HasRecordCallback = anyCallback(*cursor);
+    return reapply ? applyFilter(standingFilter(*cursor)) : DBIERR_NONE;
 }

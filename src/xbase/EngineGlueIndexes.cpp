@@ -38,7 +38,7 @@ private:
 
 // The current order's key text over the record in the engine's buffer:
 // numbers as their trimmed str() text, logicals as .T./.F.
-std::string CurrentKeyText() {
+std::string currentKeyText() {
     std::string expression = xb_IndexKey();
     switch (xb_EvalTest(expression.c_str())) {
     case XB_EXPR_NUMERIC: return xb_EvalString(("LTRIM(STR(" + expression + ", 19))").c_str());
@@ -48,33 +48,33 @@ std::string CurrentKeyText() {
 }
 
 // The fields of the current order's key, by number; empty for an expression key.
-std::vector<int> CurrentKeyFields() {
+std::vector<int> currentKeyFields() {
     return keyFieldsOf(xb_IndexKey(), [](const std::string& name) { return xb_FieldNum(name.c_str()); });
 }
 
 // The key text of a record buffer, cut to the first FieldCount key fields.
-std::string KeyOfBuffer(const TDbiWorkArea& Area, const uint8_t* RecBuf, uint16_t FieldCount) {
+std::string keyOfBuffer(const TDbiWorkArea& Area, const uint8_t* RecBuf, uint16_t FieldCount) {
     std::string key;
     {
         TBufferSwap swap(Area, RecBuf);
-        key = CurrentKeyText();
+        key = currentKeyText();
     }
     std::vector<int> widths;
-    for (int field : CurrentKeyFields())
+    for (int field : currentKeyFields())
         widths.push_back(xb_FieldWidth(field));
     return PartialKey(key, widths, FieldCount);
 }
 
-bool IsPartialKey(uint16_t FieldCount) {
-    return FieldCount > 0 && FieldCount < CurrentKeyFields().size();
+bool isPartialKey(uint16_t FieldCount) {
+    return FieldCount > 0 && FieldCount < currentKeyFields().size();
 }
 
-std::string NameWithoutExtension(const std::string& Name) {
+std::string nameWithoutExtension(const std::string& Name) {
     std::string file = os::ExtractFileName(Name);
     return file.substr(0, file.size() - os::ExtractFileExt(file).size());
 }
 
-void DescribeCurrentOrder(IDXDesc& Desc) {
+void describeCurrentOrder(IDXDesc& Desc) {
     int order = xb_IndexOrd();
     Desc = IDXDesc{};
     Desc.szName = xb_IndexName(order);
@@ -90,7 +90,7 @@ void DescribeCurrentOrder(IDXDesc& Desc) {
     Desc.iKeyLen = 255;
     std::string expression = xb_IndexKey();
     Desc.bCaseInsensitive = UpperCase(expression).find("UPPER") != std::string::npos;
-    std::vector<int> fields = CurrentKeyFields();
+    std::vector<int> fields = currentKeyFields();
     if (fields.empty() || fields.size() > Desc.aiKeyFld.size()) {
         Desc.bExpIdx = true;
         Desc.szKeyExp = expression;
@@ -138,7 +138,7 @@ DBIResult TEngineGlue::SwitchToIndex(hDBICur& hCursor, const char*, const char* 
             std::string tagName = xb_TagName(order);
             if (tagName.empty())
                 break;
-            if (SameText(NameWithoutExtension(tagName), NameWithoutExtension(name))) {
+            if (SameText(nameWithoutExtension(tagName), nameWithoutExtension(name))) {
                 xb_SetOrder(order);
                 break;
             }
@@ -156,7 +156,7 @@ DBIResult TEngineGlue::GetIndexDesc(hDBICur hCursor, uint16_t iIndexSeqNo, IDXDe
     int previous = iIndexSeqNo == 0 ? -1 : xb_SetOrder(iIndexSeqNo);
     DBIResult status = xb_IndexOrd() == 0 ? DBIERR_NOINDEXORDER : DBIERR_NONE;
     if (status == DBIERR_NONE && pIdxDesc)
-        DescribeCurrentOrder(*pIdxDesc);
+        describeCurrentOrder(*pIdxDesc);
     if (previous >= 0)
         xb_SetOrder(previous);
     return status;
@@ -172,7 +172,7 @@ DBIResult TEngineGlue::GetIndexDescs(hDBICur hCursor, std::vector<IDXDesc>& Desc
     for (int order = 1; order <= tags; ++order) {
         xb_SetOrder(order);
         Descs.emplace_back();
-        DescribeCurrentOrder(Descs.back());
+        describeCurrentOrder(Descs.back());
     }
     xb_SetOrder(previous);
     return DBIERR_NONE;
@@ -187,7 +187,7 @@ DBIResult TEngineGlue::ExtractKey(hDBICur hCursor, const uint8_t* pRecBuf, std::
         return DBIERR_INVALIDHNDL;
     if (xb_IndexOrd() == 0)
         return DBIERR_NOINDEXORDER;
-    Key = pRecBuf ? KeyOfBuffer(*cursor, pRecBuf, 0) : std::string(xb_KeyData());
+    Key = pRecBuf ? keyOfBuffer(*cursor, pRecBuf, 0) : std::string(xb_KeyData());
     return DBIERR_NONE;
 }
 
@@ -205,7 +205,7 @@ DBIResult TEngineGlue::SetToKey(hDBICur hCursor, DBISearchCond eSearchCond, bool
             key.resize(iLen);
     } else if (pKey) {
         xb_Commit();
-        key = KeyOfBuffer(*cursor, pKey, iFields);
+        key = keyOfBuffer(*cursor, pKey, iFields);
     }
     int recNo = xb_RecNo();
     bool atEnd = xb_Eof() != 0;
@@ -213,7 +213,7 @@ DBIResult TEngineGlue::SetToKey(hDBICur hCursor, DBISearchCond eSearchCond, bool
     switch (eSearchCond) {
     case keySEARCHEQ:
         // A key of fewer fields than the order's finds the first record it begins.
-        settings.Set(false, !IsPartialKey(iFields));
+        settings.Set(false, !isPartialKey(iFields));
         break;
     case keySEARCHGT:
         settings.Set(true, false);
@@ -256,9 +256,9 @@ DBIResult TEngineGlue::SetRange(hDBICur hCursor, bool bKeyItself, uint16_t iFiel
         } else {
             xb_Commit();
             if (pKey1)
-                low = KeyOfBuffer(*cursor, pKey1, iFields1);
+                low = keyOfBuffer(*cursor, pKey1, iFields1);
             if (pKey2)
-                high = KeyOfBuffer(*cursor, pKey2, iFields2);
+                high = keyOfBuffer(*cursor, pKey2, iFields2);
         }
         // Both ends are inclusive, as the engine's scope is.
         xb_SetScope(low.c_str(), high.c_str());

@@ -14,10 +14,10 @@
 
 namespace {
 
-char* Chars(uint8_t* p) { return reinterpret_cast<char*>(p); }
+char* chars(uint8_t* p) { return reinterpret_cast<char*>(p); }
 
 // The dataset status of an engine append's answer.
-DBIResult AppendRefusal(int Refusal) {
+DBIResult appendRefusal(int Refusal) {
     switch (Refusal) {
     case XB_APPEND_DONE: return DBIERR_NONE;
     case XB_APPEND_LOCK_TIMEOUT: return DBIERR_LOCKED;
@@ -31,7 +31,7 @@ DBIResult AppendRefusal(int Refusal) {
     }
 }
 
-bool IsBlob(const TDbiWorkArea& Area, uint16_t FieldNo) {
+bool isBlob(const TDbiWorkArea& Area, uint16_t FieldNo) {
     return Area.LogicalDescs[FieldNo - 1].iFldType == fldBLOB;
 }
 
@@ -110,9 +110,9 @@ DBIResult TEngineGlue::readRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t
     if (pRecBuf) {
         // A record locked just now is read again: it may have changed before the lock.
         if (JustMoved && eLock == dbiNOLOCK)
-            xb_GetHeldRecord(Chars(pRecBuf));
+            xb_GetHeldRecord(chars(pRecBuf));
         else
-            xb_GetRecord(Chars(pRecBuf));
+            xb_GetRecord(chars(pRecBuf));
         Area.DropPendingBlobs(pRecBuf);
     }
     return DBIERR_NONE;
@@ -128,7 +128,7 @@ bool TEngineGlue::offerToCallback(TDbiWorkArea& Area, uint8_t* pRecBuf) {
     std::vector<uint8_t> own;
     if (!pRecBuf) {
         own.resize(static_cast<size_t>(Area.RecordSize));
-        xb_GetRecord(Chars(own.data()));
+        xb_GetRecord(chars(own.data()));
         pRecBuf = own.data();
     }
     return entry->Callback(entry->ClientData, pRecBuf, static_cast<uint32_t>(xb_RecNo())) != 0;
@@ -161,7 +161,7 @@ DBIResult TEngineGlue::GetNextRecord(hDBICur hCursor, DBILockType eLock, uint8_t
         if (!xb_Eof())
             return DBIERR_NONE;
         if (pRecBuf)
-            xb_GetRecord(Chars(pRecBuf));
+            xb_GetRecord(chars(pRecBuf));
         xb_GoBottom();
         return DBIERR_EOF;
     });
@@ -229,13 +229,13 @@ DBIResult TEngineGlue::writeRecord(TDbiWorkArea& Area, uint8_t* pRecBuf) {
         if (key.first == pRecBuf)
             xb_PutBlob(Area.Fields[key.second - 1].Name.c_str(), data.data(), static_cast<int>(data.size()));
     xb_SysProp(XB_SP_BLOB_WRITE, blobFlag);
-    if (!xb_PutRecord(Chars(pRecBuf))) {
+    if (!xb_PutRecord(chars(pRecBuf))) {
         DBIResult refusal = writeRefusal();
         xb_Skip(0);  // re-reads the record and lets go of the memos handed over for it
         return refusal;
     }
     Area.DropPendingBlobs(pRecBuf);
-    xb_GetHeldRecord(Chars(pRecBuf));  // as written, with the engine's memo pointers
+    xb_GetHeldRecord(chars(pRecBuf));  // as written, with the engine's memo pointers
     return DBIERR_NONE;
 }
 
@@ -250,14 +250,14 @@ DBIResult TEngineGlue::AppendRecord(hDBICur hCursor, uint8_t* pRecBuf, bool bUnl
     for (const auto& entry : cursor->PendingBlobs)
         blobsPending = blobsPending || entry.first.first == pRecBuf;
     const bool inOneAppend = pRecBuf && !blobsPending;
-    const int refusal = inOneAppend ? xb_AppendRecord(Chars(pRecBuf)) : xb_AppendEx();
+    const int refusal = inOneAppend ? xb_AppendRecord(chars(pRecBuf)) : xb_AppendEx();
     if (refusal == XB_APPEND_INDEX_LOCKED && !indexLocked())
         return DBIERR_FILEIO;  // the journal could not be made
-    if (DBIResult status = AppendRefusal(refusal); status != DBIERR_NONE)
+    if (DBIResult status = appendRefusal(refusal); status != DBIERR_NONE)
         return status;
     DBIResult status = DBIERR_NONE;
     if (inOneAppend)
-        xb_GetHeldRecord(Chars(pRecBuf));
+        xb_GetHeldRecord(chars(pRecBuf));
     else
         status = writeRecord(*cursor, pRecBuf);
     if (bUnlock)
@@ -316,7 +316,7 @@ DBIResult TEngineGlue::GetField(hDBICur hCursor, uint16_t iField, const uint8_t*
     const TGlueField* field = area->Field(iField);
     if (!field || !pRecBuf)
         return DBIERR_NA;
-    if (IsBlob(*area, iField))
+    if (isBlob(*area, iField))
         return DBIERR_NONE;
     bBlank = readFieldValue(*field, area->LogicalDescs[iField - 1].iFldType, pRecBuf, pDest);
     return DBIERR_NONE;
@@ -399,7 +399,7 @@ DBIResult TEngineGlue::GetBlobSize(hDBICur hCursor, uint8_t* pRecBuf, uint16_t i
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    if (!cursor->Field(iField) || !IsBlob(*cursor, iField))
+    if (!cursor->Field(iField) || !isBlob(*cursor, iField))
         return DBIERR_NA;
     iSize = static_cast<uint32_t>(blobValue(*cursor, pRecBuf, iField).size());
     return DBIERR_NONE;
@@ -411,7 +411,7 @@ DBIResult TEngineGlue::GetBlob(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iFiel
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    if (!cursor->Field(iField) || !IsBlob(*cursor, iField))
+    if (!cursor->Field(iField) || !isBlob(*cursor, iField))
         return DBIERR_NA;
     std::string value = blobValue(*cursor, pRecBuf, iField);
     if (value.empty())
@@ -430,7 +430,7 @@ DBIResult TEngineGlue::PutBlob(hDBICur hCursor, uint8_t* pRecBuf, uint16_t iFiel
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    if (!cursor->Field(iField) || !IsBlob(*cursor, iField) || (iLen > 0 && !pSrc))
+    if (!cursor->Field(iField) || !isBlob(*cursor, iField) || (iLen > 0 && !pSrc))
         return DBIERR_NA;
     std::string value = blobValue(*cursor, pRecBuf, iField);
     if (iOffSet > value.size())
@@ -470,7 +470,7 @@ DBIResult TEngineGlue::GetBookMark(hDBICur hCursor, uint8_t* pBookMark) {
 
 namespace {
 
-int BookMarkRecNo(const uint8_t* pBookMark) {
+int bookMarkRecNo(const uint8_t* pBookMark) {
     uint32_t recNo = 0;
     if (pBookMark)
         std::memcpy(&recNo, pBookMark, sizeof recNo);
@@ -483,7 +483,7 @@ DBIResult TEngineGlue::SetToBookMark(hDBICur hCursor, const uint8_t* pBookMark) 
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    int recNo = BookMarkRecNo(pBookMark);
+    int recNo = bookMarkRecNo(pBookMark);
     if (recNo > xb_RecCount())
         goToEnd();
     else
@@ -496,7 +496,7 @@ DBIResult TEngineGlue::CompareBookMarks(hDBICur hCursor, const uint8_t* pBookMar
     TCursor cursor(*this, hCursor);
     if (!cursor)
         return DBIERR_INVALIDHNDL;
-    int rec1 = BookMarkRecNo(pBookMark1), rec2 = BookMarkRecNo(pBookMark2);
+    int rec1 = bookMarkRecNo(pBookMark1), rec2 = bookMarkRecNo(pBookMark2);
     int here = xb_RecNo();
     bool atEnd = xb_Eof() != 0;
     // Places in the current order; records outside it compare by number.

@@ -13,7 +13,7 @@ namespace {
 
 // The engine's Deleted setting off: deleted records are part of every read.
 // The engine answers a setting only by changing it, so it is put back at once.
-bool DeletedRecordsShown() {
+bool deletedRecordsShown() {
     int hidden = xb_SetDeleted(XB_OFF);
     xb_SetDeleted(hidden);
     return hidden == XB_OFF;
@@ -167,7 +167,7 @@ DBIResult TEngineGlue::GetCursorProps(hDBICur hCursor, CURProps* pCurProps) {
     props.iRecBufSize = static_cast<uint16_t>(std::max(bufferSize, cursor->RecordSize));
     props.iValChecks = 0;
     props.iTblLevel = 4;
-    props.bDeletedOn = DeletedRecordsShown();
+    props.bDeletedOn = deletedRecordsShown();
     return DBIERR_NONE;
 }
 

@@ -18,7 +18,7 @@ struct TTypeMap {
 };
 
 // The mapping of one xBase field onto the class library's types.
-TTypeMap MapType(const TGlueField& f) {
+TTypeMap mapType(const TGlueField& f) {
     const uint16_t w = static_cast<uint16_t>(f.Width);
     const uint16_t d = static_cast<uint16_t>(f.Decimals);
     switch (f.Letter) {
@@ -40,11 +40,11 @@ TTypeMap MapType(const TGlueField& f) {
     }
 }
 
-std::string FieldText(const TGlueField& f, const uint8_t* RecBuf) {
+std::string fieldText(const TGlueField& f, const uint8_t* RecBuf) {
     return std::string(reinterpret_cast<const char*>(RecBuf) + f.Offset, static_cast<size_t>(f.Width));
 }
 
-void PutText(const TGlueField& f, uint8_t* RecBuf, std::string_view text, bool rightAligned) {
+void putText(const TGlueField& f, uint8_t* RecBuf, std::string_view text, bool rightAligned) {
     const size_t width = static_cast<size_t>(f.Width);
     const size_t n = std::min(text.size(), width);
     uint8_t* field = RecBuf + f.Offset;
@@ -52,7 +52,7 @@ void PutText(const TGlueField& f, uint8_t* RecBuf, std::string_view text, bool r
     std::memcpy(field + (rightAligned ? width - n : 0), text.data(), n);
 }
 
-bool AllDigits(const std::string& s) {
+bool allDigits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9')
             return false;
@@ -63,7 +63,7 @@ bool AllDigits(const std::string& s) {
 // number of units of its last decimal, within a millionth of one, and has no
 // more digits than Precision: what the float formatting writes, written from
 // integers. "" for any other value (zero included, for its sign).
-std::string WholeUnitsText(double value, int precision, int decimals) {
+std::string wholeUnitsText(double value, int precision, int decimals) {
     if (decimals > 6 || precision > 15)
         return "";
     int64_t scale = 1, limit = 1;
@@ -96,10 +96,10 @@ std::string WholeUnitsText(double value, int precision, int decimals) {
 // The fixed-point text of a float that fits the field, or "" when none does:
 // a text too long loses decimals one at a time, unless it is longer than
 // the width and all the decimals together.
-std::string FloatText(double value, int width, int decimals) {
+std::string floatText(double value, int width, int decimals) {
     if (!std::isfinite(value))
         return "";
-    std::string text = WholeUnitsText(value, std::min(width, 15), decimals);
+    std::string text = wholeUnitsText(value, std::min(width, 15), decimals);
     if (text.empty())
         text = FloatToStrF(value, ffFixed, width, decimals);
     if (static_cast<int>(text.size()) > width + decimals + 1)
@@ -119,7 +119,7 @@ std::string FloatText(double value, int width, int decimals) {
 
 // "yyyymmdd" of a date, the year moved into the two-digit-year window when
 // the engine shows two-digit years under an epoch other than 1900.
-std::string DateText(TDateTime date, const TDateWindow& window) {
+std::string dateText(TDateTime date, const TDateWindow& window) {
     int y, m, d;
     DecodeDate(date, y, m, d);
     if (y == 0)
@@ -156,20 +156,20 @@ T storedValue(const void* Src) {
 template <class Make>
 DBIResult putValue(const TGlueField& Field, uint8_t* RecBuf, const void* Src, bool Numeric, Make make) {
     if (!Src) {
-        PutText(Field, RecBuf, "", Numeric);
+        putText(Field, RecBuf, "", Numeric);
         return DBIERR_NONE;
     }
     const std::string text = make();
     if (text.empty())
         return DBIERR_FLDTOOWIDE;
-    PutText(Field, RecBuf, text, Numeric);
+    putText(Field, RecBuf, text, Numeric);
     return DBIERR_NONE;
 }
 
 }  // namespace
 
 void describeField(const TGlueField& Field, uint16_t FieldNo, FLDDesc& Logical, FLDDesc& Physical) {
-    TTypeMap map = MapType(Field);
+    TTypeMap map = mapType(Field);
     Logical = FLDDesc{};
     Logical.iFldNum = FieldNo;
     std::strncpy(Logical.szName, Field.Name.c_str(), sizeof Logical.szName - 1);
@@ -192,13 +192,13 @@ bool readFieldValue(const TGlueField& Field, uint16_t LogicalType, const uint8_t
         return TDbiEngine::ReadStoredText(reinterpret_cast<const char*>(RecBuf) + Field.Offset,
                                           static_cast<size_t>(Field.Width), Dest);
     }
-    std::string text = FieldText(Field, RecBuf);
+    std::string text = fieldText(Field, RecBuf);
     if (text.find_first_not_of(' ') == std::string::npos)
         return true;
     switch (LogicalType) {
     case fldDATE: {
         TDateTime date;
-        if (text.size() < 8 || !AllDigits(text.substr(0, 8)))
+        if (text.size() < 8 || !allDigits(text.substr(0, 8)))
             return true;
         int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(4, 2)), day = std::stoi(text.substr(6, 2));
         if (!TryEncodeDate(year, month, day, date))
@@ -246,17 +246,17 @@ DBIResult writeFieldValue(const TGlueField& Field, uint16_t LogicalType, uint8_t
                           const TDateWindow& Window) {
     switch (LogicalType) {
     case fldZSTRING:
-        PutText(Field, RecBuf, Src ? static_cast<const char*>(Src) : "", false);
+        putText(Field, RecBuf, Src ? static_cast<const char*>(Src) : "", false);
         return DBIERR_NONE;
     case fldDATE:
         return putValue(Field, RecBuf, Src, false, [&] {
-            return DateText(static_cast<TDateTime>(storedValue<int32_t>(Src) - DateDelta), Window);
+            return dateText(static_cast<TDateTime>(storedValue<int32_t>(Src) - DateDelta), Window);
         });
     case fldBOOL: {
         int16_t value = 0;
         if (Src)
             std::memcpy(&value, Src, sizeof value);
-        PutText(Field, RecBuf, value != 0 ? "T" : "F", false);
+        putText(Field, RecBuf, value != 0 ? "T" : "F", false);
         return DBIERR_NONE;
     }
     case fldINT16:
@@ -268,10 +268,10 @@ DBIResult writeFieldValue(const TGlueField& Field, uint16_t LogicalType, uint8_t
         double value = 0;
         if (Src)
             std::memcpy(&value, Src, sizeof value);
-        std::string text = FloatText(value, Field.Width, Field.Decimals);
+        std::string text = floatText(value, Field.Width, Field.Decimals);
         if (text.empty())
             return DBIERR_FLDTOOWIDE;
-        PutText(Field, RecBuf, text, true);
+        putText(Field, RecBuf, text, true);
         return DBIERR_NONE;
     }
     default: return DBIERR_NONE;

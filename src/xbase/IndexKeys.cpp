@@ -7,7 +7,7 @@
 namespace {
 
 // One term: a field name, bare or in upper(); "" when it is anything else.
-std::string TermField(std::string term) {
+std::string termField(std::string term) {
     term = Trim(term);
     std::string upper = UpperCase(term);
     if (upper.rfind("UPPER", 0) == 0) {
@@ -30,7 +30,7 @@ std::vector<int> keyFieldsOf(const std::string& Expression, const std::function<
     while (start <= Expression.size()) {
         size_t plus = Expression.find('+', start);
         size_t length = plus == std::string::npos ? std::string::npos : plus - start;
-        std::string name = TermField(Expression.substr(start, length));
+        std::string name = termField(Expression.substr(start, length));
         int number = name.empty() ? 0 : FieldNumber(name);
         if (number == 0)
             return {};

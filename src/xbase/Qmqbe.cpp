@@ -45,41 +45,41 @@ private:
     TDataSet* dataSet_;
 };
 
-std::string Item(const std::vector<std::string>& Items, size_t Index) {
+std::string itemAt(const std::vector<std::string>& Items, size_t Index) {
     return Index < Items.size() ? Items[Index] : std::string();
 }
 
-std::string FirstItem(const std::string& Line) {
+std::string firstItem(const std::string& Line) {
     int position = 1;
     return NextToken(Line, ';', position);
 }
 
 // A link item may name its table too ("PATIENT.ID").
-std::string LinkFieldName(const std::string& Item) {
+std::string linkFieldName(const std::string& Item) {
     size_t dot = Item.rfind('.');
     return dot == std::string::npos ? Item : Item.substr(dot + 1);
 }
 
 // The text before the first ".", upper-cased: "patient.dbf" and "PATIENT" agree.
-std::string TableStem(const std::string& Name) { return UpperCase(Name.substr(0, Name.find('.'))); }
+std::string tableStem(const std::string& Name) { return UpperCase(Name.substr(0, Name.find('.'))); }
 
-void HideField(TDataSet* DataSet, const std::string& FieldName) {
+void hideField(TDataSet* DataSet, const std::string& FieldName) {
     if (TField* field = DataSet->FindField(FieldName)) field->SetVisible(false);
 }
 
 // The master fields' texts of a link line; false when one of them is no
 // field of the dataset. Only complete pairs count.
-bool MasterValues(TDataSet* DataSet, const std::vector<std::string>& LinkItems, std::vector<Variant>& Values) {
+bool masterValues(TDataSet* DataSet, const std::vector<std::string>& LinkItems, std::vector<Variant>& Values) {
     Values.clear();
     for (size_t i = 0; i + 1 < LinkItems.size(); i += 2) {
-        TField* master = DataSet->FindField(LinkFieldName(LinkItems[i]));
+        TField* master = DataSet->FindField(linkFieldName(LinkItems[i]));
         if (!master) return false;
         Values.emplace_back(master->AsString());
     }
     return !Values.empty();
 }
 
-bool TextContains(const std::string& Text, const std::string& Part) {
+bool textContains(const std::string& Text, const std::string& Part) {
     return LowerCase(Text).find(LowerCase(Part)) != std::string::npos;
 }
 
@@ -121,7 +121,7 @@ void GetFieldLookupLinks(TDataSet* DataSet, const std::string& FieldName, std::s
     TStringList* links = GetDataSetLookupLinks(DataSet);
     if (!fields || !links) return;
     for (int i = 0; i < fields->Count(); ++i)
-        if (FirstItem(fields->Strings(i)) == FieldName) {
+        if (firstItem(fields->Strings(i)) == FieldName) {
             if (i < links->Count()) Result = links->Strings(i);
             return;
         }
@@ -134,7 +134,7 @@ void GetFieldLookupItem4(TDataSet* DataSet, const std::string& FieldName, std::s
     for (int i = 0; i < fields->Count(); ++i) {
         std::vector<std::string> items = splitToItems(fields->Strings(i), ';');
         if (items[0] == FieldName) {
-            Result = Item(items, 3);
+            Result = itemAt(items, 3);
             return;
         }
     }
@@ -177,13 +177,13 @@ void PurgeMissingFieldEntries(TDataSet* DataSet, TStrings* LookupFields, TString
     if (DataSet->FieldCount() == 0) return;
     if (LookupFields)
         for (int i = LookupFields->Count() - 1; i >= 0; --i) {
-            if (DataSetHasField(DataSet, FirstItem(LookupFields->Strings(i)))) continue;
+            if (DataSetHasField(DataSet, firstItem(LookupFields->Strings(i)))) continue;
             LookupFields->Delete(i);
             if (LookupLinks && i < LookupLinks->Count()) LookupLinks->Delete(i);
         }
     if (ControlType)
         for (int i = ControlType->Count() - 1; i >= 0; --i)
-            if (!DataSetHasField(DataSet, FirstItem(ControlType->Strings(i)))) ControlType->Delete(i);
+            if (!DataSetHasField(DataSet, firstItem(ControlType->Strings(i)))) ControlType->Delete(i);
 }
 
 void RemoveMissingComboControls(TDataSet* DataSet) {
@@ -212,18 +212,18 @@ void CalcLookupFields(TDataSet* DataSet, const TStrings& LookupFields, const TSt
         TLookupCache::Entry* entry = nullptr;
         for (int c = 0; c < Cache.Count() && !entry; ++c) {
             TLookupCache::Entry& candidate = Cache.Items(c);
-            if (candidate.Table->DatabaseName() == Item(items, 1) && candidate.Table->TableName() == Item(items, 2) &&
+            if (candidate.Table->DatabaseName() == itemAt(items, 1) && candidate.Table->TableName() == itemAt(items, 2) &&
                 LowerCase(candidate.Links) == LowerCase(links))
                 entry = &candidate;
         }
         if (!entry) {
             auto table = std::make_unique<TQmTable>(nullptr);
-            table->SetDatabaseName(Item(items, 1));
-            table->SetTableName(Item(items, 2));
+            table->SetDatabaseName(itemAt(items, 1));
+            table->SetTableName(itemAt(items, 2));
             // The lookup table is of the dataset's own family of files.
             auto* own = dynamic_cast<TTable*>(DataSet);
             table->SetTableType(own ? own->TableType() : ttSXNSX);
-            table->SetIndexName(Item(items, 4));
+            table->SetIndexName(itemAt(items, 4));
             table->SetReadOnly(true);
             table->Open();
             entry = &Cache.Add(std::move(table), links);
@@ -233,14 +233,14 @@ void CalcLookupFields(TDataSet* DataSet, const TStrings& LookupFields, const TSt
 
         std::vector<std::string> linkItems = splitToItems(links, ';');
         std::vector<Variant> values;
-        if (!MasterValues(DataSet, linkItems, values)) {
-            HideField(DataSet, items[0]);
+        if (!masterValues(DataSet, linkItems, values)) {
+            hideField(DataSet, items[0]);
             return;
         }
         if (!entry->LookedUp)
             entry->Found = values.size() <= MaxLinkPairs && entry->Table->FindKey(values);
         if (TField* field = DataSet->FindField(items[0])) {
-            TField* result = entry->Found ? entry->Table->FindField(Item(items, 3)) : nullptr;
+            TField* result = entry->Found ? entry->Table->FindField(itemAt(items, 3)) : nullptr;
             field->SetAsString(result ? result->AsString() : std::string());
         }
         entry->LookedUp = true;
@@ -255,21 +255,21 @@ bool LocateLookupRecord(TDataSet* DataSet, const std::string& FieldName, TQmTabl
     for (int i = 0; i < fields->Count(); ++i) {
         std::vector<std::string> items = splitToItems(fields->Strings(i), ';');
         if (UpperCase(items[0]) != UpperCase(FieldName) ||
-            TableStem(LookupTable->TableName()) != TableStem(Item(items, 2)))
+            tableStem(LookupTable->TableName()) != tableStem(itemAt(items, 2)))
             continue;
         std::vector<std::string> linkItems = splitToItems(i < links->Count() ? links->Strings(i) : std::string(), ';');
-        if (!Item(items, 4).empty()) {
-            LookupTable->SetIndexName(Item(items, 4));
+        if (!itemAt(items, 4).empty()) {
+            LookupTable->SetIndexName(itemAt(items, 4));
         } else {
             // No index named: one whose fields are the lookup side of the links.
             std::string lookupFields;
             for (size_t k = 1; k < linkItems.size(); k += 2)
-                lookupFields += (lookupFields.empty() ? "" : ";") + LinkFieldName(linkItems[k]);
+                lookupFields += (lookupFields.empty() ? "" : ";") + linkFieldName(linkItems[k]);
             Qmtable::SelectIndexForFields(LookupTable, lookupFields);
         }
         std::vector<Variant> values;
-        if (!MasterValues(DataSet, linkItems, values)) {
-            HideField(DataSet, items[0]);
+        if (!masterValues(DataSet, linkItems, values)) {
+            hideField(DataSet, items[0]);
             return false;
         }
         if (values.size() > MaxLinkPairs) return false;
@@ -324,7 +324,7 @@ bool FindNearestText(TDataSet* Table, const std::string& Text, int Position) {
         values.emplace_back(Text);
         table->FindNearest(values);
     }
-    return TextContains(searched->AsString(), Text);
+    return textContains(searched->AsString(), Text);
 }
 
 void SwitchIndexKeepRecord(TTable* Table, const TIndexDef& IndexDef) {

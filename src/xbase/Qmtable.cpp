@@ -16,9 +16,9 @@ constexpr int64_t MemoChunk = 32768;
 // An engine status that ends a memo read without an error.
 constexpr DBIResult QuietBlobStop = 9998;
 
-void Warn(const std::string& Message) { MessageDlg(Message, mtWarning, TMsgDlgButtons{mbOK}); }
+void warn(const std::string& Message) { MessageDlg(Message, mtWarning, TMsgDlgButtons{mbOK}); }
 
-bool IsXbaseType(TTableType Type) { return Type == ttSXNTX || Type == ttSXFOX || Type == ttSXNSX; }
+bool isXbaseType(TTableType Type) { return Type == ttSXNTX || Type == ttSXFOX || Type == ttSXNSX; }
 
 // The xBase spelling of a parsed filter tree. Text fields are compared
 // without their trailing blanks, and "=" is an exact compare, so "NAME =
@@ -74,7 +74,7 @@ TQmTable::~TQmTable() {
 
 void TQmTable::PrepareCursor() {
     TTable::PrepareCursor();
-    if (!installFilterText()) Warn(SFailToSetFilter);
+    if (!installFilterText()) warn(SFailToSetFilter);
     if (onFilter_) installRecordCallback();
 }
 
@@ -92,13 +92,13 @@ void TQmTable::SetqmFilter(const TStrings* Value) {
     CheckBrowseMode();
     bool installed = installFilterText();
     First();
-    if (!installed) Warn(SFailToSetFilter);
+    if (!installed) warn(SFailToSetFilter);
 }
 
 std::string TQmTable::qmFilterText() const { return joinedFilterLines("AND", false); }
 
 std::string TQmTable::installedFilterText() const {
-    return joinedFilterLines(IsXbaseType(TableType()) ? ".and." : "AND", true);
+    return joinedFilterLines(isXbaseType(TableType()) ? ".and." : "AND", true);
 }
 
 std::vector<std::string> TQmTable::filterLines() const {
@@ -126,10 +126,10 @@ bool TQmTable::installFilterText() {
     if (text.empty()) return true;
     std::string condition;
     try {
-        condition = IsXbaseType(TableType()) ? text : translatedFilter(text);
+        condition = isXbaseType(TableType()) ? text : translatedFilter(text);
     } catch (const EDatabaseError& e) {
         // The parser's reason ("Field not found in Table. ") comes first.
-        Warn(e.Message());
+        warn(e.Message());
         return false;
     }
     hDBIFilter filter = 0;
@@ -221,7 +221,7 @@ bool TQmTable::CurrentRecordMatches(const std::vector<Variant>& KeyValues) const
 bool TQmTable::FindKey(const std::vector<Variant>& KeyValues) {
     if (IndexFieldCount() == 0) return false;
     if (KeyValues.size() > static_cast<size_t>(IndexFieldCount())) {
-        Warn("Table " + TableName() + ": FindKey has too many lookup values for index " + IndexName());
+        warn("Table " + TableName() + ": FindKey has too many lookup values for index " + IndexName());
         return false;
     }
     // No database of this engine is SQL-based: the key search is the table's own.
@@ -247,7 +247,7 @@ bool TQmTable::IsParadoxTable() const {
 
 namespace {
 
-std::vector<std::string> FieldItems(const std::string& List) {
+std::vector<std::string> fieldItems(const std::string& List) {
     TStringList items;
     SplitToStrings(List, ';', items);
     std::vector<std::string> result;
@@ -256,21 +256,21 @@ std::vector<std::string> FieldItems(const std::string& List) {
 }
 
 // The first index (case-insensitive ones first) whose fields begin with Wanted.
-const TIndexDef* IndexStartingWith(TTable* Table, const std::vector<std::string>& Wanted) {
+const TIndexDef* indexStartingWith(TTable* Table, const std::vector<std::string>& Wanted) {
     TIndexDefs& defs = Table->IndexDefs();
     for (bool caseInsensitiveOnly : {true, false})
         for (int i = 0; i < defs.Count(); ++i) {
             const TIndexDef& def = defs.Items(i);
             if (caseInsensitiveOnly && !def.Options().Contains(ixCaseInsensitive)) continue;
-            std::vector<std::string> fields = FieldItems(def.Fields());
+            std::vector<std::string> fields = fieldItems(def.Fields());
             if (fields.size() >= Wanted.size() && std::equal(Wanted.begin(), Wanted.end(), fields.begin()))
                 return &def;
         }
     return nullptr;
 }
 
-bool SelectIndex(TTable* Table, const std::vector<std::string>& Wanted) {
-    const TIndexDef* def = IndexStartingWith(Table, Wanted);
+bool selectIndex(TTable* Table, const std::vector<std::string>& Wanted) {
+    const TIndexDef* def = indexStartingWith(Table, Wanted);
     if (!def) return false;
     if (!SameText(def->Name(), Table->IndexName())) Qmqbe::SwitchIndexKeepRecord(Table, *def);
     return true;
@@ -289,11 +289,11 @@ bool SelectIndexForFirstField(TTable* Table, const TStrings& Selected) {
     if (Selected.Count() == 0) return false;
     std::string line = Selected.Strings(0);
     std::string first = UpperCase(line.substr(0, line.find('\t')));
-    return SelectIndex(Table, {first});
+    return selectIndex(Table, {first});
 }
 
 bool SelectIndexForFields(TTable* Table, const std::string& FieldList) {
-    return SelectIndex(Table, FieldItems(FieldList));
+    return selectIndex(Table, fieldItems(FieldList));
 }
 
 bool CompareFieldText(TDataSet* Table, const std::string& FieldName, const std::string& Value, bool Exact) {

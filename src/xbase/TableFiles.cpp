@@ -25,7 +25,7 @@ std::string DriverName(int Driver) {
 
 namespace {
 
-bool CompanionExists(const std::string& Path, const char* Ext) {
+bool companionExists(const std::string& Path, const char* Ext) {
     return os::FileExists(os::MapPath(os::ChangeFileExt(Path, Ext)));
 }
 
@@ -40,11 +40,11 @@ int probeDriver(const std::string& Path, bool ForDelete) {
     switch (static_cast<unsigned char>(first)) {
     case 0x03:
     case 0x06:
-        if (CompanionExists(Path, ".CDX"))
+        if (companionExists(Path, ".CDX"))
             return XB_DRIVER_FOX;
-        if (CompanionExists(Path, ".NSX"))
+        if (companionExists(Path, ".NSX"))
             return XB_DRIVER_NSX;
-        if (ForDelete && CompanionExists(Path, ".MDX"))
+        if (ForDelete && companionExists(Path, ".MDX"))
             return UnknownDriver;
         return XB_DRIVER_FOX;
     case 0x83:

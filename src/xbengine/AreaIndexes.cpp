@@ -18,10 +18,10 @@ namespace {
 // this many records when the table is shared, so other users wait little.
 constexpr int sharedBulkRecords = 256;
 
-std::string ExtensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
+std::string extensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
 
 // base.EXT, the extension in lower case when the table's is.
-std::string WithExtension(const std::string& path, const std::string& ext) {
+std::string withExtension(const std::string& path, const std::string& ext) {
     size_t slash = path.find_last_of('/');
     size_t dot = path.find_last_of('.');
     std::string base = path;
@@ -37,7 +37,7 @@ std::string WithExtension(const std::string& path, const std::string& ext) {
     return base + "." + e;
 }
 
-bool DescribeKey(const Expression& key, NsxTagInfo& info) {
+bool describeKey(const Expression& key, NsxTagInfo& info) {
     switch (key.Type()) {
     case ExprType::Numeric: info.keyType = 'N'; info.keyLength = key.Width(); break;
     case ExprType::Date: info.keyType = 'D'; info.keyLength = 8; break;
@@ -46,7 +46,7 @@ bool DescribeKey(const Expression& key, NsxTagInfo& info) {
     return info.keyLength >= 1 && info.keyLength <= nsxMaxKeyLength;
 }
 
-void Report(const AreaIndexes::Gauge& gauge, int percent) {
+void report(const AreaIndexes::Gauge& gauge, int percent) {
     if (gauge)
         gauge(percent);
 }
@@ -82,7 +82,7 @@ AreaIndexes::~AreaIndexes() {
 std::string AreaIndexes::StructuralPath(const std::string& tablePath, int driver) {
     if (driver == DriverNtx)
         return std::string();
-    return os::MapPath(WithExtension(tablePath, ExtensionFor(driver)));
+    return os::MapPath(withExtension(tablePath, extensionFor(driver)));
 }
 
 // ---- Files ---------------------------------------------------------------------
@@ -99,9 +99,9 @@ std::string AreaIndexes::resolvePath(const std::string& file) const {
         name.pop_back();
     // No name: the file named after the table (its structural index, but for NTX).
     if (name.empty())
-        return os::MapPath(WithExtension(area_.path(), ExtensionFor(area_.driver())));
+        return os::MapPath(withExtension(area_.path(), extensionFor(area_.driver())));
     if (os::ExtractFileExt(name).empty())
-        name += "." + ExtensionFor(area_.driver());
+        name += "." + extensionFor(area_.driver());
     if (name.find_first_of("/\\:") == std::string::npos)
         name = os::ExtractFilePath(area_.path()) + name;
     return os::MapPath(name);
@@ -169,7 +169,7 @@ std::unique_ptr<AreaIndexes::Tag> AreaIndexes::makeTag(const std::string& name, 
     info.unique = unique;
     info.descending = descending;
     std::unique_ptr<Tag> tag = info.name.empty() ? nullptr : tagOf(info);
-    if (!tag || !DescribeKey(*tag->key, tag->info)) {
+    if (!tag || !describeKey(*tag->key, tag->info)) {
         lastError_ = IndexErrorBadExpression;
         return nullptr;
     }
@@ -236,15 +236,15 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, const Gau
         first += got;
         int percent = static_cast<int>(50.0 * (first - 1) / count);
         if (percent != reported)
-            Report(gauge, reported = percent);
+            report(gauge, reported = percent);
     }
     for (size_t t = 0; t < tags.size(); ++t) {
         const int from = 50 + static_cast<int>(50 * t / tags.size());
         const int span = static_cast<int>(50 / tags.size());
-        file.nsx->addTag(lists[t], [&](int percent) { Report(gauge, from + percent * span / 100); });
+        file.nsx->addTag(lists[t], [&](int percent) { report(gauge, from + percent * span / 100); });
     }
     update.commit();
-    Report(gauge, 100);
+    report(gauge, 100);
 }
 
 bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge) {

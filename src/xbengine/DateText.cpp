@@ -14,7 +14,7 @@ struct DateLayout {
     char separator;
 };
 
-DateLayout SystemLayout() {
+DateLayout systemLayout() {
     DateLayout layout{{'m', 'd', 'y'}, '/'};
     std::string pattern = os::ShortDateFormat();
     int parts = 0;
@@ -37,7 +37,7 @@ DateLayout SystemLayout() {
     return layout;
 }
 
-DateLayout LayoutOf(const Settings& settings) {
+DateLayout layoutOf(const Settings& settings) {
     switch (settings.dateFormat) {
     case 1: return {{'y', 'm', 'd'}, '.'};
     case 2:
@@ -45,12 +45,12 @@ DateLayout LayoutOf(const Settings& settings) {
     case 4: return {{'d', 'm', 'y'}, '.'};
     case 5:
     case 6: return {{'d', 'm', 'y'}, '-'};
-    case 99: return SystemLayout();
+    case 99: return systemLayout();
     default: return {{'m', 'd', 'y'}, '/'};
     }
 }
 
-void AppendDigits(std::string& out, int value, int digits) {
+void appendDigits(std::string& out, int value, int digits) {
     std::string text(digits, '0');
     for (int i = digits - 1; i >= 0; --i) {
         text[i] = static_cast<char>('0' + value % 10);
@@ -59,7 +59,7 @@ void AppendDigits(std::string& out, int value, int digits) {
     out += text;
 }
 
-bool ReadDigits(std::string_view text, int& value) {
+bool readDigits(std::string_view text, int& value) {
     if (text.empty())
         return false;
     value = 0;
@@ -94,8 +94,8 @@ long DateToJulian(int year, int month, int day) {
 
 long DateToJulian(std::string_view yyyymmdd) {
     int year, month, day;
-    if (yyyymmdd.size() != 8 || !ReadDigits(yyyymmdd.substr(0, 4), year) ||
-        !ReadDigits(yyyymmdd.substr(4, 2), month) || !ReadDigits(yyyymmdd.substr(6, 2), day))
+    if (yyyymmdd.size() != 8 || !readDigits(yyyymmdd.substr(0, 4), year) ||
+        !readDigits(yyyymmdd.substr(4, 2), month) || !readDigits(yyyymmdd.substr(6, 2), day))
         return 0;
     return DateToJulian(year, month, day);
 }
@@ -115,9 +115,9 @@ std::string JulianToDate(long julian) {
     int month = static_cast<int>(m + 3 - 12 * (m / 10));
     int year = static_cast<int>(100 * b + d - 4800 + m / 10);
     std::string out;
-    AppendDigits(out, year, 4);
-    AppendDigits(out, month, 2);
-    AppendDigits(out, day, 2);
+    appendDigits(out, year, 4);
+    appendDigits(out, month, 2);
+    appendDigits(out, day, 2);
     return out;
 }
 
@@ -129,7 +129,7 @@ int ExpandYear(int twoDigitYear, int epoch) {
 }
 
 std::string DatePattern(const Settings& settings) {
-    DateLayout layout = LayoutOf(settings);
+    DateLayout layout = layoutOf(settings);
     std::string out;
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
@@ -143,12 +143,12 @@ std::string DatePattern(const Settings& settings) {
 int DateTextWidth(const Settings& settings) { return settings.century ? 10 : 8; }
 
 std::string DateToText(std::string_view yyyymmdd, const Settings& settings) {
-    DateLayout layout = LayoutOf(settings);
+    DateLayout layout = layoutOf(settings);
     int yearDigits = settings.century ? 4 : 2;
     int year = 0, month = 0, day = 0;
-    bool valid = yyyymmdd.size() == 8 && ReadDigits(yyyymmdd.substr(0, 4), year) &&
-                 ReadDigits(yyyymmdd.substr(4, 2), month) &&
-                 ReadDigits(yyyymmdd.substr(6, 2), day) && IsValidDate(year, month, day);
+    bool valid = yyyymmdd.size() == 8 && readDigits(yyyymmdd.substr(0, 4), year) &&
+                 readDigits(yyyymmdd.substr(4, 2), month) &&
+                 readDigits(yyyymmdd.substr(6, 2), day) && IsValidDate(year, month, day);
     std::string out;
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
@@ -158,15 +158,15 @@ std::string DateToText(std::string_view yyyymmdd, const Settings& settings) {
         if (!valid)
             out.append(digits, ' ');
         else if (part == 'y')
-            AppendDigits(out, settings.century ? year : year % 100, digits);
+            appendDigits(out, settings.century ? year : year % 100, digits);
         else
-            AppendDigits(out, part == 'm' ? month : day, 2);
+            appendDigits(out, part == 'm' ? month : day, 2);
     }
     return out;
 }
 
 std::string TextToDate(std::string_view text, const Settings& settings) {
-    DateLayout layout = LayoutOf(settings);
+    DateLayout layout = layoutOf(settings);
     // Three groups of digits, each pair separated by one character that is
     // not a digit; blanks around the whole text are ignored.
     size_t begin = 0, end = text.size();
@@ -199,7 +199,7 @@ std::string TextToDate(std::string_view text, const Settings& settings) {
         int value = 0;
         char part = layout.order[i];
         size_t limit = part == 'y' ? 4 : 2;
-        if (groups[i].size() > limit || !ReadDigits(groups[i], value))
+        if (groups[i].size() > limit || !readDigits(groups[i], value))
             return std::string(BlankDate);
         if (part == 'y') {
             year = value;
@@ -215,9 +215,9 @@ std::string TextToDate(std::string_view text, const Settings& settings) {
     if (!IsValidDate(year, month, day))
         return std::string(BlankDate);
     std::string out;
-    AppendDigits(out, year, 4);
-    AppendDigits(out, month, 2);
-    AppendDigits(out, day, 2);
+    appendDigits(out, year, 4);
+    appendDigits(out, month, 2);
+    appendDigits(out, day, 2);
     return out;
 }
 

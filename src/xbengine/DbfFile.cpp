@@ -51,24 +51,24 @@ constexpr std::chrono::milliseconds SettleWait(250);
 
 static_assert(std::endian::native == std::endian::little, "the count is stored in place");
 
-uint32_t ReadLe32(const unsigned char* p) {
+uint32_t readLe32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint16_t ReadLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t readLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void WriteLe32(unsigned char* p, uint32_t v) {
+void writeLe32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-void WriteLe16(unsigned char* p, uint16_t v) {
+void writeLe16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
 // Date of last update and record count, bytes 1..7 of the header.
-void FillUpdateStamp(unsigned char* p, uint32_t count) {
+void fillUpdateStamp(unsigned char* p, uint32_t count) {
     // The local date, worked out again only when the second changes.
     static std::time_t stampTime = -1;
     static unsigned char stampDate[3];
@@ -82,16 +82,16 @@ void FillUpdateStamp(unsigned char* p, uint32_t count) {
         stampTime = now;
     }
     std::memcpy(p, stampDate, 3);
-    WriteLe32(p + 3, count);
+    writeLe32(p + 3, count);
 }
 
-bool KnownVersion(uint8_t v) {
+bool knownVersion(uint8_t v) {
     static const uint8_t known[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83,
                                     0x86, 0x8B, 0x8E, 0xCB, 0xE5, 0xE6, 0xF5, 0xF6, 0xFB};
     return std::find(std::begin(known), std::end(known), v) != std::end(known);
 }
 
-bool ValidFieldName(const std::string& name) {
+bool validFieldName(const std::string& name) {
     if (name.empty() || name.size() > 10)
         return false;
     if (!std::isalpha(static_cast<unsigned char>(name[0])) && name[0] != '_')
@@ -104,7 +104,7 @@ bool ValidFieldName(const std::string& name) {
 // record at a time is not mapped again for each one.
 constexpr uint64_t MapGrowth = 1 << 20;
 
-std::string Upper(std::string s) {
+std::string upper(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -224,9 +224,9 @@ bool DbfFile::readHeader(DbfStatus* status) {
     if (knownFileSize_ < HeaderBytes + 1 || !ReadAt(fd_, head, HeaderBytes, 0))
         return false;
     version_ = head[0];
-    headerSize_ = ReadLe16(head + 8);
-    recordSize_ = ReadLe16(head + 10);
-    if (!KnownVersion(version_) || headerSize_ < HeaderBytes + DescriptorBytes ||
+    headerSize_ = readLe16(head + 8);
+    recordSize_ = readLe16(head + 10);
+    if (!knownVersion(version_) || headerSize_ < HeaderBytes + DescriptorBytes ||
         static_cast<uint64_t>(headerSize_) > knownFileSize_ || recordSize_ < 2)
         return false;
 
@@ -272,7 +272,7 @@ uint32_t DbfFile::countFromHeader() {
     unsigned char raw[4];
     if (!readBytes(4, 4, raw))
         return 0;
-    uint32_t count = ReadLe32(raw);
+    uint32_t count = readLe32(raw);
     // A count the file cannot hold (a damaged header) is cut to the records
     // that are really there.
     if (recordOffset(count) + recordSize_ > knownFileSize_ && count > 0) {
@@ -783,7 +783,7 @@ bool DbfFile::raiseStamp(bool writing) {
 
 bool DbfFile::writeStamp(uint32_t count) {
     unsigned char stamp[7];
-    FillUpdateStamp(stamp, count);
+    fillUpdateStamp(stamp, count);
     unflushed_ = true;
     // A write of the file like any other, never a store through the mapping:
     // the order of writes a document scope keeps (its undo on the disk
@@ -968,9 +968,9 @@ bool DbfFile::PrepareLayout(std::vector<FieldInfo>& fields) {
     std::set<std::string> names;
     int offset = 1;
     for (FieldInfo& f : fields) {
-        f.name = Upper(f.name);
+        f.name = upper(f.name);
         f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
-        if (!ValidFieldName(f.name) || !names.insert(f.name).second)
+        if (!validFieldName(f.name) || !names.insert(f.name).second)
             return false;
         switch (f.type) {
         case 'C':
@@ -1004,9 +1004,9 @@ bool DbfFile::Create(const std::string& path, const std::vector<FieldInfo>& give
 
     std::vector<unsigned char> image(headerSize + 1, 0);
     image[0] = !memo ? 0x03 : driver == 1 ? 0x83 : driver == 2 ? 0xF5 : 0xE5;
-    FillUpdateStamp(&image[1], 0);
-    WriteLe16(&image[8], static_cast<uint16_t>(headerSize));
-    WriteLe16(&image[10], static_cast<uint16_t>(recordSize));
+    fillUpdateStamp(&image[1], 0);
+    writeLe16(&image[8], static_cast<uint16_t>(headerSize));
+    writeLe16(&image[10], static_cast<uint16_t>(recordSize));
     for (size_t i = 0; i < fields.size(); ++i) {
         unsigned char* d = &image[HeaderBytes + DescriptorBytes * i];
         std::memcpy(d, fields[i].name.data(), fields[i].name.size());

@@ -49,14 +49,14 @@ struct AreaFilter {
     }
 };
 
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::map<const WorkArea*, std::weak_ptr<AreaFilter>>& filters() {
     static std::map<const WorkArea*, std::weak_ptr<AreaFilter>> table;
     return table;
 }
 
-std::shared_ptr<AreaFilter> FilterOf(const WorkArea& area) {
+std::shared_ptr<AreaFilter> filterOf(const WorkArea& area) {
     auto it = filters().find(&area);
     if (it == filters().end())
         return nullptr;
@@ -67,7 +67,7 @@ std::shared_ptr<AreaFilter> FilterOf(const WorkArea& area) {
 }
 
 // Compiles over the selected area's fields (none when no table is open).
-std::unique_ptr<Expression> CompileForCurrent(const char* text) {
+std::unique_ptr<Expression> compileForCurrent(const char* text) {
     static const std::vector<xb::FieldInfo> noFields;
     WorkArea* area = Engine::Instance().Current();
     auto expr = Expression::Compile(textArg(text), area ? area->fields() : noFields,
@@ -76,11 +76,11 @@ std::unique_ptr<Expression> CompileForCurrent(const char* text) {
 }
 
 // Installs (or clears, when every part is blank) the filter of a work area.
-bool SetAreaFilter(WorkArea& area, const std::vector<xb::FilterPart>& parts, ExprStatus& status) {
+bool setAreaFilter(WorkArea& area, const std::vector<xb::FilterPart>& parts, ExprStatus& status) {
     status = ExprStatus{};
     std::vector<const xb::FilterPart*> given;
     for (const xb::FilterPart& part : parts)
-        if (!Blank(part.text))
+        if (!blank(part.text))
             given.push_back(&part);
     if (given.empty()) {
         filters().erase(&area);
@@ -108,12 +108,12 @@ bool SetAreaFilter(WorkArea& area, const std::vector<xb::FilterPart>& parts, Exp
     return true;
 }
 
-std::string AreaFilterText(const WorkArea& area) {
-    std::shared_ptr<AreaFilter> filter = FilterOf(area);
+std::string areaFilterText(const WorkArea& area) {
+    std::shared_ptr<AreaFilter> filter = filterOf(area);
     return filter ? filter->text : std::string();
 }
 
-xb::RecordView CurrentRecord() {
+xb::RecordView currentRecord() {
     WorkArea* area = Engine::Instance().Current();
     return area ? area->view() : xb::RecordView{};
 }
@@ -121,7 +121,7 @@ xb::RecordView CurrentRecord() {
 }  // namespace
 
 int xb_EvalTest(const char* expression) {
-    auto expr = CompileForCurrent(expression);
+    auto expr = compileForCurrent(expression);
     if (!expr)
         return XB_EXPR_INVALID;
     switch (expr->Type()) {
@@ -134,17 +134,17 @@ int xb_EvalTest(const char* expression) {
 }
 
 const char* xb_EvalString(const char* expression) {
-    auto expr = CompileForCurrent(expression);
+    auto expr = compileForCurrent(expression);
     if (!expr)
         return returned.keep(std::string());
-    return returned.keep(expr->EvalString(CurrentRecord(), Engine::Instance().settings()));
+    return returned.keep(expr->EvalString(currentRecord(), Engine::Instance().settings()));
 }
 
 int xb_EvalLogical(const char* expression) {
-    auto expr = CompileForCurrent(expression);
+    auto expr = compileForCurrent(expression);
     if (!expr)
         return 0;
-    return expr->EvalLogical(CurrentRecord(), Engine::Instance().settings()) ? 1 : 0;
+    return expr->EvalLogical(currentRecord(), Engine::Instance().settings()) ? 1 : 0;
 }
 
 int xb_SetFilter(const char* expression) {
@@ -153,14 +153,14 @@ int xb_SetFilter(const char* expression) {
         lastStatus = {xb::ExprError::NoTable, "No table is open", 0};
         return 0;
     }
-    return SetAreaFilter(*area, {{textArg(expression), false}}, lastStatus) ? 1 : 0;
+    return setAreaFilter(*area, {{textArg(expression), false}}, lastStatus) ? 1 : 0;
 }
 
 int xb_Query(const char* expression) { return xb_SetFilter(expression); }
 
 const char* xb_DBFilter() {
     WorkArea* area = Engine::Instance().Current();
-    return returned.keep(area ? AreaFilterText(*area) : std::string());
+    return returned.keep(area ? areaFilterText(*area) : std::string());
 }
 
 int xb_QueryRecCount() {
@@ -178,7 +178,7 @@ bool SetFilterParts(const std::vector<FilterPart>& parts) {
         lastStatus = {ExprError::NoTable, "No table is open", 0};
         return false;
     }
-    return SetAreaFilter(*area, parts, lastStatus);
+    return setAreaFilter(*area, parts, lastStatus);
 }
 
 }  // namespace xb

@@ -14,7 +14,7 @@ constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The text of a whole number below 10^15 in magnitude, as NumberStr gives it.
-std::string WholeNumberStr(double value, int width, int decimals) {
+std::string wholeNumberStr(double value, int width, int decimals) {
     char text[40];
     char* end = text + sizeof text;
     char* p = end;
@@ -93,7 +93,7 @@ std::string NumberStr(double value, int width, int decimals) {
     // Whole numbers (the usual key of an N field) are exact in a double up
     // to 15 digits: written out directly, without the decimal rounding below.
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return WholeNumberStr(value, width, decimals);
+        return wholeNumberStr(value, width, decimals);
 
     // Fifteen significant digits are what a double carries reliably; the
     // rounding to the decimals is then done on those decimal digits, so 2.675

@@ -30,20 +30,20 @@ struct ParseFailure {
     int position;
 };
 
-[[noreturn]] void Fail(ExprError code, std::string message, int position) {
+[[noreturn]] void fail(ExprError code, std::string message, int position) {
     throw ParseFailure{code, std::move(message), position};
 }
 
-std::string Upper(std::string_view s) {
+std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Lexer {
 public:
@@ -59,16 +59,16 @@ public:
         char c = text_[pos_];
         char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
 
-        if (IsDigit(c) || (c == '.' && IsDigit(next)))
+        if (isDigit(c) || (c == '.' && isDigit(next)))
             return Number(t);
         if (c == '"' || c == '\'')
             return String(t, c);
-        if (IsIdentStart(c)) {
+        if (isIdentStart(c)) {
             size_t start = pos_;
-            while (pos_ < text_.size() && IsIdentChar(text_[pos_]))
+            while (pos_ < text_.size() && isIdentChar(text_[pos_]))
                 ++pos_;
             t.kind = Tok::Ident;
-            t.text = Upper(text_.substr(start, pos_ - start));
+            t.text = upper(text_.substr(start, pos_ - start));
             return t;
         }
         if (c == '.')
@@ -95,21 +95,21 @@ public:
         case '>': return next == '=' ? two(Tok::GreaterEqual) : one(Tok::Greater);
         default: break;
         }
-        Fail(ExprError::Syntax, "Unexpected character '" + std::string(1, c) + "' at position " +
+        fail(ExprError::Syntax, "Unexpected character '" + std::string(1, c) + "' at position " +
                                     std::to_string(pos_ + 1), t.position);
     }
 
 private:
     Token Number(Token t) {
         size_t start = pos_;
-        while (pos_ < text_.size() && IsDigit(text_[pos_]))
+        while (pos_ < text_.size() && isDigit(text_[pos_]))
             ++pos_;
         if (pos_ < text_.size() && text_[pos_] == '.') {
             char after = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
             // "1.and." is the number 1 followed by .and.; "1.5" and "1." are numbers.
-            if (IsDigit(after)) {
+            if (isDigit(after)) {
                 ++pos_;
-                while (pos_ < text_.size() && IsDigit(text_[pos_]))
+                while (pos_ < text_.size() && isDigit(text_[pos_]))
                     ++pos_;
             } else if (!std::isalpha(static_cast<unsigned char>(after))) {
                 ++pos_;
@@ -123,7 +123,7 @@ private:
     Token String(Token t, char quote) {
         size_t end = text_.find(quote, pos_ + 1);
         if (end == std::string_view::npos)
-            Fail(ExprError::UnterminatedString,
+            fail(ExprError::UnterminatedString,
                  "Unterminated string starting at position " + std::to_string(pos_ + 1), t.position);
         t.kind = Tok::String;
         t.text = std::string(text_.substr(pos_ + 1, end - pos_ - 1));
@@ -135,7 +135,7 @@ private:
         // .AND. .OR. .NOT. .T. .F. .Y. .N., in any case.
         size_t end = text_.find('.', pos_ + 1);
         if (end != std::string_view::npos && end - pos_ <= 4) {
-            std::string word = Upper(text_.substr(pos_ + 1, end - pos_ - 1));
+            std::string word = upper(text_.substr(pos_ + 1, end - pos_ - 1));
             Tok kind = Tok::End;
             if (word == "AND") kind = Tok::And;
             else if (word == "OR") kind = Tok::Or;
@@ -148,14 +148,14 @@ private:
                 return t;
             }
         }
-        Fail(ExprError::Syntax, "Unexpected '.' at position " + std::to_string(pos_ + 1), t.position);
+        fail(ExprError::Syntax, "Unexpected '.' at position " + std::to_string(pos_ + 1), t.position);
     }
 
     std::string_view text_;
     size_t pos_ = 0;
 };
 
-const char* TypeName(ExprType type) {
+const char* typeName(ExprType type) {
     switch (type) {
     case ExprType::Character: return "character";
     case ExprType::Numeric: return "numeric";
@@ -194,7 +194,7 @@ public:
     NodePtr ParseAll() {
         NodePtr node = ParseOr();
         if (token_.kind == Tok::RParen)
-            Fail(ExprError::UnbalancedParens,
+            fail(ExprError::UnbalancedParens,
                  "Unbalanced ')' at position " + std::to_string(token_.position + 1), token_.position);
         if (token_.kind != Tok::End)
             Unexpected();
@@ -206,14 +206,14 @@ private:
 
     [[noreturn]] void Unexpected() {
         if (token_.kind == Tok::End)
-            Fail(ExprError::Syntax, "Unexpected end of expression", token_.position);
-        Fail(ExprError::Syntax, "Syntax error at position " + std::to_string(token_.position + 1),
+            fail(ExprError::Syntax, "Unexpected end of expression", token_.position);
+        fail(ExprError::Syntax, "Syntax error at position " + std::to_string(token_.position + 1),
              token_.position);
     }
 
     NodePtr Checked(NodePtr node, int position) {
         if (node->Depth() > MaxTreeDepth)
-            Fail(ExprError::TooComplex, "Expression too complex", position);
+            fail(ExprError::TooComplex, "Expression too complex", position);
         return node;
     }
 
@@ -221,24 +221,24 @@ private:
     struct Nest {
         explicit Nest(Parser& p) : parser(p) {
             if (++parser.nesting_ > MaxNesting)
-                Fail(ExprError::TooComplex, "Expression nested too deeply", parser.token_.position);
+                fail(ExprError::TooComplex, "Expression nested too deeply", parser.token_.position);
         }
         ~Nest() { --parser.nesting_; }
         Parser& parser;
     };
 
     [[noreturn]] void Mismatch(const char* what, const ExprNode& left, const ExprNode& right, int position) {
-        Fail(ExprError::TypeMismatch,
-             std::string("Type mismatch: ") + TypeName(left.Type()) + " " + what + " " +
-                 TypeName(right.Type()),
+        fail(ExprError::TypeMismatch,
+             std::string("Type mismatch: ") + typeName(left.Type()) + " " + what + " " +
+                 typeName(right.Type()),
              position);
     }
 
     void Expect(const ExprNode& node, ExprType type, const char* what, int position) {
         if (node.Type() != type)
-            Fail(ExprError::TypeMismatch,
-                 std::string("Type mismatch: ") + what + " needs " + TypeName(type) + ", not " +
-                     TypeName(node.Type()),
+            fail(ExprError::TypeMismatch,
+                 std::string("Type mismatch: ") + what + " needs " + typeName(type) + ", not " +
+                     typeName(node.Type()),
                  position);
     }
 
@@ -395,7 +395,7 @@ private:
             NodePtr inner = ParseOr();
             if (token_.kind != Tok::RParen) {
                 if (token_.kind == Tok::End)
-                    Fail(ExprError::UnbalancedParens, "Missing ')' for '(' at position " +
+                    fail(ExprError::UnbalancedParens, "Missing ')' for '(' at position " +
                                                           std::to_string(t.position + 1),
                          t.position);
                 Unexpected();
@@ -416,7 +416,7 @@ private:
             }
             return FieldReference(t);
         case Tok::RParen:
-            Fail(ExprError::Syntax, "Missing value before ')' at position " + std::to_string(t.position + 1),
+            fail(ExprError::Syntax, "Missing value before ')' at position " + std::to_string(t.position + 1),
                  t.position);
         default:
             Unexpected();
@@ -425,16 +425,16 @@ private:
 
     NodePtr FieldReference(const Token& t) {
         for (const FieldInfo& field : fields_) {
-            if (Upper(field.name) != t.text)
+            if (upper(field.name) != t.text)
                 continue;
             if (!FieldNode::IsReadable(field.type))
-                Fail(ExprError::UnsupportedField,
+                fail(ExprError::UnsupportedField,
                      "Field " + t.text + " of type " + std::string(1, field.type) +
                          " cannot be used in an expression",
                      t.position);
             return std::make_unique<FieldNode>(field);
         }
-        Fail(ExprError::UnknownField, "Unknown field: " + t.text, t.position);
+        fail(ExprError::UnknownField, "Unknown field: " + t.text, t.position);
     }
 
     NodePtr ParseCall(const Token& name) {
@@ -444,7 +444,7 @@ private:
                 signature = &f;
         bool isIif = name.text == "IIF";
         if (!signature && !isIif)
-            Fail(ExprError::UnknownFunction, "Unknown function: " + name.text, name.position);
+            fail(ExprError::UnknownFunction, "Unknown function: " + name.text, name.position);
 
         Nest nest(*this);
         Advance();  // "("
@@ -459,7 +459,7 @@ private:
         }
         if (token_.kind != Tok::RParen) {
             if (token_.kind == Tok::End)
-                Fail(ExprError::UnbalancedParens,
+                fail(ExprError::UnbalancedParens,
                      "Missing ')' after the arguments of " + name.text, name.position);
             Unexpected();
         }
@@ -468,14 +468,14 @@ private:
         if (isIif)
             return Checked(MakeIif(std::move(args), name.position), name.position);
         if (count < signature->minArgs || count > signature->maxArgs)
-            Fail(ExprError::WrongArgumentCount, "Wrong number of arguments for " + name.text,
+            fail(ExprError::WrongArgumentCount, "Wrong number of arguments for " + name.text,
                  name.position);
         return Checked(MakeCall(*signature, std::move(args), name.position), name.position);
     }
 
     NodePtr MakeIif(std::vector<NodePtr> args, int pos) {
         if (args.size() != 3)
-            Fail(ExprError::WrongArgumentCount, "Wrong number of arguments for IIF", pos);
+            fail(ExprError::WrongArgumentCount, "Wrong number of arguments for IIF", pos);
         Expect(*args[0], ExprType::Logical, "IIF", pos);
         if (args[1]->Type() != args[2]->Type())
             Mismatch("or", *args[1], *args[2], pos);
@@ -572,7 +572,7 @@ private:
         case Function::Recno:
             return make(T::Numeric, 10);
         }
-        Fail(ExprError::UnknownFunction, std::string("Unknown function: ") + signature.name, pos);
+        fail(ExprError::UnknownFunction, std::string("Unknown function: ") + signature.name, pos);
     }
 
     Lexer lexer_;

@@ -12,7 +12,7 @@ namespace xb {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
@@ -20,7 +20,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsBlank(std::string_view s) { return Trim(s).empty(); }
+bool isBlank(std::string_view s) { return trim(s).empty(); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ bool FormatNumber(double value, int width, int decimals, std::string* out) {
 }
 
 bool ParseNumber(std::string_view text, double* value) {
-    std::string s(Trim(text));
+    std::string s(trim(text));
     if (s.empty())
         return false;
     char* end = nullptr;
@@ -106,9 +106,9 @@ std::string FieldValueText(const FieldInfo& field, const char* bytes) {
             std::memcpy(&v, bytes, 4);
             return v ? std::to_string(v) : std::string();
         }
-        return std::string(Trim(raw));
-    case 'D': return IsBlank(raw) ? std::string() : std::string(raw);
-    case 'L': return IsTrueLetter(raw[0]) ? "T" : IsBlank(raw) || raw[0] == '?' ? "" : "F";
+        return std::string(trim(raw));
+    case 'D': return isBlank(raw) ? std::string() : std::string(raw);
+    case 'L': return IsTrueLetter(raw[0]) ? "T" : isBlank(raw) || raw[0] == '?' ? "" : "F";
     case 'I':
         if (field.width == 4) {
             int32_t v;
@@ -124,7 +124,7 @@ std::string FieldValueText(const FieldInfo& field, const char* bytes) {
             std::snprintf(text, sizeof text, "%.*f", field.decimals, v);
             return text;
         }
-        return std::string(Trim(raw));
+        return std::string(trim(raw));
     }
     return std::string(raw);
 }
@@ -134,7 +134,7 @@ bool FieldBytesFromText(const FieldInfo& field, std::string_view text, std::stri
     case 'C': *bytes = PadField(text, field.width); return true;
     case 'N':
     case 'F': {
-        if (IsBlank(text)) {
+        if (isBlank(text)) {
             *bytes = std::string(field.width, ' ');
             return true;
         }
@@ -142,7 +142,7 @@ bool FieldBytesFromText(const FieldInfo& field, std::string_view text, std::stri
         return ParseNumber(text, &v) && FormatNumber(v, field.width, field.decimals, bytes);
     }
     case 'D': {
-        std::string_view t = Trim(text);
+        std::string_view t = trim(text);
         if (t.empty()) {
             *bytes = std::string(BlankDate);
             return true;
@@ -153,7 +153,7 @@ bool FieldBytesFromText(const FieldInfo& field, std::string_view text, std::stri
         return true;
     }
     case 'L': {
-        std::string_view t = Trim(text);
+        std::string_view t = trim(text);
         if (!t.empty() && t.front() == '.')
             t.remove_prefix(1);
         *bytes = t.empty() ? " " : IsTrueLetter(t[0]) ? "T" : "F";
@@ -172,7 +172,7 @@ bool FieldBytesFromText(const FieldInfo& field, std::string_view text, std::stri
     case 'B':
         if (field.width == 8) {
             double v = 0;
-            if (!IsBlank(text) && !ParseNumber(text, &v))
+            if (!isBlank(text) && !ParseNumber(text, &v))
                 return false;
             bytes->assign(reinterpret_cast<const char*>(&v), 8);
             return true;

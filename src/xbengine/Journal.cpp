@@ -71,7 +71,7 @@ struct Entry {
     uint64_t journalAt = 0;
 };
 
-uint32_t Checksum(const char* p, size_t n, uint32_t h = 2166136261u) {  // FNV-1a
+uint32_t checksum(const char* p, size_t n, uint32_t h = 2166136261u) {  // FNV-1a
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
     return h;
@@ -82,35 +82,35 @@ constexpr size_t CopyChunk = 1024 * 1024;
 
 // Copies n bytes from offset from of one file to offset to of another, a
 // chunk at a time.
-bool CopyBetween(int fromFd, uint64_t from, int toFd, uint64_t to, uint64_t n, uint32_t* sum = nullptr) {
+bool copyBetween(int fromFd, uint64_t from, int toFd, uint64_t to, uint64_t n, uint32_t* sum = nullptr) {
     std::string chunk(static_cast<size_t>(std::min<uint64_t>(n, CopyChunk)), '\0');
     for (uint64_t done = 0; done < n;) {
         const size_t size = static_cast<size_t>(std::min<uint64_t>(n - done, CopyChunk));
         if (!os::ReadAt(fromFd, chunk.data(), size, from + done) || !os::WriteAt(toFd, chunk.data(), size, to + done))
             return false;
         if (sum)
-            *sum = Checksum(chunk.data(), size, *sum);
+            *sum = checksum(chunk.data(), size, *sum);
         done += size;
     }
     return true;
 }
 
-void Put64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
+void put64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
 
 // What tells an appended record from another one in its slot: an append is
 // undone by its record number alone, and this, rather than the record, is
 // kept to make sure the slot still holds it.
-std::string Fingerprint(const char* p, size_t n) {
+std::string fingerprint(const char* p, size_t n) {
     uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
     std::string out;
-    Put64(out, h);
+    put64(out, h);
     return out;
 }
 
 // Appends an entry to out, its file named by path.
-void EncodeInto(std::string& out, const Entry& e, std::string_view path) {
+void encodeInto(std::string& out, const Entry& e, std::string_view path) {
     const size_t start = out.size();
     out.resize(start + 4 + 4 + path.size() + 4 + 8 + 4 + e.bytes.size() + 4);  // one growth, not one per field
     char* at = out.data() + start;
@@ -127,26 +127,26 @@ void EncodeInto(std::string& out, const Entry& e, std::string_view path) {
     put(&e.length, 8);
     put(&bytesSize, 4);
     put(e.bytes.data(), e.bytes.size());
-    const uint32_t sum = Checksum(out.data() + start, static_cast<size_t>(at - (out.data() + start)));
+    const uint32_t sum = checksum(out.data() + start, static_cast<size_t>(at - (out.data() + start)));
     put(&sum, 4);
 }
 
-std::string Encode(const Entry& e) {
+std::string encode(const Entry& e) {
     std::string out;
-    EncodeInto(out, e, e.path);
+    encodeInto(out, e, e.path);
     return out;
 }
 
 // Reads entries until the end or the first one cut short.
 // Whether Head (sizeof Magic bytes) opens a journal of either kind; an
 // emptied one has no head.
-bool IsJournalHead(const char* Head) {
+bool isJournalHead(const char* Head) {
     return std::memcmp(Head, Magic, sizeof Magic) == 0 || std::memcmp(Head, WholeAppendsMagic, sizeof Magic) == 0;
 }
 
-std::vector<Entry> Decode(const std::string& data) {
+std::vector<Entry> decode(const std::string& data) {
     std::vector<Entry> entries;
-    if (data.size() < sizeof Magic || !IsJournalHead(data.data()))
+    if (data.size() < sizeof Magic || !isJournalHead(data.data()))
         return entries;
     const bool wholeAppends = std::memcmp(data.data(), WholeAppendsMagic, sizeof Magic) == 0;
     size_t at = sizeof Magic;
@@ -169,17 +169,17 @@ std::vector<Entry> Decode(const std::string& data) {
             break;
         e.bytes.assign(data, at, bytesSize);
         at += bytesSize;
-        const uint32_t expected = Checksum(data.data() + start, at - start);
+        const uint32_t expected = checksum(data.data() + start, at - start);
         if (!take(&sum, 4) || sum != expected)
             break;
         if (wholeAppends && e.kind == EntryAppend)
-            e.bytes = Fingerprint(e.bytes.data(), e.bytes.size());
+            e.bytes = fingerprint(e.bytes.data(), e.bytes.size());
         entries.push_back(std::move(e));
     }
     return entries;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool sameFile(const std::string& a, const std::string& b) {
     if (a == b)
         return true;
     struct stat sa {}, sb {};
@@ -280,7 +280,7 @@ private:
         Engine& engine = Engine::Instance();
         for (int i = 1; i <= Engine::MaxAreas; ++i) {
             WorkArea* table = engine.Area(i);
-            if (table && table->mode() != OpenMode::ReadOnly && SameFile(table->path(), path))
+            if (table && table->mode() != OpenMode::ReadOnly && sameFile(table->path(), path))
                 return areas_[path] = i;
         }
         const int area = engine.Use(path, "", OpenMode::Shared, DriverNsx);
@@ -297,7 +297,7 @@ private:
         Engine& engine = Engine::Instance();
         for (int i = 1; i <= Engine::MaxAreas; ++i) {
             WorkArea* table = engine.Area(i);
-            if (table && table->table().holdsLock(recNo) && SameFile(table->path(), path))
+            if (table && table->table().holdsLock(recNo) && sameFile(table->path(), path))
                 return true;
         }
         return false;
@@ -354,7 +354,7 @@ public:
             return true;
         // Not known to be written: the slot may since hold another
         // workstation's record, unless it holds what was appended.
-        if (e.length != AppendWritten && Fingerprint(now.data(), now.size()) != e.bytes)
+        if (e.length != AppendWritten && fingerprint(now.data(), now.size()) != e.bytes)
             return true;
         now[0] = '*';
         return table->RestoreRecord(e.recNo, now.data());
@@ -376,7 +376,7 @@ public:
         const int fd = os::OpenFile(e.path, O_RDWR);
         if (fd < 0)
             return false;
-        const bool copied = e.journalAt ? CopyBetween(journalFd_, e.journalAt, fd, 0, e.length)
+        const bool copied = e.journalAt ? copyBetween(journalFd_, e.journalAt, fd, 0, e.length)
                                         : os::WriteAt(fd, e.bytes.data(), e.bytes.size(), 0);
         const bool written = copied && os::TruncateFile(fd, e.length) && os::SyncFile(fd);
         os::CloseFile(fd);
@@ -387,7 +387,7 @@ public:
         bool any = false;
         for (int i = 1; i <= Engine::MaxAreas; ++i) {
             WorkArea* table = engine.Area(i);
-            if (!table || !SameFile(table->path(), e.path))
+            if (!table || !sameFile(table->path(), e.path))
                 continue;
             any = true;
             if (!table->table().reload())
@@ -418,7 +418,7 @@ public:
 };
 
 // Undoes entries newest first; false (with the file) when one could not be undone.
-bool Undo(const std::vector<Entry>& entries, bool checkLocks, std::string* failedFile, int journalFd = -1,
+bool undoEntries(const std::vector<Entry>& entries, bool checkLocks, std::string* failedFile, int journalFd = -1,
           const std::set<std::string>& rebuild = {}) {
     Restorer restorer(checkLocks, journalFd, rebuild);
     if (!restorer.lockAll(entries)) {
@@ -491,7 +491,7 @@ struct JournalState {
     std::string noticeFolder;
     // What each path's entries need, worked out once for the folders as
     // set: whether it is a scratch table's, and its name in the scope's
-    // folder (see Facts).
+    // folder (see facts).
     struct PathFacts {
         bool scratch;
         std::string name;
@@ -501,7 +501,7 @@ struct JournalState {
     ~JournalState();  // the spare journal goes with the process
 };
 
-std::vector<std::string> JournalNames(const std::string& folder) {
+std::vector<std::string> journalNames(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
         const size_t suffix = std::strlen(JournalSuffix);
@@ -517,12 +517,12 @@ std::vector<std::string> JournalNames(const std::string& folder) {
 
 // A journal removed since it was opened: its writer committed, and a new
 // journal of that writer has the same name.
-bool Removed(int fd) {
+bool removed(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && st.st_nlink == 0;
 }
 
-void Unwatch(JournalState& s) {
+void unwatch(JournalState& s) {
     for (const auto& [path, fd] : s.watched)
         os::CloseFile(fd);
     s.watched.clear();
@@ -605,7 +605,7 @@ void setJournalFd(JournalState& s, int fd) {
     journalFd.store(fd, std::memory_order_relaxed);
 }
 
-std::string HostName() {
+std::string hostName() {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0 || !host[0])
         return "host";
@@ -617,7 +617,7 @@ std::string HostName() {
 }
 
 // The file's name inside the scope's folder, or its whole path when it lies elsewhere.
-std::string Relative(const std::string& folder, const std::string& path) {
+std::string relative(const std::string& folder, const std::string& path) {
     std::string full = path;
     if (full.empty() || full[0] != '/') {
         char cwd[4096];
@@ -628,13 +628,13 @@ std::string Relative(const std::string& folder, const std::string& path) {
     return full.compare(0, prefix.size(), prefix) == 0 ? full.substr(prefix.size()) : full;
 }
 
-std::string Relative(const JournalState& s, const std::string& path) { return Relative(s.scopeFolder, path); }
+std::string relative(const JournalState& s, const std::string& path) { return relative(s.scopeFolder, path); }
 
-std::string Absolute(const std::string& folder, const std::string& path) {
+std::string absolute(const std::string& folder, const std::string& path) {
     return !path.empty() && path[0] == '/' ? path : folder + "/" + path;
 }
 
-std::string FolderPath(std::string folder) {
+std::string wholeFolderPath(std::string folder) {
     if (!folder.empty() && folder[0] != '/') {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd))
@@ -645,30 +645,30 @@ std::string FolderPath(std::string folder) {
     return folder;
 }
 
-std::string RealFolder(const std::string& folder) {
+std::string realFolder(const std::string& folder) {
     if (folder.empty())
         return folder;
     char* real = realpath(folder.c_str(), nullptr);
     if (!real)
-        return FolderPath(folder);
-    std::string out = FolderPath(real);
+        return wholeFolderPath(folder);
+    std::string out = wholeFolderPath(real);
     free(real);
     return out;
 }
 
-bool Under(const std::string& folder, const std::string& path) {
+bool under(const std::string& folder, const std::string& path) {
     return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
            path[folder.size()] == '/';
 }
 
 // A company table is never taken for a scratch one, wherever the folders lie.
-bool IsScratch(const JournalState& s, const std::string& path) {
+bool isScratch(const JournalState& s, const std::string& path) {
     if (s.scratch.empty())
         return false;
-    const std::string full = FolderPath(path);
-    if (Under(s.folder, full) || Under(s.folderReal, full))
+    const std::string full = wholeFolderPath(path);
+    if (under(s.folder, full) || under(s.folderReal, full))
         return false;
-    return Under(s.scratch, full) || Under(s.scratchReal, full);
+    return under(s.scratch, full) || under(s.scratchReal, full);
 }
 
 // Every undo entry and record lock asks both of its file's path: asked of
@@ -676,10 +676,10 @@ bool IsScratch(const JournalState& s, const std::string& path) {
 // A relative path follows the working folder, so only a whole one is kept.
 // REQUIRES: the answer is used before the next call (it may be the one
 // kept for a relative path).
-const JournalState::PathFacts& Facts(JournalState& s, const std::string& path) {
+const JournalState::PathFacts& factsOf(JournalState& s, const std::string& path) {
     if (auto known = s.facts.find(path); known != s.facts.end())
         return known->second;
-    JournalState::PathFacts facts{IsScratch(s, path), Relative(s, path)};
+    JournalState::PathFacts facts{isScratch(s, path), relative(s, path)};
     if (!path.empty() && path[0] == '/')
         return s.facts.emplace(path, std::move(facts)).first->second;
     s.relativeFacts = std::move(facts);
@@ -689,7 +689,7 @@ const JournalState::PathFacts& Facts(JournalState& s, const std::string& path) {
 // Writes what waits in s.pending, the entries added to it last among them;
 // should the write fail, those are dropped again (from byte kept on) and
 // what waited before them waits on. The buffer keeps its room for the next.
-bool WritePendingFrom(JournalState& s, size_t kept) {
+bool writePendingFrom(JournalState& s, size_t kept) {
     if (s.pending.empty())
         return true;
     if (!os::WriteAt(s.fd, s.pending.data(), s.pending.size(), s.size)) {
@@ -705,17 +705,17 @@ bool WritePendingFrom(JournalState& s, size_t kept) {
     return true;
 }
 
-bool WriteRaw(JournalState& s, const std::string& bytes) {
+bool writeRaw(JournalState& s, const std::string& bytes) {
     const size_t kept = s.pending.size();
     s.pending += bytes;
-    return WritePendingFrom(s, kept);
+    return writePendingFrom(s, kept);
 }
 
 // What waits goes out before a data file changes again.
-bool WritePending(JournalState& s) { return WritePendingFrom(s, s.pending.size()); }
+bool writePending(JournalState& s) { return writePendingFrom(s, s.pending.size()); }
 
 // Lets go of the spare journal; removed when this process made it.
-void DropSpare(JournalState& s) {
+void dropSpare(JournalState& s) {
     if (s.spare < 0)
         return;
     if (s.spareOwner == os::processId())
@@ -724,14 +724,14 @@ void DropSpare(JournalState& s) {
     s.spare = -1;
 }
 
-JournalState::~JournalState() { DropSpare(*this); }
+JournalState::~JournalState() { dropSpare(*this); }
 
 // Empties the committed scope's journal on the disk, so that no power cut
 // can bring its entries back to undo the document (recovery reads nothing
 // from a journal without its head). A small one is zeroed and kept as the
 // spare; a larger one is cut to nothing, then removed. False when it could
 // not be emptied: the scope is then not committed.
-bool EmptyOnDisk(JournalState& s) {
+bool emptyOnDisk(JournalState& s) {
     if (s.fd < 0)
         return true;
     if (s.size <= SpareLimit) {
@@ -758,9 +758,9 @@ bool EmptyOnDisk(JournalState& s) {
 
 // Takes the spare journal as this scope's, when it is this process's and
 // lies in the scope's folder.
-bool ReuseSpare(JournalState& s) {
+bool reuseSpare(JournalState& s) {
     if (s.spare >= 0 && (s.spareOwner != os::processId() || s.spareFolder != s.scopeFolder))
-        DropSpare(s);
+        dropSpare(s);
     if (s.spare < 0)
         return false;
     setJournalFd(s, s.spare);
@@ -770,28 +770,28 @@ bool ReuseSpare(JournalState& s) {
 }
 
 // This process's journal, in use or spare; empty when there is none.
-std::string OwnJournal(const JournalState& s) {
+std::string ownJournal(const JournalState& s) {
     return s.fd >= 0 ? s.path : s.spare >= 0 ? s.sparePath : std::string();
 }
 
-bool WriteHead(JournalState& s) {
+bool writeHead(JournalState& s) {
     std::string head(Magic, sizeof Magic);
     if (!s.message.empty())
-        head += Encode(Entry{EntryMessage, "", 0, 0, s.message});
-    return WriteRaw(s, head);
+        head += encode(Entry{EntryMessage, "", 0, 0, s.message});
+    return writeRaw(s, head);
 }
 
 // REQUIRES: s.active.
-bool EnsureOpen(JournalState& s) {
+bool ensureOpen(JournalState& s) {
     if (s.fd >= 0)
         return true;
-    if (ReuseSpare(s)) {
+    if (reuseSpare(s)) {
         s.size = 0;
-        return WriteHead(s);
+        return writeHead(s);
     }
     if (s.token.empty())
         s.token = std::to_string(std::random_device{}());
-    s.path = s.scopeFolder + "/Journal-" + HostName() + "-" + std::to_string(os::processId()) + "-" + s.token + JournalSuffix;
+    s.path = s.scopeFolder + "/Journal-" + hostName() + "-" + std::to_string(os::processId()) + "-" + s.token + JournalSuffix;
     RecoveryLock shared(s.scopeFolder, LOCK_SH);
     const int fd = os::OpenFile(s.path, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0)
@@ -806,10 +806,10 @@ bool EnsureOpen(JournalState& s) {
     s.size = 0;
     // The journal's name must outlast a power cut as its entries do; it is
     // kept and reused, so the folder is flushed once for it.
-    return os::SyncFolder(s.scopeFolder) && WriteHead(s);
+    return os::SyncFolder(s.scopeFolder) && writeHead(s);
 }
 
-void Discard(JournalState& s, bool remove) {
+void discard(JournalState& s, bool remove) {
     if (s.fd >= 0) {
         if (remove)
             os::RemoveFile(s.path);  // before the lock goes with the descriptor
@@ -839,7 +839,7 @@ void Discard(JournalState& s, bool remove) {
 // Writes the entries waiting and brings the journal to the disk; the write
 // barrier is then lifted until the next entry.
 bool flushJournal(JournalState& s) {
-    if (s.fd >= 0 && !WritePending(s))
+    if (s.fd >= 0 && !writePending(s))
         return false;
     if (s.fd >= 0 && s.unflushed) {
         if (!os::SyncFile(s.fd))
@@ -856,18 +856,18 @@ bool flushJournal(JournalState& s) {
 // the entry first and on the disk before the change is written; any other
 // write of a file meanwhile brings the entries to the disk first (the write
 // barrier). An emptied table's copy goes to the disk at once.
-bool Record(JournalState& s, Entry e, bool flushNow = false) {
+bool record(JournalState& s, Entry e, bool flushNow = false) {
     // Scratch tables only: a plain file there (the label queue) outlives documents.
-    const JournalState::PathFacts& facts = Facts(s, e.path);
+    const JournalState::PathFacts& facts = factsOf(s, e.path);
     if (e.kind != EntryLength && facts.scratch) {
         e.inFile = false;
         s.entries.push_back(std::move(e));
         return true;
     }
-    if (!EnsureOpen(s))
+    if (!ensureOpen(s))
         return false;
     const size_t kept = s.pending.size();
-    EncodeInto(s.pending, e, facts.name);
+    encodeInto(s.pending, e, facts.name);
     os::ArmWriteBarrier(true);
     if (flushNow && !flushJournal(s)) {
         s.pending.resize(kept);
@@ -888,7 +888,7 @@ bool orderBeforeWrite(int fd, const std::string& path) {
     // undo entries restore.
     if (s.undoing || (s.pending.empty() && !s.unflushed))
         return true;
-    if (!path.empty() && Facts(s, path).scratch)
+    if (!path.empty() && factsOf(s, path).scratch)
         return true;
     return flushJournal(s);
 }
@@ -897,9 +897,9 @@ bool orderBeforeWrite(int fd, const std::string& path) {
 // document to said; false when one could not be taken back. With always,
 // the recovery lock is waited for even when no other journal is seen, so a
 // recovery under way at another workstation ends first.
-bool Recover(const std::string& folder, std::vector<std::string>* said, bool always = false);
+bool recover(const std::string& folder, std::vector<std::string>* said, bool always = false);
 
-void Hold(JournalState& s, DbfFile& file, uint32_t recNo) {
+void hold(JournalState& s, DbfFile& file, uint32_t recNo) {
     file.holdForScope(recNo);
     s.holders.insert(&file);
 }
@@ -909,20 +909,20 @@ void Hold(JournalState& s, DbfFile& file, uint32_t recNo) {
 void SetJournalFolder(const std::string& folder) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    s.folder = folder.empty() ? folder : FolderPath(folder);
-    s.folderReal = RealFolder(s.folder);
+    s.folder = folder.empty() ? folder : wholeFolderPath(folder);
+    s.folderReal = realFolder(s.folder);
     s.facts.clear();
     if (!s.active)
-        DropSpare(s);
-    Unwatch(s);
+        dropSpare(s);
+    unwatch(s);
     stopNotices(s);
 }
 
 void SetScratchFolder(const std::string& folder) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    s.scratch = folder.empty() ? folder : FolderPath(folder);
-    s.scratchReal = RealFolder(s.scratch);
+    s.scratch = folder.empty() ? folder : wholeFolderPath(folder);
+    s.scratchReal = realFolder(s.scratch);
     s.facts.clear();
 }
 
@@ -940,7 +940,7 @@ bool ScratchFile(int fd) {
         return false;  // not known: taken for a company file
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    return IsScratch(s, std::string(name, static_cast<size_t>(n)));
+    return isScratch(s, std::string(name, static_cast<size_t>(n)));
 }
 
 std::string JournalFolder() {
@@ -957,7 +957,7 @@ void SetJournalMessage(const std::string& message) {
     s.message = message;
     // Goes out with the entries; the head of a journal made later holds it.
     if (s.fd >= 0)
-        EncodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "");
+        encodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "");
 }
 
 bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
@@ -970,11 +970,11 @@ bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
         std::string before(static_cast<size_t>(file.recordSize()), ' ');
         if (!file.readRecord(recNo, before.data()))
             return true;  // not in the file: the write is refused on its own
-        if (!Record(s, Entry{EntryImage, file.path(), recNo, 0, std::move(before)}))
+        if (!record(s, Entry{EntryImage, file.path(), recNo, 0, std::move(before)}))
             return false;
         touched.insert(recNo);
     }
-    Hold(s, file, recNo);
+    hold(s, file, recNo);
     return true;
 }
 
@@ -985,10 +985,10 @@ bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image) {
         return true;
     // A table the scope emptied is put back whole from its copy.
     if (!s.emptied.count(file.path()) &&
-        !Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())}))
+        !record(s, Entry{EntryAppend, file.path(), recNo, 0, fingerprint(image, file.recordSize())}))
         return false;
     s.touched[file.path()].insert(recNo);
-    Hold(s, file, recNo);
+    hold(s, file, recNo);
     return true;
 }
 
@@ -1003,25 +1003,25 @@ bool JournalBeforeZap(DbfFile& file) {
     struct stat st {};
     bool copied = fstat(fd, &st) == 0;
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    const JournalState::PathFacts& facts = Facts(s, file.path());
+    const JournalState::PathFacts& facts = factsOf(s, file.path());
     if (copied && facts.scratch) {
         std::string image(static_cast<size_t>(size), '\0');
         copied = os::ReadAt(fd, image.data(), image.size(), 0) &&
-                 Record(s, Entry{EntryFile, file.path(), 0, size, std::move(image)});
+                 record(s, Entry{EntryFile, file.path(), 0, size, std::move(image)});
     } else if (copied) {
         // Streamed from the table into the journal and flushed, never held
         // whole in memory: the balance rebuild empties the whole ledger.
-        copied = EnsureOpen(s) && flushJournal(s);
+        copied = ensureOpen(s) && flushJournal(s);
         Entry e{EntryFile, file.path(), 0, size, ""};
         std::string head;
-        EncodeInto(head, e, facts.name);
+        encodeInto(head, e, facts.name);
         head.resize(head.size() - 4);  // the sum goes after the bytes
         const uint32_t bytesSize = static_cast<uint32_t>(size);
         std::memcpy(head.data() + head.size() - 4, &bytesSize, 4);
-        uint32_t sum = Checksum(head.data(), head.size());
+        uint32_t sum = checksum(head.data(), head.size());
         e.journalAt = s.size + head.size();
         copied = copied && bytesSize == size && os::WriteAt(s.fd, head.data(), head.size(), s.size) &&
-                 CopyBetween(fd, 0, s.fd, e.journalAt, size, &sum) &&
+                 copyBetween(fd, 0, s.fd, e.journalAt, size, &sum) &&
                  os::WriteAt(s.fd, &sum, sizeof sum, e.journalAt + size) && os::SyncFile(s.fd);
         if (copied) {
             s.size = e.journalAt + size + sizeof sum;
@@ -1043,7 +1043,7 @@ bool JournalBeforePlainAppend(const std::string& path, uint64_t length) {
     std::unordered_set<uint32_t>& touched = s.touched[path];
     if (touched.count(PlainFileKey))
         return true;
-    if (!Record(s, Entry{EntryLength, path, 0, length, ""}))
+    if (!record(s, Entry{EntryLength, path, 0, length, ""}))
         return false;
     touched.insert(PlainFileKey);
     return true;
@@ -1052,7 +1052,7 @@ bool JournalBeforePlainAppend(const std::string& path, uint64_t length) {
 void JournalHold(DbfFile& file, uint32_t recNo) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    Hold(s, file, recNo);
+    hold(s, file, recNo);
 }
 
 void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
@@ -1071,7 +1071,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
             // It goes out with the next entry, or before the record is
             // written again, whichever comes first; until it is in the file
             // recovery tells the record by its bytes, which are as appended.
-            EncodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, Facts(s, file.path()).name);
+            encodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, factsOf(s, file.path()).name);
             e->length = AppendWritten;
             return;
         }
@@ -1081,7 +1081,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
 bool JournalKeepsBack(const DbfFile& file) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.active && s.scopeOwner == os::processId() && !s.undoing && !Facts(s, file.path()).scratch;
+    return s.active && s.scopeOwner == os::processId() && !s.undoing && !factsOf(s, file.path()).scratch;
 }
 
 bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image) {
@@ -1091,7 +1091,7 @@ bool JournalAppendChanged(DbfFile& file, uint32_t recNo, const char* image) {
         return true;
     // The newest fingerprint is the one the slot will hold; recovery takes
     // back the record when it holds any of them.
-    return Record(s, Entry{EntryAppend, file.path(), recNo, 0, Fingerprint(image, file.recordSize())});
+    return record(s, Entry{EntryAppend, file.path(), recNo, 0, fingerprint(image, file.recordSize())});
 }
 
 void JournalKeptBack(size_t bytes) {
@@ -1167,7 +1167,7 @@ void JournalBegin() {
     os::SetWriteBarrier(&orderBeforeWrite);
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    Discard(s, true);
+    discard(s, true);
     if (s.scopeFolder != s.folder)
         s.facts.clear();
     s.scopeFolder = s.folder;
@@ -1178,9 +1178,9 @@ void JournalBegin() {
 bool JournalPrepare(const std::string& path) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.active || s.undoing || s.fd >= 0 || Facts(s, path).scratch)
+    if (!s.active || s.undoing || s.fd >= 0 || factsOf(s, path).scratch)
         return true;
-    return EnsureOpen(s);
+    return ensureOpen(s);
 }
 
 bool JournalCommit() {
@@ -1188,9 +1188,9 @@ bool JournalCommit() {
     std::lock_guard lock(s.mutex);
     // Emptied on the disk before the scope's locks go: past this point no
     // recovery can take the document back, nor undo a later writer's work.
-    if (!EmptyOnDisk(s))
+    if (!emptyOnDisk(s))
         return false;
-    Discard(s, true);
+    discard(s, true);
     return true;
 }
 
@@ -1205,11 +1205,11 @@ bool JournalRollback() {
     s.undoing = true;
     lock.unlock();  // the undo writes through the file layer, which asks here
     std::string failedFile;
-    const bool undone = Undo(entries, false, &failedFile, journal, unwritten);
+    const bool undone = undoEntries(entries, false, &failedFile, journal, unwritten);
     lock.lock();
     s.undoing = false;
     // Not undone whole: the journal stays for recovery to try again.
-    Discard(s, undone);
+    discard(s, undone);
     return undone;
 }
 
@@ -1217,11 +1217,11 @@ namespace {
 
 // Whether the journal open as fd holds an undo entry for the record (its
 // file named as journals name it).
-bool Names(int fd, const std::string& file, uint32_t recNo) {
+bool names(int fd, const std::string& file, uint32_t recNo) {
     // A peer's journal between its documents is emptied: its head alone
     // says it names nothing, without reading the rest at every record lock.
     char head[sizeof Magic];
-    if (!os::ReadAt(fd, head, sizeof head, 0) || !IsJournalHead(head))
+    if (!os::ReadAt(fd, head, sizeof head, 0) || !isJournalHead(head))
         return false;
     struct stat st {};
     if (fstat(fd, &st) != 0)
@@ -1229,7 +1229,7 @@ bool Names(int fd, const std::string& file, uint32_t recNo) {
     std::string data(static_cast<size_t>(st.st_size), '\0');
     if (!os::ReadAt(fd, data.data(), data.size(), 0))
         return false;
-    for (const Entry& e : Decode(data))
+    for (const Entry& e : decode(data))
         if ((e.kind == EntryImage || e.kind == EntryAppend) && e.recNo == recNo && e.path == file)
             return true;
     return false;
@@ -1238,7 +1238,7 @@ bool Names(int fd, const std::string& file, uint32_t recNo) {
 // Brings s.watched up to date with the other workstations' journals in
 // folder, looking at the folder again only when one may have come since
 // the last look. False when the folder cannot be looked at.
-bool WatchPeers(JournalState& s, const std::string& folder) {
+bool watchPeers(JournalState& s, const std::string& folder) {
     bool noticed = true;
     const bool come = journalMayHaveCome(s, folder, &noticed);
     struct stat st {};
@@ -1247,18 +1247,18 @@ bool WatchPeers(JournalState& s, const std::string& folder) {
     if (noticed ? come
                 : st.st_mtim.tv_sec != s.folderTime.tv_sec || st.st_mtim.tv_nsec != s.folderTime.tv_nsec) {
         std::map<std::string, int> now;
-        for (const std::string& path : JournalNames(folder)) {
-            if (path == OwnJournal(s))
+        for (const std::string& path : journalNames(folder)) {
+            if (path == ownJournal(s))
                 continue;
             auto known = s.watched.find(path);
-            if (known != s.watched.end() && !Removed(known->second)) {
+            if (known != s.watched.end() && !removed(known->second)) {
                 now.insert(*known);
                 s.watched.erase(known);
             } else if (const int fd = os::OpenFile(path, O_RDONLY); fd >= 0) {
                 now.emplace(path, fd);
             }
         }
-        Unwatch(s);
+        unwatch(s);
         s.watched = std::move(now);
         // The folder's time moves in coarse steps: a journal made within
         // the step just read leaves it as it is, so a time that recent
@@ -1273,12 +1273,12 @@ bool WatchPeers(JournalState& s, const std::string& folder) {
 
 // Whether folder, the one this process's journal lies in, is known to hold
 // no other workstation's journal: nothing there to take back.
-bool NoPeerJournals(const std::string& folder) {
+bool noPeerJournals(const std::string& folder) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (folder.empty() || folder != (s.active ? s.scopeFolder : s.folder) || !WatchPeers(s, folder))
+    if (folder.empty() || folder != (s.active ? s.scopeFolder : s.folder) || !watchPeers(s, folder))
         return false;
-    return std::all_of(s.watched.begin(), s.watched.end(), [](const auto& peer) { return Removed(peer.second); });
+    return std::all_of(s.watched.begin(), s.watched.end(), [](const auto& peer) { return removed(peer.second); });
 }
 
 }  // namespace
@@ -1287,12 +1287,12 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     // No other workstation's journal names a scratch table.
-    if (s.undoing || Facts(s, file.path()).scratch)
+    if (s.undoing || factsOf(s, file.path()).scratch)
         return true;
     // Outside a scope too: a document re-reads what it depends on under
     // locks it takes before its scope begins.
     const std::string folder = s.active ? s.scopeFolder : s.folder;
-    if (folder.empty() || !WatchPeers(s, folder))
+    if (folder.empty() || !watchPeers(s, folder))
         return true;
     // A journal nobody holds locked is a writer that stopped. One held
     // locked is a writer at work, which never lets go of a record it changed
@@ -1302,11 +1302,11 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
     // before the record is read.
     std::string name;
     for (const auto& [path, fd] : s.watched) {
-        if (Removed(fd))
+        if (removed(fd))
             continue;
         if (name.empty())
-            name = folder == s.scopeFolder ? Facts(s, file.path()).name : Relative(folder, file.path());
-        if (!os::FileLock(fd).LockedByOther(0, 0, os::LockKind::Shared) || Names(fd, name, recNo))
+            name = folder == s.scopeFolder ? factsOf(s, file.path()).name : relative(folder, file.path());
+        if (!os::FileLock(fd).LockedByOther(0, 0, os::LockKind::Shared) || names(fd, name, recNo))
             return false;
     }
     return true;
@@ -1326,7 +1326,7 @@ bool JournalTakeBack() {
         return true;
     // Waits for a recovery under way at another workstation to end.
     std::vector<std::string> messages;
-    const bool whole = Recover(folder, &messages, true);
+    const bool whole = recover(folder, &messages, true);
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     s.recovered.insert(s.recovered.end(), messages.begin(), messages.end());
@@ -1353,25 +1353,25 @@ uint64_t JournalFlushes() {
 
 std::vector<std::string> RecoverJournals(const std::string& folder) {
     std::vector<std::string> messages;
-    Recover(folder, &messages);
+    recover(folder, &messages);
     return messages;
 }
 
 namespace {
 
-bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool always) {
-    const std::string folder = FolderPath(folderPath);
+bool recover(const std::string& folderPath, std::vector<std::string>* said, bool always) {
+    const std::string folder = wholeFolderPath(folderPath);
     std::vector<std::string>& messages = *said;
     bool whole = true;
-    auto journals = [&folder] { return JournalNames(folder); };
+    auto journals = [&folder] { return journalNames(folder); };
     const std::string own = [] {
         JournalState& s = state();
         std::lock_guard lock(s.mutex);
-        return OwnJournal(s);
+        return ownJournal(s);
     }();
     // The common case costs a look at the folder's change notices, or at
     // the folder itself.
-    if (!always && NoPeerJournals(folder))
+    if (!always && noPeerJournals(folder))
         return true;
     auto candidates = journals();
     candidates.erase(std::remove(candidates.begin(), candidates.end(), own), candidates.end());
@@ -1396,7 +1396,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
         }
         std::string data(static_cast<size_t>(held.st_size), '\0');
         const bool read = os::ReadAt(fd, data.data(), data.size(), 0);
-        std::vector<Entry> entries = read ? Decode(data) : std::vector<Entry>{};
+        std::vector<Entry> entries = read ? decode(data) : std::vector<Entry>{};
         std::string message;
         std::vector<Entry> undo;
         for (Entry& e : entries) {
@@ -1404,7 +1404,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
                 message = e.bytes;
                 continue;
             }
-            e.path = Absolute(folder, e.path);
+            e.path = absolute(folder, e.path);
             if (e.kind == EntryAppended) {
                 for (auto a = undo.rbegin(); a != undo.rend(); ++a)
                     if (a->kind == EntryAppend && a->recNo == e.recNo && a->path == e.path) {
@@ -1421,7 +1421,7 @@ bool Recover(const std::string& folderPath, std::vector<std::string>* said, bool
             std::lock_guard lock(state().mutex);
             state().undoing = true;
         }
-        const bool undone = read && Undo(undo, true, &failedFile);
+        const bool undone = read && undoEntries(undo, true, &failedFile);
         {
             std::lock_guard lock(state().mutex);
             state().undoing = false;

@@ -24,19 +24,19 @@ constexpr int FreeListAt = 16;
 constexpr int FreeRunsAt = 24;
 constexpr size_t MaxFreeRuns = (HeaderSize - FreeRunsAt) / 8;
 
-uint32_t ReadBe32(const unsigned char* p) {
+uint32_t readBe32(const unsigned char* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
-void WriteBe32(unsigned char* p, uint32_t v) {
+void writeBe32(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
     p[2] = static_cast<unsigned char>(v >> 8);
     p[3] = static_cast<unsigned char>(v);
 }
-uint32_t ReadLe32(const unsigned char* p) {
+uint32_t readLe32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-void WriteLe32(unsigned char* p, uint32_t v) {
+void writeLe32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -79,12 +79,12 @@ bool MemoFile::Create(const std::string& path, MemoFormat format, int blockSize)
     if (format == MemoFormat::Block) {
         if (blockSize < 1 || blockSize > 0xFFFF)
             return false;
-        WriteBe32(head, static_cast<uint32_t>((HeaderSize + blockSize - 1) / blockSize));
+        writeBe32(head, static_cast<uint32_t>((HeaderSize + blockSize - 1) / blockSize));
         head[6] = static_cast<unsigned char>(blockSize >> 8);
         head[7] = static_cast<unsigned char>(blockSize);
         std::memcpy(head + FreeListAt, FreeListMagic, 4);
     } else {
-        WriteLe32(head, 1);
+        writeLe32(head, 1);
         head[16] = 0x03;
     }
     int fd = os::OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
@@ -118,16 +118,16 @@ bool MemoFile::readHeader(Header* header) {
         return false;
     header->freeRuns.clear();
     if (format_ == MemoFormat::Dbase) {
-        header->nextFree = ReadLe32(head);
+        header->nextFree = readLe32(head);
         return true;
     }
-    header->nextFree = std::max(ReadBe32(head), firstBlock());
+    header->nextFree = std::max(readBe32(head), firstBlock());
     if (std::memcmp(head + FreeListAt, FreeListMagic, 4) == 0) {
-        uint32_t count = std::min<uint32_t>(ReadBe32(head + FreeListAt + 4), MaxFreeRuns);
+        uint32_t count = std::min<uint32_t>(readBe32(head + FreeListAt + 4), MaxFreeRuns);
         uint32_t lastEnd = firstBlock();
         for (uint32_t i = 0; i < count; ++i) {
-            uint32_t first = ReadBe32(head + FreeRunsAt + 8 * i);
-            uint32_t blocks = ReadBe32(head + FreeRunsAt + 8 * i + 4);
+            uint32_t first = readBe32(head + FreeRunsAt + 8 * i);
+            uint32_t blocks = readBe32(head + FreeRunsAt + 8 * i + 4);
             // A list that is out of order or points past the end is not trusted.
             if (first < lastEnd || blocks == 0 || first + static_cast<uint64_t>(blocks) > header->nextFree) {
                 header->freeRuns.clear();
@@ -148,15 +148,15 @@ bool MemoFile::writeHeader(const Header& header) {
     unsigned char head[HeaderSize];
     std::memcpy(head, header.raw, HeaderSize);
     if (format_ == MemoFormat::Dbase) {
-        WriteLe32(head, header.nextFree);
+        writeLe32(head, header.nextFree);
     } else {
-        WriteBe32(head, header.nextFree);
+        writeBe32(head, header.nextFree);
         std::memset(head + FreeListAt, 0, HeaderSize - FreeListAt);
         std::memcpy(head + FreeListAt, FreeListMagic, 4);
-        WriteBe32(head + FreeListAt + 4, static_cast<uint32_t>(header.freeRuns.size()));
+        writeBe32(head + FreeListAt + 4, static_cast<uint32_t>(header.freeRuns.size()));
         for (size_t i = 0; i < header.freeRuns.size(); ++i) {
-            WriteBe32(head + FreeRunsAt + 8 * i, header.freeRuns[i].first);
-            WriteBe32(head + FreeRunsAt + 8 * i + 4, header.freeRuns[i].second);
+            writeBe32(head + FreeRunsAt + 8 * i, header.freeRuns[i].first);
+            writeBe32(head + FreeRunsAt + 8 * i + 4, header.freeRuns[i].second);
         }
     }
     if (!WriteAt(fd_, head, HeaderSize, 0)) {
@@ -195,7 +195,7 @@ bool MemoFile::readBlockMemo(uint32_t block, std::string* data, uint32_t* type) 
         return false;
     if (!ReadAt(fd_, prefix, MemoPrefix, at))
         return false;
-    uint64_t length = ReadBe32(prefix + 4);
+    uint64_t length = readBe32(prefix + 4);
     uint64_t end = at + MemoPrefix + length;
     if (end > fileSize(false) && end > fileSize(true))
         return false;
@@ -205,7 +205,7 @@ bool MemoFile::readBlockMemo(uint32_t block, std::string* data, uint32_t* type) 
         return false;
     }
     if (type)
-        *type = ReadBe32(prefix);
+        *type = readBe32(prefix);
     return true;
 }
 
@@ -217,7 +217,7 @@ bool MemoFile::readDbaseMemo(uint32_t block, std::string* data) {
     unsigned char prefix[8];
     if (at + 8 <= size && ReadAt(fd_, prefix, 8, at) && prefix[0] == 0xFF && prefix[1] == 0xFF &&
         prefix[2] == 0x08 && prefix[3] == 0x00) {
-        uint64_t length = ReadLe32(prefix + 4);  // counts the 8 bytes before the text
+        uint64_t length = readLe32(prefix + 4);  // counts the 8 bytes before the text
         if (length < 8 || at + length > size)
             return false;
         data->resize(length - 8);
@@ -267,8 +267,8 @@ uint32_t MemoFile::Write(const std::string& data, uint32_t type, int lockTimeout
     }
     if (first != 0) {
         std::string image(MemoPrefix, '\0');
-        WriteBe32(reinterpret_cast<unsigned char*>(image.data()), type);
-        WriteBe32(reinterpret_cast<unsigned char*>(image.data()) + 4, static_cast<uint32_t>(data.size()));
+        writeBe32(reinterpret_cast<unsigned char*>(image.data()), type);
+        writeBe32(reinterpret_cast<unsigned char*>(image.data()) + 4, static_cast<uint32_t>(data.size()));
         image += data;
         uint64_t at = static_cast<uint64_t>(first) * blockSize_;
         if (!WriteAt(fd_, image.data(), image.size(), at) || !writeHeader(header))
@@ -305,7 +305,7 @@ void MemoFile::Free(uint32_t block, int lockTimeoutMs) {
     unsigned char prefix[MemoPrefix];
     if (!ReadAt(fd_, prefix, MemoPrefix, at))
         return;
-    uint64_t blocks = (MemoPrefix + static_cast<uint64_t>(ReadBe32(prefix + 4)) + blockSize_ - 1) / blockSize_;
+    uint64_t blocks = (MemoPrefix + static_cast<uint64_t>(readBe32(prefix + 4)) + blockSize_ - 1) / blockSize_;
     if (!lockAllocation(lockTimeoutMs))
         return;
     Header header;

@@ -61,7 +61,7 @@ bool anyMark(const uint8_t* marks) {
 // read in place, and written with writes to the file. (A store through a
 // writable mapping would make each write-back of the page clean it and flush
 // its TLB entries, and the next store fault it in again.)
-const uint8_t* MapHeader(int fd) {
+const uint8_t* mapHeader(int fd) {
     void* map = mmap(nullptr, NsxFile::pageSize, PROT_READ, MAP_SHARED, fd, 0);
     return map == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(map);
 }
@@ -149,7 +149,7 @@ std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building) {
         }
         if (!os::TruncateFile(fd, pageSize))
             throw NsxError("Cannot write index file " + path + ": " + std::strerror(errno));
-        file->header_ = MapHeader(fd);
+        file->header_ = mapHeader(fd);
         if (!file->header_) throw NsxError("Cannot map index file " + path);
         // The tags are about to be built from the table as it is now, which
         // settles what dead writers left undone.
@@ -174,7 +174,7 @@ std::unique_ptr<NsxFile> NsxFile::Open(const std::string& path, bool readOnly) {
     std::unique_ptr<NsxFile> file(new NsxFile(path, fd, readOnly));
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size < off_t(pageSize)) file->damaged("it is not an index file");
-    file->header_ = MapHeader(fd);
+    file->header_ = mapHeader(fd);
     if (!file->header_) throw NsxError("Cannot map index file " + path);
     if (std::memcmp(file->header_, magic, 8) != 0) file->damaged("it is not an index file");
     file->syncForRead();
@@ -228,7 +228,7 @@ void NsxFile::MarkForRebuild(const std::string& path) {
     NsxFile file(path, fd, false);
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size < off_t(pageSize)) return;
-    file.header_ = MapHeader(fd);
+    file.header_ = mapHeader(fd);
     if (!file.header_ || std::memcmp(file.header_, magic, 8) != 0) return;
     const uint8_t* marks = file.header_ + hdrIntents;
     const os::FileLock lock(fd);

@@ -16,14 +16,14 @@ namespace xb {
 
 namespace {
 
-std::string Upper(std::string_view s) {
+std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
-MemoFormat FormatOf(int driver) { return driver == DriverNtx ? MemoFormat::Dbase : MemoFormat::Block; }
+MemoFormat formatOf(int driver) { return driver == DriverNtx ? MemoFormat::Dbase : MemoFormat::Block; }
 
 // Record number order over the table as it stands (a shared table may grow).
 class NaturalOrder : public RecordOrder {
@@ -70,7 +70,7 @@ std::unique_ptr<WorkArea> WorkArea::Open(const std::string& path, OpenMode mode,
         return nullptr;
     std::unique_ptr<MemoFile> memo;
     if (table->hasMemoFields()) {
-        memo = MemoFile::Open(os::MapPath(MemoPath(path, driver)), FormatOf(driver), mode == OpenMode::ReadOnly,
+        memo = MemoFile::Open(os::MapPath(MemoPath(path, driver)), formatOf(driver), mode == OpenMode::ReadOnly,
                               mode == OpenMode::Exclusive);
         if (!memo) {  // a table whose memos cannot be read is not opened
             *status = DbfStatus::NotFound;
@@ -86,7 +86,7 @@ bool WorkArea::Create(const std::string& path, std::vector<FieldInfo> fields, in
     if (!DbfFile::PrepareLayout(fields) || !DbfFile::Create(path, fields, driver))
         return false;
     bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.type == 'M'; });
-    if (memo && !MemoFile::Create(os::MapPath(MemoPath(path, driver)), FormatOf(driver), settings.memoBlockSize)) {
+    if (memo && !MemoFile::Create(os::MapPath(MemoPath(path, driver)), formatOf(driver), settings.memoBlockSize)) {
         os::RemoveFile(path);
         return false;
     }
@@ -98,7 +98,7 @@ WorkArea::WorkArea(std::unique_ptr<DbfFile> table, std::unique_ptr<MemoFile> mem
     : table_(std::move(table)), memo_(std::move(memo)), driver_(driver), settings_(settings) {
     natural_ = std::make_unique<NaturalOrder>(*table_);
     for (size_t i = 0; i < fields().size(); ++i) {
-        fieldIndex_.emplace(Upper(fields()[i].name), static_cast<int>(i));
+        fieldIndex_.emplace(upper(fields()[i].name), static_cast<int>(i));
         if (IsMemoField(fields()[i]))
             memoFields_.push_back(static_cast<int>(i));
     }
@@ -111,7 +111,7 @@ WorkArea::~WorkArea() = default;
 int WorkArea::FieldIndex(std::string_view name) const {
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
-    auto found = fieldIndex_.find(Upper(name));
+    auto found = fieldIndex_.find(upper(name));
     return found == fieldIndex_.end() ? -1 : found->second;
 }
 
@@ -627,7 +627,7 @@ bool WorkArea::AppendFrom(const std::string& sourcePath, int driver, const std::
     }
     std::unique_ptr<MemoFile> sourceMemo;
     if (source->hasMemoFields())
-        sourceMemo = MemoFile::Open(os::MapPath(MemoPath(sourcePath, driver)), FormatOf(driver), true);
+        sourceMemo = MemoFile::Open(os::MapPath(MemoPath(sourcePath, driver)), formatOf(driver), true);
 
     struct Pair {
         int from, to;

@@ -29,7 +29,7 @@ xb::AreaIndexes* indexes() { return engine().CurrentIndexes(); }
 // The texts this set of calls returns.
 xb::TextRing<16> returned;
 
-std::string TablePath(const char* file) {
+std::string tablePath(const char* file) {
     std::string path = textArg(file);
     if (path.empty())
         return path;
@@ -38,20 +38,20 @@ std::string TablePath(const char* file) {
     return os::MapPath(path);
 }
 
-const xb::FieldInfo* FieldByNumber(int field) {
+const xb::FieldInfo* fieldByNumber(int field) {
     WorkArea* area = current();
     if (!area || field < 1 || field > static_cast<int>(area->fields().size()))
         return nullptr;
     return &area->fields()[field - 1];
 }
 
-int FieldIndex(const char* name) {
+int fieldIndex(const char* name) {
     WorkArea* area = current();
     return area && name ? area->FieldIndex(name) : -1;
 }
 
-std::string FieldBytes(const char* name) {
-    int i = FieldIndex(name);
+std::string fieldBytes(const char* name) {
+    int i = fieldIndex(name);
     if (i < 0)
         return std::string();
     const xb::FieldInfo& f = current()->fields()[i];
@@ -62,7 +62,7 @@ std::string FieldBytes(const char* name) {
     return std::string(bytes, f.width);
 }
 
-int Previous(bool& setting, int on) {
+int previous(bool& setting, int on) {
     bool old = setting;
     setting = on != 0;
     return old ? 1 : 0;
@@ -111,9 +111,9 @@ intptr_t xb_SysProp(int code, intptr_t value) {
     switch (code) {
     case XB_SP_RECORD_BUFFER: return current() ? reinterpret_cast<intptr_t>(current()->buffer()) : 0;
     case XB_SP_SOFTSEEK: return s.softSeek ? 1 : 0;
-    case XB_SP_SET_SOFTSEEK: return Previous(s.softSeek, static_cast<int>(value));
+    case XB_SP_SET_SOFTSEEK: return previous(s.softSeek, static_cast<int>(value));
     case XB_SP_EXACT: return s.exact ? 1 : 0;
-    case XB_SP_SET_EXACT: return Previous(s.exact, static_cast<int>(value));
+    case XB_SP_SET_EXACT: return previous(s.exact, static_cast<int>(value));
     case XB_SP_INDEX_KIND: return current() ? current()->driver() : 0;
     case XB_SP_TAG_COUNT: return indexes() ? indexes()->TagCount() : 0;
     case XB_SP_DESCENDING: return indexes() && indexes()->Descending(static_cast<int>(value)) ? 1 : 0;
@@ -130,14 +130,14 @@ intptr_t xb_SysProp(int code, intptr_t value) {
 // Tables.
 
 int xb_Use(const char* file, const char* alias, int mode, int driver) {
-    std::string path = TablePath(file);
+    std::string path = tablePath(file);
     if (path.empty() || mode < XB_SHARED || mode > XB_EXCLUSIVE)
         return 0;
     return engine().Use(path, textArg(alias), static_cast<xb::OpenMode>(mode), driver);
 }
 
 int xb_CreateNew(const char* file, const char* alias, int driver, int fieldCount) {
-    return engine().CreateNew(TablePath(file), textArg(alias), driver, fieldCount);
+    return engine().CreateNew(tablePath(file), textArg(alias), driver, fieldCount);
 }
 
 int xb_CreateField(const char* name, const char* type, int width, int decimals) {
@@ -153,7 +153,7 @@ int xb_AppendFrom(const char* file, int driver, const char* condition) {
     if (!area)
         return 0;
     indexes()->BeginBulk();
-    bool done = area->AppendFrom(TablePath(file), driver, textArg(condition));
+    bool done = area->AppendFrom(tablePath(file), driver, textArg(condition));
     indexes()->EndBulk();
     return done ? 1 : 0;
 }
@@ -186,31 +186,31 @@ int xb_ScopeLock(int recNo) {
 int xb_FieldCount() { return current() ? static_cast<int>(current()->fields().size()) : 0; }
 
 const char* xb_FieldName(int field) {
-    const xb::FieldInfo* f = FieldByNumber(field);
+    const xb::FieldInfo* f = fieldByNumber(field);
     return returned.keep(f ? f->name : std::string());
 }
 
 const char* xb_FieldType(int field) {
-    const xb::FieldInfo* f = FieldByNumber(field);
+    const xb::FieldInfo* f = fieldByNumber(field);
     return returned.keep(f ? std::string(1, f->type) : std::string());
 }
 
 int xb_FieldWidth(int field) {
-    const xb::FieldInfo* f = FieldByNumber(field);
+    const xb::FieldInfo* f = fieldByNumber(field);
     return f ? f->width : 0;
 }
 
 int xb_FieldDecimals(int field) {
-    const xb::FieldInfo* f = FieldByNumber(field);
+    const xb::FieldInfo* f = fieldByNumber(field);
     return f ? f->decimals : 0;
 }
 
 int xb_FieldOffset(int field) {
-    const xb::FieldInfo* f = FieldByNumber(field);
+    const xb::FieldInfo* f = fieldByNumber(field);
     return f ? f->offset + 1 : 0;
 }
 
-int xb_FieldNum(const char* name) { return FieldIndex(name) + 1; }
+int xb_FieldNum(const char* name) { return fieldIndex(name) + 1; }
 
 int xb_RecSize() { return current() ? current()->recordSize() : 0; }
 
@@ -359,26 +359,26 @@ int xb_AppendUnlock() {
 
 // Values.
 
-const char* xb_GetString(const char* field) { return returned.keep(FieldBytes(field)); }
+const char* xb_GetString(const char* field) { return returned.keep(fieldBytes(field)); }
 
 const char* xb_GetTrimString(const char* field) {
-    std::string text = FieldBytes(field);
+    std::string text = fieldBytes(field);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return returned.keep(text);
 }
 
 const char* xb_GetDateString(const char* field) {
-    return returned.keep(xb::DateToText(FieldBytes(field), engine().settings()));
+    return returned.keep(xb::DateToText(fieldBytes(field), engine().settings()));
 }
 
 int xb_GetLogical(const char* field) {
-    std::string bytes = FieldBytes(field);
+    std::string bytes = fieldBytes(field);
     return !bytes.empty() && xb::IsTrueLetter(bytes[0]) ? 1 : 0;
 }
 
 int xb_Empty(const char* field) {
-    int i = FieldIndex(field);
+    int i = fieldIndex(field);
     if (i < 0)
         return 1;
     const xb::FieldInfo& f = current()->fields()[i];
@@ -398,7 +398,7 @@ int xb_Empty(const char* field) {
 }
 
 int xb_Replace(const char* field, int type, const void* value) {
-    int i = FieldIndex(field);
+    int i = fieldIndex(field);
     if (i < 0 || !value)
         return 0;
     WorkArea* area = current();
@@ -448,7 +448,7 @@ int xb_Replace(const char* field, int type, const void* value) {
 
 char* xb_GetMemo(const char* field, int /*lineWidth*/) {
     std::string memo;
-    int i = FieldIndex(field);
+    int i = fieldIndex(field);
     if (i >= 0)
         current()->ReadMemo(i, &memo);
     char* copy = static_cast<char*>(std::malloc(memo.size() + 1));
@@ -463,7 +463,7 @@ void xb_MemDealloc(void* memo) { std::free(memo); }
 
 int xb_GetBlobLength(const char* field) {
     std::string memo;
-    int i = FieldIndex(field);
+    int i = fieldIndex(field);
     if (i < 0 || !current()->ReadMemo(i, &memo))
         return 0;
     return static_cast<int>(memo.size());
@@ -471,7 +471,7 @@ int xb_GetBlobLength(const char* field) {
 
 int xb_GetBlob(const char* field, void* dest) {
     std::string memo;
-    int i = FieldIndex(field);
+    int i = fieldIndex(field);
     if (i < 0 || !dest || !current()->ReadMemo(i, &memo))
         return 0;
     std::memcpy(dest, memo.data(), memo.size());
@@ -479,7 +479,7 @@ int xb_GetBlob(const char* field, void* dest) {
 }
 
 int xb_PutBlob(const char* field, const void* data, int length) {
-    int i = FieldIndex(field);
+    int i = fieldIndex(field);
     if (i < 0 || length < 0 || (length > 0 && !data) || !xb::IsMemoField(current()->fields()[i]))
         return 0;
     std::string bytes(static_cast<const char*>(data), static_cast<size_t>(length));
@@ -491,13 +491,13 @@ int xb_IsEncrypted(int) { return 0; }
 
 // Settings.
 
-int xb_SetExact(int on) { return Previous(engine().settings().exact, on); }
+int xb_SetExact(int on) { return previous(engine().settings().exact, on); }
 
-int xb_SetSoftSeek(int on) { return Previous(engine().settings().softSeek, on); }
+int xb_SetSoftSeek(int on) { return previous(engine().settings().softSeek, on); }
 
-int xb_SetDeleted(int on) { return Previous(engine().settings().deleted, on); }
+int xb_SetDeleted(int on) { return previous(engine().settings().deleted, on); }
 
-int xb_SetCentury(int on) { return Previous(engine().settings().century, on); }
+int xb_SetCentury(int on) { return previous(engine().settings().century, on); }
 
 int xb_SetEpoch(int year) {
     int old = engine().settings().epoch;
@@ -525,4 +525,4 @@ int xb_SetMemoBlockSize(int bytes) {
     return old;
 }
 
-int xb_SetTurboRead(int on) { return Previous(engine().settings().turboRead, on); }
+int xb_SetTurboRead(int on) { return previous(engine().settings().turboRead, on); }

@@ -71,7 +71,7 @@ void checkFile(const std::filesystem::path& srcRoot, const std::filesystem::path
 
 }  // namespace
 
-std::vector<LayerViolation> CheckLayers(const std::filesystem::path& srcRoot) {
+std::vector<std::filesystem::path> sourceFiles(const std::filesystem::path& srcRoot) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(srcRoot)) {
         const auto ext = entry.path().extension();
@@ -79,8 +79,12 @@ std::vector<LayerViolation> CheckLayers(const std::filesystem::path& srcRoot) {
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<LayerViolation> CheckLayers(const std::filesystem::path& srcRoot) {
     std::vector<LayerViolation> out;
-    for (const auto& f : files)
+    for (const auto& f : sourceFiles(srcRoot))
         checkFile(srcRoot, f, out);
     return out;
 }

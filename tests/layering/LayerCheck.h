@@ -12,6 +12,9 @@ struct LayerViolation {
     std::string reason;
 };
 
+// Every .h and .cpp file below srcRoot, in name order.
+std::vector<std::filesystem::path> sourceFiles(const std::filesystem::path& srcRoot);
+
 // Reads every .h and .cpp file below srcRoot and returns each include that
 // breaks the rule. A folder missing from the table is itself a violation, so
 // the table cannot fall behind the tree unnoticed.

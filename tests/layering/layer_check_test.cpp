@@ -1,31 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "LayerCheck.h"
+#include "TreeFile.h"
 #include "support/TempDir.h"
-
-namespace {
-
-void write(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-}  // namespace
 
 TEST(LayerCheck, NamesFileAndLineOfEachBrokenInclude) {
     TempDir root;
     const std::filesystem::path src = root.path();
-    write(src / "base/Good.h", "#include \"os/Paths.h\"\n#include <string>\n");
-    write(src / "base/Up.cpp", "// x\n#include \"base/Good.h\"\n#include \"ui/Forms.h\"\n");
-    write(src / "fts/Peer.cpp", "#include \"xbengine/Engine.h\"\n");
-    write(src / "data/Qt.cpp", "\n\n#include <QString>\n");
-    write(src / "ui/Qt.cpp", "#include <QtWidgets/QWidget>\n#include <QString>\n");
-    write(src / "sales/Receipt.cpp", "#include \"patients/PatientInfo.h\"\n");
-    write(src / "patients/Back.cpp", "#include \"sales/Receipt.h\"\n");
-    write(src / "main.cpp", "#include \"shell/LogoMain.h\"\n");
-    write(src / "newfolder/X.cpp", "\n");
+    writeTreeFile(src / "base/Good.h", "#include \"os/Paths.h\"\n#include <string>\n");
+    writeTreeFile(src / "base/Up.cpp", "// x\n#include \"base/Good.h\"\n#include \"ui/Forms.h\"\n");
+    writeTreeFile(src / "fts/Peer.cpp", "#include \"xbengine/Engine.h\"\n");
+    writeTreeFile(src / "data/Qt.cpp", "\n\n#include <QString>\n");
+    writeTreeFile(src / "ui/Qt.cpp", "#include <QtWidgets/QWidget>\n#include <QString>\n");
+    writeTreeFile(src / "sales/Receipt.cpp", "#include \"patients/PatientInfo.h\"\n");
+    writeTreeFile(src / "patients/Back.cpp", "#include \"sales/Receipt.h\"\n");
+    writeTreeFile(src / "main.cpp", "#include \"shell/LogoMain.h\"\n");
+    writeTreeFile(src / "newfolder/X.cpp", "\n");
 
     struct Expected { std::string file; int line; };
     const std::vector<Expected> expected = {

@@ -23,7 +23,7 @@ namespace {
 
 class DateRangeFormTest : public ReportFormTest {};
 
-std::string text(TDateTime Date) { return DateRange::EditText(Date); }
+std::string text(TDateTime Date) { return DateRange::editText(Date); }
 
 }  // namespace
 
