@@ -1,5 +1,7 @@
 #include "base/NumberText.h"
 
+#include <cmath>
+
 #include "base/SysUtils.h"
 
 int TTypedNumber::WrittenWidth(int Decimals) const {
@@ -58,4 +60,25 @@ bool readTypedNumber(const std::string& S, int MaxDecimals, TTypedNumber& Number
     read.Negative = minus && !(read.Whole.empty() && read.Fraction.empty());
     Number = std::move(read);
     return true;
+}
+
+bool readTypedNumber(const std::string& S, const TNumberShape& Shape, TTypedNumber& Number) {
+    TTypedNumber read;
+    if (!readTypedNumber(S, Shape.Decimals, read) || (Shape.Width > 0 && read.WrittenWidth(Shape.Decimals) > Shape.Width))
+        return false;
+    Number = std::move(read);
+    return true;
+}
+
+std::string numberTakes(const TNumberShape& Shape) {
+    const int decimals = Shape.Decimals;
+    std::string takes = Shape.Money     ? "an amount like 1234.56"
+                        : decimals > 0 ? "a number like 1.5"
+                                       : "a whole number like 12";
+    if (Shape.Width > 0) {
+        const int wholeDigits = Shape.Width - (decimals > 0 ? decimals + 1 : 0);
+        const double largest = std::pow(10.0, wholeDigits) - std::pow(10.0, -decimals);
+        takes += ", at most " + FormatFloat("#,##0" + (decimals > 0 ? "." + std::string(decimals, '0') : ""), largest);
+    }
+    return takes;
 }

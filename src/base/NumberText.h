@@ -22,3 +22,17 @@ struct TTypedNumber {
     std::string Plain() const;
 };
 bool readTypedNumber(const std::string& S, int MaxDecimals, TTypedNumber& Number);
+
+// What a box takes: money or another number, its decimals, and the
+// characters it is stored in (Width 0: no width holds it).
+struct TNumberShape {
+    bool Money = false;
+    int Decimals = 0;
+    int Width = 0;
+};
+// S read by the rule and held to Shape: no more decimals, no wider.
+bool readTypedNumber(const std::string& S, const TNumberShape& Shape, TTypedNumber& Number);
+// What a box of Shape takes, as its refusal says it: the kind of number with
+// an example and the largest its width holds ("an amount like 1234.56, at
+// most 9,999,999.99").
+std::string numberTakes(const TNumberShape& Shape);
