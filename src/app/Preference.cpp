@@ -241,7 +241,8 @@ void TPreferencesDlg::FormShow(TObject*) {
 bool TPreferencesDlg::numbersValid() {
     // A rate is a percentage a receipt's TAXRATE (N(8,6), a fraction) holds.
     constexpr TNumberShape Rate{.Decimals = 4, .Width = 8};
-    constexpr TNumberShape Copies{.Decimals = 0, .Width = 3};
+    // The receipt print reads no copies below one.
+    constexpr TNumberShape Copies{.Decimals = 0, .Width = 3, .Least = 1};
     constexpr TNumberShape Offset{.Decimals = 3, .Width = 6};
     struct TNumberField {
         TTabSheet* Page;
