@@ -17,6 +17,7 @@
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Mask.h"
+#include "ui/NumberBox.h"
 #include "ui/StdCtrls.h"
 
 namespace {
@@ -38,8 +39,9 @@ TMaskEdit* placePhone(TWinControl* Parent, int Left, int Top) {
     return edit;
 }
 
-void placeLabel(TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption) {
-    place<TLabel>(Parent, Left, Top + 3, Width, 16, Caption);
+void placeLabel(TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption,
+                TWinControl* Names = nullptr) {
+    place<TLabel>(Parent, Left, Top + 3, Width, 16, Caption)->SetFocusControl(Names);
 }
 
 // The business name, address, city/state/zip and phone rows of a box, a row
@@ -146,11 +148,11 @@ void TPreferencesDlg::buildReceiptPage() {
     ReceiptSheet = placeSheet(this, PageControl1, "Receipt");
     TTabSheet* page = ReceiptSheet;
 
-    placeLabel(page, 12, 12, 120, "Sales Tax Rate");
     SalesTaxRateEdit = placeEdit<TEdit>(page, 136, 12, 56, 6);
+    placeLabel(page, 12, 12, 120, "Sales Tax Rate", SalesTaxRateEdit);
     placeLabel(page, 196, 12, 16, "%");
-    placeLabel(page, 12, 40, 120, "Alternate Tax Rate");
     AltTaxRateEdit = placeEdit<TEdit>(page, 136, 40, 56, 6);
+    placeLabel(page, 12, 40, 120, "Alternate Tax Rate", AltTaxRateEdit);
     placeLabel(page, 196, 40, 16, "%");
 
     placeLabel(page, 12, 68, 120, "Receipt Message");
@@ -159,8 +161,8 @@ void TPreferencesDlg::buildReceiptPage() {
     ReceiptMessageMemo->SetHint(ReceiptMessageHint);
     ReceiptMessageMemo->SetShowHint(true);
 
-    placeLabel(page, 12, 134, 120, "Print");
     ReceiptCopiesEdit = place<TEdit>(page, 136, 134, 32, 21);
+    placeLabel(page, 12, 134, 120, "Print", ReceiptCopiesEdit);
     placeLabel(page, 174, 134, 220, "Copy/Copies of each receipt.");
 
     ReceiptAddressBox = place<TGroupBox>(page, 8, 164, 400, 152, "Your business address at top of receipt");
@@ -175,10 +177,10 @@ void TPreferencesDlg::buildInsurancePage() {
     HCFABox = place<TGroupBox>(page, 8, 6, 400, 76, "HCFA-1500 Form Defaults");
     placeLabel(HCFABox, 12, 20, 140, "Place of Service Code");
     POSCodeEdit = placeEdit<TEdit>(HCFABox, 156, 20, 40, 3);
-    placeLabel(HCFABox, 12, 46, 140, "HCFA-1500 X-Offset");
     XOffsetEdit = placeEdit<TEdit>(HCFABox, 156, 46, 50, 5);
-    placeLabel(HCFABox, 226, 46, 60, "Y-Offset");
+    placeLabel(HCFABox, 12, 46, 140, "HCFA-1500 X-Offset", XOffsetEdit);
     YOffsetEdit = placeEdit<TEdit>(HCFABox, 290, 46, 50, 5);
+    placeLabel(HCFABox, 226, 46, 60, "Y-Offset", YOffsetEdit);
 
     BillingBox = place<TGroupBox>(page, 8, 88, 400, 152, "Physician/Suppliers Billing Address and Information");
     std::tie(BillNameEdit, BillAddrsEdit, std::ignore, BillCityEdit, BillStateEdit, BillZipEdit, BillPhoneEdit) =
@@ -237,27 +239,29 @@ void TPreferencesDlg::FormShow(TObject*) {
 }
 
 bool TPreferencesDlg::numbersValid() {
+    // A rate is a percentage a receipt's TAXRATE (N(8,6), a fraction) holds.
+    constexpr TNumberShape Rate{.Decimals = 4, .Width = 8};
+    // The receipt print reads no copies below one.
+    constexpr TNumberShape Copies{.Decimals = 0, .Width = 3, .Least = 1};
+    constexpr TNumberShape Offset{.Decimals = 3, .Width = 6};
     struct TNumberField {
         TTabSheet* Page;
         TCustomEdit* Edit;
-        bool Whole;
+        TNumberShape Shape;
     };
     const TNumberField fields[] = {
-        {ReceiptSheet, SalesTaxRateEdit, false}, {ReceiptSheet, AltTaxRateEdit, false},
-        {ReceiptSheet, ReceiptCopiesEdit, true}, {InsuranceSheet, XOffsetEdit, false},
-        {InsuranceSheet, YOffsetEdit, false},
+        {ReceiptSheet, SalesTaxRateEdit, Rate},  {ReceiptSheet, AltTaxRateEdit, Rate},
+        {ReceiptSheet, ReceiptCopiesEdit, Copies}, {InsuranceSheet, XOffsetEdit, Offset},
+        {InsuranceSheet, YOffsetEdit, Offset},
     };
     for (const TNumberField& field : fields) {
-        const std::string text = field.Edit->Text();
         // Blank reads back as the key's default.
-        if (Trim(text).empty())
+        if (Trim(field.Edit->Text()).empty())
             continue;
         try {
-            if (field.Whole)
-                StrToInt(text);
-            else
-                StrToFloat(text);
-        } catch (const EConvertError& e) {
+            // Stored as the plain number, as every reader of the key reads it.
+            field.Edit->SetText(readNumberBox(field.Edit, field.Shape).Plain());
+        } catch (const Exception& e) {
             Application->ShowException(e);
             PageControl1->SetActivePage(field.Page);
             if (field.Edit->CanFocus())

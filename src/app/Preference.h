@@ -6,9 +6,10 @@
 //
 // Showing reads every key with its default. OK writes every key as typed,
 // company keys first, then the workstation's, and closes; the two tax rates
-// and the two form offsets must read as decimal numbers and the copies as a
-// whole number (blank is allowed), otherwise the conversion message is shown,
-// the field is focused and nothing is written. A settings file that cannot
+// (percent, at most 999.9999), the two form offsets (at most three decimals)
+// and the copies (a whole number, 1 to 999) are read by the rule for typed numbers and
+// stored as plain numbers (blank is allowed); any other text is refused in
+// words naming the box, the box is focused and nothing is written. A settings file that cannot
 // be written is reported and the dialog stays open. Cancel writes nothing.
 //
 // With no company open the company keys show their defaults and are not

@@ -1,5 +1,7 @@
 #include "base/NumberText.h"
 
+#include <cmath>
+
 #include "base/SysUtils.h"
 
 int TTypedNumber::WrittenWidth(int Decimals) const {
@@ -58,4 +60,33 @@ bool readTypedNumber(const std::string& S, int MaxDecimals, TTypedNumber& Number
     read.Negative = minus && !(read.Whole.empty() && read.Fraction.empty());
     Number = std::move(read);
     return true;
+}
+
+bool readTypedNumber(const std::string& S, const TNumberShape& Shape, TTypedNumber& Number) {
+    TTypedNumber read;
+    double value = 0;
+    if (!readTypedNumber(S, Shape.Decimals, read) || (Shape.Width > 0 && read.WrittenWidth(Shape.Decimals) > Shape.Width) ||
+        (Shape.Least && (!TryStrToFloat(read.Plain(), value) || value < *Shape.Least)))
+        return false;
+    Number = std::move(read);
+    return true;
+}
+
+std::string numberTakes(const TNumberShape& Shape) {
+    const int decimals = Shape.Decimals;
+    const std::string kind = Shape.Money ? "an amount" : decimals > 0 ? "a number" : "a whole number";
+    const std::string format = "#,##0" + (decimals > 0 ? "." + std::string(decimals, '0') : "");
+    std::string largest;
+    if (Shape.Width > 0) {
+        const int wholeDigits = Shape.Width - (decimals > 0 ? decimals + 1 : 0);
+        largest = FormatFloat(format, std::pow(10.0, wholeDigits) - std::pow(10.0, -decimals));
+    }
+    if (Shape.Least) {
+        const std::string least = FormatFloat(format, *Shape.Least);
+        return largest.empty() ? kind + " of at least " + least : kind + " from " + least + " to " + largest;
+    }
+    std::string takes = kind + (Shape.Money ? " like 1234.56" : decimals > 0 ? " like 1.5" : " like 12");
+    if (!largest.empty())
+        takes += ", at most " + largest;
+    return takes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one rule for numbers typed as text, shared by every number field and
 // edit, money or not.
+#include <optional>
 #include <string>
 
 // A number as a person types it: blanks around it, an optional leading
@@ -22,3 +23,20 @@ struct TTypedNumber {
     std::string Plain() const;
 };
 bool readTypedNumber(const std::string& S, int MaxDecimals, TTypedNumber& Number);
+
+// What a box takes: money or another number, its decimals, the
+// characters it is stored in (Width 0: no width holds it) and the least
+// value that means something in it (a count of copies starts at 1).
+struct TNumberShape {
+    bool Money = false;
+    int Decimals = 0;
+    int Width = 0;
+    std::optional<int> Least = std::nullopt;
+};
+// S read by the rule and held to Shape: no more decimals, no wider, not
+// below its least.
+bool readTypedNumber(const std::string& S, const TNumberShape& Shape, TTypedNumber& Number);
+// What a box of Shape takes, as its refusal says it: the kind of number with
+// an example and the largest its width holds ("an amount like 1234.56, at
+// most 9,999,999.99"), or the range it takes ("a whole number from 1 to 999").
+std::string numberTakes(const TNumberShape& Shape);

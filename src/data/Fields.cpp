@@ -36,30 +36,18 @@ std::string boxName(const TField* Field) {
     return Trim(label);
 }
 
-// What a number field takes, as its refusal says it: the kind of number
-// with an example, and the largest its width holds when a table stores it.
-std::string takesText(bool Money, int Decimals, const TFieldDef* Stored) {
-    std::string takes = Money ? "an amount like 1234.56" : Decimals > 0 ? "a number like 1.5" : "a whole number like 12";
-    if (Stored && Stored->Size() > 0) {
-        const int wholeDigits = Stored->Size() - (Decimals > 0 ? Decimals + 1 : 0);
-        const double largest = std::pow(10.0, wholeDigits) - std::pow(10.0, -Decimals);
-        takes += ", at most " + FormatFloat("#,##0" + (Decimals > 0 ? "." + std::string(Decimals, '0') : ""), largest);
-    }
-    return takes;
-}
-
 // Text typed into a number field, read by the number rule and held to
 // what the field stores: a finer or wider value would be stored as another
 // number than the one typed. Raises the refusal naming the field's box.
 double typedValue(const TField* Field, const std::string& Text, bool Money, int HeldDecimals) {
     const TFieldDef* stored = storedNumber(Field);
-    const int decimals = stored ? stored->Precision() : HeldDecimals;
+    const TNumberShape shape{.Money = Money,
+                             .Decimals = stored ? stored->Precision() : HeldDecimals,
+                             .Width = stored ? std::max(stored->Size(), 0) : 0};
     TTypedNumber number;
     double value = 0;
-    if (!readTypedNumber(Text, decimals, number) ||
-        (stored && stored->Size() > 0 && number.WrittenWidth(decimals) > stored->Size()) ||
-        !TryStrToFloat(number.Plain(), value))
-        throw ETypedNumberError(boxName(Field), takesText(Money, decimals, stored));
+    if (!readTypedNumber(Text, shape, number) || !TryStrToFloat(number.Plain(), value))
+        throw ETypedNumberError(boxName(Field), numberTakes(shape));
     return value;
 }
 

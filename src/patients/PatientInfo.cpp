@@ -319,9 +319,11 @@ void TPatientInfoDlg::RecordNameDBEditExit(TObject*) {
 
 void TPatientInfoDlg::PageControl1Changing(TObject*, bool& AllowChange) { AllowChange = !indexedAsInvalid(); }
 
+// The box shows the patient's account and takes no typing: a text put in
+// it is held to the account's field by the field's own rule as it is left.
+// An account of none drops the pending changes: they belong to no patient.
 void TPatientInfoDlg::AccountDBEditExit(TObject*) {
-    double account = 0;
-    if (!TryStrToFloat(Trim(AccountDBEdit->Text()), account) || account == 0) {
+    if (DataModule1->PatientTable->FieldByName("ID")->AsFloat() == 0) {
         informationBox(AccountEmpty);
         DataModule1->PatientTable->Cancel();
     }

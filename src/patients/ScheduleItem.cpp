@@ -23,7 +23,7 @@ constexpr int TimeLength = 6;
 constexpr int AllotLength = 5;
 constexpr int NoteLength = 35;
 constexpr int RowHeight = 21;
-// What the time boxes take, said when they refuse what was typed.
+// What the time boxes take: their hints, and said when they refuse what was typed.
 constexpr const char* TimeForm = "Type a time like 10:30A.";
 constexpr const char* AllotForm = "Type a time to allot like 00:15 for 15 minutes.";
 
@@ -67,13 +67,13 @@ TScheduleItemDlg::TScheduleItemDlg(TComponent* AOwner, TScheduleDlg* Schedule)
     FormLayout::caption(this, 12, 12, "Time");
     TimeDBEdit = placeBound<TDBEdit>(this, 104, 12, 70, RowHeight, items, "TIME");
     TimeDBEdit->SetMaxLength(TimeLength);
-    TimeDBEdit->SetHint("Time format example:  09:15A");
+    TimeDBEdit->SetHint(TimeForm);
     TimeDBEdit->SetShowHint(true);
     TimeDBEdit->SetInputHelp(TimeForm);
     FormLayout::caption(this, 190, 12, "Time to Allot");
     AllotDBEdit = placeBound<TDBEdit>(this, 280, 12, 60, RowHeight, items, "ALLOT");
     AllotDBEdit->SetMaxLength(AllotLength);
-    AllotDBEdit->SetHint("Time to Allot format example:   00:15   is 15 minutes.");
+    AllotDBEdit->SetHint(AllotForm);
     AllotDBEdit->SetShowHint(true);
     AllotDBEdit->SetInputHelp(AllotForm);
 

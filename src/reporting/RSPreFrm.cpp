@@ -9,12 +9,16 @@
 #include "ui/ExtCtrls.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
+#include "ui/NumberBox.h"
 #include "ui/StdCtrls.h"
 
 namespace {
 
 constexpr int ToolButtonSize = 25;
 constexpr int ZoomTextLength = 10;
+// The zoom is shown with one decimal; the preview keeps it in its own bounds.
+constexpr TNumberShape ZoomShape{.Decimals = 1, .Width = 5};
+constexpr TNumberShape PageShape{.Decimals = 0, .Width = 4, .Least = 1};
 
 TSpeedButton* toolButton(TPanel* Panel, int Left, const std::string& Caption, const std::string& Hint) {
     auto* button = place<TSpeedButton>(Panel, Left, 8, ToolButtonSize, ToolButtonSize, Caption);
@@ -46,8 +50,10 @@ TRSPreviewForm::TRSPreviewForm(TComponent* AOwner) : TForm(AOwner) {
     SBDone = toolButton(Panel2, 195, "X", "Done");
     ZoomLabel = place<TLabel>(Panel2, 230, 13, 48, 16, "Zoom %");
     ZoomEdit = place<TEdit>(Panel2, 280, 9, 50, 22);
+    ZoomLabel->SetFocusControl(ZoomEdit);
     PageNumLabel = place<TLabel>(Panel2, 340, 13, 44, 16, "Page #");
     PageEdit = place<TEdit>(Panel2, 386, 9, 40, 22);
+    PageNumLabel->SetFocusControl(PageEdit);
     PageLabel = place<TLabel>(Panel2, 436, 13, 160, 16, "Page 1 of 1");
 
     ScrollBox1 = place<TScrollBox>(this, 0, 41, 615, 409);
@@ -147,21 +153,26 @@ void TRSPreviewForm::FilePreview1ZoomChange(TObject*) {
 
 // ---------------------------------------------------------------- the entries
 
+// A blank entry, or the value in effect, shows the value in effect again; a
+// text the number rule refuses is refused in words and stays to be typed over.
 void TRSPreviewForm::takeZoomEntry() {
-    double zoom = 0;
-    if (TryStrToFloat(Trim(ZoomEdit->Text()), zoom) && zoom != FilePreview1->ZoomFactor()) {
-        FilePreview1->SetZoomFactor(zoom);
-        return;
+    if (!Trim(ZoomEdit->Text()).empty()) {
+        const double zoom = StrToFloat(readNumberBox(ZoomEdit, ZoomShape).Plain());
+        if (zoom != FilePreview1->ZoomFactor()) {
+            FilePreview1->SetZoomFactor(zoom);
+            return;
+        }
     }
-    // Not a number (or no change): the entry shows the zoom in effect.
     ZoomEdit->SetText(FormatFloat("0.0", FilePreview1->ZoomFactor()).substr(0, ZoomTextLength));
 }
 
 void TRSPreviewForm::takePageEntry() {
-    int page = 0;
-    if (TryStrToInt(Trim(PageEdit->Text()), page) && page != FilePreview1->CurrentPage()) {
-        FilePreview1->PlayPage(page);
-        return;
+    if (!Trim(PageEdit->Text()).empty()) {
+        const int page = StrToInt(readNumberBox(PageEdit, PageShape).Plain());
+        if (page != FilePreview1->CurrentPage()) {
+            FilePreview1->PlayPage(page);
+            return;
+        }
     }
     PageEdit->SetText(IntToStr(FilePreview1->CurrentPage()));
 }

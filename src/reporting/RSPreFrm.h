@@ -6,8 +6,11 @@
 // window's TFilePreview in its scroll box; the window's TFilePrinter prints
 // the same stream.
 //
-// Promises: a zoom or page entry that is not a number is ignored (the
-// entry shows the current value again); a page past the end shows the last
+// Promises: a zoom or page entry is read by the rule for typed numbers; a
+// text it refuses ("1e3", "12,34", a page below 1) is refused in words
+// naming the entry ("Page # takes a whole number from 1 to 9,999.") and
+// stays in it, selected, while the preview keeps what it showed; a blank
+// entry shows the current value again; a page past the end shows the last
 // page; closing the window ends the preview and sets the done flag the
 // runner waits for. Keys scroll the page as the tool bar's neighbours
 // expect: plain Left and Right stay with the entries.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/SysUtils.h"
+#include "data/Db.h"
 #include "os/Paths.h"
 #include "reporting/RSDevice.h"
 #include "reporting/RSFPrint.h"
@@ -11,15 +12,30 @@
 #include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
+#include "ui/NumberBox.h"
 #include "ui/StdCtrls.h"
 
 namespace {
 
 const char* const NoPrintersInstalled = "No printers installed!";
 const char* const PrinterOnPort = "%s on %s";
-const char* const BadPageRange = "The page range must be whole numbers.";
 const char* const BadSelection = "The selection must name pages by number, as in 1-3,5.";
 const char* const BadOutputFile = "The report cannot be written to the file \"%s\".";
+
+constexpr TNumberShape PageShape{.Decimals = 0, .Width = 4, .Least = 1};
+constexpr TNumberShape CopiesShape{.Decimals = 0, .Width = 3, .Least = 1};
+
+// The number typed into Box by the rule for typed numbers (Name names the
+// box when its label does not); false after the refusal is shown.
+bool readWhole(TEdit* Box, const TNumberShape& Shape, int& Value, const std::string& Name = {}) {
+    try {
+        Value = StrToInt(readNumberBox(Box, Shape, Name).Plain());
+        return true;
+    } catch (const ETypedNumberError& refused) {
+        MessageDlg(refused.Message(), mtError, {mbOK});
+        return false;
+    }
+}
 
 // A file name whose folder exists and is not itself a folder.
 bool writableFileName(const std::string& Name) {
@@ -78,8 +94,10 @@ TRSSetupForm::TRSSetupForm(TComponent* AOwner) : TForm(AOwner), PrinterDevice(de
     RangeGB = placeChoices(this, "Print Range", {{&AllRB, "All"}, {&SelectionRB, "Selection"}, {&PagesRB, "Pages"}});
     FromLabel = place<TLabel>(RangeGB, 10, 86, 30, 16, "From");
     FromED = place<TEdit>(RangeGB, 40, 82, 40, 21);
+    FromLabel->SetFocusControl(FromED);
     ToLabel = place<TLabel>(RangeGB, 86, 86, 16, 16, "to");
     ToED = place<TEdit>(RangeGB, 102, 82, 40, 21);
+    ToLabel->SetFocusControl(ToED);
     SelectionLabel = place<TLabel>(RangeGB, 10, 86, 50, 16, "Selection");
     SelectionED = place<TEdit>(RangeGB, 62, 82, 80, 21);
     AllRB->SetChecked(true);
@@ -243,10 +261,9 @@ bool TRSSetupForm::takePageRange() {
             return false;
         }
     } else if (PagesRB->Checked()) {
-        if (!TryStrToInt(Trim(FromED->Text()), first) || !TryStrToInt(Trim(ToED->Text()), last)) {
-            MessageDlg(throughMessageHook(BadPageRange), mtError, {mbOK});
+        // The label reads "to" after From; the message starts with the box.
+        if (!readWhole(FromED, PageShape, first) || !readWhole(ToED, PageShape, last, "To"))
             return false;
-        }
     }
     FilePrinter->SetFirstPage(first);
     FilePrinter->SetLastPage(last);
@@ -254,21 +271,27 @@ bool TRSSetupForm::takePageRange() {
     return true;
 }
 
+bool TRSSetupForm::readCopies() {
+    typedCopies_ = 0;
+    if (!ReportSystem || !ReportSystem->SystemSetups().Contains(ssAllowCopies) || Trim(CopiesED->Text()).empty())
+        return true;
+    return readWhole(CopiesED, CopiesShape, typedCopies_);
+}
+
 void TRSSetupForm::takeOptions(int& Copies, bool& Collate, int& Duplex) const {
     if (!ReportSystem) return;
     const TSystemSetups setups = ReportSystem->SystemSetups();
-    int copies = 0;
-    if (setups.Contains(ssAllowCopies) && TryStrToInt(Trim(CopiesED->Text()), copies)) Copies = copies;
+    if (setups.Contains(ssAllowCopies) && typedCopies_ > 0) Copies = typedCopies_;
     if (setups.Contains(ssAllowCollate)) Collate = CollateCK->Checked();
     if (setups.Contains(ssAllowDuplex)) Duplex = duplexFor(DuplexCK->Checked(), Duplex);
 }
 
 void TRSSetupForm::OKBBClick(TObject*) {
+    if (!readCopies() || (PreviewSetup && !takePageRange())) {
+        SetModalResult(mrNone);
+        return;
+    }
     if (PreviewSetup) {
-        if (!takePageRange()) {
-            SetModalResult(mrNone);
-            return;
-        }
         if (FilePrinter) {
             int copies = FilePrinter->Copies();
             bool collate = FilePrinter->Collate();

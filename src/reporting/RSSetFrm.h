@@ -6,10 +6,12 @@
 // selection, or a range).
 //
 // Promises: OK hands the choices to the runner's SystemPrinter (and, from
-// the preview, to the player); a copies entry that is not a whole number
-// leaves the copies as they were; a page range that is not made of whole
-// numbers, or a selection made of anything but page numbers, ranges and
-// "R", is refused with a message and the window stays open. Collate and
+// the preview, to the player); a blank copies entry leaves the copies as
+// they were. The copies and the page range are read by the rule for typed
+// numbers: a text it refuses ("1e3", "12,34", copies or a page below 1) is
+// refused in words naming the box ("Copies takes a whole number from 1 to
+// 999."), as is a selection made of anything but page numbers, ranges and
+// "R"; the window then stays open and nothing is handed on. Collate and
 // Duplex start unticked.
 #include "ui/Forms.h"
 
@@ -80,5 +82,10 @@ private:
     void showPrinterLabel();
     // False (after the message) when the page choice cannot be read.
     bool takePageRange();
+    // False (after the message) when the copies typed cannot be read.
+    bool readCopies();
     void takeOptions(int& Copies, bool& Collate, int& Duplex) const;
+
+    // What readCopies read; 0 for none.
+    int typedCopies_ = 0;
 };

@@ -10,6 +10,8 @@
 #include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
+#include "ui/NumberBox.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr int BoxHeight = 24;
 constexpr int FirstRowTop = 112;
 constexpr int RowStep = 34;
 constexpr const char* ColumnTitles[4] = {"Cash", "Check", "Charge", "Total"};
+// A drawer count is held to the deposit's N(10,2) amounts.
+constexpr TNumberShape DrawerCount{.Money = true, .Decimals = 2, .Width = 10};
 
 }  // namespace
 
@@ -196,6 +200,12 @@ void TEndOfDayReportDlg::UpdateTotals() {
 
 Currency TEndOfDayReportDlg::boxValue(const TMemo* Box) { return StrToCurr(Trim(Box->Text())); }
 
+Currency TEndOfDayReportDlg::drawerCount(const TGridRow& Row, int Column) {
+    // The grid's boxes have no label of their own: the column and the row name one.
+    const std::string name = std::string(ColumnTitles[Column]) + " (" + Row.Caption + ")";
+    return StrToCurr(readNumberBox(Row.Boxes[Column], DrawerCount, name).Plain());
+}
+
 void TEndOfDayReportDlg::setBoxValue(TMemo* Box, Currency Value) { Box->SetText(CurrToStrF(Value, ffFixed, 2)); }
 
 void TEndOfDayReportDlg::writeColumns(TMemo* Cash, TMemo* Check, TMemo* Charge, TMemo* Total, Currency CashValue,
@@ -274,15 +284,20 @@ void TEndOfDayReportDlg::TotalDeposits() {
     writeColumns(DepositsCashEdit, DepositsCheckEdit, DepositsChargeEdit, DepositsTotalEdit, cash, check, charge);
 }
 
-// Every box is read before any is written, so a box that is no number
+// Every box is read before any is written, so a count that is no amount
 // leaves all figures as they were.
 void TEndOfDayReportDlg::TotalDrawers() {
     const auto grid = gridRows();
     Currency value[4][3];
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 3; ++column)
-            value[row][column] = boxValue(grid[row].Boxes[column]);
+            value[row][column] = row == 0 || row == 3 ? drawerCount(grid[row], column)
+                                                      : boxValue(grid[row].Boxes[column]);
     const auto& [opening, payments, deposits, closing] = value;
+    for (int column = 0; column < 3; ++column) {
+        setBoxValue(grid[0].Boxes[column], opening[column]);
+        setBoxValue(grid[3].Boxes[column], closing[column]);
+    }
     setBoxValue(OpenDrawerTotalEdit, opening[0] + opening[1] + opening[2]);
     setBoxValue(CloseDrawerTotalEdit, closing[0] + closing[1] + closing[2]);
     Currency discrepancyTotal;
@@ -298,12 +313,7 @@ void TEndOfDayReportDlg::OpenDrawerCashEditEnter(TObject* Sender) {
     if (auto* box = dynamic_cast<TMemo*>(Sender)) box->SelectAll();
 }
 
-void TEndOfDayReportDlg::OpenDrawerCashEditExit(TObject* Sender) {
-    auto* box = dynamic_cast<TMemo*>(Sender);
-    if (!box) return;
-    setBoxValue(box, boxValue(box));
-    TotalDrawers();
-}
+void TEndOfDayReportDlg::OpenDrawerCashEditExit(TObject*) { TotalDrawers(); }
 
 void TEndOfDayReportDlg::PrintBtnClick(TObject*) {
     commitDate();

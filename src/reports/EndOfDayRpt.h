@@ -11,8 +11,10 @@
 // The figures are computed when the dialog opens and whenever another day
 // is committed in the date box: a pick from the calendar, or a typed date
 // taken by Enter or by leaving the box (a text that is no date gives the
-// conversion message). A box's text that is no number gives the conversion
-// message, keeps its text and leaves the totals as they were.
+// conversion message). A drawer count is an amount typed by the rule for
+// typed numbers; any other text is refused in words naming the box ("Cash
+// (Opening Cash Drawer Amounts) takes an amount like 1234.56, at most
+// 9,999,999.99."), keeps its text and leaves the totals as they were.
 #include <array>
 #include <string>
 
@@ -109,7 +111,11 @@ private:
     void commitDate();
     // Recomputes everything for Day.
     void showDay(TDateTime Day);
+    // A figure the dialog wrote.
     static Currency boxValue(const TMemo* Box);
+    // A drawer count typed into Row's box in Column, by the rule for typed
+    // numbers; a text it refuses raises the refusal naming the box.
+    static Currency drawerCount(const TGridRow& Row, int Column);
     static void setBoxValue(TMemo* Box, Currency Value);
     void writeColumns(TMemo* Cash, TMemo* Check, TMemo* Charge, TMemo* Total, Currency CashValue,
                       Currency CheckValue, Currency ChargeValue);

@@ -1,6 +1,7 @@
 #include "sales/AdjustInvDlg.h"
 
 #include <charconv>
+#include <limits>
 
 #include "app/DataModule.h"
 #include "app/DocumentScope.h"
@@ -14,6 +15,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
+#include "ui/NumberBox.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
 
@@ -29,18 +31,29 @@ constexpr int QuantityLength = 15;
 // QTYONHAND is N(6,0).
 constexpr double LowestQuantity = -99999;
 constexpr double HighestQuantity = 999999;
+constexpr TNumberShape Quantity{.Decimals = 0, .Width = 6};
 
+// A quantity the dialog wrote itself.
 double quantity(const TEdit* Edit) { return StrToFloat(Trim(Edit->Text())); }
 
-// The whole number typed for the labels; 0 for anything else. Read wide, so
-// a count too large for the queue is refused rather than taken for no count.
-long long labelCountOf(const std::string& Text) {
+// A quantity typed by the user; blank is none.
+double typedQuantity(TEdit* Edit) {
+    if (Trim(Edit->Text()).empty())
+        return 0;
+    return StrToFloat(readNumberBox(Edit, Quantity).Plain());
+}
+
+// The whole number typed for the labels; 0 for a blank. Read wide, so a
+// count too large for the queue is refused rather than taken for no count.
+long long labelCountOf(TEdit* Edit) {
+    if (Trim(Edit->Text()).empty())
+        return 0;
+    const std::string digits = readNumberBox(Edit, {.Decimals = 0}).Plain();
     long long count = 0;
-    const std::string digits = Trim(Text);
-    const char* first = digits.data() + (digits.starts_with('+') ? 1 : 0);
-    const char* last = digits.data() + digits.size();
-    const auto [end, error] = std::from_chars(first, last, count);
-    return error == std::errc() && end == last ? count : 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<long long>::max();
+    return count;
 }
 
 std::string countText(long long Count) { return FormatFloat("#,##0", static_cast<double>(Count)); }
@@ -108,7 +121,7 @@ void TAdjustInvDlg::selectAllOnEnter(TObject* Sender) {
 void TAdjustInvDlg::quantityEditExit(TObject*) { TotalQOH(); }
 
 void TAdjustInvDlg::TotalQOH() {
-    const double total = quantity(CurrentQOHEdit) + quantity(AddEdit) - quantity(DeductEdit);
+    const double total = quantity(CurrentQOHEdit) + typedQuantity(AddEdit) - typedQuantity(DeductEdit);
     NewQOHEdit->SetText(FloatToStrF(total, ffFixed, 15, 0));
 }
 
@@ -137,9 +150,10 @@ void TAdjustInvDlg::OKBitBtnClick(TObject*) {
     TTable* items = DataModule1->ItemTable;
     if (!DocumentTables::Ready({items}, "The quantity on hand was not changed."))
         return;
-    const long long labelCount = labelCountOf(LabelQtyEdit->Text());
+    long long labelCount = 0;
     try {
         TotalQOH();
+        labelCount = labelCountOf(LabelQtyEdit);
         if (const std::string message = refusal(labelCount); !message.empty()) {
             MessageDlg(message, mtError, {mbOK});
             return;

@@ -1,10 +1,12 @@
 #include "sales/TaxRateDlg.h"
 
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "sales/ReceiptSettings.h"
 #include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
+#include "ui/NumberBox.h"
 #include "ui/StdCtrls.h"
 
 TSalesTaxRateDlg::TSalesTaxRateDlg(TComponent* AOwner, Cents::TaxRate Rate, std::string DataDirectory)
@@ -17,6 +19,7 @@ TSalesTaxRateDlg::TSalesTaxRateDlg(TComponent* AOwner, Cents::TaxRate Rate, std:
     Label1 = place<TLabel>(this, 16, 12, 300, 16, "You can change the sales tax rate for the current receipt here.");
     Label2 = place<TLabel>(this, 16, 47, 90, 16, "Sales Tax Rate");
     TaxRateComboBox = place<TComboBox>(this, 112, 44, 90, 21);
+    Label2->SetFocusControl(TaxRateComboBox);
     Label3 = place<TLabel>(this, 208, 47, 16, 16, "%");
     Label4 = place<TLabel>(this, 16, 80, 300, 16, "This affects the current receipt only.");
     Label5 = place<TLabel>(this, 16, 100, 300, 16, "To change the default sales tax rate(s) go to File/Preferences.");
@@ -36,14 +39,12 @@ void TSalesTaxRateDlg::FormCreate(TObject*) {
 void TSalesTaxRateDlg::OKBitBtnClick(TObject*) { Close(); }
 
 void TSalesTaxRateDlg::FormCloseQuery(TObject*, bool& CanClose) {
-    const std::string text = TaxRateComboBox->Text();
-    double percent = 0;
-    if (!TryStrToFloat(text, percent)) {
-        ShowMessage("'" + text + "' is not a valid floating point value");
-        CanClose = false;
-    } else if (!Cents::TaxRate::fromPercentText(text)) {
-        // The receipt keeps its rate to six decimals of the fraction.
-        ShowMessage("'" + text + "' is not a rate in percent with at most four decimals.");
+    // The receipt keeps its rate as a fraction in N(8,6): a percentage of
+    // at most four decimals and 999.9999.
+    try {
+        TaxRateComboBox->SetText(readNumberBox(TaxRateComboBox, {.Decimals = 4, .Width = 8}).Plain());
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
         CanClose = false;
     }
 }

@@ -3,8 +3,9 @@
 // on screen only. An editable combo offers the company's two rates
 // (SalesTaxRate, AltTaxRate, in percent as stored) and shows the receipt's
 // rate; closing the dialog, whichever way, takes the text as the new rate.
-// A text that is no number keeps the dialog open with the class library's
-// conversion message, and the rate stays as it was.
+// The text is read by the rule for typed numbers (a percentage of at most
+// four decimals and 999.9999); any other text keeps the dialog open with a
+// message saying what the box takes, and the rate stays as it was.
 #include <string>
 
 #include "app/Cents.h"

@@ -419,6 +419,11 @@ std::string hintOf(const TControl* c) {
         if (!c->Hint().empty()) return c->Hint();
     return {};
 }
+
+// The application's hint (the main window's status bar) becomes Control's
+// long hint, or its nearest parent's: as the mouse comes over a control and
+// as a control takes the focus, so a keyboard user reads it too.
+void routeHint(const TControl* Control) { Application->SetHint(GetLongHint(hintOf(Control))); }
 }  // namespace
 
 bool TControl::handleEvent(QWidget* source, QEvent* event) {
@@ -475,10 +480,10 @@ bool TControl::handleEvent(QWidget* source, QEvent* event) {
         }
         return false;
     case QEvent::Enter:
-        if (source == widget_) Application->SetHint(GetLongHint(hintOf(this)));
+        if (source == widget_) routeHint(this);
         return false;
     case QEvent::Leave:
-        if (source == widget_) Application->SetHint(GetLongHint(hintOf(parent_)));
+        if (source == widget_) routeHint(parent_);
         return false;
     case QEvent::Paint:
         if (paintsItself() && source == widget_) {
@@ -696,6 +701,7 @@ bool TWinControl::wantsKey(Word Key, TShiftState) const {
 }
 
 void TWinControl::DoEnter() {
+    routeHint(this);
     if (OnEnter) OnEnter(this);
 }
 

@@ -225,15 +225,19 @@ TEST_F(PreferencesTest, ANumberThatDoesNotConvertIsRefusedAndNothingIsWritten) {
         TTabSheet* TPreferencesDlg::*Page;
     };
     const Case cases[] = {
-        {&TPreferencesDlg::SalesTaxRateEdit, "abc", "'abc' is not a valid floating point value.",
+        {&TPreferencesDlg::SalesTaxRateEdit, "abc", "Sales Tax Rate takes a number like 1.5, at most 999.9999.",
          &TPreferencesDlg::ReceiptSheet},
-        {&TPreferencesDlg::AltTaxRateEdit, "6,5", "'6,5' is not a valid floating point value.",
+        {&TPreferencesDlg::AltTaxRateEdit, "6,5", "Alternate Tax Rate takes a number like 1.5, at most 999.9999.",
          &TPreferencesDlg::ReceiptSheet},
-        {&TPreferencesDlg::ReceiptCopiesEdit, "x", "'x' is not a valid integer value.",
+        {&TPreferencesDlg::ReceiptCopiesEdit, "x", "Print takes a whole number from 1 to 999.",
          &TPreferencesDlg::ReceiptSheet},
-        {&TPreferencesDlg::ReceiptCopiesEdit, "1.5", "'1.5' is not a valid integer value.",
+        {&TPreferencesDlg::ReceiptCopiesEdit, "1.5", "Print takes a whole number from 1 to 999.",
          &TPreferencesDlg::ReceiptSheet},
-        {&TPreferencesDlg::YOffsetEdit, "one", "'one' is not a valid floating point value.",
+        {&TPreferencesDlg::ReceiptCopiesEdit, "0", "Print takes a whole number from 1 to 999.",
+         &TPreferencesDlg::ReceiptSheet},
+        {&TPreferencesDlg::ReceiptCopiesEdit, "-2", "Print takes a whole number from 1 to 999.",
+         &TPreferencesDlg::ReceiptSheet},
+        {&TPreferencesDlg::YOffsetEdit, "one", "Y-Offset takes a number like 1.5, at most 99.999.",
          &TPreferencesDlg::InsuranceSheet},
     };
     const std::string companyBefore = fileBytes(companyIni().FileName());

@@ -11,6 +11,7 @@
 #include "reporting/RSFiler.h"
 #include "reporting/RSPreFrm.h"
 #include "reporting/RSPreview.h"
+#include "support/Keyboard.h"
 #include "support/PageImages.h"
 #include "support/TempDir.h"
 #include "ui/DialogResponder.h"
@@ -338,31 +339,53 @@ TEST(Preview, PagesMoveWithinTheReport) {
     preview->PrevPage();
     EXPECT_EQ(preview->CurrentPage(), 1);
 
-    // Typed entries: a page past the end shows the last page; text that is
-    // not a number is ignored; the current page again draws nothing.
+    // Typed entries, left with Enter: a page past the end shows the last
+    // page; a blank entry shows the value in effect again; a text the rule
+    // for typed numbers refuses is refused naming the entry and stays in it
+    // while the page and the zoom stay as they were.
+    const std::string page = "Page # takes a whole number from 1 to 9,999.";
+    const std::string zoom = "Zoom % takes a number like 1.5, at most 999.9.";
     struct Entry {
+        TEdit* TRSPreviewForm::*box;
         std::string text;
-        int page;
-    } entries[] = {{"2", 2}, {"99", 3}, {"abc", 3}, {"-4", 1}};
+        std::string refusal;  // none: taken
+        std::string shows;    // the entry afterwards
+        double value;         // the page or the zoom afterwards
+    } entries[] = {
+        {&TRSPreviewForm::PageEdit, "2", "", "2", 2},
+        {&TRSPreviewForm::PageEdit, "99", "", "3", 3},
+        {&TRSPreviewForm::PageEdit, "abc", page, "abc", 3},
+        {&TRSPreviewForm::PageEdit, "1e3", page, "1e3", 3},
+        {&TRSPreviewForm::PageEdit, "1,2", page, "1,2", 3},
+        {&TRSPreviewForm::PageEdit, "-4", page, "-4", 3},
+        {&TRSPreviewForm::PageEdit, "", "", "3", 3},
+        {&TRSPreviewForm::ZoomEdit, "seventy", zoom, "seventy", 100},
+        {&TRSPreviewForm::ZoomEdit, "1e2", zoom, "1e2", 100},
+        {&TRSPreviewForm::ZoomEdit, "12,34", zoom, "12,34", 100},
+        {&TRSPreviewForm::ZoomEdit, "75", "", "75.0", 75},
+        {&TRSPreviewForm::ZoomEdit, " ", "", "75.0", 75},
+    };
     for (const Entry& e : entries) {
-        window->PageEdit->SetText(e.text);
-        window->PageEditExit(nullptr);
-        EXPECT_EQ(preview->CurrentPage(), e.page) << e.text;
-        EXPECT_EQ(window->PageEdit->Text(), std::to_string(e.page)) << e.text;
+        SCOPED_TRACE("typed \"" + e.text + "\"");
+        TEdit* box = window.operator->()->*e.box;
+        TDialogScript script;
+        if (!e.refusal.empty()) script.Answer(mrOk);
+        box->SetFocus();
+        box->SetText(e.text);
+        pressEnter();
+        std::vector<std::string> shown;
+        for (const TDialogRequest& request : script.Shown())
+            shown.push_back(request.Text);
+        EXPECT_EQ(shown, e.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{e.refusal});
+        EXPECT_EQ(script.Unanswered(), 0u);
+        EXPECT_EQ(box->Text(), e.shows);
+        EXPECT_DOUBLE_EQ(box == window->PageEdit ? preview->CurrentPage() : preview->ZoomFactor(), e.value);
     }
+    // The current page again draws nothing.
     const int before = changes;
-    window->PageEdit->SetText("1");
+    window->PageEdit->SetText("3");
     window->PageEditExit(nullptr);
     EXPECT_EQ(changes, before);
-
-    window->ZoomEdit->SetText("seventy");
-    window->ZoomEditExit(nullptr);
-    EXPECT_DOUBLE_EQ(preview->ZoomFactor(), 100);
-    EXPECT_EQ(window->ZoomEdit->Text(), "100.0");
-    window->ZoomEdit->SetText("75");
-    char enter = '\r';
-    window->ZoomEditKeyPress(nullptr, enter);
-    EXPECT_DOUBLE_EQ(preview->ZoomFactor(), 75);
 }
 
 TEST(Preview, KeysScrollThePage) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "base/SysUtils.h"
 #include "os/Paths.h"
 #include "reporting/RSDevice.h"
 #include "reporting/RSFPrint.h"
@@ -282,7 +283,7 @@ TEST_F(RunnerTest, PrintingFromThePreviewTakesAPageRangeAndRepeatsCopies) {
     EXPECT_TRUE(keptOpen);
     EXPECT_EQ(shownRange, "1..2 1-2");
     EXPECT_EQ(script.Unanswered(), 0u);
-    EXPECT_EQ(script.Shown()[3].Text, "The page range must be whole numbers.");
+    EXPECT_EQ(script.Shown()[3].Text, "From takes a whole number from 1 to 9,999.");
     // Page 2 twice: the PDF printer makes no copies itself.
     ASSERT_EQ(PdfPageCount(out), 2);
     EXPECT_FALSE(InkBounds(RenderPdfPage(out, 2, 72)).IsEmpty());
@@ -439,7 +440,7 @@ TEST_F(RunnerTest, AModelessPreviewIsWaitedForUntilItCloses) {
     EXPECT_EQ(showSender, setupSender);
 }
 
-TEST_F(RunnerTest, TheSetupWindowFromThePreviewRefusesASelectionThatIsNotPageNumbers) {
+TEST_F(RunnerTest, TheSetupWindowFromThePreviewRefusesPagesAndCopiesItCannotRead) {
     TReportSystem runner(nullptr);
     TReportFiler filer(nullptr);
     filer.OnPrint = twoPages;
@@ -447,23 +448,52 @@ TEST_F(RunnerTest, TheSetupWindowFromThePreviewRefusesASelectionThatIsNotPageNum
     TFilePrinter player(nullptr);
     player.SetStreamMode(smUser);
     player.SetStream(filer.MemoryStream());
+    const std::string page = " takes a whole number from 1 to 9,999.";
+    const std::string copies = "Copies takes a whole number from 1 to 999.";
+    const std::string selection = "The selection must name pages by number, as in 1-3,5.";
     struct Case {
+        TRadioButton* TRSSetupForm::*range;
+        TEdit* TRSSetupForm::*box;
         std::string typed;
-        bool taken;
-    } cases[] = {{"1-2,5", true}, {"R", true}, {"2-x", false}, {"first", false}};
+        std::string refusal;  // none: taken
+        std::string held = {};  // the player's pages, selection and copies when taken
+    } cases[] = {
+        {&TRSSetupForm::SelectionRB, &TRSSetupForm::SelectionED, "1-2,5", "", "1..9999 1-2,5 x1"},
+        {&TRSSetupForm::SelectionRB, &TRSSetupForm::SelectionED, "R", "", "1..9999 R x1"},
+        {&TRSSetupForm::SelectionRB, &TRSSetupForm::SelectionED, "2-x", selection},
+        {&TRSSetupForm::SelectionRB, &TRSSetupForm::SelectionED, "first", selection},
+        {&TRSSetupForm::PagesRB, &TRSSetupForm::FromED, "2", "", "2..2  x1"},
+        {&TRSSetupForm::PagesRB, &TRSSetupForm::FromED, "1e3", "From" + page},
+        {&TRSSetupForm::PagesRB, &TRSSetupForm::FromED, "0", "From" + page},
+        {&TRSSetupForm::PagesRB, &TRSSetupForm::ToED, "1,5", "To" + page},
+        {&TRSSetupForm::PagesRB, &TRSSetupForm::ToED, "2.0", "", "1..2  x1"},
+        {&TRSSetupForm::AllRB, &TRSSetupForm::CopiesED, "3", "", "1..9999  x3"},
+        {&TRSSetupForm::AllRB, &TRSSetupForm::CopiesED, "1e3", copies},
+        {&TRSSetupForm::AllRB, &TRSSetupForm::CopiesED, "12,34", copies},
+        {&TRSSetupForm::AllRB, &TRSSetupForm::CopiesED, "0", copies},
+        {&TRSSetupForm::AllRB, &TRSSetupForm::CopiesED, "-2", copies},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
         std::unique_ptr<TRSSetupForm> setup(CreateForm<TRSSetupForm>(nullptr));
         setup->ReportSystem = &runner;
         setup->FilePrinter = &player;
         setup->PreviewSetup = true;
+        player.SetFirstPage(5);
+        player.SetLastPage(5);
         player.SetPageSelection("unchanged");
+        player.SetCopies(1);
+        const auto held = [&] {
+            return IntToStr(player.FirstPage()) + ".." + IntToStr(player.LastPage()) + " " + player.PageSelection() +
+                   " x" + IntToStr(player.Copies());
+        };
+        const std::string before = held();
         TDialogScript script;
         script.Answer([&](TForm& f) {
             TRSSetupForm& s = setupOf(f);
-            s.SelectionRB->SetChecked(true);
-            EXPECT_TRUE(s.SelectionED->Enabled());
-            EXPECT_FALSE(s.FromED->Visible());
-            s.SelectionED->SetText(c.typed);
+            (s.*c.range)->SetChecked(true);
+            EXPECT_TRUE((s.*c.box)->Enabled());
+            (s.*c.box)->SetText(c.typed);
             if (c.typed == "R") {
                 TempDir pictures;
                 renderToPng(&s, pictures.file("range.png"));
@@ -472,11 +502,15 @@ TEST_F(RunnerTest, TheSetupWindowFromThePreviewRefusesASelectionThatIsNotPageNum
             s.OKBB->Click();
             if (s.ModalResult() == mrNone) s.CancelBB->Click();
         });
-        if (!c.taken) script.Answer(mrOk);
+        if (!c.refusal.empty()) script.Answer(mrOk);
         const int result = setup->ShowModal();
-        EXPECT_EQ(result, c.taken ? mrOk : mrCancel) << c.typed;
-        EXPECT_EQ(player.PageSelection(), c.taken ? c.typed : "unchanged") << c.typed;
-        EXPECT_EQ(script.Unanswered(), 0u) << c.typed;
+        EXPECT_EQ(result, c.refusal.empty() ? mrOk : mrCancel);
+        EXPECT_EQ(held(), c.refusal.empty() ? c.held : before);
+        if (!c.refusal.empty()) {
+            ASSERT_EQ(script.Shown().size(), 2u);
+            EXPECT_EQ(script.Shown()[1].Text, c.refusal);
+        }
+        EXPECT_EQ(script.Unanswered(), 0u);
     }
 }
 
@@ -536,7 +570,7 @@ TEST_F(RunnerTest, DuplexTickedKeepsTheTwoSidedKindAndClearedMeansOneSide) {
         script.Answer([&](TForm& f) {
             TRSSetupForm& s = setupOf(f);
             s.DuplexCK->SetChecked(c.ticked);
-            s.CopiesED->SetText("two");
+            s.CopiesED->SetText("");
             s.OKBB->Click();
         });
         std::unique_ptr<TRSSetupForm> cancelled(CreateForm<TRSSetupForm>(nullptr));
@@ -545,7 +579,7 @@ TEST_F(RunnerTest, DuplexTickedKeepsTheTwoSidedKindAndClearedMeansOneSide) {
         EXPECT_EQ(runner.SystemPrinter()->Duplex(), c.before) << "Cancel changes nothing";
         setup->ShowModal();
         EXPECT_EQ(runner.SystemPrinter()->Duplex(), c.after) << c.before << " " << c.ticked;
-        EXPECT_EQ(runner.SystemPrinter()->Copies(), 1) << "copies that are no number are ignored";
+        EXPECT_EQ(runner.SystemPrinter()->Copies(), 1) << "blank copies keep the copies";
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "ReportRun.h"
 #include "reporting/RSDevice.h"
+#include "data/Db.h"
 #include "reports/EndOfDayRpt.h"
 #include "reports/TransactionByDate.h"
 #include "support/PageImages.h"
@@ -174,17 +175,18 @@ TEST_F(TenderTest, PaymentsByTenderDepositsWithCoinsAndTheDrawersDiscrepancy) {
                             {"1.00", "0.00", "0.00", "1.00"}}));
 }
 
-TEST_F(EndOfDayTest, ADrawerCountThatIsNoNumberKeepsItsTextAndTheTotals) {
+TEST_F(EndOfDayTest, ADrawerCountThatIsNoAmountKeepsItsTextAndTheTotals) {
     open();
     type(form->OpenDrawerCashEdit, "10");
     const Grid before = grid();
-    for (const char* text : {"abc", "1,000.00", "1.2.3"}) {
+    for (const char* text : {"abc", "1.2.3", "12,34", "1.234,56", "1e3", "12.345", "99999999.99"}) {
         form->OpenDrawerCashEdit->SetText(text);
         try {
             form->OpenDrawerCashEditExit(form->OpenDrawerCashEdit);
             ADD_FAILURE() << text << " was taken";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + text + "' is not a valid floating point value");
+        } catch (const ETypedNumberError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cash (Opening Cash Drawer Amounts) takes an amount like 1234.56, at most 9,999,999.99.");
         }
         EXPECT_EQ(form->OpenDrawerCashEdit->Text(), text);
         EXPECT_EQ(form->OpenDrawerTotalEdit->Text(), before[0][3]) << text;
@@ -193,6 +195,8 @@ TEST_F(EndOfDayTest, ADrawerCountThatIsNoNumberKeepsItsTextAndTheTotals) {
     type(form->OpenDrawerCashEdit, "-5");
     EXPECT_EQ(grid()[0], (std::vector<std::string>{"-5.00", "0.00", "0.00", "-5.00"}));
     EXPECT_EQ(grid()[4][0], "-5.00");
+    type(form->CloseDrawerCheckEdit, "1,000.5");
+    EXPECT_EQ(grid()[3], (std::vector<std::string>{"0.00", "1000.50", "0.00", "1000.50"}));
 }
 
 TEST_F(EndOfDayTest, EnteringABoxSelectsItsTextAndLeavingItShowsTheConversionMessage) {
@@ -206,7 +210,8 @@ TEST_F(EndOfDayTest, EnteringABoxSelectsItsTextAndLeavingItShowsTheConversionMes
     form->CloseDrawerCashEdit->SetFocus();
     Application->ProcessMessages();
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, "'abc' is not a valid floating point value.");
+    EXPECT_EQ(script.Shown()[0].Text,
+              "Cash (Opening Cash Drawer Amounts) takes an amount like 1234.56, at most 9,999,999.99.");
     EXPECT_EQ(form->OpenDrawerCashEdit->Text(), "abc");
 }
 

@@ -7,6 +7,7 @@
 
 #include "ItemFixture.h"
 #include "sales/AdjustInvDlg.h"
+#include "data/Db.h"
 #include "ui/DBCtrls.h"
 #include "ui/StdCtrls.h"
 
@@ -116,10 +117,10 @@ TEST_F(AdjustTest, TheLabelLineKeepsEveryColumnInPlace) {
     EXPECT_EQ(SkuLabelQueue::priceText(100000.00), "$100,000.00");
 }
 
-TEST_F(AdjustTest, ALabelCountThatIsNoPositiveWholeNumberQueuesNothing) {
+TEST_F(AdjustTest, ALabelCountBelowOneQueuesNothing) {
     goItem("FRAME");
     int expected = 5;
-    for (const char* count : {"", "0", "-2", "1.5", "two", "   "}) {
+    for (const char* count : {"", "0", "-2", "   "}) {
         SCOPED_TRACE(count);
         TDialogScript script;
         adjust("1", "0", count)->OKBitBtnClick(nullptr);
@@ -136,19 +137,22 @@ TEST_F(AdjustTest, WhatTheFieldsCannotHoldIsRefusedBeforeAnythingIsStored) {
         const char* what;
         const char* sell;
         const char* add;
+        const char* deduct;
         const char* labels;
         const char* message;
     };
     const Case cases[] = {
-        {"a price over 99,999.99 with labels", "100000.00", "1", "1", "$100,000.00"},
-        {"a quantity beyond N(6,0)", "89.95", "999999", "0", "999999"},
-        {"a quantity below N(6,0)", "89.95", "-100005", "0", "-100000"},
+        {"a price over 99,999.99 with labels", "100000.00", "1", "0", "1", "$100,000.00"},
+        {"a quantity beyond N(6,0)", "89.95", "999999", "0", "0", "999999"},
+        {"a quantity below N(6,0)", "89.95", "-99999", "6", "0", "-100000"},
+        {"a label count that is no whole number", "89.95", "1", "0", "1.5",
+         "Number of Labels to Print takes a whole number like 12."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         goItem("FRAME");
         setSell(c.sell);
-        TAdjustInvDlg* dialog = adjust(c.add, "0", c.labels);
+        TAdjustInvDlg* dialog = adjust(c.add, c.deduct, c.labels);
         TDialogScript script;
         script.Answer(mrOk);
         dialog->OKBitBtnClick(nullptr);
@@ -205,18 +209,18 @@ TEST_F(AdjustTest, OneRunsWorthOfLabelsAtMostCountingThoseAlreadyQueued) {
     }
 }
 
-TEST_F(AdjustTest, QuantitiesThatAreNoNumbersAreRefusedByTheConversionError) {
+TEST_F(AdjustTest, QuantitiesThatAreNoNumbersAreRefusedNamingTheirBox) {
     goItem("FRAME");
     TAdjustInvDlg* dialog = adjust("3", "1", "1");
     dialog->TotalQOH();
-    dialog->AddEdit->SetText("3x");
-    EXPECT_THROW(dialog->TotalQOH(), EConvertError);
+    dialog->DeductEdit->SetText("1e3");
+    EXPECT_THROW(dialog->TotalQOH(), ETypedNumberError);
     EXPECT_EQ(dialog->NewQOHEdit->Text(), "7") << "the new quantity keeps its value";
     TDialogScript script;
     script.Answer(mrOk);
     dialog->OKBitBtnClick(nullptr);
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, "'3x' is not a valid floating point value.");
+    EXPECT_EQ(script.Shown()[0].Text, "Deduct takes a whole number like 12, at most 999,999.");
     EXPECT_EQ(stored("FRAME", "QTYONHAND"), "5");
     EXPECT_FALSE(SkuLabelQueue::Exists());
 }

@@ -230,7 +230,7 @@ TEST_F(ReceiptFormTest, TheRateDialogKeepsATextThatIsNoNumberAndReTaxesOnlyTaxed
     script.Answer(answer).Answer(mrOk);
     form->SalesTaxRateBitBtnClick(form);
     ASSERT_EQ(script.Shown().size(), 2u);
-    EXPECT_EQ(script.Shown()[1].Text, "'abc' is not a valid floating point value");
+    EXPECT_EQ(script.Shown()[1].Text, "Sales Tax Rate takes a number like 1.5, at most 999.9999.");
     // 10 % of the taxed 100.00 only; the exam stays untaxed.
     EXPECT_EQ(shown(form->TaxLabel2), "Tax 10%");
     EXPECT_EQ(shown(form->TaxLabel), "$10.00");

@@ -1,8 +1,11 @@
 // Numbers typed on the keyboard into the boxes of the windows that take
 // them: a receipt line's Price and Qty cells, the payment's Payment/Refund
-// box and the item's Fee/Price. Each text is stored as typed or refused in
-// words naming the box as the window labels it, and a refusal keeps what
-// was stored.
+// box, the item's Fee/Price, the stock adjustment's Add and Deduct, and the
+// tax rates of the rate dialog and the preferences. Each text is taken as
+// typed or refused in words naming the box as the window labels it, and a
+// refusal keeps what was there.
+#include <concepts>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -10,9 +13,14 @@
 
 #include "app/AppUtils.h"
 #include "app/ListSelection.h"
+#include "app/Preference.h"
+#include "app/Settings.h"
+#include "sales/AdjustInvDlg.h"
 #include "sales/ItemInfoDlg.h"
 #include "sales/PaymentForm.h"
+#include "sales/TaxRateDlg.h"
 #include "support/Keyboard.h"
+#include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
 
 namespace {
@@ -25,38 +33,53 @@ struct Case {
     std::string typed;
     const char* price;  // an amount of two decimals, eight digits wide
     const char* qty;    // a plain number of two decimals, six digits wide
+    const char* whole;  // a whole number six digits wide
+    const char* rate;   // a percentage of four decimals, at most 999.9999
 };
 const Case Cases[] = {
-    {"12,34", nullptr, nullptr},       {"1.234,56", nullptr, nullptr}, {"1e3", nullptr, nullptr},
-    {"12.345", nullptr, nullptr},      {"99999999.99", nullptr, nullptr}, {"1,234.56", "1234.56", nullptr},
-    {"-5", "-5", "-5"},                {"75", "75", "75"},
+    {"12,34", nullptr, nullptr, nullptr, nullptr},
+    {"1.234,56", nullptr, nullptr, nullptr, nullptr},
+    {"1e3", nullptr, nullptr, nullptr, nullptr},
+    {"12.345", nullptr, nullptr, nullptr, "12.345"},
+    {"99999999.99", nullptr, nullptr, nullptr, nullptr},
+    {"1,234.56", "1234.56", nullptr, nullptr, nullptr},
+    {"-5", "-5", "-5", "-5", "-5"},
+    {"75", "75", "75", "75", "75"},
 };
+const std::string Rate = " takes a number like 1.5, at most 999.9999.";
 
 class TypedNumbersTest : public ReceiptFormTest {
 protected:
-    // Types Text into the box that has the focus and leaves it with Tab;
-    // the messages the user reads, and what Field holds afterwards.
-    std::string typeAndLeave(const std::string& Text, TField* Field) {
+    // Types Text into the box that has the focus and leaves it with Leave
+    // (Tab unless said); the messages the user reads, and what Held reads
+    // afterwards.
+    template <class Held>
+    std::string typeAndLeave(const std::string& Text, Held held, const std::function<void()>& Leave = pressTab) {
         TDialogScript script;
         script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
         typeKeys(Text);
-        pressTab();
+        Leave();
         std::string seen;
         for (const TDialogRequest& shown : script.Shown())
             seen += shown.Text + " | ";
-        return seen + "holds " + Trim(Field->AsString());
+        return seen + "holds " + held();
     }
-    // Each case typed into the box that the focus is put into by Enter, and
-    // checked against what the box stores or says.
     template <class Enter>
     void typeEachCase(TField* Field, const std::string& Refusal, const char* Case::*Stored, Enter enter) {
+        typeEachCase([Field] { return Trim(Field->AsString()); }, Refusal, Stored, enter);
+    }
+    // Each case typed into the box that the focus is put into by Enter, and
+    // checked against what the box stores or says, as Held reads it.
+    template <class Held, class Enter>
+        requires std::invocable<Held>
+    void typeEachCase(Held held, const std::string& Refusal, const char* Case::*Stored, Enter enter) {
         for (const Case& c : Cases) {
             SCOPED_TRACE("typed \"" + c.typed + "\"");
-            const std::string before = Trim(Field->AsString());
+            const std::string before = held();
             enter();
             const char* stored = c.*Stored;
-            EXPECT_EQ(typeAndLeave(c.typed, Field), stored ? "holds " + std::string(stored)
-                                                           : Refusal + " | holds " + before);
+            EXPECT_EQ(typeAndLeave(c.typed, held), stored ? "holds " + std::string(stored)
+                                                          : Refusal + " | holds " + before);
             // A refused text stays in the box, selected to be typed over.
             if (!stored) {
                 typeKeys("1");
@@ -123,6 +146,51 @@ TEST_F(TypedNumbersTest, EveryBoxStoresANumberAsTypedOrRefusesItNamingTheBox) {
     }
     item->Close();
     Application->ProcessMessages();
+
+    // The stock adjustment's boxes, read through the new quantity they make
+    // from nothing on hand.
+    auto* adjust = new TAdjustInvDlg(nullptr);
+    adjust->Show();
+    auto newQuantity = [adjust] { return FloatToStr(StrToFloat(adjust->NewQOHEdit->Text())); };
+    for (auto [box, refusal, sign] : {std::tuple{adjust->AddEdit, "Add", 1.0}, std::tuple{adjust->DeductEdit, "Deduct", -1.0}}) {
+        SCOPED_TRACE(refusal);
+        for (TEdit* quantity : {adjust->CurrentQOHEdit, adjust->NewQOHEdit, adjust->AddEdit, adjust->DeductEdit})
+            quantity->SetText("0");
+        typeEachCase([&] { return FloatToStr(sign * StrToFloat(newQuantity())); },
+                     refusal + std::string(" takes a whole number like 12, at most 999,999."), &Case::whole,
+                     [box] { box->SetFocus(); });
+    }
+    adjust->Close();
+    Application->ProcessMessages();
+
+    // The receipt's rate dialog, on a receipt taxed at 5 %, left by OK.
+    for (const Case& c : Cases) {
+        SCOPED_TRACE("rate dialog, typed \"" + c.typed + "\"");
+        TSalesTaxRateDlg rateDialog(nullptr, Cents::TaxRate{50000}, company.DataDirectory());
+        auto rate = [&] { return FloatToStr(rateDialog.ReceiptTaxRate().Millionths / 10000.0); };
+        rateDialog.Show();
+        rateDialog.TaxRateComboBox->SetFocus();
+        rateDialog.TaxRateComboBox->SetText("");
+        EXPECT_EQ(typeAndLeave(c.typed, rate, [&] { rateDialog.OKBitBtn->Click(); }),
+                  c.rate ? "holds " + std::string(c.rate) : "Sales Tax Rate" + Rate + " | holds 5");
+    }
+
+    // The preferences' rate, left by OK, which writes it to the company's settings.
+    auto preferred = [&] { return CompanyIni::File(company.DataDirectory()).Read(CompanyIni::SalesTaxRate); };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE("preferences, typed \"" + c.typed + "\"");
+        const std::string before = preferred();
+        auto* preferences = new TPreferencesDlg(nullptr);
+        preferences->Show();
+        preferences->PageControl1->SetActivePage(preferences->ReceiptSheet);
+        preferences->SalesTaxRateEdit->SetFocus();
+        preferences->SalesTaxRateEdit->SetText("");
+        EXPECT_EQ(typeAndLeave(c.typed, preferred, [&] { preferences->OKBtn->Click(); }),
+                  c.rate ? "holds " + std::string(c.rate) : "Sales Tax Rate" + Rate + " | holds " + before);
+        if (!c.rate)
+            preferences->Close();
+        Application->ProcessMessages();
+    }
 }
 
 }  // namespace

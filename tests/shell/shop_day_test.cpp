@@ -367,12 +367,19 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Recall.dbf", "REASON", "Eye Exam"), 1);
     }
 
-    // An appointment for Mary Jones at half past ten: "10:30" is refused
-    // with the form the box takes, then typed as it asks.
+    // An appointment for Mary Jones at half past ten: each time box, as it
+    // takes the focus, says its form in the main window's status bar;
+    // "10:30" is refused with that form, then typed as it asks.
     {
         TDialogScript script;
-        script.Answer(withAct([](TForm& Dialog) {
+        std::vector<std::string> hints;
+        script.Answer(withAct([&](TForm& Dialog) {
             auto& item = dynamic_cast<TScheduleItemDlg&>(Dialog);
+            for (TWinControl* box : {item.AllotDBEdit, item.TimeDBEdit}) {
+                box->SetFocus();
+                hints.push_back(main->StatusBar1->SimpleText());
+            }
+            picture(main, "shop-day-schedule-hint");
             fill(item.TimeDBEdit, "10:30");
             fill(item.TimeDBEdit, "10:30A");
             item.ClientDBLookupCombo->SetFocus();
@@ -390,6 +397,8 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
             picture(schedule, "shop-day-schedule");
             schedule->Close();
         }, {"Type a time like 10:30A.  Use escape key to abandon changes."});
+        EXPECT_EQ(hints, (std::vector<std::string>{"Type a time to allot like 00:15 for 15 minutes.",
+                                                   "Type a time like 10:30A."}));
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Schedule.dbf", "CLIENT", "JONES, MARY"), 1);
         EXPECT_EQ(BooksChecker::CountWhere(data(), "Schedule.dbf", "NOTE", "Contact lens fitting"), 1);
     }

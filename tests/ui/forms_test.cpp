@@ -516,13 +516,20 @@ TEST_F(FormsTest, RightClickOpensTheControlsPopupMenu) {
     EXPECT_EQ(popup->PopupComponent(), nullptr) << "a freed control is forgotten";
 }
 
-TEST_F(FormsTest, MouseOverAControlRoutesItsLongHintToTheApplication) {
+TEST_F(FormsTest, MouseOverAControlOrItsFocusRoutesItsLongHintToTheApplication) {
     auto form = std::make_unique<TForm>(nullptr);
     auto* panel = new TPanel(form.get());
     panel->SetParent(form.get());
     panel->SetHint("Search|Incremental Search Field");
     auto* edit = new TEdit(form.get());
     edit->SetParent(panel);
+    auto* time = new TEdit(form.get());
+    time->SetParent(form.get());
+    time->SetHint("Type a time like 10:30A.");
+    form->Show();
+    Application->ProcessMessages();
+    edit->SetFocus();
+    Application->SetHint("");
     std::vector<std::string> hints;
     Application->OnHint = [&](TObject*) { hints.push_back(Application->Hint()); };
     QEvent enter(QEvent::Enter), leave(QEvent::Leave);
@@ -530,10 +537,14 @@ TEST_F(FormsTest, MouseOverAControlRoutesItsLongHintToTheApplication) {
     edit->SetHint("Change Sort Order");
     QCoreApplication::sendEvent(edit->Handle(), &enter);
     QCoreApplication::sendEvent(edit->Handle(), &leave);
+    // A box taking the focus from the keyboard says its hint as well.
+    time->SetFocus();
+    edit->SetFocus();
     Application->OnHint = nullptr;
     Application->SetHint("");
     EXPECT_EQ(hints, (std::vector<std::string>{"Incremental Search Field", "Change Sort Order",
-                                               "Incremental Search Field"}));
+                                               "Incremental Search Field", "Type a time like 10:30A.",
+                                               "Change Sort Order"}));
     EXPECT_EQ(GetShortHint(panel->Hint()), "Search");
 }
 
