@@ -13,6 +13,8 @@
 // at other points.
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -267,6 +269,11 @@ class PowerCutTest : public DepositTest {
 protected:
     void SetUp() override {
         DepositTest::SetUp();
+        // The workstations are forked from this process, and a fork cannot
+        // share the process's connection to a display server: the rebuild's
+        // window would wait on it for ever. What is tested lies on the disk.
+        if (QGuiApplication::platformName() != "offscreen")
+            GTEST_SKIP() << "the forked workstations need the offscreen platform";
         receiptOf("8", "70.00");
         paidReceipt("7", "50.00", "Cash");
         dropDocuments();
