@@ -16,8 +16,6 @@ const char* const Font = "Arial";
 
 std::string money(Currency Value) { return FormatCurr(MoneyFormat, Value); }
 
-std::string trimmed(const std::string& s) { return Trim(s); }
-
 // Three stops: a left-aligned one at Pos, then two right after each other.
 void setTabs(TBaseReport& R, double Pos, TPrintJustify First, TPrintJustify Second, double FirstWidth) {
     R.ClearTabs();
@@ -32,16 +30,16 @@ TDepositRecord depositRecordOf(TDataModule1& Module, const TDepositDocument& Doc
     TDepositRecord record;
     TTable* temp5 = Module.Temp5Table;
     record.Date = temp5->FieldByName("Date")->AsDateTime();
-    record.BatchNo = trimmed(temp5->FieldByName("BatchNo")->AsString());
+    record.BatchNo = Trim(temp5->FieldByName("BatchNo")->AsString());
     record.DepositID = Document.SelectedDepositID();
     record.Type = Document.DepositType();
     record.CurrencyAmount = Document.CurrencyTotal();
     record.Coins = Document.Coins();
     TTable* temp6 = Module.Temp6Table;
     for (temp6->First(); !temp6->Eof(); temp6->Next())
-        record.Items.push_back({trimmed(temp6->FieldByName("Name")->AsString()),
-                                trimmed(temp6->FieldByName("Number")->AsString()),
-                                trimmed(temp6->FieldByName("Type")->AsString()),
+        record.Items.push_back({Trim(temp6->FieldByName("Name")->AsString()),
+                                Trim(temp6->FieldByName("Number")->AsString()),
+                                Trim(temp6->FieldByName("Type")->AsString()),
                                 Cents::read(temp6->FieldByName("Amount")), temp6->FieldByName("Tag")->AsBoolean()});
     temp6->First();
 
