@@ -16,7 +16,8 @@
 //
 // Order of writes and flushes. The journal is a file of the company folder,
 // one per workstation process, made at the scope's first change and locked
-// by its maker while the scope lasts. No byte of a scope's change reaches a
+// by its maker while the scope lasts; the folder is flushed once when it is
+// made, so its name outlasts a power cut as its entries do. No byte of a scope's change reaches a
 // company file before its undo is on the disk, whoever flushes the file
 // (another workstation's commit, a file server, the system's write-back):
 // the scope's entries wait in memory, and so do its changes, which its
