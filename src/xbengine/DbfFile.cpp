@@ -512,6 +512,12 @@ bool DbfFile::keepBack(uint32_t recNo, int offset, int length, const char* bytes
     return true;
 }
 
+namespace {
+// Whoever holds the append lock now only reads a number and appends after
+// this scope's slots; should it not come free, the records go out anyway.
+constexpr int WriteOutLockMs = 10000;
+}  // namespace
+
 bool DbfFile::writeKeptBack() {
     if (!keepingBack_)
         return true;
@@ -530,6 +536,11 @@ bool DbfFile::writeKeptBack() {
     // The appended records, then the count that shows them (writeAppended);
     // the records after the first are locked first, in one call, as they
     // become visible.
+    // Nobody reads the table's last number from its tags until the scope's
+    // index changes are written too: the table's append lock is held from
+    // the moment the new records are counted until the scope ends.
+    if (appendPending_ && !(appendLockHeld_ && appendLockTaken_) && !writeOutLocked_)
+        writeOutLocked_ = os::FileLock(fd_).Lock(AppendLockOffset, 1, os::LockKind::Exclusive, WriteOutLockMs);
     if (appendPending_ > 1) {
         const uint32_t second = count_ - appendPending_ + 2;
         written = os::FileLock(fd_).Lock(RecordLockBase + second, appendPending_ - 1, os::LockKind::Exclusive, 0) &&
@@ -588,6 +599,8 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
     os::FileLock lock(fd_);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(lockTimeoutMs, 0));
+    // A writer dying lets go of its journal a moment after its record locks.
+    const auto settleBy = Clock::now() + std::chrono::seconds(5);
     auto pause = FirstPause;
     for (;;) {
         uint32_t count = countFromHeader();
@@ -603,11 +616,21 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
                 continue;
             }
             holderFirst = yield && lock.LockedByOther(AppendLockOffset, 1, os::LockKind::Exclusive);
-            if (!holderFirst) {
+            // A writer that stopped while writing out its document may have
+            // left the slot named in its journal: taken back first, so its
+            // recovery never takes this record for that writer's.
+            if (!holderFirst && JournalSettled(*this, next)) {
                 *slot = next;
                 return true;
             }
             lock.Unlock(RecordLockBase + next, 1);
+            if (!holderFirst) {
+                if (!JournalTakeBack() || Clock::now() > settleBy) {
+                    *refusal = AppendRecordLock;
+                    return false;
+                }
+                continue;
+            }
         } else if (countFromHeader() != count) {
             continue;
         }
@@ -651,6 +674,26 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
             return false;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::microseconds(1000));
+    }
+    // The holder reads the table's last number next. Records another
+    // workstation keeps back for its document lie past the file's end,
+    // unseen, their first slot held until that document commits: the number
+    // is read after them, or a second document would take it too.
+    // The lock is let go meanwhile: that document takes it to write its
+    // records out.
+    while (lock.LockedByOther(RecordLockBase + countFromHeader() + 1, 1, os::LockKind::Exclusive)) {
+        lock.Unlock(AppendLockOffset, 1);
+        if (pause == FirstPause)
+            os::LockWaitBegins();
+        for (;;) {
+            const auto now = Clock::now();
+            if (now >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
+            if (lock.Lock(AppendLockOffset, 1, os::LockKind::Exclusive, 0))
+                break;
+        }
     }
     appendLockHeld_ = true;
     appendLockTaken_ = true;
@@ -901,6 +944,10 @@ std::vector<uint32_t> DbfFile::scopeHeldRecords() const {
 
 void DbfFile::releaseScopeHolds() {
     os::FileLock lock(fd_);
+    if (writeOutLocked_) {
+        lock.Unlock(AppendLockOffset, 1);
+        writeOutLocked_ = false;
+    }
     // Each run of locks held for the scope alone goes in one call, over the
     // records from its first to its last: locks_ holds every record lock of
     // this open, so none other lies in between (the records in the gaps are

@@ -258,6 +258,7 @@ private:
     std::map<uint32_t, uint8_t> locks_;
     bool appendLockHeld_ = false;
     bool appendLockTaken_ = false;  // held through the system's lock, not the scope's slot
+    bool writeOutLocked_ = false;   // the append lock, held from a scope's write-out to its end
     // Records appended and not yet in the file, then the end-of-file byte,
     // written in one go: the last appendPending_ records, up to count_.
     std::vector<char> appendImage_;
