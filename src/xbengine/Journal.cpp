@@ -213,9 +213,9 @@ private:
 class Restorer {
 public:
     // A stopped writer's journal (recovery): its records are locked before
-    // anything is written back, and the tags of every table it names are
-    // built anew afterwards, since a power cut may have let only some of
-    // the writer's index pages reach the disk.
+    // anything is written back, and the tags of every table it names that
+    // nobody has open are built anew afterwards, since a power cut may have
+    // let only some of the writer's index pages reach the disk.
     // journalFd: the journal the entries come from, for a copy kept there.
     // rebuild: tables whose tags may not follow them (their changes could
     // not all be written), built anew after the undo.
@@ -240,7 +240,7 @@ public:
         for (const auto& [path, area] : areas_) {
             if (WorkArea* table = engine.Area(area)) {
                 if (AreaIndexes* tags = engine.Indexes(area)) {
-                    if (rebuildTags_ || rebuild_.count(path))
+                    if (unopened_.count(path) || rebuild_.count(path))
                         tags->Recover(engine.GaugeHook());
                     else
                         tags->Commit();
@@ -283,11 +283,29 @@ private:
             if (table && table->mode() != OpenMode::ReadOnly && sameFile(table->path(), path))
                 return areas_[path] = i;
         }
+        if (rebuildTags_ && openedByNobody(path))
+            unopened_.insert(path);
         const int area = engine.Use(path, "", OpenMode::Shared, DriverNsx);
         if (area == 0)
             return 0;
         opened_.push_back(area);
         return areas_[path] = area;
+    }
+
+    // Whether no open of the table is left anywhere, this process's
+    // included: so after a power cut. Only then are its tags built anew
+    // from the file; a workstation still at work may keep records of its
+    // own document back from the file, and their keys would be lost.
+    static bool openedByNobody(const std::string& path) {
+        const int fd = os::OpenFile(path, O_RDWR);
+        if (fd < 0)
+            return false;
+        const os::FileLock lock(fd);
+        const bool nobody = lock.Lock(OpenLockOffset, 1, os::LockKind::Exclusive, 0);
+        if (nobody)
+            lock.Unlock(OpenLockOffset, 1);
+        os::CloseFile(fd);
+        return nobody;
     }
 
     WorkArea* tableOf(const std::string& path) { return Engine::Instance().Area(areaOf(path)); }
@@ -407,6 +425,7 @@ public:
 
     bool checkLocks_;
     bool rebuildTags_;
+    std::set<std::string> unopened_;  // tables nobody had open, their tags built anew
     int journalFd_;
     const std::set<std::string>& rebuild_;
     int selected_;
