@@ -533,14 +533,14 @@ bool DbfFile::writeKeptBack() {
     bool written = true;
     for (const auto& [recNo, image] : kept)
         written = writeInPlace(recNo, 0, recordSize_, image.data()) && written;
-    // The appended records, then the count that shows them (writeAppended);
-    // the records after the first are locked first, in one call, as they
-    // become visible.
     // Nobody reads the table's last number from its tags until the scope's
     // index changes are written too: the table's append lock is held from
     // the moment the new records are counted until the scope ends.
     if (appendPending_ && !(appendLockHeld_ && appendLockTaken_) && !writeOutLocked_)
         writeOutLocked_ = os::FileLock(fd_).Lock(AppendLockOffset, 1, os::LockKind::Exclusive, WriteOutLockMs);
+    // The appended records, then the count that shows them (writeAppended);
+    // the records after the first are locked first, in one call, as they
+    // become visible.
     if (appendPending_ > 1) {
         const uint32_t second = count_ - appendPending_ + 2;
         written = os::FileLock(fd_).Lock(RecordLockBase + second, appendPending_ - 1, os::LockKind::Exclusive, 0) &&

@@ -17,9 +17,10 @@
 // Order of writes and flushes. The journal is a file of the company folder,
 // one per workstation process, made at the scope's first change and locked
 // by its maker while the scope lasts; the folder is flushed once when it is
-// made, so its name outlasts a power cut as its entries do. No byte of a scope's change reaches a
-// company file before its undo is on the disk, whoever flushes the file
-// (another workstation's commit, a file server, the system's write-back):
+// made, so its name outlasts a power cut as its entries do. No byte of a
+// scope's change reaches a company file before its undo is on the disk,
+// whoever flushes the file (another workstation's commit, a file server,
+// the system's write-back):
 // the scope's entries wait in memory, and so do its changes, which its
 // tables keep back (DbfFile::keepBack: records overwritten and appended,
 // with the count; the appends hold the slots after the file's last record,
