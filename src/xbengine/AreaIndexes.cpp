@@ -253,6 +253,9 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     // to this area's mark, which it clears.
     file.intentOpen = false;
     file.nsx.reset();
+    // Built from the file: another workstation's document that keeps new
+    // records back goes first, or their keys would be left out for good.
+    area_.table().waitForAppendsKeptBackElsewhere(settings_.lockTimeoutMs);
     try {
         file.nsx = NsxFile::CreateForBuild(file.path);
         sizeCache(*file.nsx);

@@ -681,7 +681,7 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
     // is read after them, or a second document would take it too.
     // The lock is let go meanwhile: that document takes it to write its
     // records out.
-    while (lock.LockedByOther(RecordLockBase + countFromHeader() + 1, 1, os::LockKind::Exclusive)) {
+    while (appendsKeptBackElsewhere()) {
         lock.Unlock(AppendLockOffset, 1);
         if (pause == FirstPause)
             os::LockWaitBegins();
@@ -698,6 +698,24 @@ bool DbfFile::holdAppendLock(int timeoutMs) {
     appendLockHeld_ = true;
     appendLockTaken_ = true;
     return true;
+}
+
+bool DbfFile::appendsKeptBackElsewhere() {
+    return os::FileLock(fd_).LockedByOther(RecordLockBase + countFromHeader() + 1, 1, os::LockKind::Exclusive);
+}
+
+void DbfFile::waitForAppendsKeptBackElsewhere(int timeoutMs) {
+    if (!shared())
+        return;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    auto pause = FirstPause;
+    while (appendsKeptBackElsewhere() && Clock::now() < deadline) {
+        if (pause == FirstPause)
+            os::LockWaitBegins();
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
+    }
 }
 
 void DbfFile::releaseAppendLock() {

@@ -148,6 +148,11 @@ public:
     bool holdAppendLock(int timeoutMs);
     void releaseAppendLock();
     bool holdsAppendLock() const { return appendLockHeld_; }
+    // Waits up to timeoutMs while another open keeps appended records back
+    // for its document (it holds the slot after the file's last record until
+    // the document commits): a build of the tags from the file meanwhile
+    // would leave their keys out.
+    void waitForAppendsKeptBackElsewhere(int timeoutMs);
 
     // Removes every record (exclusive use only).
     bool zap();
@@ -214,6 +219,7 @@ private:
     // REQUIRES: exclusive use, this open holds the append lock, or yield.
     int appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo);
     uint32_t countFromHeader();
+    bool appendsKeptBackElsewhere();
     bool keepBack(uint32_t recNo, int offset, int length, const char* bytes);
     // Writes the bytes into the file now, telling shared readers.
     bool writeInPlace(uint32_t recNo, int offset, int length, const char* bytes);
