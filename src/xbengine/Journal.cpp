@@ -240,15 +240,10 @@ public:
         for (const auto& [path, area] : areas_) {
             if (WorkArea* table = engine.Area(area)) {
                 if (AreaIndexes* tags = engine.Indexes(area)) {
-                    if (unopened_.count(path) || rebuild_.count(path)) {
+                    if (unopened_.count(path) || rebuild_.count(path))
                         tags->Recover(engine.GaugeHook());
-                    } else {
+                    else
                         tags->Commit();
-                        // Others at work have it open: the next read builds
-                        // its tags again, once their kept-back records are in.
-                        if (rebuildTags_)
-                            NsxFile::MarkForRebuild(AreaIndexes::StructuralPath(path, DriverNsx));
-                    }
                 }
                 if (!table->Commit())
                     ok_ = false;
