@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -675,6 +676,17 @@ TEST_F(FormsTest, BordersStyleAndPlacement) {
     EXPECT_EQ(form->WindowState(), wsMaximized);
 }
 
+// Whether the window becomes active within two seconds: a display server
+// hands the activation over when it likes.
+bool becomesActive(TForm& Form) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!Form.Active() && std::chrono::steady_clock::now() < deadline) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Form.Active();
+}
+
 // A window that has just opened becomes active some time after it shows, and
 // the user's first click can come in between: the activation takes the
 // focus from the pressed button and gives it back.
@@ -690,8 +702,7 @@ TEST_F(FormsTest, TheFirstClickOnAWindowJustOpenedReachesItsButton) {
     Application->ProcessMessages();
     ASSERT_FALSE(sample.form->Active());
     sample.form->BringToFront();
-    Application->ProcessMessages();
-    ASSERT_TRUE(sample.form->Active());
+    ASSERT_TRUE(becomesActive(*sample.form));
     mouseButton(sample.ok, false);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(sample.form->ActiveControl(), sample.ok);
