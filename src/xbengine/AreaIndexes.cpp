@@ -254,10 +254,13 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     file.intentOpen = false;
     file.nsx.reset();
     // Built from the file: another workstation's document that keeps new
-    // records back goes first, or their keys would be left out for good.
+    // or changed records back goes first, or their keys would be left out
+    // for good (or its records' old keys left in). Such a document ends in
+    // far less than this; one that waits for us gives up after its own lock
+    // time-out first.
     area_.table().waitForAppendsKeptBackElsewhere(settings_.lockTimeoutMs);
     try {
-        file.nsx = NsxFile::CreateForBuild(file.path);
+        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
         sizeCache(*file.nsx);
         std::vector<Tag*> build;
         for (auto& tag : tags) {

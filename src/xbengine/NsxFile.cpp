@@ -89,6 +89,11 @@ void report(const std::function<void(int)>& progress, int percent) {
 
 std::vector<NsxFile*>& gatherers();
 
+uint64_t nowMs() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 }  // namespace
 
 NsxFile::NsxFile(std::string path, int fd, bool readOnly)
@@ -120,14 +125,17 @@ NsxFile::~NsxFile() {
 
 std::unique_ptr<NsxFile> NsxFile::Create(const std::string& path) { return make(path, false); }
 
-std::unique_ptr<NsxFile> NsxFile::CreateForBuild(const std::string& path) { return make(path, true); }
+std::unique_ptr<NsxFile> NsxFile::CreateForBuild(const std::string& path, int waitForWritersMs) {
+    return make(path, true, waitForWritersMs);
+}
 
-std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building) {
+std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building, int waitForWritersMs) {
     int fd = os::OpenFile(path, O_RDWR | O_CREAT);
     if (fd < 0) throw NsxError("Cannot create index file " + path + ": " + std::strerror(errno));
     std::unique_ptr<NsxFile> file(new NsxFile(path, fd, false));
     file->lockWriter();
     try {
+        if (building) file->waitForMarkedWriters(waitForWritersMs);
         // An existing file is emptied in place, never truncated below its
         // header, and its counter goes on rising, so other opens notice.
         uint64_t base = 0;
@@ -400,6 +408,34 @@ void NsxFile::clearDeadIntents() {
         if (!lock.Lock(at, 1, os::LockKind::Exclusive, 50)) continue;
         putMark(fd_, slot, 0);
         lock.Unlock(at, 1);
+    }
+}
+
+bool NsxFile::markedWriterElsewhere() const {
+    uint8_t marks[intentSlots];
+    if (::pread(fd_, marks, sizeof marks, hdrIntents) != ssize_t(sizeof marks)) return false;
+    const os::FileLock lock(fd_);
+    for (int slot = 0; slot < intentSlots; ++slot) {
+        if (marks[slot] == 0) continue;
+        // This process's own document reads its kept-back records itself.
+        const bool ours = std::any_of(gatherers().begin(), gatherers().end(), [&](const NsxFile* other) {
+            return other->intentSlot_ == slot && other->device_ == device_ && other->inode_ == inode_;
+        });
+        if (!ours && lock.LockedByOther(intentLockBase + uint64_t(slot), 1, os::LockKind::Shared)) return true;
+    }
+    return false;
+}
+
+void NsxFile::waitForMarkedWriters(int timeoutMs) {
+    const uint64_t deadline = nowMs() + uint64_t(std::max(timeoutMs, 0));
+    while (markedWriterElsewhere()) {
+        unlockWriter();
+        if (nowMs() >= deadline)
+            throw NsxError("Index file " + path_ + " is being written by another workstation");
+        // Our own gathers let go of their locks, as before any wait.
+        PauseGathers();
+        usleep(2000);
+        lockWriter();
     }
 }
 
@@ -722,11 +758,6 @@ namespace {
 constinit std::vector<NsxFile*> gatheringFiles;
 
 std::vector<NsxFile*>& gatherers() { return gatheringFiles; }
-
-uint64_t nowMs() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // Past this age a gather is written out at the next change.
 constexpr uint64_t longestGatherMs = 250;

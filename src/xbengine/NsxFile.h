@@ -57,8 +57,12 @@ public:
     // inside an update that the caller ends (endUpdate) once they are in.
     // Meanwhile other opens wait for the tags instead of finding the file
     // without them, and should this process stop first they find the file
-    // damaged and build it again.
-    static std::unique_ptr<NsxFile> CreateForBuild(const std::string& path);
+    // damaged and build it again. A writer elsewhere whose document is
+    // under way (its mark set) may have keys in the file for records it
+    // still keeps back from the table, which a build would lose: the build
+    // waits up to waitForWritersMs for such writers to end, and throws
+    // NsxError when one is still at work.
+    static std::unique_ptr<NsxFile> CreateForBuild(const std::string& path, int waitForWritersMs = 0);
     // Throws NsxError when the file is missing, not an index file or damaged.
     static std::unique_ptr<NsxFile> Open(const std::string& path, bool readOnly = false);
     // The tag descriptions of a file that may be damaged, as far as they can
@@ -214,6 +218,11 @@ private:
     // Whether another open's slot holds a mark its writer left behind.
     bool deadIntent() const;
     void clearDeadIntents();
+    // Whether another process's writer at work has its mark in the file.
+    bool markedWriterElsewhere() const;
+    // Holding the writer's lock, waits (letting it go meanwhile) until no
+    // such writer is left; NsxError past timeoutMs.
+    void waitForMarkedWriters(int timeoutMs);
     void takeIntentSlot();
     void lockWriter();
     void unlockWriter();
@@ -244,7 +253,7 @@ private:
     // Writes the pages of dirty_ still dirty (only the fresh ones, or all),
     // in file order.
     void writeDirtyPages(bool freshOnly);
-    static std::unique_ptr<NsxFile> make(const std::string& path, bool building);
+    static std::unique_ptr<NsxFile> make(const std::string& path, bool building, int waitForWritersMs = 0);
     void markWriting();
     void writeHeader(uint64_t counter);
     // The header page's body with the odd counter of an update under way.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "StorageSupport.h"
@@ -21,6 +22,7 @@
 #include "xbengine/DbfFile.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/Journal.h"
+#include "xbengine/NsxFile.h"
 
 namespace {
 
@@ -461,6 +463,44 @@ TEST_F(JournalTest, ARecordOfADocumentBeingTakenBackElsewhereIsReadOnlyOnceItIsT
     EXPECT_EQ(reader.Wait(), 0) << "the record is read as it was before the stopped document";
     EXPECT_EQ(recovery.Wait(), 0);
     EXPECT_EQ(records(), "ann bob cid");
+}
+
+// A stopped writer's mark has another workstation build the tags from the
+// table. A document under way elsewhere may have its keys in the file while
+// its records are still kept back: the build waits for it to end, or it
+// would lose those keys (and keep the records' old ones).
+TEST_F(JournalTest, TagsBuiltWhileADocumentIsUnderWayElsewhereKeepItsKeys) {
+    const struct {
+        const char* change;
+        std::function<bool()> changes;
+        const char* order;
+    } cases[] = {
+        {"overwritten", [] { return rename(1, "zed"); }, "bob cid zed"},
+        {"appended", [] { return AppendValues({{"NAME", "abe"}}); }, "abe bob cid zed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ChildProcess writer([&](ChildProcess& self) {
+            xb_CloseAll();
+            xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
+            xb::beginDurableScope();
+            if (!c.changes())
+                _exit(3);
+            xb::NsxFile::PauseGathers();  // its keys reach the file, its records stay back
+            self.Send();
+            self.Receive();
+            usleep(300000);  // time enough for the build to run too early
+            _exit(xb::endDurableScope() ? 0 : 4);
+        });
+        ASSERT_TRUE(writer.Receive());
+        xb::NsxFile::MarkForRebuild(dir.file("Sales.nsx"));
+        writer.Send();
+        EXPECT_EQ(tagOrder(), c.order);
+        EXPECT_EQ(writer.Wait(), 0);
+        xb_CloseAll();
+        ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(tagOrder(), c.order) << "as read again from the file";
+    }
 }
 
 // Lets go of this process's lock of the record, on every descriptor of the
