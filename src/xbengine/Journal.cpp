@@ -885,6 +885,9 @@ bool record(JournalState& s, Entry e, bool flushNow = false) {
     }
     if (!ensureOpen(s))
         return false;
+    // The barrier lets a write in the scratch folder pass, the label queue's
+    // too: the entry that cuts it back goes to the disk before it.
+    flushNow = flushNow || facts.scratch;
     const size_t kept = s.pending.size();
     encodeInto(s.pending, e, facts.name);
     os::ArmWriteBarrier(true);

@@ -95,14 +95,15 @@ protected:
     // failed) and is killed there, leaving its journal hot (or, when the
     // changes end the scope, empty).
     // The writer stops at its scope's end, its journal on the disk and its
-    // changes in the files (before that, nothing of them is in the files).
-    void StopWriterInsideScope(const std::function<bool()>& changes) {
+    // changes in the files (before that, nothing of them is in the files),
+    // or, without atScopesEnd, right after the changes.
+    void StopWriterInsideScope(const std::function<bool()>& changes, bool atScopesEnd = true) {
         ChildProcess writer([&](ChildProcess& self) {
             xb_CloseAll();
             xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
             xb::beginDurableScope();
             xb::SetJournalMessage(Stopped);
-            if (!changes() || !xb::JournalWriteKeptBack())
+            if (!changes() || (atScopesEnd && !xb::JournalWriteKeptBack()))
                 _exit(3);
             self.ReadyToBeKilled();
         });
@@ -658,12 +659,17 @@ TEST_F(ScratchJournalTest, APlainFileBesideTheScratchTablesIsJournaledAndFlushed
     const std::string queue = scratchFolder + "/SkuLabel.dat";
     writeFile(queue, "earlier\r\n");
     xb_CloseAll();
-    StopWriterInsideScope([&] {
-        if (!changeBoth() || !xb::JournalBeforePlainAppend(queue, 9))
-            return false;
-        writeFile(queue, "earlier\r\nlabel\r\n");
-        return true;
-    });
+    // Stopped right after the label is written, long before the scope's end.
+    StopWriterInsideScope(
+        [&] {
+            if (!changeBoth() || !xb::JournalBeforePlainAppend(queue, 9))
+                return false;
+            const int fd = os::OpenFile(queue, O_WRONLY);
+            const bool written = fd >= 0 && os::WriteAt(fd, "label\r\n", 7, 9);
+            os::CloseFile(fd);
+            return written;
+        },
+        false);
     EXPECT_EQ(xb::RecoverJournals(dir.path()), std::vector<std::string>{Stopped});
     EXPECT_EQ(fileBytes(queue), "earlier\r\n");
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
