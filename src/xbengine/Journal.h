@@ -29,7 +29,9 @@
 // written and flushed once, then the records kept back are written, then
 // the index pages. Any other write of a file through the file layer while
 // entries wait (a memo block, a plain file's append, a spill) first brings
-// them to the disk: the write barrier (os::ArmWriteBarrier). A scope that
+// them to the disk: the write barrier (os::ArmWriteBarrier). Writes in the
+// scratch folder pass it, so the entry of a plain file there (the label
+// queue) goes to the disk as it is taken. A scope that
 // holds more than a few MiB spills the same way, so its memory stays
 // bounded; an emptied table's copy is flushed before the table is emptied.
 // (The index marks of NsxFile::beginIntent go in at once: a mark on the

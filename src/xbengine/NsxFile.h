@@ -218,7 +218,8 @@ private:
     // Whether another open's slot holds a mark its writer left behind.
     bool deadIntent() const;
     void clearDeadIntents();
-    // Whether another process's writer at work has its mark in the file.
+    // Whether a writer at work elsewhere (not this process's document) has
+    // its mark in the file.
     bool markedWriterElsewhere() const;
     // Holding the writer's lock, waits (letting it go meanwhile) until no
     // such writer is left; NsxError past timeoutMs.
