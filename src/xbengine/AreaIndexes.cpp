@@ -259,6 +259,9 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     // far less than this; one that waits for us gives up after its own lock
     // time-out first.
     area_.table().waitForAppendsKeptBackElsewhere(settings_.lockTimeoutMs);
+    // This process's own document goes first too: another of its opens of
+    // the table may keep records back that this open cannot read.
+    JournalWriteKeptBack();
     try {
         file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
         sizeCache(*file.nsx);
