@@ -504,6 +504,22 @@ TEST_F(JournalTest, TagsBuiltWhileADocumentIsUnderWayElsewhereKeepItsKeys) {
     }
 }
 
+// The same inside one workstation: another open of the table cannot read
+// the records this process's document keeps back, so a build through it
+// has them written out first.
+TEST_F(JournalTest, TagsBuiltThroughAnotherOpenInsideADocumentKeepItsKeys) {
+    xb::beginDurableScope();
+    ASSERT_TRUE(rename(1, "zed"));
+    xb::NsxFile::PauseGathers();  // its keys reach the file, its record stays back
+    ASSERT_NE(xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX), 0);
+    xb::NsxFile::MarkForRebuild(dir.file("Sales.nsx"));
+    EXPECT_EQ(tagOrder(), "bob cid zed");
+    ASSERT_TRUE(xb::endDurableScope());
+    xb_CloseAll();
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+    EXPECT_EQ(tagOrder(), "bob cid zed") << "as read again from the file";
+}
+
 // Lets go of this process's lock of the record, on every descriptor of the
 // table, as the system does when it closes a killed process's files.
 void letGoOfRecord(const std::string& table, uint32_t recNo) {
