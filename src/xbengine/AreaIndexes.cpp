@@ -256,8 +256,8 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     // Built from the file: another workstation's document that keeps new
     // or changed records back goes first, or their keys would be left out
     // for good (or its records' old keys left in). Such a document ends in
-    // far less than this; one that waits for us gives up after its own lock
-    // time-out first.
+    // far less than the build's wait for it; one that waits for us gives up
+    // after its own lock time-out first.
     area_.table().waitForAppendsKeptBackElsewhere(settings_.lockTimeoutMs);
     // This process's own document goes first too: another of its opens of
     // the table may keep records back that this open cannot read.
