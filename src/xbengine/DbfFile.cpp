@@ -16,6 +16,7 @@
 #include <ctime>
 #include <random>
 #include <set>
+#include <string_view>
 
 #include "os/FileIo.h"
 #include "os/FileLock.h"
@@ -475,6 +476,19 @@ uint32_t DbfFile::readRecords(uint32_t first, uint32_t n, char* buf) {
 
 bool DbfFile::writeRecord(uint32_t recNo, const char* buf) {
     return writeRecordPart(recNo, 0, recordSize_, buf);
+}
+
+bool DbfFile::holdsWholeRecord(const char* image) const {
+    if (image[0] != ' ' && image[0] != '*')
+        return false;
+    for (const FieldInfo& f : fields_) {
+        // Binary fields of other programs' tables may hold any byte.
+        if (std::string_view("CNDLM").find(f.type) == std::string_view::npos)
+            continue;
+        if (std::memchr(image + f.offset, '\0', static_cast<size_t>(f.width)))
+            return false;
+    }
+    return true;
 }
 
 bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char* bytes) {

@@ -116,6 +116,11 @@ public:
     // the processor from the mapped file. Reads nothing and changes nothing,
     // so what the read then sees is the file's as ever.
     void prefetchRecord(uint32_t recNo) const;
+    // Whether image (recordSize bytes) is a record as it is written whole:
+    // its flag ' ' or '*', and no NUL byte in a text field, as a record
+    // part of whose bytes never reached the disk has (a file grows with
+    // zeros).
+    bool holdsWholeRecord(const char* image) const;
     // Reads up to n records from first on into buf; the number read.
     uint32_t readRecords(uint32_t first, uint32_t n, char* buf);
     // Writes a whole record, or the bytes [offset, offset+length) of it.

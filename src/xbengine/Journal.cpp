@@ -43,9 +43,12 @@ enum EntryKind : uint32_t {
 };
 constexpr uint64_t AppendWritten = 1;  // an append entry's length: its record is in the file
 
-constexpr char Magic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', '2', '\n'};
-// The first journals kept an appended record whole; one left hot by a
-// program of that time is still taken back.
+// The head: these bytes, then the salt of the journal's generation.
+constexpr char Magic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', '3', '\n'};
+constexpr size_t HeadSize = sizeof Magic + 8;
+// Journals of earlier programs, without a salt: one left hot is still taken
+// back. The first kept an appended record whole.
+constexpr char UnsaltedMagic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', '2', '\n'};
 constexpr char WholeAppendsMagic[8] = {'Q', 'M', 'J', 'O', 'U', 'R', '1', '\n'};
 constexpr const char* JournalSuffix = ".qmj";
 // A committed scope's journal up to this size is emptied and kept for the
@@ -71,11 +74,18 @@ struct Entry {
     uint64_t journalAt = 0;
 };
 
-uint32_t checksum(const char* p, size_t n, uint32_t h = 2166136261u) {  // FNV-1a
+constexpr uint32_t UnsaltedSeed = 2166136261u;  // FNV-1a's own start
+
+uint32_t checksum(const char* p, size_t n, uint32_t h) {  // FNV-1a
     for (size_t i = 0; i < n; ++i)
         h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
     return h;
 }
+
+// Where the sums of a generation's entries start: from its salt, so an entry
+// a reused journal still holds from an earlier document never passes for one
+// of the document now written, wherever the disk tore the writes.
+uint32_t seedOf(uint64_t salt) { return checksum(reinterpret_cast<const char*>(&salt), sizeof salt, UnsaltedSeed); }
 
 // The bytes a whole-table copy is streamed in, to the journal and back.
 constexpr size_t CopyChunk = 1024 * 1024;
@@ -109,8 +119,8 @@ std::string fingerprint(const char* p, size_t n) {
     return out;
 }
 
-// Appends an entry to out, its file named by path.
-void encodeInto(std::string& out, const Entry& e, std::string_view path) {
+// Appends an entry to out, its file named by path, its sum started from seed.
+void encodeInto(std::string& out, const Entry& e, std::string_view path, uint32_t seed) {
     const size_t start = out.size();
     out.resize(start + 4 + 4 + path.size() + 4 + 8 + 4 + e.bytes.size() + 4);  // one growth, not one per field
     char* at = out.data() + start;
@@ -127,29 +137,35 @@ void encodeInto(std::string& out, const Entry& e, std::string_view path) {
     put(&e.length, 8);
     put(&bytesSize, 4);
     put(e.bytes.data(), e.bytes.size());
-    const uint32_t sum = checksum(out.data() + start, static_cast<size_t>(at - (out.data() + start)));
+    const uint32_t sum = checksum(out.data() + start, static_cast<size_t>(at - (out.data() + start)), seed);
     put(&sum, 4);
 }
 
-std::string encode(const Entry& e) {
-    std::string out;
-    encodeInto(out, e, e.path);
-    return out;
-}
-
-// Reads entries until the end or the first one cut short.
-// Whether Head (sizeof Magic bytes) opens a journal of either kind; an
+// Whether Head (sizeof Magic bytes) opens a journal of any kind; an
 // emptied one has no head.
 bool isJournalHead(const char* Head) {
-    return std::memcmp(Head, Magic, sizeof Magic) == 0 || std::memcmp(Head, WholeAppendsMagic, sizeof Magic) == 0;
+    return std::memcmp(Head, Magic, sizeof Magic) == 0 || std::memcmp(Head, UnsaltedMagic, sizeof Magic) == 0 ||
+           std::memcmp(Head, WholeAppendsMagic, sizeof Magic) == 0;
 }
 
+// Reads entries until the end or the first one cut short, torn, or left
+// from an earlier generation.
 std::vector<Entry> decode(const std::string& data) {
     std::vector<Entry> entries;
     if (data.size() < sizeof Magic || !isJournalHead(data.data()))
         return entries;
     const bool wholeAppends = std::memcmp(data.data(), WholeAppendsMagic, sizeof Magic) == 0;
+    const bool salted = std::memcmp(data.data(), Magic, sizeof Magic) == 0;
+    uint32_t seed = UnsaltedSeed;
     size_t at = sizeof Magic;
+    if (salted) {
+        uint64_t salt = 0;
+        if (data.size() < HeadSize)
+            return entries;
+        std::memcpy(&salt, data.data() + at, sizeof salt);
+        seed = seedOf(salt);
+        at = HeadSize;
+    }
     auto take = [&](void* into, size_t n) {
         if (data.size() - at < n)
             return false;
@@ -169,7 +185,7 @@ std::vector<Entry> decode(const std::string& data) {
             break;
         e.bytes.assign(data, at, bytesSize);
         at += bytesSize;
-        const uint32_t expected = checksum(data.data() + start, at - start);
+        const uint32_t expected = checksum(data.data() + start, at - start, seed);
         if (!take(&sum, 4) || sum != expected)
             break;
         if (wholeAppends && e.kind == EntryAppend)
@@ -371,9 +387,14 @@ public:
         if (!table->table().readRecord(e.recNo, now.data()))
             return true;
         // Not known to be written: the slot may since hold another
-        // workstation's record, unless it holds what was appended.
-        if (e.length != AppendWritten && fingerprint(now.data(), now.size()) != e.bytes)
+        // workstation's record, unless it holds what was appended. A slot
+        // that holds no whole record is nobody's: the count reached the disk
+        // before the record's bytes did, or only some of them.
+        const bool whole = table->table().holdsWholeRecord(now.data());
+        if (whole && e.length != AppendWritten && fingerprint(now.data(), now.size()) != e.bytes)
             return true;
+        if (!whole)
+            now.assign(now.size(), ' ');
         now[0] = '*';
         return table->RestoreRecord(e.recNo, now.data());
     }
@@ -467,6 +488,10 @@ struct JournalState {
     int fd = -1;
     std::string path;
     uint64_t size = 0;
+    // The generation now written: every journal this process begins, or
+    // begins again from a spare, has a salt of its own.
+    uint64_t salt = 0;
+    uint32_t seed = UnsaltedSeed;
     // Entries not yet in the journal file. Nothing a scope changes reaches a
     // company file before them: its tables keep their changes back until the
     // scope's end (DbfFile::keepBack), and every other write of a file waits
@@ -745,33 +770,36 @@ void dropSpare(JournalState& s) {
 
 JournalState::~JournalState() { dropSpare(*this); }
 
+// Zeroes the journal's head on the disk: recovery reads nothing from a
+// journal without one. The head lies inside the first page, which a disk
+// writes whole or not at all, so no power cut during the flush can leave a
+// shorter journal: the whole of it stays readable, or none. Not the counted
+// write of the file layer: it changes no data.
+bool forgetHead(int fd) {
+    const char zeros[sizeof Magic] = {};
+    return os::WriteUncountedAt(fd, zeros, sizeof zeros, 0) && os::SyncFile(fd);
+}
+
 // Empties the committed scope's journal on the disk, so that no power cut
-// can bring its entries back to undo the document (recovery reads nothing
-// from a journal without its head). A small one is zeroed and kept as the
-// spare; a larger one is cut to nothing, then removed. False when it could
-// not be emptied: the scope is then not committed.
+// can bring its entries back to undo the document. A small one is kept as
+// the spare; a larger one is cut to nothing, then removed (its head gone,
+// what becomes of the rest does not matter). False when it could not be
+// emptied: the scope is then not committed.
 bool emptyOnDisk(JournalState& s) {
     if (s.fd < 0)
         return true;
-    if (s.size <= SpareLimit) {
-        // Not the counted write of the file layer: should it fail, the file
-        // is cut short instead.
-        const std::string zeros(static_cast<size_t>(s.size), '\0');
-        if (os::WriteUncountedAt(s.fd, zeros.data(), zeros.size(), 0)) {
-            if (!os::SyncFile(s.fd))
-                return false;
-            ++s.flushes;
-            s.spare = s.fd;
-            s.sparePath = s.path;
-            s.spareFolder = s.scopeFolder;
-            s.spareOwner = os::processId();
-            setJournalFd(s, -1);
-            return true;
-        }
-    }
-    if (!os::TruncateFile(s.fd, 0) || !os::SyncFile(s.fd))
+    if (!forgetHead(s.fd))
         return false;
     ++s.flushes;
+    if (s.size > SpareLimit) {
+        os::TruncateFile(s.fd, 0);
+        return true;
+    }
+    s.spare = s.fd;
+    s.sparePath = s.path;
+    s.spareFolder = s.scopeFolder;
+    s.spareOwner = os::processId();
+    setJournalFd(s, -1);
     return true;
 }
 
@@ -793,10 +821,15 @@ std::string ownJournal(const JournalState& s) {
     return s.fd >= 0 ? s.path : s.spare >= 0 ? s.sparePath : std::string();
 }
 
+// Begins a generation of the journal at its start: entries a spare still
+// holds after the head are of another salt, so they end what is read.
 bool writeHead(JournalState& s) {
+    s.salt = s.salt ? s.salt + 1 : (uint64_t(std::random_device{}()) << 32 | std::random_device{}());
+    s.seed = seedOf(s.salt);
     std::string head(Magic, sizeof Magic);
+    put64(head, s.salt);
     if (!s.message.empty())
-        head += encode(Entry{EntryMessage, "", 0, 0, s.message});
+        encodeInto(head, Entry{EntryMessage, "", 0, 0, s.message}, "", s.seed);
     return writeRaw(s, head);
 }
 
@@ -889,7 +922,7 @@ bool record(JournalState& s, Entry e, bool flushNow = false) {
     // too: the entry that cuts it back goes to the disk before it.
     flushNow = flushNow || facts.scratch;
     const size_t kept = s.pending.size();
-    encodeInto(s.pending, e, facts.name);
+    encodeInto(s.pending, e, facts.name, s.seed);
     os::ArmWriteBarrier(true);
     if (flushNow && !flushJournal(s)) {
         s.pending.resize(kept);
@@ -979,7 +1012,7 @@ void SetJournalMessage(const std::string& message) {
     s.message = message;
     // Goes out with the entries; the head of a journal made later holds it.
     if (s.fd >= 0)
-        encodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "");
+        encodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "", s.seed);
 }
 
 bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
@@ -1036,11 +1069,11 @@ bool JournalBeforeZap(DbfFile& file) {
         copied = ensureOpen(s) && flushJournal(s);
         Entry e{EntryFile, file.path(), 0, size, ""};
         std::string head;
-        encodeInto(head, e, facts.name);
+        encodeInto(head, e, facts.name, s.seed);
         head.resize(head.size() - 4);  // the sum goes after the bytes
         const uint32_t bytesSize = static_cast<uint32_t>(size);
         std::memcpy(head.data() + head.size() - 4, &bytesSize, 4);
-        uint32_t sum = checksum(head.data(), head.size());
+        uint32_t sum = checksum(head.data(), head.size(), s.seed);
         e.journalAt = s.size + head.size();
         copied = copied && bytesSize == size && os::WriteAt(s.fd, head.data(), head.size(), s.size) &&
                  copyBetween(fd, 0, s.fd, e.journalAt, size, &sum) &&
@@ -1093,7 +1126,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
             // It goes out with the next entry, or before the record is
             // written again, whichever comes first; until it is in the file
             // recovery tells the record by its bytes, which are as appended.
-            encodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, factsOf(s, file.path()).name);
+            encodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, factsOf(s, file.path()).name, s.seed);
             e->length = AppendWritten;
             return;
         }
@@ -1230,7 +1263,12 @@ bool JournalRollback() {
     const bool undone = undoEntries(entries, false, &failedFile, journal, unwritten);
     lock.lock();
     s.undoing = false;
+    // Undone whole: its head goes from the disk before the locks go, as at
+    // a commit, then the file (a removal alone may not outlast a power cut,
+    // and the undo must not be made again over what others write next).
     // Not undone whole: the journal stays for recovery to try again.
+    if (undone && s.fd >= 0)
+        forgetHead(s.fd);
     discard(s, undone);
     return undone;
 }
@@ -1449,6 +1487,9 @@ bool recover(const std::string& folderPath, std::vector<std::string>* said, bool
             state().undoing = false;
         }
         if (undone) {
+            // Its head gone first: a name removed may come back after a power
+            // cut, and the undo must not be made again over later work.
+            forgetHead(fd);
             os::RemoveFile(path);
             if (!undo.empty())
                 messages.push_back(message.empty() ? UnnamedMessage : message);

@@ -39,20 +39,35 @@
 // overwrites or appends stays locked by the scope until it ends, so other
 // workstations see its changes when it commits and nothing of them before.
 // Commit: the journal is flushed, the kept-back records and index pages are
-// written, every data file the scope touched is flushed, then the journal
-// is emptied on the disk (its head zeroed and flushed; a large one cut to
-// nothing and flushed, then removed), so no power cut brings it back, and
-// only then do the locks go. A small emptied journal is kept, still locked,
-// and written again by the next scope in the folder: a file made and
-// removed for each document costs more than the document's own writes. It
-// is removed when the company closes or the program ends; one left empty by
-// a stopped program is removed by recovery. Rollback: what was kept back is
-// written first (its undo on the disk before it), then the entries are
-// undone newest first (before-images written back, appended records marked
-// deleted, never cut off, so their numbers are never handed out again,
-// plain files cut back, emptied tables written back), each record through
-// its work area so its tags follow; the restored files are flushed, then
-// the journal is removed.
+// written, every data file the scope touched is flushed, then the journal's
+// head is zeroed and flushed, and only then do the locks go. That one write
+// is the commit. A power cut may fall at any moment, during a flush too,
+// and a disk writes the pages of one flush in any order; but the head lies
+// inside the first page, which is written whole or not at all, so after any
+// cut the journal reads whole, with its head, or as nothing. (Zeroing the
+// whole journal instead could leave its head and lose later pages: a
+// shorter journal, whose recovery would take back part of a saved
+// document.) A small emptied journal is kept, still locked, and written
+// again by the next scope in the folder: a file made and removed for each
+// document costs more than the document's own writes. A large one is cut
+// to nothing and removed. The spare is removed when the company closes or
+// the program ends; one left empty by a stopped program is removed by
+// recovery. Rollback: what was kept back is written first (its undo on the
+// disk before it), then the entries are undone newest first (before-images
+// written back, appended records marked deleted, never cut off, so their
+// numbers are never handed out again, plain files cut back, emptied tables
+// written back), each record through its work area so its tags follow; the
+// restored files are flushed, then the journal's head is zeroed and
+// flushed, as at a commit, and the journal removed. Recovery ends a
+// journal it took back the same way: a removal alone may not outlast a
+// power cut, and an undo made again would undo what others wrote since.
+//
+// Format. The head is a mark and a salt of the generation's own: each
+// scope that writes a journal, a spare again included, draws a new one, and
+// every entry's sum starts from it. Entries are read from the head on, up
+// to the first that is cut short or whose sum fails, so one torn by a power
+// cut, or one a spare still holds from an earlier document, ends what is
+// read: both lie past what the scope flushed before its first change.
 //
 // Recovery. A journal whose lock is free while the file is still there
 // belongs to a writer that stopped in the middle (a hot journal). The next
@@ -63,6 +78,11 @@
 // that is still to be undone (the lock is let go meanwhile: the recovery
 // needs it).
 // An entry cut short by the stop is ignored: its change was never made.
+// An appended slot whose bytes are not the ones appended is taken back
+// only when it holds no whole record (DbfFile::holdsWholeRecord): the
+// header's count may reach the disk before the record's pages, and such a
+// slot is nobody's; a whole record there is another workstation's, which
+// appended after the writer stopped.
 //
 // Why it is safe beside other workstations. The records a rollback writes
 // back were held locked by the scope, so no other workstation wrote them in
