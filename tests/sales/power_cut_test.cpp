@@ -1,16 +1,17 @@
 // A power cut while two workstations save money documents on one company.
 // The workstations run as processes of their own with the file calls
 // traced; the company folder is then built as the disk could hold it after
-// a cut at several points of the trace (tests/support/PowerCut.h), with the
-// changes not flushed at the cut all lost or some kept (fixed seeds), and
+// a cut before every call of the trace (tests/support/PowerCut.h): with the
+// changes not flushed at the cut torn at a file's first page both ways, and
+// all lost or some kept (fixed seeds), each state of the disk once. It is
 // opened as the next workstation would open it, which takes back what the
 // journals say. Then every document is whole or absent (the books checker
-// finds nothing), every document a workstation was told was saved before
-// the cut is there, and every tag equals a fresh build from its table.
+// finds nothing), every record of every table was written whole, every
+// document a workstation was told was saved before the cut is there, and
+// every tag equals a fresh build from its table.
 //
 // Each case runs once with the other tests; the long run sets
-// QM_POWERCUT_TRIALS (make stress), each trial a new run of every case cut
-// at other points.
+// QM_POWERCUT_TRIALS (make stress), each trial a new run of every case.
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +32,7 @@
 #include "app/DocumentScope.h"
 #include "app/RebuildAccountBalances.h"
 #include "os/FileIo.h"
+#include "support/FileBytes.h"
 #include "support/PowerCut.h"
 #include "support/TempDir.h"
 #include "support/Workstations.h"
@@ -135,7 +138,8 @@ const std::vector<TShopDocuments::Line> Lines = {{"EXAM", "1", "50.00", false}, 
 struct PowerCutCase {
     const char* name;
     std::function<void(Side&)> a, b;
-    int receiptsBefore = 0;  // saved on the company before the run
+    int receiptsBefore = 0;      // saved on the company before the run
+    int paidReceiptsBefore = 0;  // saved and paid in cash before the run
 };
 
 // The company holds receipt 1 of patient 8, open, and receipt 2 of patient
@@ -231,6 +235,28 @@ const PowerCutCase Cases[] = {
      // Enough ledger rows that the rebuild's journal is removed at its end,
      // not kept for the next document.
      150},
+    {"a day's deposit while a receipt is saved",
+     // The deposit's journal runs over several pages, and the tables'
+     // records lie past their first page, where the count is.
+     [](Side& a) {
+         TShopDocuments& shop = a.open();
+         if (!shop.startDeposit())
+             throw std::runtime_error("nothing to deposit");
+         a.say("ready");
+         a.waitFor("B ready");
+         const bool saved = shop.saveDeposit();
+         a.saved(saved, "deposit " + shop.depositID());
+     },
+     [](Side& b) {
+         TShopDocuments& shop = b.open();
+         if (!shop.startReceipt("8", Lines))
+             throw std::runtime_error("no receipt");
+         b.say("ready");
+         b.waitFor("A ready");
+         const bool saved = shop.saveReceipt();
+         b.saved(saved, "receipt " + shop.receiptNumber());
+     },
+     0, 40},
 };
 
 int setting(const char* name, int fallback) {
@@ -247,22 +273,59 @@ void copyFiles(const std::string& From, const std::string& To) {
             fs::copy_file(entry.path(), To + "/" + entry.path().filename().string());
 }
 
-// Where to cut: just after each flush and each note (what a workstation
-// was told happened then), spread evenly over the trace from an offset of
-// the seed's, and at its end.
-std::vector<size_t> cutPoints(const std::vector<Call>& Calls, size_t Count, std::mt19937& Rng) {
-    std::vector<size_t> candidates;
-    for (size_t i = 0; i < Calls.size(); ++i)
-        if (Calls[i].kind == os::TraceKind::Flush || Calls[i].kind == os::TraceKind::FlushFolder ||
-            Calls[i].kind == os::TraceKind::Note)
-            candidates.push_back(i + 1);
+// Where to cut: anywhere. Every call of the trace is a point to cut before
+// and after, so a cut falls between a write and the flush after it, during
+// a flush (the pages it wrote torn, see Keep), just after it, and after a
+// note (what a workstation was told had happened then).
+std::vector<size_t> cutPoints(const std::vector<Call>& Calls) {
     std::vector<size_t> cuts;
-    const double stride = std::max(1.0, double(candidates.size()) / double(Count));
-    for (double at = std::uniform_real_distribution<double>(0, stride)(Rng); at < candidates.size(); at += stride)
-        cuts.push_back(candidates[size_t(at)]);
-    if (cuts.empty() || cuts.back() != Calls.size())
-        cuts.push_back(Calls.size());
+    for (size_t i = 0; i <= Calls.size(); ++i)
+        cuts.push_back(i);
     return cuts;
+}
+
+// The records of the folder's tables, live or not, that were not written
+// whole: read from the bytes as another program would, a record's flag is
+// ' ' or '*', and none of its fields (all text: C, N, D, L, M) holds a NUL.
+std::vector<std::string> tornRecords(const std::string& Folder) {
+    std::vector<std::string> torn;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext != ".dbf")
+            continue;
+        const std::string bytes = fileBytes(entry.path().string());
+        if (bytes.size() < 32)
+            continue;
+        auto le = [&bytes](size_t at, size_t n) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < n; ++i)
+                v |= uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+            return v;
+        };
+        const uint32_t count = le(4, 4), headerSize = le(8, 2), recordSize = le(10, 2);
+        for (uint32_t r = 0; r < count && recordSize > 0; ++r) {
+            const size_t at = headerSize + size_t(r) * recordSize;
+            if (at + recordSize > bytes.size())
+                break;  // the count says more than the file holds: the engine reads what is there
+            const std::string record = bytes.substr(at, recordSize);
+            if ((record[0] != ' ' && record[0] != '*') || record.find('\0') != std::string::npos)
+                torn.push_back(entry.path().filename().string() + " record " + std::to_string(r + 1) +
+                               " was not written whole");
+        }
+    }
+    return torn;
+}
+
+std::string keptInWords(PowerCut::Keep Keep, uint32_t Seed) {
+    switch (Keep) {
+    case PowerCut::Keep::None: return "nothing unflushed kept";
+    case PowerCut::Keep::Random: return "unflushed kept by seed " + std::to_string(Seed);
+    case PowerCut::Keep::LaterPages: return "unflushed kept but in each file's first page";
+    case PowerCut::Keep::FirstPage: return "unflushed kept in each file's first page alone";
+    }
+    return "";
 }
 
 class PowerCutTest : public DepositTest {
@@ -297,13 +360,17 @@ protected:
     std::vector<Call> run(const PowerCutCase& Case) {
         const std::string folder = company.DataDirectory();
         copyFiles(start.path(), folder);
-        if (Case.receiptsBefore > 0) {
+        if (Case.receiptsBefore > 0 || Case.paidReceiptsBefore > 0) {
             openCompany();
             for (int i = 0; i < Case.receiptsBefore; ++i) {
                 newReceipt("8", {{"FRAME1", "1", "10.00", true}});
                 if (!receipt->SaveReceipt())
                     throw std::runtime_error("a receipt before the run was refused");
             }
+            makeDocuments();
+            for (int i = 0; i < Case.paidReceiptsBefore; ++i)
+                paidReceipt("7", "12.50", "Cash");
+            dropDocuments();
             closeFiles();
         }
         snapshot = std::make_unique<PowerCut::Snapshot>(folder);
@@ -343,6 +410,8 @@ protected:
         }
         for (const std::string& rule : broken())
             wrong.push_back(rule);
+        for (const std::string& record : tornRecords(company.DataDirectory()))
+            wrong.push_back(record);
         for (size_t i = 0; i < Cut; ++i) {
             if (Calls[i].kind != os::TraceKind::Note)
                 continue;
@@ -382,6 +451,19 @@ protected:
     std::unique_ptr<PowerCut::Snapshot> snapshot;
 };
 
+// The company folder's files and their bytes, as one string: cuts that leave
+// the disk alike are opened once.
+std::string folderState(const std::string& Folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+    std::string state;
+    for (const auto& [name, bytes] : files)
+        state += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    return state;
+}
+
 TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsThere) {
     const int trials = setting("QM_POWERCUT_TRIALS", 1);
     std::mt19937 rng(20261214);
@@ -390,10 +472,16 @@ TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsTher
         for (const PowerCutCase& c : Cases) {
             SCOPED_TRACE(c.name);
             const std::vector<Call> calls = run(c);
-            for (size_t cut : cutPoints(calls, 8, rng)) {
-                for (PowerCut::Keep keep : {PowerCut::Keep::None, PowerCut::Keep::Random}) {
+            std::set<size_t> seen;
+            for (size_t cut : cutPoints(calls)) {
+                // Both tears at every point; none kept or some, in turn, the
+                // next trial turning on.
+                const PowerCut::Keep turn = (cut + size_t(trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;
+                for (PowerCut::Keep keep : {PowerCut::Keep::LaterPages, PowerCut::Keep::FirstPage, turn}) {
                     const uint32_t seed = static_cast<uint32_t>(rng());
                     PowerCut::BuildCut(*snapshot, calls, cut, keep, seed, company.DataDirectory());
+                    if (!seen.insert(std::hash<std::string>{}(folderState(company.DataDirectory()))).second)
+                        continue;
                     const std::map<std::string, uintmax_t> made = newFiles();
                     std::vector<std::string> shown;
                     const std::vector<std::string> wrong = afterCut(calls, cut, shown);
@@ -410,11 +498,9 @@ TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsTher
                         told += "\n  shown: " + s;
                     for (const auto& [name, size] : made)
                         told += "\n  made by the workstations: " + name + ", " + std::to_string(size) + " bytes";
-                    ADD_FAILURE() << "cut after call " << cut << " of " << calls.size() << " ("
-                                  << (cut ? PowerCut::Describe(calls[cut - 1]) : "none") << "), "
-                                  << (keep == PowerCut::Keep::None ? "nothing unflushed kept"
-                                                                   : "unflushed kept by seed " + std::to_string(seed))
-                                  << ":" << told;
+                    ADD_FAILURE() << "cut before call " << cut << " of " << calls.size() << " ("
+                                  << (cut < calls.size() ? PowerCut::Describe(calls[cut]) : "the end") << "), "
+                                  << keptInWords(keep, seed) << ":" << told;
                 }
             }
         }

@@ -43,7 +43,22 @@ struct NameModel {
 
 // A choice of how many of n unflushed changes are kept, in their order.
 size_t kept(size_t n, Keep what, std::mt19937& rng) {
-    return what == Keep::None ? 0 : std::uniform_int_distribution<size_t>(0, n)(rng);
+    switch (what) {
+    case Keep::None: return 0;
+    case Keep::Random: return std::uniform_int_distribution<size_t>(0, n)(rng);
+    case Keep::LaterPages:
+    case Keep::FirstPage: return n;
+    }
+    return 0;
+}
+
+// How many of n unflushed changes to page no are kept.
+size_t keptOfPage(uint64_t no, size_t n, Keep what, std::mt19937& rng) {
+    if (what == Keep::LaterPages)
+        return no == 0 ? 0 : n;
+    if (what == Keep::FirstPage)
+        return no == 0 ? n : 0;
+    return kept(n, what, rng);
 }
 
 void applyToPage(std::string& page, uint64_t pageStart, const Call& c) {
@@ -105,7 +120,7 @@ std::string afterCut(const FileModel& file, Keep what, std::mt19937& rng) {
         std::string page(PageSize, '\0');
         if (start < file.durable.size())
             file.durable.copy(page.data(), PageSize, start);
-        const size_t n = kept(changes.size(), what, rng);
+        const size_t n = keptOfPage(no, changes.size(), what, rng);
         for (size_t i = 0; i < n; ++i)
             applyToPage(page, start, *changes[i]);
         out.replace(start, std::min<uint64_t>(PageSize, out.size() - start), page, 0,

@@ -68,11 +68,17 @@ public:
 };
 
 // What is kept of the changes not flushed at the cut.
-enum class Keep { None, Random };
+enum class Keep {
+    None,       // none
+    Random,     // some, chosen by the seed
+    LaterPages, // all but those in a file's first page: a write over many pages torn at its head
+    FirstPage,  // those in a file's first page alone, with the length they leave
+};
 
 // Fills Into, emptied first, with the folder as the disk could hold it after
-// a power cut just before Calls[Cut]: Keep None drops every unflushed change,
-// Random keeps some, chosen by Seed.
+// a power cut just before Calls[Cut], keeping What of the unflushed changes
+// (Seed chooses for Random). The names made or removed since the folder's
+// last flush are all kept, but for None (none) and Random (some).
 void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut, Keep What, uint32_t Seed,
               const std::string& Into);
 
