@@ -170,13 +170,9 @@ void TInsuranceClaimDlg::buildPages() {
             case TBoxKind::Date:
                 control = placeDateEdit(parent, box.Left, box.Top, source, box.Column);
                 break;
-            case TBoxKind::List: {
-                TDBComboBox* combo = list(parent, box.Left, box.Top, box.Width, source, box.Column, {});
-                for (const std::string& item : ClaimPages::Choices(box))
-                    combo->Items()->Add(item);
-                control = combo;
+            case TBoxKind::List:
+                control = list(parent, box.Left, box.Top, box.Width, source, box.Column, ClaimPages::Choices(box));
                 break;
-            }
             case TBoxKind::Check:
                 control = checkBox(parent, box.Left, box.Top, box.Width, box.Caption, source, box.Column);
                 break;

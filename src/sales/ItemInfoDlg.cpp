@@ -96,13 +96,7 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     CPTCodeDBLookupCombo->SetOptions({loColLines, loTitles});
     left(CPTCodeLabel, "CPT Code", CPTCodeDBLookupCombo);
 
-    // The lists are filled before the combos are bound, so that they show the field's value.
-    ItemTypeDBComboBox = place<TDBComboBox>(this, EditLeft, rowTop(2), 161, FormLayout::RowHeight);
-    ItemTypeDBComboBox->SetStyle(csDropDownList);
-    for (const std::string& type : ItemTypes())
-        ItemTypeDBComboBox->Items()->Add(type);
-    ItemTypeDBComboBox->SetDataSource(items);
-    ItemTypeDBComboBox->SetDataField("ITEMTYPE");
+    ItemTypeDBComboBox = FormLayout::list(this, EditLeft, rowTop(2), 161, items, "ITEMTYPE", ItemTypes());
     left(ItemTypeLabel, "Item Type", ItemTypeDBComboBox);
 
     CategoryTable = new TQmTable(this);
@@ -136,12 +130,7 @@ TItemInfoDlg::TItemInfoDlg(TComponent* AOwner)
     SalesTaxDBCheckBox = placeBound<TDBCheckBox>(this, RightLeft, 36, 240, 17, items, "TAXED");
     SalesTaxDBCheckBox->SetCaption("Charge Sales Tax on this item");
     SalesTaxDBCheckBox->SetTabOrder(tab++);
-    UnitMeasureDBComboBox = place<TDBComboBox>(this, RightLeft + 104, 63, 73, FormLayout::RowHeight);
-    UnitMeasureDBComboBox->SetStyle(csDropDownList);
-    for (const std::string& unit : UnitsOfMeasure())
-        UnitMeasureDBComboBox->Items()->Add(unit);
-    UnitMeasureDBComboBox->SetDataSource(items);
-    UnitMeasureDBComboBox->SetDataField("UNITMEAS");
+    UnitMeasureDBComboBox = FormLayout::list(this, RightLeft + 104, 63, 73, items, "UNITMEAS", UnitsOfMeasure());
     UnitMeasureLabel = FormLayout::caption(this, RightLeft, 63, "Unit of Measure", UnitMeasureDBComboBox);
     UnitMeasureDBComboBox->SetTabOrder(tab++);
 

@@ -193,12 +193,8 @@ TLabRxSpectaclesDlg::TLabRxSpectaclesDlg(TComponent* AOwner, TDataModule1& Modul
     placeBound<TDBEdit>(FrameGroupBox, 100, 87, 210, RowHeight, line, "FRAM_COLOR");
 
     LensMatlLabel = place<TLabel>(this, 16, 332, 80, 13, "Lens Material");
-    LensMatlDBComboBox = place<TDBComboBox>(this, 100, 328, 130, RowHeight);
-    LensMatlDBComboBox->SetStyle(csDropDownList);
-    for (const char* material : {"Glass", "Plastic", "Polycarbonate", "Spectralite"})
-        LensMatlDBComboBox->Items()->Add(material);
-    LensMatlDBComboBox->SetDataSource(line);
-    LensMatlDBComboBox->SetDataField("LENSMATL");
+    LensMatlDBComboBox =
+        FormLayout::list(this, 100, 328, 130, line, "LENSMATL", {"Glass", "Plastic", "Polycarbonate", "Spectralite"});
     LensMatlLabel->SetFocusControl(LensMatlDBComboBox);
 
     OptionsGroupBox = place<TGroupBox>(this, 336, 204, 320, 176, "Options");

@@ -58,11 +58,14 @@ TDBEdit* upperEdit(TWinControl* Parent, int Left, int Top, int Width, TDataSourc
 }
 
 TDBComboBox* list(TWinControl* Parent, int Left, int Top, int Width, TDataSource* Source, const std::string& Column,
-                  std::initializer_list<const char*> Items) {
-    auto* combo = placeBound<TDBComboBox>(Parent, Left, Top, Width, RowHeight, Source, Column);
+                  const std::vector<std::string>& Items) {
+    // Filled first: binding to an open dataset picks the field's value among the items there are.
+    auto* combo = place<TDBComboBox>(Parent, Left, Top, Width, RowHeight);
     combo->SetStyle(csDropDownList);
-    for (const char* item : Items)
+    for (const std::string& item : Items)
         combo->Items()->Add(item);
+    combo->SetDataSource(Source);
+    combo->SetDataField(Column);
     return combo;
 }
 

@@ -19,9 +19,9 @@
 // frameDialog gives a window the frame every dialog has; setEditable and
 // TButtonColumn are the money windows' editable figures and button column.
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/Colors.h"
 #include "ui/Controls.h"
@@ -120,9 +120,10 @@ TDBEdit* edit(TWinControl* Parent, int Left, int Top, int Width, TDataSource* So
 // The same, typed in capitals (state codes).
 TDBEdit* upperEdit(TWinControl* Parent, int Left, int Top, int Width, TDataSource* Source, const std::string& Column,
                    int MaxLength = 0);
-// A drop-down list allowing only Items.
+// A drop-down list allowing only Items, showing Column's value even when
+// Source's dataset is open already.
 TDBComboBox* list(TWinControl* Parent, int Left, int Top, int Width, TDataSource* Source, const std::string& Column,
-                  std::initializer_list<const char*> Items);
+                  const std::vector<std::string>& Items);
 // A check box storing Checked / Unchecked ("True"/"False" unless given).
 TDBCheckBox* checkBox(TWinControl* Parent, int Left, int Top, int Width, const std::string& Caption,
                       TDataSource* Source, const std::string& Column, const std::string& Checked = "True",

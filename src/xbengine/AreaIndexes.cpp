@@ -20,23 +20,6 @@ constexpr int sharedBulkRecords = 256;
 
 std::string extensionFor(int driver) { return driver == DriverNtx ? "NTX" : driver == DriverFox ? "CDX" : "NSX"; }
 
-// base.EXT, the extension in lower case when the table's is.
-std::string withExtension(const std::string& path, const std::string& ext) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    std::string base = path;
-    bool lower = false;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        base = path.substr(0, dot);
-        lower = dot + 1 < path.size() && std::islower(static_cast<unsigned char>(path[dot + 1]));
-    }
-    std::string e = ext;
-    if (lower)
-        for (char& c : e)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return base + "." + e;
-}
-
 bool describeKey(const Expression& key, NsxTagInfo& info) {
     switch (key.Type()) {
     case ExprType::Numeric: info.keyType = 'N'; info.keyLength = key.Width(); break;
@@ -82,7 +65,7 @@ AreaIndexes::~AreaIndexes() {
 std::string AreaIndexes::StructuralPath(const std::string& tablePath, int driver) {
     if (driver == DriverNtx)
         return std::string();
-    return os::MapPath(withExtension(tablePath, extensionFor(driver)));
+    return os::MapPath(companionPath(tablePath, extensionFor(driver)));
 }
 
 // ---- Files ---------------------------------------------------------------------
@@ -99,7 +82,7 @@ std::string AreaIndexes::resolvePath(const std::string& file) const {
         name.pop_back();
     // No name: the file named after the table (its structural index, but for NTX).
     if (name.empty())
-        return os::MapPath(withExtension(area_.path(), extensionFor(area_.driver())));
+        return os::MapPath(companionPath(area_.path(), extensionFor(area_.driver())));
     if (os::ExtractFileExt(name).empty())
         name += "." + extensionFor(area_.driver());
     if (name.find_first_of("/\\:") == std::string::npos)

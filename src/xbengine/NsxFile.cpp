@@ -83,6 +83,29 @@ uint64_t newTagListVersion() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Whether the key expression and the condition a tag's description page
+// gives the lengths of fit on the page.
+bool tagTextsFit(const uint8_t* tagBytes) {
+    return tagTexts + get16(tagBytes + tagExprLength) + get16(tagBytes + tagCondLength) <= int(NsxFile::pageSize);
+}
+
+// The tag a description page describes.
+// REQUIRES: tagTextsFit(tagBytes).
+NsxTagInfo decodeTag(const uint8_t* tagBytes) {
+    const int exprLength = get16(tagBytes + tagExprLength);
+    const int condLength = get16(tagBytes + tagCondLength);
+    NsxTagInfo info;
+    info.name.assign(reinterpret_cast<const char*>(tagBytes + tagName),
+                     strnlen(reinterpret_cast<const char*>(tagBytes + tagName), dirNameSize));
+    info.keyExpression.assign(reinterpret_cast<const char*>(tagBytes + tagTexts), exprLength);
+    info.condition.assign(reinterpret_cast<const char*>(tagBytes + tagTexts + exprLength), condLength);
+    info.unique = tagBytes[tagUnique] != 0;
+    info.descending = tagBytes[tagDescending] != 0;
+    info.keyType = char(tagBytes[tagKeyType]);
+    info.keyLength = get16(tagBytes + tagKeyLength);
+    return info;
+}
+
 void report(const std::function<void(int)>& progress, int percent) {
     if (progress) progress(percent);
 }
@@ -213,18 +236,8 @@ std::vector<NsxTagInfo> NsxFile::Salvage(const std::string& path) {
         } catch (const NsxError&) {
             continue;
         }
-        const int exprLength = get16(tagBytes + tagExprLength);
-        const int condLength = get16(tagBytes + tagCondLength);
-        if (tagBytes[0] != typeTag || tagTexts + exprLength + condLength > int(pageSize)) continue;
-        NsxTagInfo info;
-        info.name.assign(reinterpret_cast<const char*>(tagBytes + tagName),
-                         strnlen(reinterpret_cast<const char*>(tagBytes + tagName), dirNameSize));
-        info.keyExpression.assign(reinterpret_cast<const char*>(tagBytes + tagTexts), exprLength);
-        info.condition.assign(reinterpret_cast<const char*>(tagBytes + tagTexts + exprLength), condLength);
-        info.unique = tagBytes[tagUnique] != 0;
-        info.descending = tagBytes[tagDescending] != 0;
-        info.keyType = char(tagBytes[tagKeyType]);
-        info.keyLength = get16(tagBytes + tagKeyLength);
+        if (tagBytes[0] != typeTag || !tagTextsFit(tagBytes)) continue;
+        NsxTagInfo info = decodeTag(tagBytes);
         if (!info.name.empty() && !info.keyExpression.empty()) result.push_back(std::move(info));
     }
     return result;
@@ -333,21 +346,11 @@ void NsxFile::loadState() {
         preadPage(tagPage, tagBytes);
         if (tagBytes[0] != typeTag) damaged("a tag description is missing");
         const uint32_t root = get32(tagBytes + tagRoot);
-        const int exprLength = get16(tagBytes + tagExprLength);
-        const int condLength = get16(tagBytes + tagCondLength);
         if (root == 0 || root >= pageCount) damaged("a tag's root lies outside it");
-        if (tagTexts + exprLength + condLength > int(pageSize)) damaged("a tag description is too long");
+        if (!tagTextsFit(tagBytes)) damaged("a tag description is too long");
         if (std::memcmp(dir, tagBytes + tagName, dirNameSize) != 0) damaged("a tag name does not match");
 
-        NsxTagInfo info;
-        info.name.assign(reinterpret_cast<const char*>(tagBytes + tagName),
-                         strnlen(reinterpret_cast<const char*>(tagBytes + tagName), dirNameSize));
-        info.keyExpression.assign(reinterpret_cast<const char*>(tagBytes + tagTexts), exprLength);
-        info.condition.assign(reinterpret_cast<const char*>(tagBytes + tagTexts + exprLength), condLength);
-        info.unique = tagBytes[tagUnique] != 0;
-        info.descending = tagBytes[tagDescending] != 0;
-        info.keyType = char(tagBytes[tagKeyType]);
-        info.keyLength = get16(tagBytes + tagKeyLength);
+        NsxTagInfo info = decodeTag(tagBytes);
         NsxKeyCodec codec = [&] {
             try {
                 return NsxKeyCodec(info.keyType, info.keyLength, info.descending);

@@ -43,22 +43,24 @@ private:
 
 }  // namespace
 
-std::string WorkArea::MemoPath(const std::string& tablePath, int driver) {
-    const char* ext = driver == DriverNtx ? "DBT" : driver == DriverFox ? "FPT" : "SMT";
+std::string companionPath(const std::string& tablePath, const std::string& ext) {
     size_t slash = tablePath.find_last_of('/');
     size_t dot = tablePath.find_last_of('.');
     std::string base = tablePath;
     bool lower = false;
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         base = tablePath.substr(0, dot);
-        // The memo file takes the case of the table's extension.
         lower = dot + 1 < tablePath.size() && std::islower(static_cast<unsigned char>(tablePath[dot + 1]));
     }
-    std::string memoExt = ext;
+    std::string companionExt = ext;
     if (lower)
-        for (char& c : memoExt)
+        for (char& c : companionExt)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return base + "." + memoExt;
+    return base + "." + companionExt;
+}
+
+std::string WorkArea::MemoPath(const std::string& tablePath, int driver) {
+    return companionPath(tablePath, driver == DriverNtx ? "DBT" : driver == DriverFox ? "FPT" : "SMT");
 }
 
 std::unique_ptr<WorkArea> WorkArea::Open(const std::string& path, OpenMode mode, int driver,

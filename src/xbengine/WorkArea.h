@@ -27,6 +27,11 @@ namespace xb {
 // Table families: the driver decides the memo file beside the .DBF.
 enum Driver { DriverNtx = XB_DRIVER_NTX, DriverFox = XB_DRIVER_FOX, DriverNsx = XB_DRIVER_NSX };
 
+// A file that lies beside a table under its name (its memo file, its index
+// file): the table's path with the extension ext, in lower case when the
+// table's extension starts in lower case.
+std::string companionPath(const std::string& tablePath, const std::string& ext);
+
 class WorkArea {
 public:
     using Visibility = std::function<bool(const RecordView&)>;

@@ -201,6 +201,31 @@ std::string readFile(const fs::path& file) {
     return text.str();
 }
 
+// The files below repoRoot relative to it, in order; hidden folders and the
+// build folders (build*) at the top are not read.
+std::vector<fs::path> treeFiles(const fs::path& repoRoot) {
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(repoRoot); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name[0] == '.' || (it.depth() == 0 && name.rfind("build", 0) == 0)))
+            it.disable_recursion_pending();
+        else if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), repoRoot));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Whether one of files is called name and lies in folder or a folder below it.
+bool liesBelow(const std::vector<fs::path>& files, const fs::path& folder, const std::string& name) {
+    return std::any_of(files.begin(), files.end(), [&](const fs::path& file) {
+        if (file.filename() != name)
+            return false;
+        const fs::path parent = file.parent_path();
+        return std::mismatch(folder.begin(), folder.end(), parent.begin(), parent.end()).first == folder.end();
+    });
+}
+
 }  // namespace
 
 std::vector<HelperName> anonymousHelpers(std::string_view text) {
@@ -255,31 +280,38 @@ std::vector<SourceOffence> checkHelperNames(const fs::path& srcRoot) {
 }
 
 std::vector<SourceOffence> checkNamedPaths(const fs::path& repoRoot) {
+    const std::vector<fs::path> files = treeFiles(repoRoot);
     std::vector<fs::path> documents;
-    if (fs::exists(repoRoot / "docs/CONTRIBUTING.md"))
-        documents.push_back(repoRoot / "docs/CONTRIBUTING.md");
-    for (auto it = fs::recursive_directory_iterator(repoRoot); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory() && (name[0] == '.' || (it.depth() == 0 && name.rfind("build", 0) == 0)))
-            it.disable_recursion_pending();
-        else if (it->is_regular_file() && name == "README.md")
-            documents.push_back(it->path());
-    }
-    std::sort(documents.begin(), documents.end());
+    for (const auto& file : files)
+        if (file.filename() == "README.md" || file == "docs/CONTRIBUTING.md")
+            documents.push_back(file);
     // A path starts src/ where no other path goes on (build/src/x is no source path).
     static const std::regex named(R"((^|[^\w./-])(src/\w[\w./-]*))");
+    // A bare name has no folder before it and no further extension after it.
+    static const std::regex bare(R"((^|[^\w./-])([A-Za-z_][\w-]*\.(h|cpp))(?![\w-]|\.\w))");
     std::vector<SourceOffence> out;
     for (const auto& document : documents) {
-        std::ifstream in(document);
+        const bool isMap = document.filename() == "README.md";
+        const fs::path folder = document.parent_path();
+        std::ifstream in(repoRoot / document);
         std::string text;
-        for (int line = 1; std::getline(in, text); ++line)
+        for (int line = 1; std::getline(in, text); ++line) {
             for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it) {
                 std::string path = (*it)[2];
                 path.erase(path.find_last_not_of("./") + 1);  // a sentence's full stop, a folder's slash
                 if (!fs::exists(repoRoot / path))
-                    out.push_back({fs::relative(document, repoRoot).generic_string(), line,
-                                   "names " + path + ", which does not exist"});
+                    out.push_back({document.generic_string(), line, "names " + path + ", which does not exist"});
             }
+            if (!isMap)
+                continue;
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), bare); it != std::sregex_iterator(); ++it) {
+                const std::string name = (*it)[2];
+                if (!liesBelow(files, folder, name))
+                    out.push_back({document.generic_string(), line,
+                                   "names " + name + ", which is no file in " +
+                                       (folder.empty() ? std::string("the tree") : folder.generic_string() + "/")});
+            }
+        }
     }
     return out;
 }

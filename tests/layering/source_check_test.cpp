@@ -82,8 +82,13 @@ TEST(SourceCheck, NamesFileAndLineOfEachMissingPath) {
     writeTreeFile(repo / "src/ui/PdfPrinter.cpp", "\n");
     writeTreeFile(repo / "README.md", "`src/ui/` and `src/ui/PdfPrinter.cpp`.\nThe tool is `build/src/Tool`.\n"
                               "Not `src/ui/pdfPrinter.cpp`, and src/<name>/ is no path.\n");
-    writeTreeFile(repo / "docs/CONTRIBUTING.md", "\n\nsee src/gone/Away.h.\n");
-    writeTreeFile(repo / "src/ui/README.md", "Here: src/ui/PdfPrinter.cpp; there: src/reporting\n");
+    writeTreeFile(repo / "docs/CONTRIBUTING.md", "Units are named as `Qmtable.cpp` is.\n\nsee src/gone/Away.h.\n");
+    writeTreeFile(repo / "src/ui/printing/PagedPrinter.h", "\n");
+    writeTreeFile(repo / "src/controls/Qmdbigrd.cpp", "\n");
+    writeTreeFile(repo / "src/ui/README.md", "Here: src/ui/PdfPrinter.cpp; there: src/reporting\n"
+                                             "`PdfPrinter.cpp` prints through PagedPrinter.h.\n"
+                                             "Not `Gone.h`, nor Qmdbigrd.cpp, which is another folder's;\n"
+                                             "controls/Qmdbigrd.cpp is no bare name, nor PdfPrinter.cpp.in.\n");
     writeTreeFile(repo / "build/README.md", "src/built.h\n");
     writeTreeFile(repo / ".hidden/README.md", "src/hidden.h\n");
 
@@ -92,6 +97,8 @@ TEST(SourceCheck, NamesFileAndLineOfEachMissingPath) {
         {"README.md", 3, "src/ui/pdfPrinter.cpp"},
         {"docs/CONTRIBUTING.md", 3, "src/gone/Away.h"},
         {"src/ui/README.md", 1, "src/reporting"},
+        {"src/ui/README.md", 3, "Gone.h"},
+        {"src/ui/README.md", 3, "Qmdbigrd.cpp"},
     };
     const auto found = checkNamedPaths(repo);
     ASSERT_EQ(found.size(), expected.size());

@@ -219,8 +219,10 @@ TEST_F(LabRxTest, NotesAreCutAtFiveHundredCharacters) {
 
 TEST_F(LabRxTest, OrderWindowsPictures) {
     receiptWithLine("SPEC1");
+    module->Temp2Table->FieldByName("LENSMATL")->SetAsString("Plastic");
     module->Temp2Table->Post();
     labRx([&](TLabRxOrderDlg& Order) {
+        EXPECT_EQ(dynamic_cast<TLabRxSpectaclesDlg&>(Order).LensMatlDBComboBox->Text(), "Plastic");
         KeepPicture(renderControl(&Order), "lab_rx_spectacles");
         Order.CancelBitBtn->Click();
     });

@@ -174,6 +174,14 @@ TEST_F(DBCtrlsTest, AKitEditOnAnOpenTableIsLimitedFromTheStart) {
     EXPECT_EQ(sex->MaxLength(), 3) << "the limit given";
 }
 
+TEST_F(DBCtrlsTest, AKitListOnAnOpenTableShowsTheFieldsValue) {
+    table->Open();
+    table->Next();
+    TDBComboBox* sex = FormLayout::list(form.get(), 10, 10, 150, source, "SEX", {"Male", "Female"});
+    EXPECT_EQ(sex->ItemIndex(), 1);
+    EXPECT_EQ(sex->Text(), "Female");
+}
+
 TEST_F(DBCtrlsTest, TypedTextIsWrittenOnLeavingAndPostedToTheTable) {
     auto* name = placeBound<TDBEdit>(form.get(), 10, 10, 150, 21, source, "NAME");
     auto* other = place<TEdit>(form.get(), 10, 40, 150, 21);
