@@ -357,6 +357,44 @@ TEST_F(JournalTest, AHotJournalThatKeptAppendedRecordsWholeIsStillTakenBack) {
     EXPECT_EQ(records(), "ann bob cid *dan");
 }
 
+// A power cut can let the header's count reach the disk before the pages of
+// the record it counts. Recovery takes back a slot the stopped writer
+// appended that holds no whole record, and leaves a whole record of
+// another workstation's there.
+TEST_F(JournalTest, AnAppendedSlotIsTakenBackWhenItHoldsNoWholeRecordAndLeftWhenItHoldsAnothers) {
+    struct Case {
+        const char* slot;
+        std::function<std::string(const std::string& appended)> bytes;
+        const char* records;
+    };
+    const Case cases[] = {
+        {"zeros", [](const std::string& r) { return std::string(r.size(), '\0'); }, "ann bob cid *"},
+        {"the record's head, then zeros",
+         [](const std::string& r) { return r.substr(0, 6) + std::string(r.size() - 6, '\0'); }, "ann bob cid *"},
+        {"another workstation's record", [](const std::string& r) { return " eve" + r.substr(4); },
+         "ann bob cid eve"},
+    };
+    xb_CloseAll();
+    const std::string start = fileBytes(table);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        writeFile(table, start);
+        StopWriterInsideScope([] { return AppendValues({{"NAME", "dan"}, {"TOTAL", "4"}}); });
+        std::string dbf = fileBytes(table);
+        const size_t headerSize = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+        const size_t recordSize = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+        const size_t at = headerSize + 3 * recordSize;
+        ASSERT_EQ(dbf.substr(at + 1, 3), "dan");
+        dbf.replace(at, recordSize, c.bytes(dbf.substr(at, recordSize)));
+        writeFile(table, dbf);
+
+        EXPECT_EQ(xb::RecoverJournals(dir.path()), std::vector<std::string>{Stopped});
+        ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(records(), c.records);
+        xb_CloseAll();
+    }
+}
+
 TEST_F(JournalTest, AnEntryCutShortByTheStopIsPassedOverAsItsChangeWasNeverMade) {
     xb_CloseAll();
     StopWriterInsideScope([] { return rename(1, "amy") && rename(2, "bea"); });
