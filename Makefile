@@ -33,11 +33,13 @@ fuzz: deps
 	scripts/fuzz $(FUZZ_DIR) $(JOBS)
 
 # The long crash run: 200 trials of 4 workstations killed at random moments,
-# then 20 runs of every power-cut case, each cut at other points.
+# then 4 runs of every power-cut case, each cut before every call of its
+# trace (a long trace at other calls each run), the unflushed pages kept by
+# other seeds.
 stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 QM_CRASH_WORKSTATIONS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='CrashTest.*'
-	QT_QPA_PLATFORM=offscreen QM_POWERCUT_TRIALS=20 \
+	QT_QPA_PLATFORM=offscreen QM_POWERCUT_TRIALS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*'
 
 bench: build

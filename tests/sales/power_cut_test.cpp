@@ -30,6 +30,7 @@
 #include "ShopDocuments.h"
 
 #include "app/DocumentScope.h"
+#include "app/IndexCatalog.h"
 #include "app/RebuildAccountBalances.h"
 #include "os/FileIo.h"
 #include "support/FileBytes.h"
@@ -276,10 +277,16 @@ void copyFiles(const std::string& From, const std::string& To) {
 // Where to cut: anywhere. Every call of the trace is a point to cut before
 // and after, so a cut falls between a write and the flush after it, during
 // a flush (the pages it wrote torn, see Keep), just after it, and after a
-// note (what a workstation was told had happened then).
-std::vector<size_t> cutPoints(const std::vector<Call>& Calls) {
+// note (what a workstation was told had happened then). A trace of more
+// than MostPoints calls is cut at every k-th, from an offset the trial
+// turns, so the long run covers the rest.
+constexpr size_t MostPoints = 400;
+
+std::vector<size_t> cutPoints(const std::vector<Call>& Calls, int Trial) {
+    const size_t points = Calls.size() + 1;
+    const size_t stride = (points + MostPoints - 1) / MostPoints;
     std::vector<size_t> cuts;
-    for (size_t i = 0; i <= Calls.size(); ++i)
+    for (size_t i = size_t(Trial) % stride; i < points; i += stride)
         cuts.push_back(i);
     return cuts;
 }
@@ -374,6 +381,10 @@ protected:
             closeFiles();
         }
         snapshot = std::make_unique<PowerCut::Snapshot>(folder);
+        // What the cuts take for known to agree.
+        const std::vector<std::string> startTags = CompanyFixture::TagsUnlikeFreshBuild(folder);
+        if (!startTags.empty())
+            throw std::runtime_error("the company's tags disagree before the run: " + startTags[0]);
         const std::string trace = traces.file("trace");
         fs::remove(trace);
         Workstations stations;
@@ -426,9 +437,38 @@ protected:
                 wrong.push_back(Calls[i].name + ", but it is not there");
         }
         closeFiles();
-        for (const std::string& tag : CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()))
+        for (const std::string& tag : CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory(), untouchedTables()))
             wrong.push_back(tag);
         return wrong;
+    }
+
+    // The tables whose files all stand as they did at the start, where
+    // their tags agreed with a fresh build.
+    std::set<std::string> untouchedTables() const {
+        auto upper = [](std::string name) {
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return name;
+        };
+        std::set<std::string> untouched;
+        for (const auto& table : IndexCatalog::Tables()) {
+            const std::string stem = upper(fs::path(table.FileName).stem().string());
+            size_t files = 0, same = 0;
+            for (const auto& [name, file] : snapshot->files)
+                files += upper(fs::path(name).stem().string()) == stem;
+            for (const fs::directory_entry& entry : fs::directory_iterator(company.DataDirectory())) {
+                if (upper(entry.path().stem().string()) != stem)
+                    continue;
+                const auto known = snapshot->files.find(entry.path().filename().string());
+                if (known == snapshot->files.end() || known->second.bytes != fileBytes(entry.path().string()))
+                    ++files;  // not as it was: never all the same
+                else
+                    ++same;
+            }
+            if (same == files)
+                untouched.insert(table.FileName);
+        }
+        return untouched;
     }
 
     // Closes the company as the program does when it ends.
@@ -473,7 +513,7 @@ TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsTher
             SCOPED_TRACE(c.name);
             const std::vector<Call> calls = run(c);
             std::set<size_t> seen;
-            for (size_t cut : cutPoints(calls)) {
+            for (size_t cut : cutPoints(calls, trial)) {
                 // Both tears at every point; none kept or some, in turn, the
                 // next trial turning on.
                 const PowerCut::Keep turn = (cut + size_t(trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;

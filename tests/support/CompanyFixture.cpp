@@ -115,13 +115,13 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory) {
+std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory, const std::set<std::string>& Known) {
     namespace fs = std::filesystem;
     const std::string folder = os::MapPath(DataDirectory);
     std::vector<std::string> unlike;
     for (const auto& table : IndexCatalog::Tables()) {
         const std::string path = os::MapPath(folder + "/" + table.FileName);
-        if (!fs::exists(path))
+        if (Known.count(table.FileName) || !fs::exists(path))
             continue;
         // The table and its memo file, without its index, built anew.
         const fs::path fresh = fs::temp_directory_path() / ("fresh-tags-" + std::to_string(getpid()));

@@ -4,6 +4,7 @@
 // own table definitions and tag catalogue on real files.
 //
 // The functions raise std::runtime_error when a table or tag cannot be made.
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,11 @@ void BuildIndex(const std::string& DataDirectory, const std::string& FileName);
 // The company tables of the folder whose tags hold other records, or
 // another order, than a fresh build from the table gives (deleted records
 // included), each named with what differs; empty when every tag agrees.
+// Tables Known names (by file name) are passed over: their tags are known
+// to agree.
 // REQUIRES: no work area of this process has the tables open for writing.
-std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory);
+std::vector<std::string> TagsUnlikeFreshBuild(const std::string& DataDirectory,
+                                              const std::set<std::string>& Known = {});
 // Every number in the field of the table that more than one record holds,
 // deleted records included (a number once handed out is never handed out
 // again), as "Sales.dbf RECEIPT 13".
