@@ -96,6 +96,12 @@
 // bytes the scope appended (by their fingerprint) and nobody holds its lock:
 // a slot the writer reserved but never filled may since hold another
 // workstation's record.
+//
+// Where it is carried out. A journal's bytes: JournalFormat.h. The
+// process's journal, the entries taken into it and their write-out, the
+// write barrier: JournalState.h. Rollback's undo, recovery and the recovery
+// lock: JournalRecovery.h. The look at other workstations' journals behind
+// a record lock: JournalWatch.h.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,0 +1,429 @@
+#include "xbengine/JournalRecovery.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "os/FileIo.h"
+#include "os/FileLock.h"
+#include "xbengine/DbfFile.h"
+#include "xbengine/Engine.h"
+#include "xbengine/Journal.h"
+#include "xbengine/JournalState.h"
+#include "xbengine/JournalWatch.h"
+#include "xbengine/NsxFile.h"
+
+namespace xb {
+
+namespace journal {
+
+namespace {
+
+constexpr const char* UnnamedMessage =
+    "A document was not saved completely when the program stopped; it has been removed.";
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Finds, or opens for the time being, the work area of each table an undo
+// writes, so every record written back reaches the table's tags.
+class Restorer {
+public:
+    // A stopped writer's journal (recovery): its records are locked before
+    // anything is written back, and the tags of every table it names that
+    // nobody has open are built anew afterwards, since a power cut may have
+    // let only some of the writer's index pages reach the disk.
+    // journalFd and rebuild: as undoEntries takes them.
+    Restorer(bool stoppedWriter, int journalFd, const std::set<std::string>& rebuild)
+        : checkLocks_(stoppedWriter), rebuildTags_(stoppedWriter), journalFd_(journalFd), rebuild_(rebuild),
+          selected_(Engine::Instance().Selected()) {}
+    ~Restorer() {
+        Engine& engine = Engine::Instance();
+        for (const auto& [area, recNo] : taken_)
+            if (WorkArea* table = engine.Area(area))
+                table->Unlock(recNo);
+        for (int area : opened_)
+            engine.Close(area);
+        engine.Select(selected_);
+    }
+
+    // Hands what was written back to the disk.
+    void flush() {
+        Engine& engine = Engine::Instance();
+        for (const std::string& path : rebuild_)
+            areaOf(path);
+        for (const auto& [path, area] : areas_) {
+            if (WorkArea* table = engine.Area(area)) {
+                if (AreaIndexes* tags = engine.Indexes(area)) {
+                    if (unopened_.count(path) || rebuild_.count(path))
+                        tags->Recover(engine.GaugeHook());
+                    else
+                        tags->Commit();
+                }
+                if (!table->Commit())
+                    ok_ = false;
+            }
+        }
+    }
+    Restorer(const Restorer&) = delete;
+    Restorer& operator=(const Restorer&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& failedFile() const { return failedFile_; }
+
+    void undo(const Entry& e) {
+        bool done = true;
+        switch (e.kind) {
+        case EntryImage: done = undoImage(e); break;
+        case EntryAppend: done = undoAppend(e); break;
+        case EntryLength: done = undoLength(e); break;
+        case EntryFile: done = undoFile(e); break;
+        default: break;
+        }
+        if (!done) {
+            ok_ = false;
+            if (failedFile_.empty())
+                failedFile_ = e.path;
+        }
+    }
+
+private:
+    int areaOf(const std::string& path) {
+        auto known = areas_.find(path);
+        if (known != areas_.end())
+            return known->second;
+        Engine& engine = Engine::Instance();
+        for (int i = 1; i <= Engine::MaxAreas; ++i) {
+            WorkArea* table = engine.Area(i);
+            if (table && table->mode() != OpenMode::ReadOnly && sameFile(table->path(), path))
+                return areas_[path] = i;
+        }
+        if (rebuildTags_ && openedByNobody(path))
+            unopened_.insert(path);
+        const int area = engine.Use(path, "", OpenMode::Shared, DriverNsx);
+        if (area == 0)
+            return 0;
+        opened_.push_back(area);
+        return areas_[path] = area;
+    }
+
+    // Whether no open of the table is left anywhere, this process's
+    // included: so after a power cut. Only then are its tags built anew
+    // from the file; a workstation still at work may keep records of its
+    // own document back from the file, and their keys would be lost.
+    static bool openedByNobody(const std::string& path) {
+        const int fd = os::OpenFile(path, O_RDWR);
+        if (fd < 0)
+            return false;
+        const os::FileLock lock(fd);
+        const bool nobody = lock.Lock(OpenLockOffset, 1, os::LockKind::Exclusive, 0);
+        if (nobody)
+            lock.Unlock(OpenLockOffset, 1);
+        os::CloseFile(fd);
+        return nobody;
+    }
+
+    WorkArea* tableOf(const std::string& path) { return Engine::Instance().Area(areaOf(path)); }
+
+    // Whether some open of the table in this process holds the record's lock.
+    static bool heldHere(const std::string& path, uint32_t recNo) {
+        Engine& engine = Engine::Instance();
+        for (int i = 1; i <= Engine::MaxAreas; ++i) {
+            WorkArea* table = engine.Area(i);
+            if (table && table->table().holdsLock(recNo) && sameFile(table->path(), path))
+                return true;
+        }
+        return false;
+    }
+
+public:
+    // Recovery writes back only once it holds every record of the journal,
+    // taken in one order; a journal whose records cannot all be had is left
+    // whole for a later try, nothing written. Another workstation that
+    // locked one of them after the writer stopped lets it go unread on
+    // finding the journal hot or being taken back (JournalSettled).
+    bool lockAll(const std::vector<Entry>& entries) {
+        if (!checkLocks_)
+            return true;
+        std::vector<std::pair<std::string, uint32_t>> records;
+        for (const Entry& e : entries)
+            if (e.kind == EntryImage || e.kind == EntryAppend)
+                records.emplace_back(e.path, e.recNo);
+        std::sort(records.begin(), records.end());
+        records.erase(std::unique(records.begin(), records.end()), records.end());
+        for (const auto& [path, recNo] : records) {
+            const int area = areaOf(path);
+            WorkArea* table = Engine::Instance().Area(area);
+            if (!table) {
+                failedFile_ = path;
+                return false;
+            }
+            if (recNo > table->RecCount() || heldHere(path, recNo))
+                continue;
+            if (!table->Rlock(recNo)) {
+                failedFile_ = path;
+                return false;
+            }
+            taken_.emplace_back(area, recNo);
+        }
+        return true;
+    }
+
+
+    bool undoImage(const Entry& e) {
+        WorkArea* table = tableOf(e.path);
+        return table && static_cast<size_t>(table->recordSize()) == e.bytes.size() &&
+               table->RestoreRecord(e.recNo, e.bytes.data());
+    }
+
+    bool undoAppend(const Entry& e) {
+        WorkArea* table = tableOf(e.path);
+        if (!table)
+            return false;
+        if (e.recNo > table->RecCount())
+            return true;  // never written
+        std::string now(static_cast<size_t>(table->recordSize()), ' ');
+        if (!table->table().readRecord(e.recNo, now.data()))
+            return true;
+        // Not known to be written: the slot may since hold another
+        // workstation's record, unless it holds what was appended. A slot
+        // that holds no whole record is nobody's: the count reached the disk
+        // before the record's bytes did, or only some of them.
+        const bool whole = table->table().holdsWholeRecord(now.data());
+        if (whole && e.length != AppendWritten && fingerprint(now.data(), now.size()) != e.bytes)
+            return true;
+        if (!whole)
+            now.assign(now.size(), ' ');
+        now[0] = '*';
+        return table->RestoreRecord(e.recNo, now.data());
+    }
+
+    static bool undoLength(const Entry& e) {
+        const int fd = os::OpenFile(e.path, O_RDWR);
+        if (fd < 0)
+            return errno == ENOENT && e.length == 0;
+        struct stat st {};
+        bool ok = fstat(fd, &st) == 0;
+        if (ok && static_cast<uint64_t>(st.st_size) > e.length)
+            ok = os::TruncateFile(fd, e.length) && os::SyncFile(fd);
+        os::CloseFile(fd);
+        return ok;
+    }
+
+    bool undoFile(const Entry& e) {
+        const int fd = os::OpenFile(e.path, O_RDWR);
+        if (fd < 0)
+            return false;
+        const bool copied = e.journalAt ? copyBetween(journalFd_, e.journalAt, fd, 0, e.length)
+                                        : os::WriteAt(fd, e.bytes.data(), e.bytes.size(), 0);
+        const bool written = copied && os::TruncateFile(fd, e.length) && os::SyncFile(fd);
+        os::CloseFile(fd);
+        if (!written)
+            return false;
+        // Opens on the table read it again, and its tags are built anew.
+        Engine& engine = Engine::Instance();
+        bool any = false;
+        for (int i = 1; i <= Engine::MaxAreas; ++i) {
+            WorkArea* table = engine.Area(i);
+            if (!table || !sameFile(table->path(), e.path))
+                continue;
+            any = true;
+            if (!table->table().reload())
+                return false;
+            if (AreaIndexes* tags = engine.Indexes(i))
+                tags->Recover(engine.GaugeHook());
+        }
+        if (!any) {
+            const int area = areaOf(e.path);
+            if (area == 0)
+                return false;
+            if (AreaIndexes* tags = engine.Indexes(area))
+                tags->Recover(engine.GaugeHook());
+        }
+        return true;
+    }
+
+    bool checkLocks_;
+    bool rebuildTags_;
+    std::set<std::string> unopened_;  // tables nobody had open, their tags built anew
+    int journalFd_;
+    const std::set<std::string>& rebuild_;
+    int selected_;
+    bool ok_ = true;
+    std::string failedFile_;
+    std::map<std::string, int> areas_;
+    std::vector<int> opened_;
+    std::vector<std::pair<int, uint32_t>> taken_;  // record locks recovery took
+};
+
+}  // namespace
+
+RecoveryLock::RecoveryLock(const std::string& folder, int operation) {
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+        while (flock(fd_, operation) != 0 && errno == EINTR) {
+        }
+}
+
+RecoveryLock::~RecoveryLock() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool undoEntries(const std::vector<Entry>& entries, bool checkLocks, std::string* failedFile, int journalFd,
+                 const std::set<std::string>& rebuild) {
+    Restorer restorer(checkLocks, journalFd, rebuild);
+    if (!restorer.lockAll(entries)) {
+        *failedFile = restorer.failedFile();
+        return false;
+    }
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        restorer.undo(*e);
+    restorer.flush();
+    bool ok = restorer.ok();
+    *failedFile = restorer.failedFile();
+    return ok;
+}
+
+namespace {
+
+// Takes back every hot journal in folder, adding the message of each
+// document to said; false when one could not be taken back. With always,
+// the recovery lock is waited for even when no other journal is seen, so a
+// recovery under way at another workstation ends first.
+bool recover(const std::string& folderPath, std::vector<std::string>* said, bool always = false) {
+    const std::string folder = wholeFolderPath(folderPath);
+    std::vector<std::string>& messages = *said;
+    bool whole = true;
+    auto journals = [&folder] { return journalNames(folder); };
+    const std::string own = [] {
+        JournalState& s = state();
+        std::lock_guard lock(s.mutex);
+        return ownJournal(s);
+    }();
+    // The common case costs a look at the folder's change notices, or at
+    // the folder itself.
+    if (!always && noPeerJournals(folder))
+        return true;
+    auto candidates = journals();
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), own), candidates.end());
+    if (candidates.empty() && !always)
+        return true;
+    RecoveryLock exclusive(folder, LOCK_EX);
+    for (const std::string& path : journals()) {
+        if (path == own)
+            continue;
+        const int fd = os::OpenFile(path, O_RDWR);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        // Locked: its writer is at work. Removed: committed meanwhile; the
+        // name may by now be that writer's next journal, even on the same
+        // inode number, so the file opened must itself be still linked.
+        if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0) || fstat(fd, &held) != 0 ||
+            held.st_nlink == 0 || stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            os::CloseFile(fd);
+            continue;
+        }
+        std::string data(static_cast<size_t>(held.st_size), '\0');
+        const bool read = os::ReadAt(fd, data.data(), data.size(), 0);
+        std::vector<Entry> entries = read ? decode(data) : std::vector<Entry>{};
+        std::string message;
+        std::vector<Entry> undo;
+        for (Entry& e : entries) {
+            if (e.kind == EntryMessage) {
+                message = e.bytes;
+                continue;
+            }
+            e.path = absolute(folder, e.path);
+            if (e.kind == EntryAppended) {
+                for (auto a = undo.rbegin(); a != undo.rend(); ++a)
+                    if (a->kind == EntryAppend && a->recNo == e.recNo && a->path == e.path) {
+                        a->length = AppendWritten;
+                        break;
+                    }
+                continue;
+            }
+            undo.push_back(std::move(e));
+        }
+        std::string failedFile;
+        // What recovery writes back is no change of a scope open here.
+        {
+            std::lock_guard lock(state().mutex);
+            state().undoing = true;
+        }
+        const bool undone = read && undoEntries(undo, true, &failedFile);
+        {
+            std::lock_guard lock(state().mutex);
+            state().undoing = false;
+        }
+        if (undone) {
+            // Its head gone first: a name removed may come back after a power
+            // cut, and the undo must not be made again over later work.
+            forgetHead(fd);
+            os::RemoveFile(path);
+            if (!undo.empty())
+                messages.push_back(message.empty() ? UnnamedMessage : message);
+        } else {
+            whole = false;
+            messages.push_back("A document left unfinished when the program stopped could not be taken back yet: " +
+                               (failedFile.empty() ? path : failedFile) +
+                               " could not be written. It will be tried again at the next start.");
+        }
+        os::CloseFile(fd);
+    }
+    return whole;
+}
+
+}  // namespace
+
+}  // namespace journal
+
+using namespace journal;
+
+bool JournalTakeBack() {
+    // The recovery may need to write an index this process gathers changes
+    // to: they go out, and its lock is let go, before the wait for it.
+    NsxFile::PauseGathers();
+    std::string folder;
+    {
+        JournalState& s = state();
+        std::lock_guard lock(s.mutex);
+        folder = s.active ? s.scopeFolder : s.folder;
+    }
+    if (folder.empty())
+        return true;
+    // Waits for a recovery under way at another workstation to end.
+    std::vector<std::string> messages;
+    const bool whole = recover(folder, &messages, true);
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.recovered.insert(s.recovered.end(), messages.begin(), messages.end());
+    return whole;
+}
+
+std::vector<std::string> TakeRecoveryMessages() {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    return std::exchange(s.recovered, {});
+}
+
+std::vector<std::string> RecoverJournals(const std::string& folder) {
+    std::vector<std::string> messages;
+    recover(folder, &messages);
+    return messages;
+}
+
+}  // namespace xb
