@@ -9,6 +9,7 @@
 #include "os/Paths.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/Journal.h"
+#include "xbengine/KeptBack.h"
 
 namespace xb {
 
@@ -236,15 +237,10 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     // to this area's mark, which it clears.
     file.intentOpen = false;
     file.nsx.reset();
-    // Built from the file: another workstation's document that keeps new
-    // or changed records back goes first, or their keys would be left out
-    // for good (or its records' old keys left in). Such a document ends in
-    // far less than the build's wait for it; one that waits for us gives up
-    // after its own lock time-out first.
-    area_.table().waitForAppendsKeptBackElsewhere(settings_.lockTimeoutMs);
-    // This process's own document goes first too: another of its opens of
-    // the table may keep records back that this open cannot read.
-    JournalWriteKeptBack();
+    // Built from the file: a document that keeps new or changed records
+    // back, another workstation's or this process's, goes first, or their
+    // keys would be left out for good (or its records' old keys left in).
+    keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
     try {
         file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
         sizeCache(*file.nsx);

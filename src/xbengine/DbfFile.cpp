@@ -25,6 +25,7 @@
 #include "xbengine/DurableScope.h"
 #include "xbengine/FieldValue.h"
 #include "xbengine/Journal.h"
+#include "xbengine/KeptBack.h"
 
 namespace xb {
 
@@ -114,8 +115,7 @@ std::string upper(std::string s) {
 }  // namespace
 
 DbfFile::~DbfFile() {
-    JournalForget(*this);
-    writeKeptBack();
+    keptback::atClose(*this);
     writeAppended();
     unmapFile();
     if (stampMap_)
@@ -908,7 +908,7 @@ bool DbfFile::lockRecord(uint32_t recNo, int timeoutMs) {
         return false;
     // An open of this table closed inside the scope keeps the records the
     // scope changed locked until it ends: they are this process's to write.
-    if (JournalHeldByScope(*this, recNo)) {
+    if (keptback::lockHeldForScope(*this, recNo)) {
         locks_.emplace(recNo, 0);
         return true;
     }

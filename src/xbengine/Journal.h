@@ -101,7 +101,8 @@
 // process's journal, the entries taken into it and their write-out, the
 // write barrier: JournalState.h. Rollback's undo, recovery and the recovery
 // lock: JournalRecovery.h. The look at other workstations' journals behind
-// a record lock: JournalWatch.h.
+// a record lock: JournalWatch.h. The readers that must see or wait for what
+// a scope keeps back, and what each calls: KeptBack.h.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,13 +157,14 @@ void JournalKeptBack(size_t bytes);
 // disk and everything kept back to its files, so a long scope's memory
 // stays bounded. False when that could not be written.
 bool JournalMakeRoom();
-// At the scope's end, commit or rollback: the journal to the disk, then
-// what the tables keep back to their files. False when some could not be
-// written (the journal's failure: nothing was).
+// At the scope's end, commit or rollback, and before a table's whole file
+// is read (KeptBack.h): the journal to the disk, then what the tables keep
+// back to their files. False when some could not be written (the journal's
+// failure: nothing was).
 bool JournalWriteKeptBack();
-// The file is being closed: the locks it keeps for the scope stay (its
-// descriptor closes with the scope), and other opens of the table in this
-// process may use those records (JournalHeldByScope).
+// The file is being closed (KeptBack.h): the locks it keeps for the scope
+// stay (its descriptor closes with the scope), and other opens of the table
+// in this process may use those records (JournalHeldByScope).
 void JournalForget(DbfFile& file);
 // Whether an open of the file's table closed inside the scope keeps the
 // record's lock for it.
