@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "StorageSupport.h"
@@ -49,13 +50,18 @@ class JournalTest : public StorageTest {
 protected:
     void SetUp() override {
         StorageTest::SetUp();
-        table = dir.file("Sales.dbf");
+        openTable("Sales.dbf");
+        xb::SetJournalFolder(dir.path());
+    }
+    // Makes the table name in dir, with ann, bob and cid and a tag on NAME,
+    // and opens it as SALES.
+    void openTable(const std::string& name) {
+        table = dir.file(name);
         ASSERT_EQ(CreateTable(table, {{"NAME", "C", 10, 0}, {"TOTAL", "N", 8, 2}}), "");
         ASSERT_EQ(FillTable(table, {{"ann", "1"}, {"bob", "2"}, {"cid", "3"}}), "");
         ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
         ASSERT_NE(xb_IndexTag("", "NAME", "NAME", XB_INDEX_PLAIN, XB_OFF, ""), 0);
         xb_SetOrder(0);
-        xb::SetJournalFolder(dir.path());
     }
     void TearDown() override {
         xb::SetJournalFolder("");
@@ -556,6 +562,114 @@ TEST_F(JournalTest, TagsBuiltThroughAnotherOpenInsideADocumentKeepItsKeys) {
     xb_CloseAll();
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
     EXPECT_EQ(tagOrder(), "bob cid zed") << "as read again from the file";
+}
+
+// The names of the table's records as its file holds them, read past the
+// engine's work areas and locks: "zed bob cid".
+std::string namesInFile(const std::string& path) {
+    xb::DbfStatus status;
+    const auto file = xb::DbfFile::Open(path, xb::OpenMode::ReadOnly, &status);
+    if (!file)
+        return "unreadable";
+    const xb::FieldInfo& name = file->fields()[0];
+    std::string out, record(static_cast<size_t>(file->recordSize()), ' ');
+    for (uint32_t n = 1; n <= file->recordCount() && file->readRecord(n, record.data()); ++n) {
+        std::string text = record.substr(static_cast<size_t>(name.offset), static_cast<size_t>(name.width));
+        text.erase(text.find_last_not_of(' ') + 1);
+        out += (out.empty() ? "" : " ") + text;
+    }
+    return out;
+}
+
+// Every kind of reader that meets the records a document keeps back
+// (KeptBack.h) finds the document's own changes, or waits for them. The
+// document renames record 1 and appends a fourth, then the reader reads.
+TEST_F(JournalTest, EveryReaderOfATableFindsADocumentsKeptBackRecordsOrWaitsForThem) {
+    const std::string Waits = "waits";
+    auto lockNow = [](int recNo) {
+        xb_SetLockTimeout(0);
+        const bool locked = xb_Rlock(recNo) != 0;
+        xb_SetLockTimeout(1000);
+        return locked;
+    };
+    // Another workstation, started before the document: it locks record 1
+    // once told to, and writes what it then reads here.
+    std::optional<ChildProcess> workstation;
+    const std::string seen = dir.file("seen.txt");
+    auto startWorkstation = [&] {
+        workstation.emplace([&](ChildProcess& self) {
+            xb_CloseAll();
+            xb_SetLockTimeout(30000);
+            xb_Use(table.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX);
+            self.Send();
+            if (!self.Receive() || xb_Rlock(1) == 0)
+                _exit(1);
+            writeFile(seen, records());
+        });
+        workstation->Receive();
+    };
+    const struct {
+        const char* reader;
+        std::function<void()> before;       // before the document, when the reader needs it
+        std::function<std::string()> read;  // inside the document: what the reader finds
+        std::string found;
+    } cases[] = {
+        {"the document's own open", nullptr, [] { return records(); }, "zed bob cid dan"},
+        {"a build of the tags through another open", nullptr,
+         [&] {
+             xb::NsxFile::PauseGathers();  // the keys reach the file, the records stay back
+             xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX);
+             xb::NsxFile::MarkForRebuild(table.substr(0, table.size() - 4) + ".nsx");
+             return tagOrder();
+         },
+         "bob cid dan zed"},
+        {"another open here, the document's open still open", nullptr,
+         [&] {
+             xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX);
+             return lockNow(1) ? records() : Waits;
+         },
+         Waits},
+        {"the close of the document's open", nullptr,
+         [&] {
+             xb_Close();
+             return namesInFile(table);
+         },
+         "zed bob cid dan"},
+        {"another open here once the document's open closed", nullptr,
+         [&] {
+             xb_Close();
+             xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX);
+             return lockNow(1) && lockNow(4) ? records() : Waits;
+         },
+         "zed bob cid dan"},
+        {"another workstation", startWorkstation,
+         [&] {
+             workstation->Send();
+             usleep(200000);  // time enough to read the record too early
+             if (!xb::endDurableScope())
+                 return std::string("not saved");
+             return workstation->Wait() == 0 ? fileBytes(seen) : std::string("no lock");
+         },
+         "zed bob cid dan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        xb_CloseAll();
+        ASSERT_NO_FATAL_FAILURE(openTable("Case" + std::to_string(&c - cases) + ".dbf"));
+        if (c.before)
+            c.before();
+        xb::beginDurableScope();
+        ASSERT_TRUE(rename(1, "zed"));
+        ASSERT_TRUE(AppendValues({{"NAME", "dan"}}));
+        EXPECT_EQ(c.read(), c.found);
+        if (xb::inDurableScope()) {
+            ASSERT_TRUE(xb::endDurableScope());
+        }
+        xb_CloseAll();
+        ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(records(), "zed bob cid dan") << "as read again from the file";
+        EXPECT_EQ(tagOrder(), "bob cid dan zed") << "as read again from the file";
+    }
 }
 
 // Lets go of this process's lock of the record, on every descriptor of the
