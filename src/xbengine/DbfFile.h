@@ -22,7 +22,8 @@
 // document scope keeps (its undo on the disk before any of its changes, see
 // Journal.h) sees every change; a reader that sees part of the count's
 // write is settled by recordCount. Inside a journaled scope a shared open
-// keeps its writes back to the scope's end (writeKeptBack).
+// keeps its writes back to the scope's end (writeKeptBack); what every other
+// reader of the table's bytes does meanwhile is in KeptBack.h.
 #include <chrono>
 #include <cstdint>
 #include <map>
