@@ -23,6 +23,10 @@ struct TFieldLook {
     const char* EditFormat = "";
     bool Required = false;
     bool Currency = false;
+    // A number field's range (the class library's MinValue and MaxValue);
+    // both 0: none.
+    double MinValue = 0;
+    double MaxValue = 0;
 };
 
 struct TCalcField {
@@ -174,8 +178,9 @@ constexpr TFieldLook Temp4Looks[] = {
     {.Field = "PAYMENT", .Currency = true},
 };
 
+// Coins are counted money: none below nothing.
 constexpr TFieldLook Temp5Looks[] = {
-    {.Field = "CoinTotal", .Currency = true},
+    {.Field = "CoinTotal", .Currency = true, .MinValue = 0, .MaxValue = 9999999.99},
 };
 
 constexpr TFieldLook Temp2Looks[] = {
@@ -250,8 +255,12 @@ void createTableFields(TDataModule1* Module, TTable* Table, const TTableSchema& 
             if (*look->EditMask)
                 field->SetEditMask(look->EditMask);
             field->SetRequired(look->Required);
-            if (auto* floating = dynamic_cast<TFloatField*>(field); floating && look->Currency)
-                floating->SetCurrency(true);
+            if (auto* floating = dynamic_cast<TFloatField*>(field)) {
+                if (look->Currency)
+                    floating->SetCurrency(true);
+                floating->SetMinValue(look->MinValue);
+                floating->SetMaxValue(look->MaxValue);
+            }
             applyFormats(field, look->DisplayFormat, look->EditFormat);
         }
         field->SetDataSet(Table);

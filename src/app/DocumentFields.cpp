@@ -29,4 +29,10 @@ std::string changedMeanwhile(const std::string& What, const std::string& Number,
     return What + " " + Number + " has been " + Done + " at another workstation. Nothing was saved.";
 }
 
+std::string shownAmount(Currency Value) { return FormatCurr("#,##0.00", Value); }
+
+std::string tooLarge(const std::string& Figure, Currency Value, const std::string& Holder) {
+    return Figure + " " + shownAmount(Value) + ", more than " + Holder + " can hold. Nothing was saved.";
+}
+
 }  // namespace DocumentFields

@@ -25,6 +25,14 @@ bool dated(TTable* Header, const char* Field);
 // changed since it was shown: "Payment 14 has been deposited at another
 // workstation. Nothing was saved." (What "Payment", Done "deposited").
 std::string changedMeanwhile(const std::string& What, const std::string& Number, const char* Done);
+// An amount as the windows show it: "-1,000,965.49".
+std::string shownAmount(Currency Value);
+// What refuses a document that would store a figure wider than its field
+// can hold, said as the window shows it: Figure "This payment would leave
+// receipt 14 with a balance of", Holder "a receipt" give "This payment would
+// leave receipt 14 with a balance of -1,000,965.49, more than a receipt can
+// hold. Nothing was saved."
+std::string tooLarge(const std::string& Figure, Currency Value, const std::string& Holder);
 
 }  // namespace DocumentFields
 

@@ -30,6 +30,12 @@ TDocumentScope* innermost = nullptr;
 // began: what a document does after (putting its scratch rows back) goes
 // through the file layer again, which then forgets it.
 std::optional<os::FileFailure> undoneFailure;
+// The failure named as the user knows the file: a journal is the program's
+// own ("Journal-host-12-34.qmj"), so it is named as the document's files.
+std::string undoneFile;
+
+// The ending of the engine's journal files.
+constexpr const char* JournalExtension = ".qmj";
 
 // Folder as the system names it (already mapped): mapping it again would
 // look at each of its components.
@@ -93,8 +99,11 @@ std::vector<TDBDataSet*> TDocumentScope::editingDataSets() {
 }
 
 void TDocumentScope::rollBack() {
-    if (!undoneFailure)
+    if (!undoneFailure) {
         undoneFailure = os::FirstFileFailure();
+        const bool journal = undoneFailure && SameText(os::ExtractFileExt(undoneFailure->path), JournalExtension);
+        undoneFile = journal ? "the " + outermost().kind_ + "'s files" : "";
+    }
     xb::rollbackDurableScope();
     // A row the document had begun stays no longer, or the next post would write it.
     const std::vector<TDBDataSet*>& before = outermost().editing_;
@@ -194,7 +203,8 @@ std::string TDocumentScope::Failed(const std::string& Outcome, const std::except
         const auto* engineError = dynamic_cast<const EDBEngineError*>(&Error);
         std::string engine = sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
         engine.pop_back();
-        return os::DescribeFileFailure(*failure) + " " + Outcome + " (" + engine + ")";
+        const std::string shown = undoneFailure ? undoneFile : "";
+        return os::DescribeFileFailure(*failure, shown) + " " + Outcome + " (" + engine + ")";
     }
     return sentence(Error.what()) + " " + Outcome;
 }

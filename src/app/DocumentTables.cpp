@@ -3,6 +3,7 @@
 #include "app/IndexCatalog.h"
 #include "app/IndexCheck.h"
 #include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "ui/Dialogs.h"
 
@@ -27,12 +28,22 @@ bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome) {
                        mtError, {mbOK});
             return false;
         }
-        if (!IndexCheck::TagsInUse(table)) {
-            MessageDlg("The index of " + shownName(table) + " cannot be used. " + Outcome +
-                           "\r\rRebuild the indexes (File / Rebuild Indexes), then try once more.",
-                       mtError, {mbOK});
+        if (IndexCheck::TagsInUse(table))
+            continue;
+        // A write that failed put the index out of use: it is built again
+        // once there is room. While the disk stays full, that is what the
+        // user is told; a rebuild would need the room that is missing.
+        os::ClearFileFailure();
+        if (IndexCheck::ReopenIndex(table))
+            continue;
+        if (const auto failure = os::FirstFileFailure()) {
+            MessageDlg(os::DescribeFileFailure(*failure) + " " + Outcome, mtError, {mbOK});
             return false;
         }
+        MessageDlg("The index of " + shownName(table) + " cannot be used. " + Outcome +
+                       "\r\rRebuild the indexes (File / Rebuild Indexes), then try once more.",
+                   mtError, {mbOK});
+        return false;
     }
     return true;
 }

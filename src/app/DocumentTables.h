@@ -10,9 +10,12 @@ class TTable;
 
 namespace DocumentTables {
 
-// True when every table is ready. Otherwise false after one message naming
-// the first table that is not and ending with Outcome ("The payment was not
-// saved."); the caller then writes nothing.
+// True when every table is ready. An index a failed write put out of use is
+// built again first, once there is room. Otherwise false after one message
+// naming the first table that is not (or, when its index could not be built
+// again, the file failure in words: "The disk holding Data/Shop is full:
+// ...") and ending with Outcome ("The payment was not saved."); the caller
+// then writes nothing.
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome);
 
 }  // namespace DocumentTables

@@ -102,6 +102,18 @@ bool TagsInUse(TTable* Table) {
     return selectedAreaHasTags(*table);
 }
 
+bool ReopenIndex(TTable* Table) {
+    if (!Table->Active() || Table->Handle() == 0)
+        return false;
+    TAreaSelected selected(static_cast<int>(Table->Handle()));
+    // The structural index, named after the table and beside it; the
+    // table's order is put back, which its file going had left.
+    const std::string order = Table->IndexName();
+    xb_IndexOpen(os::ChangeFileExt(os::ExtractFileName(Table->TableName()), ".nsx").c_str());
+    xb_SetOrder(order.empty() ? XB_RECORD_ORDER : xb_TagArea(order.c_str()));
+    return TagsInUse(Table);
+}
+
 std::string RebuiltAtOpen(TTable* Table) {
     const TIndexedTable* table = IndexCatalog::findTable(os::ExtractFileName(Table->TableName()));
     if (!table || !Table->Active() || Table->Handle() == 0)

@@ -37,6 +37,13 @@ TIndexStates CheckIndexes(const std::string& DataDirectory);
 // (true for a table the catalogue has no tags for).
 bool TagsInUse(TTable* Table);
 
+// Puts the index of an open table back in use when its tags are not (a
+// write that failed on a full disk put it out of use): it is opened again,
+// and built again from the table when it is marked, as the next open of the
+// table would; the table keeps its order. Whether every tag is in use now;
+// a file that could not be written is kept as the file layer's failure.
+bool ReopenIndex(TTable* Table);
+
 // The catalogue's name of the open table ("Patient.dbf") when the engine
 // built its index file again as the table opened; "" otherwise.
 std::string RebuiltAtOpen(TTable* Table);

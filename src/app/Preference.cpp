@@ -248,16 +248,22 @@ bool TPreferencesDlg::numbersValid() {
         TTabSheet* Page;
         TCustomEdit* Edit;
         TNumberShape Shape;
+        const TTextKey& Key;
     };
     const TNumberField fields[] = {
-        {ReceiptSheet, SalesTaxRateEdit, Rate},  {ReceiptSheet, AltTaxRateEdit, Rate},
-        {ReceiptSheet, ReceiptCopiesEdit, Copies}, {InsuranceSheet, XOffsetEdit, Offset},
-        {InsuranceSheet, YOffsetEdit, Offset},
+        {ReceiptSheet, SalesTaxRateEdit, Rate, CompanyIni::SalesTaxRate},
+        {ReceiptSheet, AltTaxRateEdit, Rate, CompanyIni::AltTaxRate},
+        {ReceiptSheet, ReceiptCopiesEdit, Copies, CompanyIni::ReceiptCopies},
+        {InsuranceSheet, XOffsetEdit, Offset, CompanyIni::HCFA1500XOffset},
+        {InsuranceSheet, YOffsetEdit, Offset, CompanyIni::HCFA1500YOffset},
     };
     for (const TNumberField& field : fields) {
-        // Blank reads back as the key's default.
-        if (Trim(field.Edit->Text()).empty())
+        // A cleared box stores the key's default: a blank is no number to
+        // the receipt and its print.
+        if (Trim(field.Edit->Text()).empty()) {
+            field.Edit->SetText(std::string(field.Key.Default));
             continue;
+        }
         try {
             // Stored as the plain number, as every reader of the key reads it.
             field.Edit->SetText(readNumberBox(field.Edit, field.Shape).Plain());

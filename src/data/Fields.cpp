@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/NumberText.h"
 #include "data/DataSet.h"
@@ -38,12 +39,15 @@ std::string boxName(const TField* Field) {
 
 // Text typed into a number field, read by the number rule and held to
 // what the field stores: a finer or wider value would be stored as another
-// number than the one typed. Raises the refusal naming the field's box.
-double typedValue(const TField* Field, const std::string& Text, bool Money, int HeldDecimals) {
+// number than the one typed, and none below Least (when given) means
+// anything. Raises the refusal naming the field's box.
+double typedValue(const TField* Field, const std::string& Text, bool Money, int HeldDecimals,
+                  std::optional<int> Least = std::nullopt) {
     const TFieldDef* stored = storedNumber(Field);
     const TNumberShape shape{.Money = Money,
                              .Decimals = stored ? stored->Precision() : HeldDecimals,
-                             .Width = stored ? std::max(stored->Size(), 0) : 0};
+                             .Width = stored ? std::max(stored->Size(), 0) : 0,
+                             .Least = Least};
     TTypedNumber number;
     double value = 0;
     if (!readTypedNumber(Text, shape, number) || !TryStrToFloat(number.Plain(), value))
@@ -453,7 +457,12 @@ void TFloatField::SetAsStringValue(const std::string& Value) {
         Clear();
         return;
     }
-    SetAsFloatValue(typedValue(this, text, currency_, currency_ ? CurrencyDecimalsHeld : DoubleDecimalsHeld));
+    // A range's least is refused as typed, in words naming the box; its
+    // most is the field's width.
+    std::optional<int> least;
+    if (minValue_ != 0 || maxValue_ != 0) least = static_cast<int>(std::ceil(minValue_));
+    SetAsFloatValue(
+        typedValue(this, text, currency_, currency_ ? CurrencyDecimalsHeld : DoubleDecimalsHeld, least));
 }
 
 void TFloatField::SetAsFloatValue(double Value) {

@@ -317,14 +317,14 @@ void ClearFileFailure() {
     s.failure.reset();
 }
 
-std::string DescribeFileFailure(const FileFailure& failure) {
+std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown) {
     std::string folder = ExtractFilePath(failure.path);
     std::string root = IncludeTrailingPathDelimiter(InstallRoot());
     if (folder.compare(0, root.size(), root) == 0)
         folder.erase(0, root.size());
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    std::string file = ExtractFileName(failure.path);
+    std::string file = shown.empty() ? ExtractFileName(failure.path) : shown;
     if (file.empty())
         file = "A file";
     const char* done = "written";

@@ -64,7 +64,9 @@ std::optional<FileFailure> FirstFileFailure();
 void ClearFileFailure();
 // The failure in words: "The disk holding Data/Shop is full: Pymt.dbf could
 // not be written." Folders under the installation root are named from it.
-std::string DescribeFileFailure(const FileFailure& failure);
+// Shown names the file as the user knows it ("the receipt's files"); empty,
+// the file's own name.
+std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown = "");
 
 // Test seam: the nth call of op from now on fails with error (ENOSPC, EIO,
 // EACCES...) without reaching the system. One fault per kind at a time.

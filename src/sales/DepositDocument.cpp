@@ -164,6 +164,10 @@ void TDepositDocument::CalcDeposit2() {
     const Currency typed = money(module_.Temp5Table, "CoinTotal");
     coins_ = cash_ < typed ? cash_ : typed;
     setCoinTotal(coins_);
+    if (coins_ != typed) {
+        const std::string cash = shownAmount(cash_);
+        ShowMessage("Coins cannot be more than the cash, " + cash + "; " + cash + " is used.");
+    }
     currency_ = cash_ - coins_;
 }
 

@@ -51,7 +51,8 @@ public:
     // The current item's tick moved its type's total and the deposit
     // total; then CalcDeposit2.
     void CalcDeposit();
-    // Coins from the header (no more than the cash), currency = cash - coins.
+    // Coins from the header, currency = cash - coins. Coins above the cash
+    // are cut to it, with a message saying so.
     void CalcDeposit2();
 
     // Stores the deposit and opens it. False, with the message and nothing

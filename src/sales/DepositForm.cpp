@@ -90,8 +90,8 @@ void TDepositForm::placeControls() {
 
     CurrencyCaption = FormLayout::caption(this, 12, 322, "Currency");
     CurrencyLabel = placeFigure(this, 100, 322, CurrencyBevel);
-    CoinsCaption = FormLayout::caption(this, 12, 350, "Coins");
     CoinsDBEdit = placeBound<TDBEdit>(this, 100, 350, FigureWidth, FigureHeight, header, "CoinTotal");
+    CoinsCaption = FormLayout::caption(this, 12, 350, "Coins", CoinsDBEdit);
     ChecksCaption = FormLayout::caption(this, 12, 378, "Checks");
     ChecksLabel = placeFigure(this, 100, 378, ChecksBevel);
     BatchNoCaption = FormLayout::caption(this, 12, 322, "Batch Number");

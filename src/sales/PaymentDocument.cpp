@@ -226,20 +226,22 @@ bool TPaymentDocument::lockAppliedReceipts(TRecordLocks& Locks, bool Reversal) {
 }
 
 bool TPaymentDocument::checkWidths() {
+    // A figure the payment would store, said as the window shows it.
     struct Check {
-        std::string what;
+        std::string figure;
+        const char* holder;
         const char* table;
         const char* field;
         Currency value;
     };
     const Currency P = PaymentApplied(), C = CreditApplied(), T = P + C;
-    TTable* temp3 = module_.Temp3Table;
+    const char* const payment = "a payment";
     std::vector<Check> checks = {
-        {"payment's AMOUNT", "Pymt.dbf", "AMOUNT", T},
-        {"payment's PYMTAPP", "Ledger.dbf", "DEBIT", P},
-        {"payment's CREDITAPP", "Ledger.dbf", "DEBIT", C},
-        {"payment's TOTALPAID", "Pymt.dbf", "TOTALPAID", C},
-        {"payment's BALANCE", "Pymt.dbf", "BALANCE", header("BALANCE")},
+        {"This payment's Total Payment would be", payment, "Pymt.dbf", "AMOUNT", T},
+        {"This payment's Payment/Refund is", payment, "Ledger.dbf", "DEBIT", P},
+        {"This payment's Credit to Apply is", payment, "Ledger.dbf", "DEBIT", C},
+        {"This payment's Credit to Apply is", payment, "Pymt.dbf", "TOTALPAID", C},
+        {"This payment's Total Due on Receipts is", payment, "Pymt.dbf", "BALANCE", header("BALANCE")},
     };
     TTable* sales = module_.SalesTable;
     TIndexOrder salesOrder(sales, "Receipt");
@@ -249,17 +251,18 @@ bool TPaymentDocument::checkWidths() {
         const auto receipt = ReceiptNumbers::canonical(text(temp4, "RECEIPT"));
         if (applied == Currency() || !receipt)
             continue;
-        checks.push_back({"payment's PAYMENT", "PymtDtl.dbf", "PAYMENT", applied});
+        checks.push_back({"The APPLY for receipt " + *receipt + " is", payment, "PymtDtl.dbf", "PAYMENT", applied});
         if (module_.SalesXbase->Seek(*receipt) && !sales->Eof() && numberText(sales, "RECEIPT") == *receipt)
-            checks.push_back({"BALANCE of receipt " + *receipt, "Sales.dbf", "BALANCE",
-                              Cents::read(sales->FieldByName("BALANCE")) - applied});
+            checks.push_back({"This payment would leave receipt " + *receipt + " with a balance of", "a receipt",
+                              "Sales.dbf", "BALANCE", Cents::read(sales->FieldByName("BALANCE")) - applied});
     }
     temp4->First();
-    const std::string patID = text(temp3, "PATID");
+    const std::string patID = text(module_.Temp3Table, "PATID");
     TTable* patients = module_.PatientTable;
     TIndexOrder patientOrder(patients, "ID");
     if (module_.Xbase1->Seek(patID) && !patients->Eof() && numberText(patients, "ID") == patID)
-        checks.push_back({"patient's BALANCE", "Patient.dbf", "BALANCE", Cents::read(patients->FieldByName("BALANCE")) - P});
+        checks.push_back({"This payment would leave the patient with a balance of", "a patient's account",
+                          "Patient.dbf", "BALANCE", Cents::read(patients->FieldByName("BALANCE")) - P});
     // Each account as its rows leave it.
     std::map<int, Currency> moved;
     for (const LedgerPostings::TLedgerRow& row : LedgerPostings::PaymentRows(P, C, "", patID, TDateTime())) {
@@ -270,11 +273,12 @@ bool TPaymentDocument::checkWidths() {
     TIndexOrder accountOrder(accounts, "ID");
     for (const auto& [account, change] : moved)
         if (module_.AccountXbase->Seek(std::to_string(account)) && !accounts->Eof())
-            checks.push_back({"BALANCE of account " + std::to_string(account), "Acct.dbf", "BALANCE",
+            checks.push_back({"This payment would leave " + text(accounts, "NAME") + " with a balance of", "an account",
+                              "Acct.dbf", "BALANCE",
                               Cents::read(accounts->FieldByName("BALANCE")) + change});
     for (const Check& c : checks)
         if (!fitsStored(c.table, c.field, c.value)) {
-            ShowMessage("The amount " + CurrToStr(c.value) + " is too large for the " + c.what + ". Nothing was saved.");
+            ShowMessage(tooLarge(c.figure, c.value, c.holder));
             return false;
         }
     return true;

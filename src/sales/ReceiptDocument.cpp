@@ -306,33 +306,36 @@ Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
 }
 
 bool TReceiptDocument::checkWidths(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
+    // A figure the receipt would store, said as the window shows it.
     struct Check {
-        const char* name;
+        std::string figure;
+        const char* holder;
         Currency value;
         int width, decimals;
     };
-    std::vector<Check> checks = {{"SUBTOTAL", Now.SubTotal, 8, 2},
-                                 {"SALESTAX", Now.Tax, 8, 2},
-                                 {"TOTAL", Now.Total, 10, 2},
-                                 {"BALANCE", Now.Total, 10, 2},
-                                 {"Patient BALANCE change", Now.Total - posted_.Total, 10, 2}};
+    const char* const receipt = "a receipt";
+    std::vector<Check> checks = {{"This receipt's Subtotal would be", receipt, Now.SubTotal, 8, 2},
+                                 {"This receipt's Tax would be", receipt, Now.Tax, 8, 2},
+                                 {"This receipt's Total would be", receipt, Now.Total, 10, 2},
+                                 {"This receipt would change the patient's balance by", "a patient's account",
+                                  Now.Total - posted_.Total, 10, 2}};
     TItemStock items(module_.ItemTable, module_.ItemXbase);
     int number = 0;
     for (const TLine& line : Lines) {
-        ++number;
-        checks.push_back({"Price", line.price, 7, 2});
-        checks.push_back({"Amount", Cents::lineCost(line.price, line.qty), 11, 2});
+        const std::string lineName = "Line " + std::to_string(++number);
+        checks.push_back({lineName + "'s Price is", "a receipt line", line.price, 7, 2});
+        checks.push_back(
+            {lineName + "'s Amount would be", "a receipt line", Cents::lineCost(line.price, line.qty), 11, 2});
         const std::string code = TrimBlanks(line.code);
         if (line.qty.Raw() % Currency::Scale != 0 && items.findControlled(code)) {
-            ShowMessage("Line " + std::to_string(number) + ": item " + code +
+            ShowMessage(lineName + ": item " + code +
                         " is counted in whole units; its quantity cannot have a fraction.");
             return false;
         }
     }
     for (const Check& c : checks)
         if (!Cents::fits(c.value, c.width, c.decimals)) {
-            ShowMessage("The amount " + CurrToStr(c.value) + " is too large for the receipt's " + c.name +
-                        ". Nothing was saved.");
+            ShowMessage(DocumentFields::tooLarge(c.figure, c.value, c.holder));
             return false;
         }
     return true;

@@ -334,6 +334,10 @@ void TCustomEdit::flushText() const {
 bool TCustomEdit::handleEvent(QWidget* source, QEvent* event) {
     textWanted();
     flushText();
+    if (selectOnFocusIn_ && event->type() == QEvent::FocusIn && source == lineEdit()) {
+        selectOnFocusIn_ = false;
+        lineEdit()->selectAll();
+    }
     return TWinControl::handleEvent(source, event);
 }
 
@@ -387,7 +391,12 @@ void TCustomEdit::RealSetText(const std::string& Value) {
 }
 
 void TCustomEdit::applyMaxLength() {
-    edit()->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+    // The toolkit puts its text again on every limit it is given, which
+    // drops the selection and the caret: a limit it has already is not
+    // given again (a bound edit gives its field's on every change of record).
+    const int limit = maxLength_ > 0 ? maxLength_ : 32767;
+    if (lineEdit()->maxLength() != limit)
+        edit()->setMaxLength(limit);
     widgetMaxLength_ = lineEdit()->maxLength();
 }
 
@@ -418,7 +427,13 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
 void TCustomEdit::setRightTextMargin(int Pixels) { edit()->setTextMargins(0, 0, Pixels, 0); }
 
 void TCustomEdit::DoEnter() {
-    if (autoSelect_) edit()->selectAll();
+    if (autoSelect_) {
+        edit()->selectAll();
+        // Entered while its window is inactive (a modal window closing): the
+        // toolkit drops the selection of an edit without the focus as the
+        // window comes back, so it is made again when the focus arrives.
+        selectOnFocusIn_ = !edit()->hasFocus();
+    }
     TWinControl::DoEnter();
 }
 

@@ -176,6 +176,8 @@ private:
     TEditCharCase charCase_ = ecNormal;
     char passwordChar_ = 0;
     bool autoSelect_ = true;
+    // Entered without the widget's focus: all is selected once it has it.
+    bool selectOnFocusIn_ = false;
     TBorderStyle borderStyle_ = bsSingle;
 };
 

@@ -204,17 +204,16 @@ TEST_F(PreferencesTest, WithNoTypeChosenTheStoredFederalIdTypeStays) {
     EXPECT_EQ(companyIni().Read(CompanyIni::FedIdType), "SSN");
 }
 
-TEST_F(PreferencesTest, BlankNumbersAreStoredBlankAndReadAsTheDefault) {
+TEST_F(PreferencesTest, ClearedNumbersAreStoredAsTheirDefaults) {
     show();
     dlg->SalesTaxRateEdit->SetText("");
     dlg->ReceiptCopiesEdit->SetText("");
     dlg->XOffsetEdit->SetText("");
     ok();
     TSettingsFile ini = companyIni();
-    EXPECT_EQ(ini.Read(CompanyIni::SalesTaxRate), "");
-    EXPECT_DOUBLE_EQ(ini.ReadFloat(CompanyIni::SalesTaxRate), 0.0);
-    EXPECT_EQ(ini.ReadInteger(CompanyIni::ReceiptCopies), 1);
-    EXPECT_DOUBLE_EQ(ini.ReadFloat(CompanyIni::HCFA1500XOffset), 0.0);
+    EXPECT_EQ(ini.Read(CompanyIni::SalesTaxRate), "0.0");
+    EXPECT_EQ(ini.Read(CompanyIni::ReceiptCopies), "1");
+    EXPECT_EQ(ini.Read(CompanyIni::HCFA1500XOffset), "0.0");
 }
 
 TEST_F(PreferencesTest, ANumberThatDoesNotConvertIsRefusedAndNothingIsWritten) {

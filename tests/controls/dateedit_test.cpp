@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "controls/KingDlg.h"
 #include "data/DbTables.h"
 #include "support/EngineTables.h"
+#include "support/Keyboard.h"
 #include "support/TempDir.h"
 #include "ui/DialogResponder.h"
 #include "ui/FormKit.h"
@@ -162,6 +164,24 @@ TEST_F(DateEditTest, TextThatIsNoDateRaisesKeepsTheFocusAndReachesNoField) {
     EXPECT_EQ(edit->Text(), seen()->Text());
     other->SetFocus();
     EXPECT_EQ(form->ActiveControl(), other);
+}
+
+TEST_F(DateEditTest, ADateTypedOverTheSelectedDateReplacesIt) {
+    auto* other = place<TEdit>(form.get(), 10, 70, 113, 21);
+    auto* bound = placeBound<TDBKingDlg>(form.get(), 10, 10, 113, 21, source, "SEEN");
+    auto* plain = place<TKingDateDialog>(form.get(), 10, 40, 113, 21);
+    table->Open();
+    table->Next();
+    plain->SetText("03/05/1996");
+    show();
+    // The bound edit's record is not in edit yet: the first key starts it.
+    for (TCustomEdit* box : std::initializer_list<TCustomEdit*>{bound, plain}) {
+        box->SetFocus();
+        typeKeys("04/01/1997");
+        EXPECT_EQ(box->Text(), "04/01/1997");
+        other->SetFocus();
+    }
+    EXPECT_EQ(seen()->AsDateTime(), EncodeDate(1997, 4, 1));
 }
 
 TEST_F(DateEditTest, ChangeIsHeardWhenTheProgramSetsTheField) {

@@ -89,7 +89,14 @@ TEST_F(DepositFormTest, TicksMoveTheShownTotalsAndLockTheTypeChoice) {
     EXPECT_EQ(form->CurrencyLabel->Caption(), "57.50");
     picture(form.get(), "deposit-form-ticked.png");
 
-    clickItem(cash);
+    {
+        // The coins go with the cash, and the window says so.
+        TDialogScript script;
+        script.Answer(mrOk);
+        clickItem(cash);
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text, "Coins cannot be more than the cash, 0.00; 0.00 is used.");
+    }
     clickItem(check);
     EXPECT_EQ(form->TotalLabel->Caption(), "0.00");
     EXPECT_TRUE(form->TypeDepositRadioGroup->Enabled());

@@ -2,6 +2,8 @@
 // totals of ticks, coins and types, saving, opening and deleting a deposit
 // with the books checked after every step, and the saves that must write
 // nothing.
+#include <functional>
+
 #include "DepositFixture.h"
 
 #include "ui/DialogResponder.h"
@@ -40,7 +42,16 @@ TEST_F(DepositTest, TicksMoveTheTotalsOfTheirTypesAndCoinsNeverExceedTheCash) {
     EXPECT_EQ(deposit->DepositTotal(), Currency(43));
     EXPECT_EQ(deposit->CurrencyTotal(), Currency(3));
 
-    typeCoins("5");
+    // Coins above the cash are cut to it, with a word; so they are when the
+    // cash goes below them.
+    auto cutSaying = [](const char* Cash, const std::function<void()>& Act) {
+        TDialogScript script;
+        script.Answer(mrOk);
+        Act();
+        EXPECT_EQ(script.Shown().size() == 1 ? script.Shown()[0].Text : "",
+                  "Coins cannot be more than the cash, " + std::string(Cash) + "; " + Cash + " is used.");
+    };
+    cutSaying("3.00", [&] { typeCoins("5"); });
     EXPECT_EQ(deposit->Coins(), Currency(3));
     EXPECT_EQ(deposit->CurrencyTotal(), Currency());
     EXPECT_EQ(Cents::read(module->Temp5Table->FieldByName("CoinTotal")), Currency(3));
@@ -48,7 +59,7 @@ TEST_F(DepositTest, TicksMoveTheTotalsOfTheirTypesAndCoinsNeverExceedTheCash) {
     EXPECT_EQ(deposit->CurrencyTotal(), StrToCurr("1.75"));
 
     // Unticking takes back exactly what ticking added.
-    tick(cash);
+    cutSaying("0.00", [&] { tick(cash); });
     tick(check);
     for (Currency total : {deposit->Cash(), deposit->Checks(), deposit->ChargesTotal(), deposit->DepositTotal(),
                            deposit->Coins(), deposit->CurrencyTotal()})

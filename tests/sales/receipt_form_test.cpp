@@ -9,6 +9,7 @@
 #include "app/ListSelection.h"
 #include "app/ReceiptOpener.h"
 #include "app/Settings.h"
+#include "controls/DBKing.h"
 #include "controls/qmdblook.h"
 #include "sales/PaymentForm.h"
 #include "sales/ReceiptSettings.h"
@@ -414,6 +415,30 @@ TEST_F(ReceiptFormTest, SaveStartsANewReceiptAndDeleteReversesTheStoredOne) {
     after.LedgerRows = before.LedgerRows;
     EXPECT_EQ(BooksChecker::Differences(before, after), std::vector<std::string>{});
     EXPECT_EQ(broken(), std::vector<std::string>{});
+}
+
+TEST_F(ReceiptFormTest, ADateTypedOverTheSelectedDateAfterOpenReplacesIt) {
+    choosePatient("8");
+    fillLine("FRAME1");
+    form->SaveBitBtnClick(form);
+    {
+        TDialogScript script;
+        script.Answer([](TForm& Form) {
+            auto& list = dynamic_cast<TLookupListForm&>(Form);
+            list.Table()->Last();
+            list.SelectButton->Click();
+        });
+        form->OpenBitBtn->Click();
+    }
+    Application->ProcessMessages();
+    ASSERT_TRUE(form->DateDBKingDlg->Focused());
+    EXPECT_EQ(form->DateDBKingDlg->SelText(), form->DateDBKingDlg->Text());
+    keepPicture("receipt-opened-date-selected");
+    typeKeys("11/20/2026");
+    EXPECT_EQ(form->DateDBKingDlg->Text(), "11/20/2026");
+    pressTab();
+    keepPicture("receipt-opened-date-typed-over");
+    EXPECT_EQ(module->Temp1Table->FieldByName("Date")->AsDateTime(), EncodeDate(2026, 11, 20));
 }
 
 TEST_F(ReceiptFormTest, ClosingWithChangesAsksAndSaves) {

@@ -149,8 +149,10 @@ TEST_F(MoneyTest, RefusedSavesWriteNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"subtotal wider than N8.2", {"EXAM", "2", "60000.00", false}, "SUBTOTAL"},
-        {"price wider than N7.2", {"EXAM", "0.01", "123456.00", false}, "Price"},
+        {"subtotal wider than N8.2", {"EXAM", "2", "60000.00", false},
+         "This receipt's Subtotal would be 120,000.00, more than a receipt can hold. Nothing was saved."},
+        {"price wider than N7.2", {"EXAM", "0.01", "123456.00", false},
+         "Line 1's Price is 123,456.00, more than a receipt line can hold. Nothing was saved."},
         {"fraction of a controlled item", {"LENS1", "1.5", "40.00", true}, "whole units"},
     };
     for (const Case& c : cases) {

@@ -106,25 +106,30 @@ TEST_F(TypedMoneyTest, MoneyTypedAsTextIsStoredAsTypedOrRefusedWithNothingWritte
         std::string typed;
         std::string receiptLine, payment, coins;
     };
-    // Without a window the box is named by its field.
+    // Without a window the box is named by its field; coins are never below nothing.
     auto refused = [](const char* Field) {
         return "refused: " + std::string(Field) + " takes an amount like 1234.56, at most 9,999,999.99.";
     };
+    const std::string coinsRefused = "refused: CoinTotal takes an amount from 0.00 to 9,999,999.99.";
+    // Coins above the 40.00 of cash ticked are cut to it, with a word.
+    const std::string cut = "Coins cannot be more than the cash, 40.00; 40.00 is used. stored 40.00";
     const Case cases[] = {
-        {"12,34", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
-        {"1,234.56", "stored 1234.56", "stored 1234.56", "stored 40.00"},
-        {"1,2,3", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
-        {"-0.005", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
-        {"1e9", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
+        {"12,34", refused("Price"), refused("PAYMENT"), coinsRefused},
+        {"1,234.56", "stored 1234.56", "stored 1234.56", cut},
+        {"1,2,3", refused("Price"), refused("PAYMENT"), coinsRefused},
+        {"-0.005", refused("Price"), refused("PAYMENT"), coinsRefused},
+        {"1e9", refused("Price"), refused("PAYMENT"), coinsRefused},
         // Wider than the box holds: refused as typed, never stored as another amount.
-        {"99999999.99", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
+        {"99999999.99", refused("Price"), refused("PAYMENT"), coinsRefused},
         // The box holds it; what it adds up to does not fit.
-        {"9999999.99", "refused: The amount 9999999.99 is too large for the receipt's SUBTOTAL. Nothing was saved.",
-         "refused: The amount -9999899.99 is too large for the BALANCE of receipt {receipt}. Nothing was saved.",
-         "stored 40.00"},
+        {"9999999.99",
+         "refused: This receipt's Subtotal would be 9,999,999.99, more than a receipt can hold. Nothing was saved.",
+         "refused: This payment would leave receipt {receipt} with a balance of -9,999,899.99, more than a receipt "
+         "can hold. Nothing was saved.",
+         cut},
         {"", "stored 0.00", "refused: Nothing to save: the payment is zero.", "stored 0.00"},
         {" 5 ", "stored 5.00", "stored 5.00", "stored 5.00"},
-        {"abc", refused("Price"), refused("PAYMENT"), refused("CoinTotal")},
+        {"abc", refused("Price"), refused("PAYMENT"), coinsRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
@@ -146,8 +151,15 @@ TEST_F(TypedMoneyTest, MoneyTypedAsTextIsStoredAsTypedOrRefusedWithNothingWritte
         ASSERT_TRUE(deposit->NewDeposit(Today));
         tick(payment->PaymentID());
         refusal = type(module->Temp5Table, "CoinTotal", c.typed);
-        deposit->CalcDeposit2();
-        EXPECT_EQ(outcome(refusal, "Deposit.dbf", "COINS", [&] { return deposit->SaveDeposit(); }), c.coins);
+        std::string said;
+        {
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+            deposit->CalcDeposit2();
+            for (const TDialogRequest& shown : script.Shown())
+                said += shown.Text + " ";
+        }
+        EXPECT_EQ(said + outcome(refusal, "Deposit.dbf", "COINS", [&] { return deposit->SaveDeposit(); }), c.coins);
 
         EXPECT_EQ(broken(), std::vector<std::string>{});
     }

@@ -1,13 +1,14 @@
 // Numbers typed on the keyboard into the boxes of the windows that take
 // them: a receipt line's Price and Qty cells, the payment's Payment/Refund
-// box, the item's Fee/Price, the stock adjustment's Add and Deduct, and the
-// tax rates of the rate dialog and the preferences. Each text is taken as
-// typed or refused in words naming the box as the window labels it, and a
-// refusal keeps what was there.
+// box, the item's Fee/Price, the stock adjustment's Add and Deduct, the
+// deposit's Coins, the tax rates of the rate dialog and the preferences and
+// the preferences' copies. Each text is taken as typed or refused in words
+// naming the box as the window labels it, and a refusal keeps what was there.
 #include <concepts>
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "ReceiptFormFixture.h"
 
@@ -17,6 +18,7 @@
 #include "app/Settings.h"
 #include "sales/AdjustInvDlg.h"
 #include "sales/ItemInfoDlg.h"
+#include "sales/DepositForm.h"
 #include "sales/PaymentForm.h"
 #include "sales/TaxRateDlg.h"
 #include "support/Keyboard.h"
@@ -31,20 +33,22 @@ const std::string Money = " takes an amount like 1234.56, at most 9,999,999.99."
 // for a refusal.
 struct Case {
     std::string typed;
-    const char* price;  // an amount of two decimals, eight digits wide
-    const char* qty;    // a plain number of two decimals, six digits wide
-    const char* whole;  // a whole number six digits wide
-    const char* rate;   // a percentage of four decimals, at most 999.9999
+    const char* price;   // an amount of two decimals, eight digits wide
+    const char* qty;     // a plain number of two decimals, six digits wide
+    const char* whole;   // a whole number six digits wide
+    const char* rate;    // a percentage of four decimals, at most 999.9999
+    const char* coins;   // an amount as the price, never below nothing
+    const char* copies;  // a whole number from 1 to 999
 };
 const Case Cases[] = {
-    {"12,34", nullptr, nullptr, nullptr, nullptr},
-    {"1.234,56", nullptr, nullptr, nullptr, nullptr},
-    {"1e3", nullptr, nullptr, nullptr, nullptr},
-    {"12.345", nullptr, nullptr, nullptr, "12.345"},
-    {"99999999.99", nullptr, nullptr, nullptr, nullptr},
-    {"1,234.56", "1234.56", nullptr, nullptr, nullptr},
-    {"-5", "-5", "-5", "-5", "-5"},
-    {"75", "75", "75", "75", "75"},
+    {"12,34", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"1.234,56", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"1e3", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"12.345", nullptr, nullptr, nullptr, "12.345", nullptr, nullptr},
+    {"99999999.99", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"1,234.56", "1234.56", nullptr, nullptr, nullptr, "1234.56", nullptr},
+    {"-5", "-5", "-5", "-5", "-5", nullptr, nullptr},
+    {"75", "75", "75", "75", "75", "75", "75"},
 };
 const std::string Rate = " takes a number like 1.5, at most 999.9999.";
 
@@ -104,13 +108,14 @@ TEST_F(TypedNumbersTest, EveryBoxStoresANumberAsTypedOrRefusesItNamingTheBox) {
     }
     {
         // What the user sees once the refusal is read: the text in its cell.
+        // The price then taken is the cash the deposit's coins are typed against.
         TDialogScript refusal;
         refusal.Answer(mrOk);
         grid->SetSelectedIndex(3);
         typeKeys("12,34");
         pressTab();
         keepPicture("typed-numbers-refused-price");
-        typeKeys("75");
+        typeKeys("1,234.56");
         pressTab();
     }
     {
@@ -132,7 +137,53 @@ TEST_F(TypedNumbersTest, EveryBoxStoresANumberAsTypedOrRefusesItNamingTheBox) {
         typeEachCase(module->Temp3Table->FieldByName("PYMTAPP"), "Payment/Refund" + Money, &Case::price,
                      [&] { payment->PaymentAppliedDBEdit->SetFocus(); });
     }
+    // 1,234.56 paid in cash on the receipt, for the deposit below.
+    {
+        TTable* temp4 = module->Temp4Table;
+        temp4->First();
+        temp4->Edit();
+        temp4->FieldByName("PAYMENT")->SetAsString("1234.56");
+        temp4->Post();
+        payment->CalcPayment();
+        module->Temp3Table->Edit();
+        module->Temp3Table->FieldByName("PYMTAPP")->SetAsString("1234.56");
+        module->Temp3Table->FieldByName("PAIDWITH")->SetAsString("Cash");
+        module->Temp3Table->Post();
+        payment->TotalAmountPaid(payment.get());
+        TDialogScript save;
+        payment->SaveBtn->Click();
+    }
     payment.reset();
+
+    // The deposit's Coins, with the 1,234.56 of cash ticked; coins above the
+    // cash are cut to it, with a word.
+    registerDepositForm();
+    std::unique_ptr<TDepositForm> deposit(CreateForm<TDepositForm>(nullptr));
+    deposit->Show();
+    module->Temp6Table->First();
+    deposit->DepositDBGridDblClick(deposit->DepositDBGrid);
+    ASSERT_EQ(deposit->CurrencyLabel->Caption(), "1,234.56");
+    TField* coins = module->Temp5Table->FieldByName("CoinTotal");
+    auto enterCoins = [&] { deposit->CoinsDBEdit->SetFocus(); };
+    {
+        SCOPED_TRACE("Coins");
+        typeEachCase(coins, "Coins takes an amount from 0.00 to 9,999,999.99.", &Case::coins, enterCoins);
+    }
+    enterCoins();
+    EXPECT_EQ(typeAndLeave("2000", [&] { return Trim(coins->AsString()); }),
+              "Coins cannot be more than the cash, 1,234.56; 1,234.56 is used. | holds 1234.56");
+    {
+        TDialogScript refusal;
+        refusal.Answer(mrOk);
+        enterCoins();
+        typeKeys("-5");
+        pressTab();
+        KeepPicture(renderControl(deposit.get()), "typed-numbers-refused-coins");
+        typeKeys("4.50");
+        pressTab();
+    }
+    EXPECT_EQ(deposit->CurrencyLabel->Caption(), "1,230.06");
+    deposit.reset();
 
     registerItemForms();
     module->ItemTable->SetIndexName("ID");
@@ -175,21 +226,33 @@ TEST_F(TypedNumbersTest, EveryBoxStoresANumberAsTypedOrRefusesItNamingTheBox) {
                   c.rate ? "holds " + std::string(c.rate) : "Sales Tax Rate" + Rate + " | holds 5");
     }
 
-    // The preferences' rate, left by OK, which writes it to the company's settings.
-    auto preferred = [&] { return CompanyIni::File(company.DataDirectory()).Read(CompanyIni::SalesTaxRate); };
-    for (const Case& c : Cases) {
-        SCOPED_TRACE("preferences, typed \"" + c.typed + "\"");
-        const std::string before = preferred();
-        auto* preferences = new TPreferencesDlg(nullptr);
-        preferences->Show();
-        preferences->PageControl1->SetActivePage(preferences->ReceiptSheet);
-        preferences->SalesTaxRateEdit->SetFocus();
-        preferences->SalesTaxRateEdit->SetText("");
-        EXPECT_EQ(typeAndLeave(c.typed, preferred, [&] { preferences->OKBtn->Click(); }),
-                  c.rate ? "holds " + std::string(c.rate) : "Sales Tax Rate" + Rate + " | holds " + before);
-        if (!c.rate)
-            preferences->Close();
-        Application->ProcessMessages();
+    // The preferences' rate and copies, left by OK, which writes them to the
+    // company's settings; a box left blank stores the setting's default.
+    std::vector<Case> withBlank(std::begin(Cases), std::end(Cases));
+    withBlank.push_back({.typed = "", .rate = "0.0", .copies = "1"});
+    for (auto [key, box, refusal, stored] :
+         {std::tuple{&CompanyIni::SalesTaxRate, &TPreferencesDlg::SalesTaxRateEdit, "Sales Tax Rate" + Rate,
+                     &Case::rate},
+          std::tuple{&CompanyIni::ReceiptCopies, &TPreferencesDlg::ReceiptCopiesEdit,
+                     std::string("Print takes a whole number from 1 to 999."), &Case::copies}}) {
+        auto preferred = [&] { return CompanyIni::File(company.DataDirectory()).Read(*key); };
+        for (const Case& c : withBlank) {
+            SCOPED_TRACE("preferences " + refusal.substr(0, refusal.find(" takes")) + ", typed \"" + c.typed + "\"");
+            const std::string before = preferred();
+            auto* preferences = new TPreferencesDlg(nullptr);
+            preferences->Show();
+            preferences->PageControl1->SetActivePage(preferences->ReceiptSheet);
+            (preferences->*box)->SetFocus();
+            (preferences->*box)->SetText("");
+            if (c.typed.empty())
+                KeepPicture(renderControl(preferences), "typed-numbers-preferences-cleared");
+            const char* taken = c.*stored;
+            EXPECT_EQ(typeAndLeave(c.typed, preferred, [&] { preferences->OKBtn->Click(); }),
+                      taken ? "holds " + std::string(taken) : refusal + " | holds " + before);
+            if (!taken)
+                preferences->Close();
+            Application->ProcessMessages();
+        }
     }
 }
 

@@ -5,52 +5,15 @@
 // without its tags. The disk is a small tmpfs mounted for the test; where
 // this process may not mount one, the test is skipped.
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "IndexSupport.h"
+#include "support/SmallDisk.h"
 #include "xbengine/NsxPage.h"
 
 namespace {
-
-// A tmpfs of the given size on a folder, unmounted again when it goes.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& folder, size_t bytes) : folder_(folder) {
-        std::filesystem::create_directory(folder_);
-        const std::string options = "size=" + std::to_string(bytes);
-        mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!mounted_)
-            why_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    const std::string& Why() const { return why_; }
-
-    // Takes every free block of the disk into a file of its own.
-    void Fill() {
-        const int fd = open(filler().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
-        std::vector<char> block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        close(fd);
-    }
-    void Free() { std::filesystem::remove(filler()); }
-
-private:
-    std::string filler() const { return folder_ + "/filler"; }
-
-    std::string folder_;
-    bool mounted_ = false;
-    std::string why_;
-};
 
 // Every tag lists the table's records in key order.
 void ExpectTagsMatchTheTable(int Tags) {

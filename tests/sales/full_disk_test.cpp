@@ -1,0 +1,113 @@
+// The company on a disk that fills up: while it is full, every save is
+// refused saying the disk is full (not that an index should be rebuilt,
+// which needs the missing room) and nothing is written; once there is room
+// the index a failed write put out of use is built again and the same save
+// lands. The disk is a small tmpfs mounted over the company's folder; where
+// this process may not mount one, the test is skipped.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "MoneyFixture.h"
+#include "ShopDocuments.h"
+
+#include "app/IndexCheck.h"
+#include "xbengine/NsxPage.h"
+#include "support/SmallDisk.h"
+
+namespace {
+
+class FullDiskTest : public MoneyTest {
+protected:
+    void SetUp() override {
+        MoneyTest::SetUp();
+        // The company's files go onto a small disk mounted over their folder.
+        withModuleClosed([&] {
+            namespace fs = std::filesystem;
+            const fs::path folder = company.DataDirectory();
+            const fs::path aside = folder.string() + ".aside";
+            fs::rename(folder, aside);
+            disk = std::make_unique<SmallDisk>(folder.string(), 32 * 1024 * 1024);
+            if (!disk->Mounted()) {
+                fs::remove(folder);
+                fs::rename(aside, folder);
+                return;
+            }
+            for (const fs::directory_entry& file : fs::directory_iterator(aside))
+                fs::copy(file.path(), folder / file.path().filename());
+            fs::remove_all(aside);
+        });
+        shop = std::make_unique<TShopDocuments>(*module);
+    }
+    void TearDown() override {
+        shop.reset();
+        MoneyTest::TearDown();
+        disk.reset();
+    }
+
+    // The messages a save shows, and whether it saved.
+    template <class Save>
+    std::string said(Save save) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        const bool saved = save();
+        std::string text = saved ? "saved" : "refused";
+        for (const TDialogRequest& shown : script.Shown())
+            text += " | " + shown.Text;
+        return text;
+    }
+
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<TShopDocuments> shop;
+};
+
+TEST_F(FullDiskTest, WhileTheDiskIsFullASaveSaysSoAndOnceThereIsRoomTheIndexIsBuiltAndItLands) {
+    if (!disk->Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: " << disk->Why();
+    ASSERT_TRUE(shop->startReceipt("7", {{"FRAME1", "1", "100.00", true}}));
+    ASSERT_EQ(said([&] { return shop->saveReceipt(); }), "saved");
+    // Many more patients than the index kept aside holds.
+    const std::string index = company.File("Patient.nsx");
+    const std::string aside = company.DataDirectory() + "-Patient.nsx";
+    shop.reset();
+    withModuleClosed([&] {
+        std::filesystem::copy_file(index, aside);
+        std::vector<CompanyFixture::Row> patients;
+        for (int i = 100; i < 2100; ++i)
+            patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT, " + std::to_string(i)}});
+        CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", patients);
+    });
+    shop = std::make_unique<TShopDocuments>(*module);
+    ASSERT_TRUE(shop->startPayment("7"));
+
+    // A write cut short left the patients' index behind its table, marked
+    // to be built again, and the disk is full: building it needs room.
+    std::filesystem::copy_file(aside, index, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(aside);
+    const int fd = open(index.c_str(), O_WRONLY | O_CLOEXEC);
+    const uint8_t odd = 1;
+    ASSERT_EQ(pwrite(fd, &odd, 1, xb::nsxpage::hdrCounter), 1);
+    close(fd);
+    disk->Fill();
+
+    const std::string full = "refused | The disk holding Data/" + company.Name() + " is full: ";
+    const BooksChecker::TSnapshot before = snapshot();
+    // The journal is the program's own: the user knows the payment's files.
+    const std::string first = said([&] { return shop->savePayment(); });
+    EXPECT_EQ(first.rfind(full + "the payment's files could not be written. The payment was not saved.", 0), 0u)
+        << first;
+    EXPECT_EQ(said([&] { return shop->savePayment(); }),
+              full + "Patient.nsx could not be written. The payment was not saved.");
+    EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
+
+    disk->Free();
+    EXPECT_EQ(said([&] { return shop->savePayment(); }), "saved");
+    EXPECT_TRUE(IndexCheck::TagsInUse(module->PatientTable));
+    module->PatientTable->SetIndexName("ID");
+    EXPECT_TRUE(module->Xbase1->Seek("2099"));
+    EXPECT_EQ(broken(), std::vector<std::string>{});
+}
+
+}  // namespace
