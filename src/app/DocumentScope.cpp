@@ -34,9 +34,6 @@ std::optional<os::FileFailure> undoneFailure;
 // own ("Journal-host-12-34.qmj"), so it is named as the document's files.
 std::string undoneFile;
 
-// The ending of the engine's journal files.
-constexpr const char* JournalExtension = ".qmj";
-
 // Folder as the system names it (already mapped): mapping it again would
 // look at each of its components.
 void recoverMapped(const std::string& folder) {
@@ -101,7 +98,7 @@ std::vector<TDBDataSet*> TDocumentScope::editingDataSets() {
 void TDocumentScope::rollBack() {
     if (!undoneFailure) {
         undoneFailure = os::FirstFileFailure();
-        const bool journal = undoneFailure && SameText(os::ExtractFileExt(undoneFailure->path), JournalExtension);
+        const bool journal = undoneFailure && xb::IsJournalFile(undoneFailure->path);
         undoneFile = journal ? "the " + outermost().kind_ + "'s files" : "";
     }
     xb::rollbackDurableScope();

@@ -130,6 +130,10 @@ void SetScratchFolder(const std::string& folder);
 // table's, its memo's or its index's.
 bool ScratchFile(int fd);
 
+// Whether the file named (a bare name or a path) is a journal: a file of
+// the program's own, which a message names by the document it serves.
+bool IsJournalFile(const std::string& name);
+
 // What the recovery of this scope's journal should say, should the process
 // stop before the scope ends ("Receipt 53 was not saved completely...").
 void SetJournalMessage(const std::string& message);

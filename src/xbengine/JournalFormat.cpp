@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "os/FileIo.h"
+#include "xbengine/Journal.h"
 
 namespace xb::journal {
 
@@ -128,10 +129,9 @@ std::vector<Entry> decode(const std::string& data) {
 std::vector<std::string> journalNames(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
-        const size_t suffix = std::strlen(JournalSuffix);
         while (dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() > suffix && name.compare(name.size() - suffix, suffix, JournalSuffix) == 0)
+            if (IsJournalFile(name))
                 names.push_back(folder + "/" + name);
         }
         closedir(dir);
@@ -155,3 +155,12 @@ std::string absolute(const std::string& folder, const std::string& path) {
 }
 
 }  // namespace xb::journal
+
+namespace xb {
+
+bool IsJournalFile(const std::string& name) {
+    const size_t suffix = std::strlen(journal::JournalSuffix);
+    return name.size() > suffix && name.compare(name.size() - suffix, suffix, journal::JournalSuffix) == 0;
+}
+
+}  // namespace xb

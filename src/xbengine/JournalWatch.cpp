@@ -69,7 +69,6 @@ bool journalMayHaveCome(PeerWatch& w, const std::string& folder, const std::stri
     }
     const size_t slash = ownPath.rfind('/');
     const std::string own = slash == std::string::npos ? ownPath : ownPath.substr(slash + 1);
-    const size_t suffix = std::strlen(JournalSuffix);
     bool come = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
@@ -84,8 +83,7 @@ bool journalMayHaveCome(PeerWatch& w, const std::string& folder, const std::stri
             const std::string name = e->len ? std::string(e->name) : std::string();
             if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED))
                 come = true;
-            else if (name != own && name.size() > suffix &&
-                     name.compare(name.size() - suffix, suffix, JournalSuffix) == 0)
+            else if (name != own && IsJournalFile(name))
                 come = true;
             if (e->mask & IN_IGNORED) {
                 stopNotices(w);  // the folder went: made anew at the next look
