@@ -496,7 +496,7 @@ bool DbfFile::writeRecordPart(uint32_t recNo, int offset, int length, const char
         return false;
     if (recNo > count_ && (!shared() || recNo > recordCount()))
         return false;
-    if (!JournalMakeRoom() || !JournalBeforeOverwrite(*this, recNo))
+    if (!JournalMakeRoom() || !JournalBeforeOverwrite(*this, recNo, !heldBack(recNo)))
         return false;
     if (heldBack(recNo)) {
         std::memcpy(heldRecord(recNo) + offset, bytes, length);

@@ -82,7 +82,30 @@ void SetJournalMessage(const std::string& message) {
         encodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "", s.seed);
 }
 
-bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
+namespace {
+
+// The scope's append of record recNo is in the file: recovery takes the
+// slot back whatever it holds, since nobody else can have written it. The
+// entry saying so goes out with the next entry, or before the record is
+// written again, whichever comes first; until it is in the file recovery
+// tells the record by its bytes, which are as appended.
+void markInFile(JournalState& s, DbfFile& file, uint32_t recNo) {
+    auto unmarked = s.appendsByBytes.find(file.path());
+    if (unmarked == s.appendsByBytes.end() || unmarked->second.erase(recNo) == 0)
+        return;
+    for (auto e = s.entries.rbegin(); e != s.entries.rend(); ++e) {
+        if (e->kind == EntryAppend && e->recNo == recNo && e->path == file.path()) {
+            if (e->inFile && s.fd >= 0)
+                encodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, factsOf(s, file.path()).name, s.seed);
+            e->length = AppendWritten;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo, bool inFile) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
@@ -95,6 +118,11 @@ bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo) {
         if (!record(s, Entry{EntryImage, file.path(), recNo, 0, std::move(before)}))
             return false;
         touched.insert(recNo);
+    } else if (inFile) {
+        // An append written out before the scope's end (a spill, a build of
+        // the tags) and changed now: its bytes will no longer be the ones
+        // appended.
+        markInFile(s, file, recNo);
     }
     hold(s, file, recNo);
     return true;
@@ -106,9 +134,11 @@ bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image) {
     if (!s.active || s.undoing)
         return true;
     // A table the scope emptied is put back whole from its copy.
-    if (!s.emptied.count(file.path()) &&
-        !record(s, Entry{EntryAppend, file.path(), recNo, 0, fingerprint(image, file.recordSize())}))
-        return false;
+    if (!s.emptied.count(file.path())) {
+        if (!record(s, Entry{EntryAppend, file.path(), recNo, 0, fingerprint(image, file.recordSize())}))
+            return false;
+        s.appendsByBytes[file.path()].insert(recNo);
+    }
     s.touched[file.path()].insert(recNo);
     hold(s, file, recNo);
     return true;
@@ -182,22 +212,7 @@ void JournalAfterAppend(DbfFile& file, uint32_t recNo) {
     std::lock_guard lock(s.mutex);
     if (!s.active || s.undoing)
         return;
-    for (auto e = s.entries.rbegin(); e != s.entries.rend(); ++e) {
-        if (e->kind == EntryAppend && e->recNo == recNo && e->path == file.path()) {
-            if (!e->inFile) {
-                e->length = AppendWritten;
-                return;
-            }
-            if (s.fd < 0)
-                return;
-            // It goes out with the next entry, or before the record is
-            // written again, whichever comes first; until it is in the file
-            // recovery tells the record by its bytes, which are as appended.
-            encodeInto(s.pending, Entry{EntryAppended, "", recNo, 0, ""}, factsOf(s, file.path()).name, s.seed);
-            e->length = AppendWritten;
-            return;
-        }
-    }
+    markInFile(s, file, recNo);
 }
 
 bool JournalKeepsBack(const DbfFile& file) {

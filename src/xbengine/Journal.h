@@ -140,7 +140,10 @@ void SetJournalMessage(const std::string& message);
 
 // Hooks of the file layer. Each writes the undo of the change that follows;
 // false when it could not be written, and then the change must not be made.
-bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo);
+// inFile: the record's bytes are in the file, not held back as appended;
+// one the scope appended is then known to be its own, and recovery takes it
+// back whatever it holds once it is changed.
+bool JournalBeforeOverwrite(DbfFile& file, uint32_t recNo, bool inFile);
 bool JournalBeforeAppend(DbfFile& file, uint32_t recNo, const char* image);
 bool JournalBeforeZap(DbfFile& file);
 // The record of the append before is in the file.

@@ -229,6 +229,7 @@ void discard(JournalState& s, bool remove) {
     s.holders.clear();
     s.entries.clear();
     s.touched.clear();
+    s.appendsByBytes.clear();
     s.pending.clear();
     s.keptBack = 0;
     s.unwritten.clear();

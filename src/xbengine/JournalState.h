@@ -76,6 +76,9 @@ struct JournalState {
     std::vector<Entry> entries;
     // The records whose undo is written, by their file's path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> touched;
+    // The records the scope appended that recovery still tells by their
+    // bytes (not yet known to be in the file), by their file's path.
+    std::unordered_map<std::string, std::unordered_set<uint32_t>> appendsByBytes;
     // Entries are in the journal file but not yet on the disk.
     bool unflushed = false;
     std::set<DbfFile*> holders;    // files holding records locked for the scope

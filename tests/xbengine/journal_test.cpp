@@ -401,6 +401,26 @@ TEST_F(JournalTest, AnAppendedSlotIsTakenBackWhenItHoldsNoWholeRecordAndLeftWhen
     }
 }
 
+// An append written out before the scope's end (as a spill or a build of
+// the tags inside the document does) and changed after no longer holds the
+// bytes appended; it is still the scope's, and taken back.
+TEST_F(JournalTest, AnAppendWrittenOutAndChangedInsideTheScopeIsStillTakenBack) {
+    const auto appendWriteOutAndChange = [] {
+        return AppendValues({{"NAME", "dan"}, {"TOTAL", "4"}}) && xb::JournalWriteKeptBack() &&
+               rename(xb_RecCount(), "eve");
+    };
+    xb::beginDurableScope();
+    ASSERT_TRUE(appendWriteOutAndChange());
+    EXPECT_TRUE(xb::rollbackDurableScope());
+    EXPECT_EQ(records(), "ann bob cid *eve") << "undone in the process";
+
+    xb_CloseAll();
+    StopWriterInsideScope(appendWriteOutAndChange);
+    EXPECT_EQ(xb::RecoverJournals(dir.path()), std::vector<std::string>{Stopped});
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+    EXPECT_EQ(records(), "ann bob cid *eve *eve") << "taken back after the writer stopped";
+}
+
 TEST_F(JournalTest, AnEntryCutShortByTheStopIsPassedOverAsItsChangeWasNeverMade) {
     xb_CloseAll();
     StopWriterInsideScope([] { return rename(1, "amy") && rename(2, "bea"); });
