@@ -94,6 +94,16 @@ protected:
         module->Temp2Table->Append();
     }
     std::string shown(TLabel* Label) { return Trim(Label->Caption()); }
+    // Receipt > Open, the last receipt of the list chosen.
+    void openLastReceipt() {
+        TDialogScript script;
+        script.Answer([](TForm& Form) {
+            auto& list = dynamic_cast<TLookupListForm&>(Form);
+            list.Table()->Last();
+            list.SelectButton->Click();
+        });
+        form->OpenBitBtn->Click();
+    }
 
     void keepPicture(const std::string& Name) {
         const QImage picture = renderControl(form);

@@ -399,13 +399,7 @@ TEST_F(ReceiptFormTest, SaveStartsANewReceiptAndDeleteReversesTheStoredOne) {
     EXPECT_EQ(broken(), std::vector<std::string>{});
 
     listSelection().SelectedReceipt.clear();
-    TDialogScript script;
-    script.Answer([](TForm& Form) {
-        auto& list = dynamic_cast<TLookupListForm&>(Form);
-        list.Table()->Last();
-        list.SelectButton->Click();
-    });
-    form->OpenBitBtnClick(form);
+    openLastReceipt();
     EXPECT_TRUE(form->InsClaimBitBtn->Enabled());
     EXPECT_EQ(shown(form->TotalLabel), "$105.00");
     form->DeleteBtnClick(form);
@@ -421,15 +415,7 @@ TEST_F(ReceiptFormTest, ADateTypedOverTheSelectedDateAfterOpenReplacesIt) {
     choosePatient("8");
     fillLine("FRAME1");
     form->SaveBitBtnClick(form);
-    {
-        TDialogScript script;
-        script.Answer([](TForm& Form) {
-            auto& list = dynamic_cast<TLookupListForm&>(Form);
-            list.Table()->Last();
-            list.SelectButton->Click();
-        });
-        form->OpenBitBtn->Click();
-    }
+    openLastReceipt();
     Application->ProcessMessages();
     ASSERT_TRUE(form->DateDBKingDlg->Focused());
     EXPECT_EQ(form->DateDBKingDlg->SelText(), form->DateDBKingDlg->Text());

@@ -78,15 +78,7 @@ TEST_F(ReceiptSessionTest, CreateSaveReopenEditAndPrint) {
     EXPECT_EQ(figure("Patient 7"), Currency(262.5));
     EXPECT_EQ(broken(), std::vector<std::string>{});
 
-    {
-        TDialogScript script;
-        script.Answer([](TForm& Form) {
-            auto& list = dynamic_cast<TLookupListForm&>(Form);
-            list.Table()->Last();
-            list.SelectButton->Click();
-        });
-        form->OpenBitBtn->Click();
-    }
+    openLastReceipt();
     EXPECT_FALSE(form->NewReceiptFlag());
     EXPECT_TRUE(form->InsClaimBitBtn->Enabled());
     EXPECT_EQ(shown(form->TotalLabel), "$262.50");
