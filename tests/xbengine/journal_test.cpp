@@ -46,6 +46,13 @@ std::vector<std::string> journals(const std::string& folder) {
     return names;
 }
 
+// Where record n (1-based) of a table's bytes lies, and its size.
+std::pair<size_t, size_t> recordPlace(const std::string& dbf, size_t n) {
+    const size_t headerSize = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
+    const size_t recordSize = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
+    return {headerSize + (n - 1) * recordSize, recordSize};
+}
+
 class JournalTest : public StorageTest {
 protected:
     void SetUp() override {
@@ -351,9 +358,8 @@ TEST_F(JournalTest, AHotJournalThatKeptAppendedRecordsWholeIsStillTakenBack) {
     ASSERT_TRUE(AppendValues({{"NAME", "dan"}}));
     xb_CloseAll();
     const std::string dbf = fileBytes(table);
-    const size_t headerSize = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
-    const size_t recordSize = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
-    const std::string dan = dbf.substr(headerSize + 3 * recordSize, recordSize);
+    const auto [at, recordSize] = recordPlace(dbf, 4);
+    const std::string dan = dbf.substr(at, recordSize);
     ASSERT_EQ(dan.substr(1, 3), "dan");
     writeFile(dir.file("Journal-old.qmj"),
               std::string("QMJOUR1\n") + journalEntry(1, "", 0, Stopped) + journalEntry(3, table, 4, dan));
@@ -387,9 +393,7 @@ TEST_F(JournalTest, AnAppendedSlotIsTakenBackWhenItHoldsNoWholeRecordAndLeftWhen
         writeFile(table, start);
         StopWriterInsideScope([] { return AppendValues({{"NAME", "dan"}, {"TOTAL", "4"}}); });
         std::string dbf = fileBytes(table);
-        const size_t headerSize = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
-        const size_t recordSize = static_cast<unsigned char>(dbf[10]) | static_cast<unsigned char>(dbf[11]) << 8;
-        const size_t at = headerSize + 3 * recordSize;
+        const auto [at, recordSize] = recordPlace(dbf, 4);
         ASSERT_EQ(dbf.substr(at + 1, 3), "dan");
         dbf.replace(at, recordSize, c.bytes(dbf.substr(at, recordSize)));
         writeFile(table, dbf);
