@@ -33,6 +33,16 @@ std::optional<os::FileFailure> undoneFailure;
 // The failure named as the user knows the file: a journal is the program's
 // own ("Journal-host-12-34.qmj"), so it is named as the document's files.
 std::string undoneFile;
+// Whether the last scope undone was undone whole; if not, its journal stays
+// and is taken back again before anything else is saved.
+bool undoneWhole = true;
+
+// What a message adds when the document's undo did not all reach the disk.
+std::string notUndoneWhole() {
+    return undoneWhole ? ""
+                       : " What it had written could not all be taken back yet; it will be before anything else "
+                         "is saved.";
+}
 
 // Folder as the system names it (already mapped): mapping it again would
 // look at each of its components.
@@ -52,6 +62,7 @@ TDocumentScope::TDocumentScope(std::string Kind) : kind_(std::move(Kind)), outer
             recoverMapped(folder);
         os::ClearFileFailure();
         undoneFailure.reset();
+        undoneWhole = true;
         editing_ = editingDataSets();
     }
     xb_BeginScope();
@@ -101,7 +112,7 @@ void TDocumentScope::rollBack() {
         const bool journal = undoneFailure && xb::IsJournalFile(undoneFailure->path);
         undoneFile = journal ? "the " + outermost().kind_ + "'s files" : "";
     }
-    xb::rollbackDurableScope();
+    undoneWhole = xb::rollbackDurableScope();
     // A row the document had begun stays no longer, or the next post would write it.
     const std::vector<TDBDataSet*>& before = outermost().editing_;
     for (TDBDataSet* dataSet : editingDataSets()) {
@@ -201,9 +212,9 @@ std::string TDocumentScope::Failed(const std::string& Outcome, const std::except
         std::string engine = sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
         engine.pop_back();
         const std::string shown = undoneFailure ? undoneFile : "";
-        return os::DescribeFileFailure(*failure, shown) + " " + Outcome + " (" + engine + ")";
+        return os::DescribeFileFailure(*failure, shown) + " " + Outcome + notUndoneWhole() + " (" + engine + ")";
     }
-    return sentence(Error.what()) + " " + Outcome;
+    return sentence(Error.what()) + " " + Outcome + notUndoneWhole();
 }
 
 void TDocumentScope::RecoverCompany(const std::string& Folder) { recoverMapped(os::MapPath(Folder)); }

@@ -357,14 +357,16 @@ void AreaIndexes::OpenStructural(const Gauge& gauge) {
         addFile(std::move(file));
 }
 
-void AreaIndexes::Recover(const Gauge& gauge) {
+bool AreaIndexes::Recover(const Gauge& gauge) {
     endBatches();
     std::vector<File*> files;
     for (const auto& file : files_)
         files.push_back(file.get());
+    bool rebuilt = true;
     for (File* file : files)
-        repairFile(*file, gauge);
+        rebuilt = rebuildKnownTags(*file, gauge) && rebuilt;
     installOrder();
+    return rebuilt;
 }
 
 // ---- Orders --------------------------------------------------------------------

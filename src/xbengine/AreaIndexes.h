@@ -106,8 +106,9 @@ public:
     const std::string& BusyFile() const { return busyFile_; }
     void ForgetBusyFile() { busyFile_.clear(); }
     // After an index file failed under a movement: builds the files again
-    // (or, when that is impossible, puts them out of use).
-    void Recover(const Gauge& gauge);
+    // (or, when that is impossible, puts them out of use). Whether every
+    // file was built again.
+    bool Recover(const Gauge& gauge);
 
 private:
     struct File;

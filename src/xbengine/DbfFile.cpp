@@ -884,10 +884,11 @@ bool DbfFile::zap() {
 }
 
 bool DbfFile::flush() {
-    // What a document scope keeps back is written, and flushed, at its end.
-    if (readOnly() || keepingBack_)
+    // What a document scope keeps back is written, and flushed, at its end;
+    // a recovery's writes in place meanwhile go now (OutsideScope).
+    if (readOnly() || (keepingBack_ && !outsideScope()))
         return true;
-    if (!writeAppended())
+    if (!keepingBack_ && !writeAppended())
         return false;
     if (!unflushed_)
         return true;

@@ -54,6 +54,8 @@ ScopeState& state() {
     return s;
 }
 
+thread_local int outsideDepth = 0;  // OutsideScope objects alive on this thread
+
 // Threads that flush files side by side at the end of a scope. They are made
 // once and kept, so a document pays no thread start per file it touched.
 class FlushPool {
@@ -168,7 +170,7 @@ bool syncOrDefer(int fd, uint64_t* noted) {
         return true;
     }
     ScopeState& s = state();
-    {
+    if (outsideDepth == 0) {
         std::lock_guard lock(s.mutex);
         if (s.depth > 0) {
             if (noted && (*noted & ~KnownCompany) == s.scope)
@@ -219,7 +221,15 @@ void beginDurableScope() {
     }
 }
 
+OutsideScope::OutsideScope() { ++outsideDepth; }
+
+OutsideScope::~OutsideScope() { --outsideDepth; }
+
+bool outsideScope() { return outsideDepth > 0; }
+
 bool inDurableScope() {
+    if (outsideDepth > 0)
+        return false;
     ScopeState& s = state();
     std::lock_guard lock(s.mutex);
     return s.depth > 0;

@@ -38,6 +38,21 @@ bool endDurableScope();
 // after an end whose flush failed. False when some change could not be
 // undone (its journal is kept for recovery).
 bool rollbackDurableScope();
+// While one lives, this thread works as outside any scope: every flush
+// reaches the disk before it returns and index changes are not gathered. A
+// recovery that takes back a stopped writer's document from inside one of
+// our scopes has what it wrote on the disk before that document's journal
+// goes, not at our scope's end.
+class OutsideScope {
+public:
+    OutsideScope();
+    ~OutsideScope();
+    OutsideScope(const OutsideScope&) = delete;
+    OutsideScope& operator=(const OutsideScope&) = delete;
+};
+// Whether an OutsideScope lives on this thread.
+bool outsideScope();
+
 // Files flushed by the ends of scopes since the process started.
 uint64_t durableScopeFlushes();
 // Time the ends of scopes spent bringing their documents to the disk (the

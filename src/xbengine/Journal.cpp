@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "os/FileIo.h"
@@ -165,12 +164,9 @@ bool JournalBeforeZap(DbfFile& file) {
         // whole in memory: the balance rebuild empties the whole ledger.
         copied = ensureOpen(s) && flushJournal(s);
         Entry e{EntryFile, file.path(), 0, size, ""};
-        std::string head;
-        encodeInto(head, e, facts.name, s.seed);
-        head.resize(head.size() - 4);  // the sum goes after the bytes
         const uint32_t bytesSize = static_cast<uint32_t>(size);
-        std::memcpy(head.data() + head.size() - 4, &bytesSize, 4);
-        uint32_t sum = checksum(head.data(), head.size(), s.seed);
+        uint32_t sum = 0;
+        const std::string head = encodeStreamedHead(e, facts.name, bytesSize, s.seed, &sum);
         e.journalAt = s.size + head.size();
         copied = copied && bytesSize == size && os::WriteAt(s.fd, head.data(), head.size(), s.size) &&
                  copyBetween(fd, 0, s.fd, e.journalAt, size, &sum) &&
@@ -324,11 +320,12 @@ bool JournalRollback() {
     // Undone whole: its head goes from the disk before the locks go, as at
     // a commit, then the file (a removal alone may not outlast a power cut,
     // and the undo must not be made again over what others write next).
-    // Not undone whole: the journal stays for recovery to try again.
-    if (undone && s.fd >= 0)
-        forgetHead(s.fd);
-    discard(s, undone);
-    return undone;
+    // Not undone whole, or its head still there: the journal stays, hot
+    // once its lock goes, and is taken back again before anybody writes a
+    // record it names.
+    const bool ended = undone && (s.fd < 0 || forgetHead(s.fd));
+    discard(s, ended);
+    return ended;
 }
 
 uint64_t JournalBytes() {

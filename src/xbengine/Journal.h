@@ -56,11 +56,18 @@
 // disk before it), then the entries are undone newest first (before-images
 // written back, appended records marked deleted, never cut off, so their
 // numbers are never handed out again, plain files cut back, emptied tables
-// written back), each record through its work area so its tags follow; the
-// restored files are flushed, then the journal's head is zeroed and
-// flushed, as at a commit, and the journal removed. Recovery ends a
-// journal it took back the same way: a removal alone may not outlast a
-// power cut, and an undo made again would undo what others wrote since.
+// written back), each record through its work area so its tags follow;
+// every table and index file it wrote or built anew is flushed (at once,
+// even from inside a scope of ours: OutsideScope), then the journal's head
+// is zeroed and flushed, as at a commit, and only when that succeeded is
+// the journal removed. Recovery ends a journal it took back the same way:
+// a removal alone may not outlast a power cut, and an undo made again would
+// undo what others wrote since. Should a flush fail, the journal stays,
+// whole (its head written back), hot once its lock goes: it is taken back
+// again before anybody writes a record it names, so no later write can be
+// undone by it. An index built anew from its table anywhere (the rebuild
+// an open makes, Rebuild Indexes) is likewise flushed before the build
+// returns, so before any old file is removed or a journal's head goes.
 //
 // Format. The head is a mark and a salt of the generation's own: each
 // scope that writes a journal, a spare again included, draws a new one, and

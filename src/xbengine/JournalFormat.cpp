@@ -55,25 +55,44 @@ std::string fingerprint(const char* p, size_t n) {
     return out;
 }
 
-void encodeInto(std::string& out, const Entry& e, std::string_view path, uint32_t seed) {
-    const size_t start = out.size();
-    out.resize(start + 4 + 4 + path.size() + 4 + 8 + 4 + e.bytes.size() + 4);  // one growth, not one per field
-    char* at = out.data() + start;
-    auto put = [&at](const void* bytes, size_t n) {
-        std::memcpy(at, bytes, n);
-        at += n;
-    };
+namespace {
+
+// Appends an entry's fields up to its bytes, which are bytesSize long;
+// room: what is to follow, so the buffer grows once.
+void encodeFields(std::string& out, const Entry& e, std::string_view path, uint32_t bytesSize, size_t room) {
+    out.reserve(out.size() + 4 + 4 + path.size() + 4 + 8 + 4 + room);
+    auto put = [&out](const void* bytes, size_t n) { out.append(static_cast<const char*>(bytes), n); };
     const uint32_t pathSize = static_cast<uint32_t>(path.size());
-    const uint32_t bytesSize = static_cast<uint32_t>(e.bytes.size());
     put(&e.kind, 4);
     put(&pathSize, 4);
     put(path.data(), path.size());
     put(&e.recNo, 4);
     put(&e.length, 8);
     put(&bytesSize, 4);
-    put(e.bytes.data(), e.bytes.size());
-    const uint32_t sum = checksum(out.data() + start, static_cast<size_t>(at - (out.data() + start)), seed);
-    put(&sum, 4);
+}
+
+}  // namespace
+
+std::string encodeHead(uint64_t salt) {
+    std::string head(Magic, sizeof Magic);
+    put64(head, salt);
+    return head;
+}
+
+void encodeInto(std::string& out, const Entry& e, std::string_view path, uint32_t seed) {
+    const size_t start = out.size();
+    encodeFields(out, e, path, static_cast<uint32_t>(e.bytes.size()), e.bytes.size() + 4);
+    out += e.bytes;
+    const uint32_t sum = checksum(out.data() + start, out.size() - start, seed);
+    out.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+}
+
+std::string encodeStreamedHead(const Entry& e, std::string_view path, uint32_t bytesSize, uint32_t seed,
+                               uint32_t* sum) {
+    std::string head;
+    encodeFields(head, e, path, bytesSize, 0);
+    *sum = checksum(head.data(), head.size(), seed);
+    return head;
 }
 
 bool isJournalHead(const char* head) {

@@ -62,8 +62,16 @@ void put64(std::string& out, uint64_t v);
 // kept to make sure the slot still holds it.
 std::string fingerprint(const char* p, size_t n);
 
+// A generation's head: the mark, then its salt.
+std::string encodeHead(uint64_t salt);
 // Appends an entry to out, its file named by path, its sum started from seed.
 void encodeInto(std::string& out, const Entry& e, std::string_view path, uint32_t seed);
+// An entry whose bytesSize bytes are streamed into the journal after it
+// rather than held in memory (an emptied table's copy): its bytes up to
+// those, with sum started on them. The sum, gone on over the bytes
+// streamed (copyBetween), follows them and ends the entry.
+std::string encodeStreamedHead(const Entry& e, std::string_view path, uint32_t bytesSize, uint32_t seed,
+                               uint32_t* sum);
 // Whether head (sizeof Magic bytes) opens a journal of any kind; an
 // emptied one has no head.
 bool isJournalHead(const char* head);

@@ -12,7 +12,9 @@
 
 #include "os/FileIo.h"
 #include "os/FileLock.h"
+#include "os/Paths.h"
 #include "xbengine/DbfFile.h"
+#include "xbengine/DurableScope.h"
 #include "xbengine/Engine.h"
 #include "xbengine/Journal.h"
 #include "xbengine/JournalState.h"
@@ -58,22 +60,25 @@ public:
         engine.Select(selected_);
     }
 
-    // Hands what was written back to the disk.
+    // Hands what was written back, and every index file built anew, to the
+    // disk: all of it is there before the journal's head goes.
     void flush() {
         Engine& engine = Engine::Instance();
         for (const std::string& path : rebuild_)
             areaOf(path);
         for (const auto& [path, area] : areas_) {
-            if (WorkArea* table = engine.Area(area)) {
-                if (AreaIndexes* tags = engine.Indexes(area)) {
-                    if (unopened_.count(path) || rebuild_.count(path))
-                        tags->Recover(engine.GaugeHook());
-                    else
-                        tags->Commit();
-                }
-                if (!table->Commit())
-                    ok_ = false;
+            WorkArea* table = engine.Area(area);
+            if (!table)
+                continue;
+            bool written = true;
+            if (AreaIndexes* tags = engine.Indexes(area)) {
+                if (unopened_.count(path) || rebuild_.count(path))
+                    written = tags->Recover(engine.GaugeHook());
+                written = tags->Commit() && written;
             }
+            written = table->Commit() && written;
+            if (!written)
+                fail(path);
         }
     }
     Restorer(const Restorer&) = delete;
@@ -91,14 +96,17 @@ public:
         case EntryFile: done = undoFile(e); break;
         default: break;
         }
-        if (!done) {
-            ok_ = false;
-            if (failedFile_.empty())
-                failedFile_ = e.path;
-        }
+        if (!done)
+            fail(e.path);
     }
 
 private:
+    void fail(const std::string& path) {
+        ok_ = false;
+        if (failedFile_.empty())
+            failedFile_ = path;
+    }
+
     int areaOf(const std::string& path) {
         auto known = areas_.find(path);
         if (known != areas_.end())
@@ -241,15 +249,15 @@ public:
             any = true;
             if (!table->table().reload())
                 return false;
-            if (AreaIndexes* tags = engine.Indexes(i))
-                tags->Recover(engine.GaugeHook());
+            if (AreaIndexes* tags = engine.Indexes(i); tags && !tags->Recover(engine.GaugeHook()))
+                return false;
         }
         if (!any) {
             const int area = areaOf(e.path);
             if (area == 0)
                 return false;
-            if (AreaIndexes* tags = engine.Indexes(area))
-                tags->Recover(engine.GaugeHook());
+            if (AreaIndexes* tags = engine.Indexes(area); tags && !tags->Recover(engine.GaugeHook()))
+                return false;
         }
         return true;
     }
@@ -283,6 +291,9 @@ RecoveryLock::~RecoveryLock() {
 
 bool undoEntries(const std::vector<Entry>& entries, bool checkLocks, std::string* failedFile, int journalFd,
                  const std::set<std::string>& rebuild) {
+    // Inside a scope of ours (a record lock found a hot journal), the undo
+    // is no part of it: it reaches the disk now.
+    const OutsideScope outside;
     Restorer restorer(checkLocks, journalFd, rebuild);
     if (!restorer.lockAll(entries)) {
         *failedFile = restorer.failedFile();
@@ -369,18 +380,21 @@ bool recover(const std::string& folderPath, std::vector<std::string>* said, bool
             std::lock_guard lock(state().mutex);
             state().undoing = false;
         }
-        if (undone) {
-            // Its head gone first: a name removed may come back after a power
-            // cut, and the undo must not be made again over later work.
-            forgetHead(fd);
+        // Its head gone first, and on the disk: a name removed may come back
+        // after a power cut, and the undo must not be made again over later
+        // work. A journal whose head could not go stays, hot, and is taken
+        // back again before anybody writes a record it names.
+        if (undone && forgetHead(fd)) {
             os::RemoveFile(path);
             if (!undo.empty())
                 messages.push_back(message.empty() ? UnnamedMessage : message);
         } else {
             whole = false;
+            const std::string what = !read                ? std::string("its files could not be read")
+                                     : failedFile.empty() ? std::string("its files could not be saved to the disk")
+                                                          : os::ExtractFileName(failedFile) + " could not be written";
             messages.push_back("A document left unfinished when the program stopped could not be taken back yet: " +
-                               (failedFile.empty() ? path : failedFile) +
-                               " could not be written. It will be tried again at the next start.");
+                               what + ". It will be tried again before anything else is saved.");
         }
         os::CloseFile(fd);
     }

@@ -92,8 +92,7 @@ bool reuseSpare(JournalState& s) {
 bool writeHead(JournalState& s) {
     s.salt = s.salt ? s.salt + 1 : (uint64_t(std::random_device{}()) << 32 | std::random_device{}());
     s.seed = seedOf(s.salt);
-    std::string head(Magic, sizeof Magic);
-    put64(head, s.salt);
+    std::string head = encodeHead(s.salt);
     if (!s.message.empty())
         encodeInto(head, Entry{EntryMessage, "", 0, 0, s.message}, "", s.seed);
     return writeRaw(s, head);
@@ -161,8 +160,17 @@ void dropSpare(JournalState& s) {
 JournalState::~JournalState() { dropSpare(*this); }
 
 bool forgetHead(int fd) {
+    char mark[sizeof Magic];
     const char zeros[sizeof Magic] = {};
-    return os::WriteUncountedAt(fd, zeros, sizeof zeros, 0) && os::SyncFile(fd);
+    if (!os::ReadAt(fd, mark, sizeof mark, 0))
+        return false;
+    if (os::WriteUncountedAt(fd, zeros, sizeof zeros, 0) && os::SyncFile(fd))
+        return true;
+    // The disk may still hold the head: so must every reader, or one would
+    // take the journal for emptied and remove it, and a power cut bring it
+    // back to undo what others wrote since.
+    os::WriteUncountedAt(fd, mark, sizeof mark, 0);
+    return false;
 }
 
 bool emptyOnDisk(JournalState& s) {

@@ -137,7 +137,8 @@ bool ensureOpen(JournalState& s);
 // journal without one. The head lies inside the first page, which a disk
 // writes whole or not at all, so no power cut during the flush can leave a
 // shorter journal: the whole of it stays readable, or none. Not the counted
-// write of the file layer: it changes no data.
+// write of the file layer: it changes no data. False when it could not be
+// flushed: the head is then written back, and the journal reads whole.
 bool forgetHead(int fd);
 // Empties the committed scope's journal on the disk, so that no power cut
 // can bring its entries back to undo the document. A small one is kept as

@@ -31,12 +31,14 @@
 
 #include "app/DocumentScope.h"
 #include "app/IndexCatalog.h"
+#include "app/Rebuild.h"
 #include "app/RebuildAccountBalances.h"
 #include "os/FileIo.h"
 #include "support/FileBytes.h"
 #include "support/PowerCut.h"
 #include "support/TempDir.h"
 #include "support/Workstations.h"
+#include "xbengine/Journal.h"
 
 namespace {
 
@@ -282,6 +284,15 @@ void copyFiles(const std::string& From, const std::string& To) {
 // turns, so the long run covers the rest.
 constexpr size_t MostPoints = 400;
 
+bool IsJournalName(const std::string& Path) { return xb::IsJournalFile(fs::path(Path).filename().string()); }
+
+std::vector<size_t> everyPoint(const std::vector<Call>& Calls) {
+    std::vector<size_t> cuts(Calls.size() + 1);
+    for (size_t i = 0; i < cuts.size(); ++i)
+        cuts[i] = i;
+    return cuts;
+}
+
 std::vector<size_t> cutPoints(const std::vector<Call>& Calls, int Trial) {
     const size_t points = Calls.size() + 1;
     const size_t stride = (points + MostPoints - 1) / MostPoints;
@@ -333,6 +344,19 @@ std::string keptInWords(PowerCut::Keep Keep, uint32_t Seed) {
     case PowerCut::Keep::FirstPage: return "unflushed kept in each file's first page alone";
     }
     return "";
+}
+
+// The company folder's files and their bytes, as one string: cuts that leave
+// the disk alike are opened once.
+std::string folderState(const std::string& Folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+    std::string state;
+    for (const auto& [name, bytes] : files)
+        state += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    return state;
 }
 
 class PowerCutTest : public DepositTest {
@@ -408,8 +432,11 @@ protected:
     }
 
     // What is wrong with the company after the cut, once the next
-    // workstation has opened it; the messages the open showed.
-    std::vector<std::string> afterCut(const std::vector<Call>& Calls, size_t Cut, std::vector<std::string>& Shown) {
+    // workstation has opened it; the messages the open showed. With
+    // DepositList, the Deposit window must also offer every payment not
+    // deposited.
+    std::vector<std::string> afterCut(const std::vector<Call>& Calls, size_t Cut, std::vector<std::string>& Shown,
+                                      bool DepositList = false) {
         std::vector<std::string> wrong;
         {
             TDialogScript script;
@@ -421,6 +448,9 @@ protected:
         }
         for (const std::string& rule : broken())
             wrong.push_back(rule);
+        if (DepositList)
+            if (std::string unlisted = paymentsNotOffered(); !unlisted.empty())
+                wrong.push_back(unlisted);
         for (const std::string& record : tornRecords(company.DataDirectory()))
             wrong.push_back(record);
         for (size_t i = 0; i < Cut; ++i) {
@@ -440,6 +470,68 @@ protected:
         for (const std::string& tag : CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory(), untouchedTables()))
             wrong.push_back(tag);
         return wrong;
+    }
+
+    // What the Deposit window leaves out of the payments Pymt.dbf holds as
+    // not deposited, in words; "" when it offers them all.
+    std::string paymentsNotOffered() {
+        TDialogScript script;
+        script.Answer(mrOk);
+        TDepositDocument window(*module);
+        if (!window.NewDeposit(EncodeDate(Year, 3, 6)))
+            return "the Deposit window did not open";
+        int offered = 0;
+        TTable* items = module->Temp6Table;
+        for (items->First(); !items->Eof(); items->Next())
+            ++offered;
+        int waiting = 0;  // every payment here received money
+        for (const auto& [deposited, count] : BooksChecker::CountsOf(company.DataDirectory(), "Pymt.dbf", "DEPOSITED"))
+            waiting += deposited == "T" ? 0 : count;
+        if (offered == waiting)
+            return "";
+        return "the Deposit window offers " + std::to_string(offered) + " payments of the " +
+               std::to_string(waiting) + " not deposited";
+    }
+
+    // Builds the folder as a cut before each of Points could leave it:
+    // torn at a file's first page both ways, and with none or some of the
+    // unflushed rest kept (in turn, turning with Trial), each state of the
+    // disk once. What Check finds wrong after each is a failure, told with
+    // the messages it saw shown. The cuts tried.
+    int cutEach(const PowerCut::Snapshot& Start, const std::vector<Call>& Calls, const std::vector<size_t>& Points,
+                int Trial, std::mt19937& Rng,
+                const std::function<std::vector<std::string>(size_t Cut, std::vector<std::string>& Shown)>& Check) {
+        std::set<size_t> seen;
+        int tried = 0;
+        for (size_t cut : Points) {
+            const PowerCut::Keep turn = (cut + size_t(Trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;
+            for (PowerCut::Keep keep : {PowerCut::Keep::LaterPages, PowerCut::Keep::FirstPage, turn}) {
+                const uint32_t seed = static_cast<uint32_t>(Rng());
+                PowerCut::BuildCut(Start, Calls, cut, keep, seed, company.DataDirectory());
+                if (!seen.insert(std::hash<std::string>{}(folderState(company.DataDirectory()))).second)
+                    continue;
+                const std::map<std::string, uintmax_t> made = newFiles(Start);
+                std::vector<std::string> shown;
+                const std::vector<std::string> wrong = Check(cut, shown);
+                ++tried;
+                if (wrong.empty())
+                    continue;
+                ++cutsWrong;
+                std::string told;
+                for (size_t i = 0; i < wrong.size() && i < 8; ++i)
+                    told += "\n  " + wrong[i];
+                if (wrong.size() > 8)
+                    told += "\n  and " + std::to_string(wrong.size() - 8) + " more";
+                for (const std::string& said : shown)
+                    told += "\n  shown: " + said;
+                for (const auto& [name, size] : made)
+                    told += "\n  made since the start: " + name + ", " + std::to_string(size) + " bytes";
+                ADD_FAILURE() << "cut before call " << cut << " of " << Calls.size() << " ("
+                              << (cut < Calls.size() ? PowerCut::Describe(Calls[cut]) : "the end") << "), "
+                              << keptInWords(keep, seed) << ":" << told;
+            }
+        }
+        return tried;
     }
 
     // The tables whose files all stand as they did at the start, where
@@ -477,75 +569,149 @@ protected:
         closeCompany();
     }
 
-    // The files of the company folder the snapshot does not hold (the
-    // workstations made them), with their sizes.
-    std::map<std::string, uintmax_t> newFiles() const {
+    // The files of the company folder Start does not hold (made since),
+    // with their sizes.
+    std::map<std::string, uintmax_t> newFiles(const PowerCut::Snapshot& Start) const {
         std::map<std::string, uintmax_t> made;
         for (const fs::directory_entry& entry : fs::directory_iterator(company.DataDirectory()))
-            if (!snapshot->files.count(entry.path().filename().string()))
+            if (!Start.files.count(entry.path().filename().string()))
                 made[entry.path().filename().string()] = entry.file_size();
         return made;
     }
 
-    TempDir start, traces;
-    std::unique_ptr<PowerCut::Snapshot> snapshot;
-};
+    // Runs Body on the company with the file calls traced, from the folder
+    // as it stands (closed, everything flushed); the calls Body made.
+    template <class Body>
+    std::vector<Call> traced(Body body) {
+        const std::string trace = traces.file("traced");
+        fs::remove(trace);
+        if (!os::StartFileTrace(trace))
+            throw std::runtime_error("cannot trace");
+        body();
+        os::StopFileTrace();
+        return PowerCut::ReadTrace(trace);
+    }
+    // Opens the company as the next workstation would; the messages shown.
+    std::vector<std::string> openAsNextWorkstation() {
+        TDialogScript script;
+        for (int i = 0; i < 20; ++i)
+            script.Answer(mrOk);
+        openCompany();
+        std::vector<std::string> shown;
+        for (const TDialogRequest& r : script.Shown())
+            shown.push_back(r.Text);
+        return shown;
+    }
 
-// The company folder's files and their bytes, as one string: cuts that leave
-// the disk alike are opened once.
-std::string folderState(const std::string& Folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
-        if (entry.is_regular_file())
-            files[entry.path().filename().string()] = fileBytes(entry.path().string());
-    std::string state;
-    for (const auto& [name, bytes] : files)
-        state += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
-    return state;
-}
+    TempDir start, traces;
+    // The folder where every tag is known to agree with a fresh build.
+    std::unique_ptr<PowerCut::Snapshot> snapshot;
+    int cutsWrong = 0;
+};
 
 TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsThere) {
     const int trials = setting("QM_POWERCUT_TRIALS", 1);
     std::mt19937 rng(20261214);
-    int cutsTried = 0, cutsWrong = 0;
+    int cutsTried = 0;
     for (int trial = 0; trial < trials; ++trial) {
         for (const PowerCutCase& c : Cases) {
             SCOPED_TRACE(c.name);
             const std::vector<Call> calls = run(c);
-            std::set<size_t> seen;
-            for (size_t cut : cutPoints(calls, trial)) {
-                // Both tears at every point; none kept or some, in turn, the
-                // next trial turning on.
-                const PowerCut::Keep turn = (cut + size_t(trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;
-                for (PowerCut::Keep keep : {PowerCut::Keep::LaterPages, PowerCut::Keep::FirstPage, turn}) {
-                    const uint32_t seed = static_cast<uint32_t>(rng());
-                    PowerCut::BuildCut(*snapshot, calls, cut, keep, seed, company.DataDirectory());
-                    if (!seen.insert(std::hash<std::string>{}(folderState(company.DataDirectory()))).second)
-                        continue;
-                    const std::map<std::string, uintmax_t> made = newFiles();
-                    std::vector<std::string> shown;
-                    const std::vector<std::string> wrong = afterCut(calls, cut, shown);
-                    ++cutsTried;
-                    if (wrong.empty())
-                        continue;
-                    ++cutsWrong;
-                    std::string told;
-                    for (size_t i = 0; i < wrong.size() && i < 8; ++i)
-                        told += "\n  " + wrong[i];
-                    if (wrong.size() > 8)
-                        told += "\n  and " + std::to_string(wrong.size() - 8) + " more";
-                    for (const std::string& s : shown)
-                        told += "\n  shown: " + s;
-                    for (const auto& [name, size] : made)
-                        told += "\n  made by the workstations: " + name + ", " + std::to_string(size) + " bytes";
-                    ADD_FAILURE() << "cut before call " << cut << " of " << calls.size() << " ("
-                                  << (cut < calls.size() ? PowerCut::Describe(calls[cut]) : "the end") << "), "
-                                  << keptInWords(keep, seed) << ":" << told;
-                }
-            }
+            cutsTried += cutEach(*snapshot, calls, cutPoints(calls, trial), trial, rng,
+                                 [&](size_t Cut, std::vector<std::string>& Shown) { return afterCut(calls, Cut, Shown); });
         }
     }
     std::cout << "power cuts " << cutsTried << ", wrong " << cutsWrong << "\n";
+}
+
+// Whether the call is the commit of a document: its journal's head zeroed.
+bool zeroesJournalHead(const Call& C) {
+    return C.kind == os::TraceKind::Write && IsJournalName(C.name) && C.offset == 0 &&
+           C.data == std::string(C.data.size(), '\0');
+}
+
+// A deposit cut at its commit (the journal's emptied head written, not yet
+// on the disk), or in the middle of writing out its records: the next
+// workstation's open takes it back. That open is traced and cut again at
+// every call; after each cut, and the open after it, the books and every
+// tag are as the first recovery left them (the deposit taken back, every
+// payment offered again), whether the second open takes it back again or
+// finds it done.
+TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndWould) {
+    const PowerCutCase deposit{"a deposit alone",
+                               [](Side& a) {
+                                   TShopDocuments& shop = a.open();
+                                   if (!shop.startDeposit())
+                                       throw std::runtime_error("nothing to deposit");
+                                   const bool saved = shop.saveDeposit();
+                                   a.saved(saved, "deposit " + shop.depositID());
+                               },
+                               [](Side&) {}, 0, 6};
+    const std::vector<Call> calls = run(deposit);
+    const PowerCut::Snapshot before = *snapshot;
+    size_t commit = 0, entriesFlushed = 0;
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+        if (zeroesJournalHead(calls[i]))
+            commit = i;
+        else if (calls[i].kind == os::TraceKind::Flush && IsJournalName(calls[i].name) && commit == 0)
+            entriesFlushed = i;
+    }
+    ASSERT_GT(commit, entriesFlushed + 2) << "no commit after the journal's entries in the trace";
+    struct FirstCut {
+        const char* name;
+        size_t at;
+        PowerCut::Keep keep;
+    };
+    const FirstCut firstCuts[] = {
+        {"at the commit, its head not yet on the disk", commit + 1, PowerCut::Keep::None},
+        {"in the middle of the write-out", (entriesFlushed + commit) / 2, PowerCut::Keep::Random},
+    };
+    std::mt19937 rng(20261213);
+    int cutsTried = 0;
+    for (const FirstCut& first : firstCuts) {
+        SCOPED_TRACE(first.name);
+        PowerCut::BuildCut(before, calls, first.at, first.keep, 7, company.DataDirectory());
+        const PowerCut::Snapshot cut(company.DataDirectory());
+        std::vector<std::string> shown, wrong;
+        const std::vector<Call> recovery = traced([&] {
+            shown = openAsNextWorkstation();
+            wrong = broken();
+            if (std::string unlisted = paymentsNotOffered(); !unlisted.empty())
+                wrong.push_back(unlisted);
+            closeFiles();
+        });
+        ASSERT_EQ(wrong, std::vector<std::string>{});
+        ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& m) {
+            return m.find("was not saved completely") != std::string::npos;
+        })) << "the deposit was not taken back";
+        ASSERT_EQ(CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()), std::vector<std::string>{});
+        snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
+        cutsTried += cutEach(cut, recovery, everyPoint(recovery), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
+            return afterCut(recovery, At, Shown, true);
+        });
+    }
+    std::cout << "cuts of a recovery " << cutsTried << ", wrong " << cutsWrong << "\n";
+}
+
+// Utilities > Rebuild Indexes cut at every call: after the next open every
+// index file equals a fresh build, the open having built again what the
+// cut left unfinished.
+TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTheNextOpen) {
+    copyFiles(start.path(), company.DataDirectory());
+    const PowerCut::Snapshot before(company.DataDirectory());
+    const std::vector<Call> calls = traced([&] {
+        openAsNextWorkstation();
+        TDialogScript script;
+        script.Answer(mrOk);
+        (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), false);
+        closeFiles();
+    });
+    ASSERT_EQ(CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()), std::vector<std::string>{});
+    snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
+    std::mt19937 rng(20261215);
+    const int cutsTried = cutEach(before, calls, everyPoint(calls), 0, rng,
+                                  [&](size_t At, std::vector<std::string>& Shown) { return afterCut(calls, At, Shown); });
+    std::cout << "cuts of a rebuild " << cutsTried << ", wrong " << cutsWrong << "\n";
 }
 
 }  // namespace
