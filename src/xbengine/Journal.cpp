@@ -324,6 +324,13 @@ bool JournalRollback() {
     // once its lock goes, and is taken back again before anybody writes a
     // record it names.
     const bool ended = undone && (s.fd < 0 || forgetHead(s.fd));
+    if (!ended && s.fd >= 0) {
+        // Left for recovery: the next journal here takes another name, and
+        // the next look at the folder finds this one, which it would pass
+        // over as this process's own.
+        s.token.clear();
+        stopWatching(s.peers);
+    }
     discard(s, ended);
     return ended;
 }

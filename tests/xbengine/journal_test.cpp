@@ -257,6 +257,67 @@ TEST_F(JournalTest, ATableClosedInsideAScopeKeepsWhatItWroteLockedUntilTheScopeE
     EXPECT_EQ(records(), "amy bob cid");
 }
 
+// The journal's head is zeroed by the last flush of an undo; when that
+// flush fails, the journal must stay whole and hot, and be taken back
+// again before a later write of a record it names, which it then no
+// longer undoes.
+TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBackBeforeTheNextWrite) {
+    // The flushes of one undo, counted on a first run: the last is the head's.
+    auto flushesOf = [](const std::function<void()>& undo) {
+        const uint64_t before = os::FileCalls(os::FileOp::Flush);
+        undo();
+        return os::FileCalls(os::FileOp::Flush) - before;
+    };
+    auto failingItsLastFlush = [](uint64_t flushes, const std::function<void()>& undo) {
+        os::FailFileCall(os::FileOp::Flush, flushes, EIO);
+        undo();
+        os::ClearFileFaults();
+    };
+    auto expectTakenBackBeforeTheNextWrite = [this] {
+        ASSERT_EQ(journals(dir.path()).size(), 1u);
+        ASSERT_TRUE(rename(1, "ada")) << "the lock takes the journal back first";
+        EXPECT_TRUE(journals(dir.path()).empty());
+        EXPECT_TRUE(xb::RecoverJournals(dir.path()).empty());
+        EXPECT_EQ(records(), "ada bob cid");
+        EXPECT_EQ(tagOrder(), "ada bob cid");
+    };
+
+    // A rollback in the process.
+    auto rolledBack = [this](bool* undone) {
+        xb::beginDurableScope();
+        ASSERT_TRUE(rename(1, "zed"));
+        *undone = xb::rollbackDurableScope();
+    };
+    bool undone = false;
+    const uint64_t rollbackFlushes = flushesOf([&] { rolledBack(&undone); });
+    ASSERT_TRUE(undone);
+    failingItsLastFlush(rollbackFlushes, [&] { rolledBack(&undone); });
+    EXPECT_FALSE(undone) << "said undone though its journal could come back";
+    EXPECT_EQ(records(), "ann bob cid");
+    expectTakenBackBeforeTheNextWrite();
+
+    // The recovery of a stopped writer's journal.
+    int writers = 0;
+    auto stoppedWriter = [&] {
+        xb_CloseAll();
+        openTable("Stopped" + std::to_string(++writers) + ".dbf");
+        xb_CloseAll();
+        StopWriterInsideScope([] { return rename(1, "amy"); });
+    };
+    std::vector<std::string> said;
+    stoppedWriter();
+    const uint64_t recoveryFlushes = flushesOf([&] { said = xb::RecoverJournals(dir.path()); });
+    ASSERT_EQ(said, std::vector<std::string>{Stopped});
+    stoppedWriter();
+    failingItsLastFlush(recoveryFlushes, [&] { said = xb::RecoverJournals(dir.path()); });
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("could not be taken back yet: its files could not be saved to the disk"),
+              std::string::npos)
+        << said[0];
+    ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+    expectTakenBackBeforeTheNextWrite();
+}
+
 TEST_F(JournalTest, AWorkstationKilledAfterALongerDocumentTakesBackOnlyTheLastOne) {
     xb_CloseAll();
     StopWriterInsideScope([] {
