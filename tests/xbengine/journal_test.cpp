@@ -276,6 +276,7 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
     auto expectTakenBackBeforeTheNextWrite = [this] {
         ASSERT_EQ(journals(dir.path()).size(), 1u);
         ASSERT_TRUE(rename(1, "ada")) << "the lock takes the journal back first";
+        EXPECT_EQ(xb::TakeRecoveryMessages().size(), 1u);
         EXPECT_TRUE(journals(dir.path()).empty());
         EXPECT_TRUE(xb::RecoverJournals(dir.path()).empty());
         EXPECT_EQ(records(), "ada bob cid");
