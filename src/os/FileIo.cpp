@@ -19,7 +19,7 @@ namespace os {
 
 namespace {
 
-constexpr size_t OpKinds = 4;
+constexpr size_t OpKinds = 5;
 
 struct Fault {
     std::atomic<uint64_t> at{0};  // the call number that fails; 0 none
@@ -130,17 +130,37 @@ void traceFile(TraceKind kind, int fd, uint64_t offset, uint64_t length, const v
     traceRecord(head, nameOf(fd), data);
 }
 
+// The folder holding the name path; false when it cannot be found.
+bool holderOf(const std::string& path, struct stat& holder) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return stat(folder.c_str(), &holder) == 0;
+}
+
 // A name made or removed in its folder: file is what it names.
 void traceName(TraceKind kind, const std::string& path, const struct stat& file) {
     TraceHead head = headOf(kind, file);
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat holder {};
-    if (stat(folder.c_str(), &holder) == 0) {
+    if (holderOf(path, holder)) {
         head.folderDevice = holder.st_dev;
         head.folderInode = holder.st_ino;
     }
     traceRecord(head, path);
+}
+
+// The file now named to, named from before.
+void traceRename(const std::string& from, const std::string& to, const struct stat& file) {
+    struct stat was {}, is {};
+    if (!holderOf(from, was) || !holderOf(to, is) || was.st_dev != is.st_dev || was.st_ino != is.st_ino) {
+        traceName(TraceKind::Remove, from, file);
+        traceName(TraceKind::Create, to, file);
+        return;
+    }
+    TraceHead head = headOf(TraceKind::Rename, file);
+    head.folderDevice = is.st_dev;
+    head.folderInode = is.st_ino;
+    head.length = to.size();
+    traceRecord(head, from, to.data());
 }
 
 bool writeAt(int fd, const void* buf, size_t n, uint64_t offset, bool counted) {
@@ -287,6 +307,22 @@ bool RemoveFile(const std::string& path) {
     return true;
 }
 
+bool RenameOver(const std::string& from, const std::string& to) {
+    struct stat file {};
+    const bool known = tracing() && lstat(from.c_str(), &file) == 0;
+    if (injected(FileOp::Rename))
+        return failed(FileOp::Rename, to);
+    int rc;
+    do
+        rc = ::rename(from.c_str(), to.c_str());
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return failed(FileOp::Rename, to);
+    if (known)
+        traceRename(from, to, file);
+    return true;
+}
+
 bool SyncFolder(const std::string& folder) {
     const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
@@ -333,6 +369,7 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
     case FileOp::Create: done = "created"; break;
     case FileOp::Write: done = "written"; break;
     case FileOp::Flush: done = "saved to the disk"; break;
+    case FileOp::Rename: done = "replaced"; break;
     }
     const std::string what = file + " could not be " + done;
     switch (failure.error) {

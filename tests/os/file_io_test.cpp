@@ -19,15 +19,16 @@ struct FaultCase {
     const char* words;
 };
 
-// Runs the calls a save makes of one file: create, write twice, flush, then
-// an open of it; false at the first that fails.
+// Runs the calls a save makes of one file: create, write twice, flush, put
+// in place (a rename onto its own name), then an open of it; false at the
+// first that fails.
 bool saveFile(const std::string& path) {
     const int fd = os::OpenFile(path, O_RDWR | O_CREAT);
     if (fd < 0)
         return false;
     const bool written = os::WriteAt(fd, "abc", 3, 0) && os::WriteAt(fd, "def", 3, 3) && os::SyncFile(fd);
     os::CloseFile(fd);
-    if (!written)
+    if (!written || !os::RenameOver(path, path))
         return false;
     const int again = os::OpenFile(path, O_RDONLY);
     os::CloseFile(again);
@@ -46,6 +47,7 @@ TEST(FileIoTest, TheNthCallOfAKindFailsOnceWithTheErrorAskedForAndIsToldInWords)
          "The disk holding Data/Shop reported a read or write error: Pymt.dbf could not be saved to the disk."},
         {os::FileOp::Create, EACCES, "Permission was refused in Data/Shop: Pymt.dbf could not be created."},
         {os::FileOp::Open, EACCES, "Permission was refused in Data/Shop: Pymt.dbf could not be opened."},
+        {os::FileOp::Rename, EACCES, "Permission was refused in Data/Shop: Pymt.dbf could not be replaced."},
     };
     for (const FaultCase& c : cases) {
         for (uint64_t nth : {uint64_t(1), uint64_t(2)}) {
