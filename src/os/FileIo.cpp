@@ -8,8 +8,10 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
@@ -161,6 +163,34 @@ void traceRename(const std::string& from, const std::string& to, const struct st
     head.folderInode = is.st_ino;
     head.length = to.size();
     traceRecord(head, from, to.data());
+}
+
+// A path made absolute and plain, without a trailing "/" (but "/" itself).
+std::string wholePath(const std::string& path) {
+    std::filesystem::path whole(path.empty() ? "." : path);
+    if (whole.is_relative()) {
+        std::error_code error;
+        const std::filesystem::path here = std::filesystem::current_path(error);
+        if (!error)
+            whole = here / whole;
+    }
+    std::string text = whole.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+// The folder holding path as the user knows it: from the installation root
+// when under it ("Data/Shop"), else in full; none for no path. A relative
+// path is taken from the current folder, where it was opened from.
+std::string shownFolder(const std::string& path) {
+    if (path.empty())
+        return "";
+    const std::string folder = wholePath(ExtractFilePath(path));
+    const std::string root = wholePath(InstallRoot());
+    if (folder.size() > root.size() + 1 && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/')
+        return folder.substr(root.size() + 1);
+    return folder;
 }
 
 bool writeAt(int fd, const void* buf, size_t n, uint64_t offset, bool counted) {
@@ -324,7 +354,8 @@ bool RenameOver(const std::string& from, const std::string& to) {
 }
 
 bool SyncFolder(const std::string& folder) {
-    const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    // Opened by a name ending in "/", so a failure is told as the folder's own.
+    const int fd = OpenFile(folder.empty() || folder.back() == '/' ? folder : folder + '/', O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;
     const bool refused = injected(FileOp::Flush);
@@ -354,15 +385,11 @@ void ClearFileFailure() {
 }
 
 std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown) {
-    std::string folder = ExtractFilePath(failure.path);
-    std::string root = IncludeTrailingPathDelimiter(InstallRoot());
-    if (folder.compare(0, root.size(), root) == 0)
-        folder.erase(0, root.size());
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string where = shownFolder(failure.path);
+    const bool ofFolder = !failure.path.empty() && failure.path.back() == '/';
     std::string file = shown.empty() ? ExtractFileName(failure.path) : shown;
     if (file.empty())
-        file = "A file";
+        file = !ofFolder ? "a file" : failure.op == FileOp::Open ? "the folder" : "the folder's list of files";
     const char* done = "written";
     switch (failure.op) {
     case FileOp::Open: done = "opened"; break;
@@ -372,18 +399,22 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
     case FileOp::Rename: done = "replaced"; break;
     }
     const std::string what = file + " could not be " + done;
+    const std::string disk = where.empty() ? "The disk" : "The disk holding " + where;
     switch (failure.error) {
     case ENOSPC:
     case EDQUOT:
-        return "The disk holding " + folder + " is full: " + what + ".";
+        return disk + " is full: " + what + ".";
     case EIO:
-        return "The disk holding " + folder + " reported a read or write error: " + what + ".";
+        return disk + " reported a read or write error: " + what + ".";
     case EACCES:
     case EPERM:
     case EROFS:
-        return "Permission was refused in " + folder + ": " + what + ".";
-    default:
-        return what + " in " + folder + ": " + std::strerror(failure.error) + ".";
+        return (where.empty() ? "Permission was refused: " : "Permission was refused in " + where + ": ") + what + ".";
+    default: {
+        std::string sentence = what + (where.empty() ? "" : " in " + where) + ": " + std::strerror(failure.error) + ".";
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        return sentence;
+    }
     }
 }
 

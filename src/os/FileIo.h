@@ -39,7 +39,8 @@ bool SyncFile(int fd);
 // Sets the file's length; counts as a write.
 bool TruncateFile(int fd, uint64_t length);
 // Makes the folder's entries (files made, renamed or removed in it) reach
-// the disk (fsync of the folder); counts as a flush.
+// the disk (fsync of the folder); counts as a flush. A failure is kept
+// under the folder's path with a trailing "/", which names the folder itself.
 bool SyncFolder(const std::string& folder);
 // Removes the file's name from its folder (unlink); false when it could not.
 bool RemoveFile(const std::string& path);
@@ -68,9 +69,11 @@ struct FileFailure {
 std::optional<FileFailure> FirstFileFailure();
 void ClearFileFailure();
 // The failure in words: "The disk holding Data/Shop is full: Pymt.dbf could
-// not be written." Folders under the installation root are named from it.
-// Shown names the file as the user knows it ("the receipt's files"); empty,
-// the file's own name.
+// not be written." The folder is named whole: from the installation root
+// when under it ("Data/Shop"), else in full; a relative path is taken from
+// the current folder. A failure of a folder itself (a path ending in "/")
+// speaks of the folder's list of files. Shown names the file as the user
+// knows it ("the receipt's files"); empty, the file's own name.
 std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown = "");
 
 // Test seam: the nth call of op from now on fails with error (ENOSPC, EIO,
