@@ -247,8 +247,11 @@ void TDataModule1::OpenFiles() {
     // Company paths come from the installation root, which is also where
     // the process stands once a company is open.
     std::filesystem::current_path(os::InstallRoot());
-    // Documents a stopped workstation left half written go before anything reads the tables.
+    // Documents a stopped workstation left half written go before anything
+    // reads the tables, and so do the copies its settings saves left.
     TDocumentScope::OpenCompany(DataDirectory);
+    CompanyIni::File(DataDirectory).RemoveStrayCopies();
+    Vo97Ini::File().RemoveStrayCopies();
 
     int build = companyBuild();
     if (build < ProgramBuild)

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <functional>
 
 #include "app/DialogButtons.h"
@@ -82,7 +81,7 @@ public:
         // be found by the case-blind open and served stale.
         for (const char* name : IndexFileNames)
             for (const std::string& file : os::ListFiles(folder_, name))
-                if (std::rename(path(file).c_str(), asidePath(file).c_str()) == 0)
+                if (os::RenameOver(path(file), asidePath(file)))
                     aside_.push_back(file);
                 else
                     os::DeleteFile(path(file));  // cannot be kept: it goes, as it always did
@@ -110,7 +109,7 @@ private:
             for (const std::string& file : os::ListFiles(folder_, name))
                 os::RemoveFile(path(file));
         for (const std::string& file : aside_)
-            std::rename(asidePath(file).c_str(), path(file).c_str());
+            os::RenameOver(asidePath(file), path(file));
     }
     std::string path(const std::string& File) const { return folder_ + File; }
     std::string asidePath(const std::string& File) const { return folder_ + File + ".old"; }

@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "base/IniFiles.h"
 #include "base/SysUtils.h"
+#include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/Paths.h"
 
@@ -77,15 +79,16 @@ bool writeAll(int Fd, const std::string& Content) {
 
 std::string TSettingsFile::mappedPath() const { return TIniFile(fileName_).mappedPath(); }
 
-// Opens the file at Path and locks it for writing. A writer that replaced
-// the file meanwhile leaves the lock on a file no longer there, so the lock
-// counts only while Path still names the locked file.
-static int lockSettingsFile(const std::string& Path) {
+// Opens the file at Path and locks it for writing, waiting up to TimeoutMs
+// (creating the file when asked). A writer that replaced the file meanwhile
+// leaves the lock on a file no longer there, so the lock counts only while
+// Path still names the locked file.
+static int lockSettingsFile(const std::string& Path, bool Create, int TimeoutMs) {
     for (;;) {
-        int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | (Create ? O_CREAT : 0), 0666);
         if (fd < 0)
             return -1;
-        if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, SettingsLockTimeoutMs)) {
+        if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, TimeoutMs)) {
             ::close(fd);
             return -1;
         }
@@ -97,12 +100,62 @@ static int lockSettingsFile(const std::string& Path) {
     }
 }
 
+// The copy a save writes beside the file: its name and "." and six letters
+// or digits, as mkstemp names it.
+constexpr size_t CopySuffixLength = 6;
+
+static bool isCopyOf(const std::string& Name, const std::string& Copy) {
+    if (Copy.size() != Name.size() + 1 + CopySuffixLength || Copy[Name.size()] != '.')
+        return false;
+    return std::all_of(Copy.end() - CopySuffixLength, Copy.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Makes a new copy beside the file at Path, open for writing; -1 when none
+// can be made.
+static int createCopy(const std::string& Path, std::string& CopyPath) {
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
+    // A name taken by a copy a stopped save left is passed over.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        CopyPath = Path + '.';
+        for (size_t i = 0; i < CopySuffixLength; ++i)
+            CopyPath += Letters[pick(rng)];
+        const int fd = os::OpenFile(CopyPath, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The file's new text: Change run on a scratch file in the temp folder that
+// holds Content, so that the copy beside the file is written once, through
+// the file calls that keep its order on the disk.
+static bool changedText(const std::string& Content, const std::function<void(const std::string&)>& Change,
+                        std::string& Changed) {
+    const std::string scratch = os::TempFileName("settings");
+    if (scratch.empty())
+        return false;
+    struct TScratch {
+        const std::string& path;
+        ~TScratch() { os::DeleteFile(path); }
+    } removed{scratch};
+    {
+        TFileDescriptor fd(::open(scratch.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (fd.get() < 0 || !writeAll(fd.get(), Content))
+            return false;
+    }
+    Change(scratch);
+    return readAll(scratch, Changed) == TReadResult::Read;
+}
+
 void TSettingsFile::rewrite(const std::function<void(const std::string& CopyPath)>& Change) const {
     const std::string path = mappedPath();
     const std::string failure = "Unable to write to " + fileName_;
 
     // Closing the descriptor at the end releases the lock.
-    TFileDescriptor locked(lockSettingsFile(path));
+    TFileDescriptor locked(lockSettingsFile(path, true, SettingsLockTimeoutMs));
     if (locked.get() < 0)
         throw EIniFileException(failure);
 
@@ -116,33 +169,50 @@ void TSettingsFile::rewrite(const std::function<void(const std::string& CopyPath
         throw EIniFileException(failure);
     const mode_t mode = existing.st_mode & 07777;
 
-    std::vector<char> copyName(path.begin(), path.end());
-    for (char c : std::string(".XXXXXX"))
-        copyName.push_back(c);
-    copyName.push_back('\0');
-    int copyFd = ::mkstemp(copyName.data());
+    std::string changed;
+    if (!changedText(content, Change, changed))
+        throw EIniFileException(failure);
+
+    std::string copyPath;
+    const int copyFd = createCopy(path, copyPath);
     if (copyFd < 0)
         throw EIniFileException(failure);
-    const std::string copyPath(copyName.data());
     bool placed = false;
     try {
-        {
-            TFileDescriptor copy(copyFd);
-            if (!writeAll(copy.get(), content) || ::fchmod(copy.get(), mode) != 0)
-                throw EIniFileException(failure);
-        }
-        Change(copyPath);
-        TFileDescriptor written(::open(copyPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (written.get() < 0 || ::fsync(written.get()) != 0)
-            throw EIniFileException(failure);
-        if (::rename(copyPath.c_str(), path.c_str()) != 0)
+        // The copy's bytes reach the disk before its name replaces the file's.
+        const bool written = ::fchmod(copyFd, mode) == 0 && os::WriteAt(copyFd, changed.data(), changed.size(), 0) &&
+                             os::SyncFile(copyFd);
+        os::CloseFile(copyFd);
+        if (!written || !os::RenameOver(copyPath, path))
             throw EIniFileException(failure);
         placed = true;
+        // Until the folder is flushed a power cut may take the new name back.
+        if (!os::SyncFolder(os::ExtractFilePath(path)))
+            throw EIniFileException(failure);
     } catch (...) {
         if (!placed)
-            ::unlink(copyPath.c_str());
+            os::RemoveFile(copyPath);
         throw;
     }
+}
+
+void TSettingsFile::RemoveStrayCopies() const {
+    const std::string path = mappedPath();
+    const std::string folder = os::ExtractFilePath(path), name = os::ExtractFileName(path);
+    std::vector<std::string> strays;
+    for (const std::string& file : os::ListFiles(folder, name + ".*"))
+        if (isCopyOf(name, file))
+            strays.push_back(file);
+    if (strays.empty())
+        return;
+    // A save holds the lock from its copy's making to its rename: with the
+    // lock held here, every copy is one a stopped save left. A save under
+    // way now keeps its copy; the next open removes what is left then.
+    TFileDescriptor locked(lockSettingsFile(path, false, 0));
+    if (locked.get() < 0)
+        return;
+    for (const std::string& stray : strays)
+        os::RemoveFile(folder + stray);
 }
 
 std::string TSettingsFile::Read(const TTextKey& Key) const {

@@ -8,7 +8,10 @@
 // Several workstations share a company's settings, so every write is a
 // read-modify-write under the file's own lock that puts a complete new file
 // in place by renaming: a reader sees the old file or the new one, never part
-// of one, and two writers never lose each other's change.
+// of one, and two writers never lose each other's change. The new file and
+// then its name are flushed to the disk, so a power cut leaves the old file
+// or the new one too; a copy a stopped save leaves beside the file is
+// removed at the next open (RemoveStrayCopies).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,6 +56,12 @@ public:
     // exact. Returns the value read.
     int Update(const TIntegerKey& Key, const std::function<int(int Old)>& Change);
 
+    // Removes the copies beside the file that saves stopped midway left
+    // ("Company.ini.k3Xa9Q"), when no save holds the file; a copy a save at
+    // another workstation is writing is never taken. Called when the file
+    // is opened for use (a company's open); costs a look at the folder.
+    void RemoveStrayCopies() const;
+
     // Numbers kept as text (tax rates, offsets, last numbers). The text, or
     // the key's default text when it is missing or blank, is converted with
     // the class library's conversions; a text that is not a number raises
@@ -67,7 +76,8 @@ private:
     std::string mappedPath() const;
     // Runs Change on a private copy of the file under the file's lock and
     // renames the copy over the file. Raises EIniFileException "Unable to
-    // write to <file>" when the folder is missing or nothing can be written.
+    // write to <file>" when the folder is missing, nothing can be written,
+    // or the new file or its name could not be flushed to the disk.
     void rewrite(const std::function<void(const std::string& CopyPath)>& Change) const;
 
     std::string fileName_;

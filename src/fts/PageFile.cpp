@@ -13,6 +13,7 @@
 #include <new>
 
 #include "fts/Results.h"
+#include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/Paths.h"
 
@@ -141,7 +142,7 @@ std::unique_ptr<PageFile> PageFile::Create(const std::string& path) {
         if (!os::FileLock(fd).Lock(WriterLockAt, 1, os::LockKind::Exclusive, 0)) throw Failure(FtsErrIo);
         file->writeHeader(false);
         syncData(fd);
-        if (::rename(temp.c_str(), mapped.c_str()) != 0) throw Failure(FtsErrNoFile);
+        if (!os::RenameOver(temp, mapped)) throw Failure(FtsErrNoFile);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;

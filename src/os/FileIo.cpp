@@ -8,8 +8,10 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,7 +21,7 @@ namespace os {
 
 namespace {
 
-constexpr size_t OpKinds = 4;
+constexpr size_t OpKinds = 5;
 
 struct Fault {
     std::atomic<uint64_t> at{0};  // the call number that fails; 0 none
@@ -130,17 +132,65 @@ void traceFile(TraceKind kind, int fd, uint64_t offset, uint64_t length, const v
     traceRecord(head, nameOf(fd), data);
 }
 
+// The folder holding the name path; false when it cannot be found.
+bool holderOf(const std::string& path, struct stat& holder) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return stat(folder.c_str(), &holder) == 0;
+}
+
 // A name made or removed in its folder: file is what it names.
 void traceName(TraceKind kind, const std::string& path, const struct stat& file) {
     TraceHead head = headOf(kind, file);
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat holder {};
-    if (stat(folder.c_str(), &holder) == 0) {
+    if (holderOf(path, holder)) {
         head.folderDevice = holder.st_dev;
         head.folderInode = holder.st_ino;
     }
     traceRecord(head, path);
+}
+
+// The file now named to, named from before.
+void traceRename(const std::string& from, const std::string& to, const struct stat& file) {
+    struct stat was {}, is {};
+    if (!holderOf(from, was) || !holderOf(to, is) || was.st_dev != is.st_dev || was.st_ino != is.st_ino) {
+        traceName(TraceKind::Remove, from, file);
+        traceName(TraceKind::Create, to, file);
+        return;
+    }
+    TraceHead head = headOf(TraceKind::Rename, file);
+    head.folderDevice = is.st_dev;
+    head.folderInode = is.st_ino;
+    head.length = to.size();
+    traceRecord(head, from, to.data());
+}
+
+// A path made absolute and plain, without a trailing "/" (but "/" itself).
+std::string wholePath(const std::string& path) {
+    std::filesystem::path whole(path.empty() ? "." : path);
+    if (whole.is_relative()) {
+        std::error_code error;
+        const std::filesystem::path here = std::filesystem::current_path(error);
+        if (!error)
+            whole = here / whole;
+    }
+    std::string text = whole.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+// The folder holding path as the user knows it: from the installation root
+// when under it ("Data/Shop"), else in full; none for no path. A relative
+// path is taken from the current folder, where it was opened from.
+std::string shownFolder(const std::string& path) {
+    if (path.empty())
+        return "";
+    const std::string folder = wholePath(ExtractFilePath(path));
+    const std::string root = wholePath(InstallRoot());
+    if (folder.size() > root.size() + 1 && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/')
+        return folder.substr(root.size() + 1);
+    return folder;
 }
 
 bool writeAt(int fd, const void* buf, size_t n, uint64_t offset, bool counted) {
@@ -287,8 +337,25 @@ bool RemoveFile(const std::string& path) {
     return true;
 }
 
+bool RenameOver(const std::string& from, const std::string& to) {
+    struct stat file {};
+    const bool known = tracing() && lstat(from.c_str(), &file) == 0;
+    if (injected(FileOp::Rename))
+        return failed(FileOp::Rename, to);
+    int rc;
+    do
+        rc = ::rename(from.c_str(), to.c_str());
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return failed(FileOp::Rename, to);
+    if (known)
+        traceRename(from, to, file);
+    return true;
+}
+
 bool SyncFolder(const std::string& folder) {
-    const int fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    // Opened by a name ending in "/", so a failure is told as the folder's own.
+    const int fd = OpenFile(folder.empty() || folder.back() == '/' ? folder : folder + '/', O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;
     const bool refused = injected(FileOp::Flush);
@@ -318,35 +385,36 @@ void ClearFileFailure() {
 }
 
 std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown) {
-    std::string folder = ExtractFilePath(failure.path);
-    std::string root = IncludeTrailingPathDelimiter(InstallRoot());
-    if (folder.compare(0, root.size(), root) == 0)
-        folder.erase(0, root.size());
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string where = shownFolder(failure.path);
+    const bool ofFolder = !failure.path.empty() && failure.path.back() == '/';
     std::string file = shown.empty() ? ExtractFileName(failure.path) : shown;
     if (file.empty())
-        file = "A file";
+        file = !ofFolder ? "a file" : failure.op == FileOp::Open ? "the folder" : "the folder's list of files";
     const char* done = "written";
     switch (failure.op) {
     case FileOp::Open: done = "opened"; break;
     case FileOp::Create: done = "created"; break;
     case FileOp::Write: done = "written"; break;
     case FileOp::Flush: done = "saved to the disk"; break;
+    case FileOp::Rename: done = "replaced"; break;
     }
     const std::string what = file + " could not be " + done;
+    const std::string disk = where.empty() ? "The disk" : "The disk holding " + where;
     switch (failure.error) {
     case ENOSPC:
     case EDQUOT:
-        return "The disk holding " + folder + " is full: " + what + ".";
+        return disk + " is full: " + what + ".";
     case EIO:
-        return "The disk holding " + folder + " reported a read or write error: " + what + ".";
+        return disk + " reported a read or write error: " + what + ".";
     case EACCES:
     case EPERM:
     case EROFS:
-        return "Permission was refused in " + folder + ": " + what + ".";
-    default:
-        return what + " in " + folder + ": " + std::strerror(failure.error) + ".";
+        return (where.empty() ? "Permission was refused: " : "Permission was refused in " + where + ": ") + what + ".";
+    default: {
+        std::string sentence = what + (where.empty() ? "" : " in " + where) + ": " + std::strerror(failure.error) + ".";
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        return sentence;
+    }
     }
 }
 

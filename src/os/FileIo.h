@@ -1,11 +1,11 @@
 #pragma once
 // The file calls the engine and the program's plain files go through: open,
-// create, positioned reads and writes, flushes and truncation, each retried
-// on EINTR. A failed call is kept (which call, which file, the system's
-// error) so that a message can say in words what happened; the seams below
-// let tests make the Nth call of a kind fail with a chosen error, as a real
-// full disk or failing device would, and trace what every process does to
-// files, so that a power cut can be simulated.
+// create, positioned reads and writes, flushes, truncation and renames, each
+// retried on EINTR. A failed call is kept (which call, which file, the system's
+// error) so that a message can say in words what happened; the seams below let
+// tests make the Nth call of a kind fail with a chosen error, as a real full
+// disk or failing device would, and trace what every process does to files, so
+// that a power cut can be simulated.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace os {
 
-enum class FileOp { Open, Create, Write, Flush };
+enum class FileOp { Open, Create, Write, Flush, Rename };
 
 // Opens path with open(2)'s flags; a call with O_CREAT counts as a create.
 // The descriptor, or -1 with errno set.
@@ -39,10 +39,16 @@ bool SyncFile(int fd);
 // Sets the file's length; counts as a write.
 bool TruncateFile(int fd, uint64_t length);
 // Makes the folder's entries (files made, renamed or removed in it) reach
-// the disk (fsync of the folder); counts as a flush.
+// the disk (fsync of the folder); counts as a flush. A failure is kept
+// under the folder's path with a trailing "/", which names the folder itself.
 bool SyncFolder(const std::string& folder);
 // Removes the file's name from its folder (unlink); false when it could not.
 bool RemoveFile(const std::string& path);
+// Gives the file at from the name to (rename(2)), in one step: a file
+// already named to is replaced. A failure is kept under to, the name the
+// user knows (from is most often a private copy). Until the folder is
+// flushed the change of name may be lost in a power cut, whole.
+bool RenameOver(const std::string& from, const std::string& to);
 
 // The order of writes a caller keeps (the engine's undo journal): once
 // armed, every write and truncation through this layer first calls the
@@ -63,9 +69,11 @@ struct FileFailure {
 std::optional<FileFailure> FirstFileFailure();
 void ClearFileFailure();
 // The failure in words: "The disk holding Data/Shop is full: Pymt.dbf could
-// not be written." Folders under the installation root are named from it.
-// Shown names the file as the user knows it ("the receipt's files"); empty,
-// the file's own name.
+// not be written." The folder is named whole: from the installation root
+// when under it ("Data/Shop"), else in full; a relative path is taken from
+// the current folder. A failure of a folder itself (a path ending in "/")
+// speaks of the folder's list of files. Shown names the file as the user
+// knows it ("the receipt's files"); empty, the file's own name.
 std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown = "");
 
 // Test seam: the nth call of op from now on fails with error (ENOSPC, EIO,
@@ -76,15 +84,18 @@ void ClearFileFaults();
 uint64_t FileCalls(FileOp op);
 
 // Test seam: the trace of file calls. Once started, every create, write,
-// truncation, flush, removal and folder flush made through the calls above
-// is appended as one record to one trace file, by this process and by every
-// process it forks afterwards, so the records of all of them stand in the
-// order the system saw the calls in. A change is traced once it is made and
-// a flush before it starts: a change traced before a flush of its file is
-// one that flush covered. Off, it costs each call one relaxed load.
-enum class TraceKind : uint8_t { Create = 1, Write, Truncate, Flush, Remove, FlushFolder, Note };
+// truncation, flush, removal, folder flush and rename made through the calls
+// above is appended as one record to one trace file, by this process and by
+// every process it forks afterwards, so the records of all of them stand in the
+// order the system saw the calls in. A change is traced once it is made and a
+// flush before it starts: a change traced before a flush of its file is one
+// that flush covered. Off, it costs each call one relaxed load.
+enum class TraceKind : uint8_t { Create = 1, Write, Truncate, Flush, Remove, FlushFolder, Note, Rename };
 // A record: this head, then nameLength bytes of name (the path as given,
-// or a note's text), then, for a write, its length bytes of data.
+// or a note's text), then, for a write, its length bytes of data, for a
+// rename, the new path (length bytes; name is the old one). A rename is
+// traced when both names lie in one folder; one from a folder to another
+// is traced as a removal from the first and a create in the second.
 struct TraceHead {
     uint32_t size;  // of the whole record
     TraceKind kind;
@@ -92,8 +103,8 @@ struct TraceHead {
     int32_t pid;
     uint32_t nameLength;
     uint64_t device, inode;              // the file's; the folder's for a folder flush
-    uint64_t folderDevice, folderInode;  // the folder holding the name of a create or removal
-    uint64_t offset, length;             // a write's; the new length of a truncation
+    uint64_t folderDevice, folderInode;  // the folder holding the name of a create, removal or rename
+    uint64_t offset, length;             // a write's; the new length of a truncation; the new path's length
 };
 // Appends from now on to the trace file at path (made when missing).
 bool StartFileTrace(const std::string& path);

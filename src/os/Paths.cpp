@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+
+#include "os/FileIo.h"
 
 namespace fs = std::filesystem;
 
@@ -278,7 +279,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
             return false;
         std::string folder = ExtractFilePath(to);
         target = joinPath(folder.empty() ? "" : MapPath(folder), ExtractFileName(to));
-        return std::rename(source.c_str(), target.c_str()) == 0;
+        return RenameOver(source, target);
     }
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
         return true;

@@ -125,21 +125,21 @@ void replaceWithCopy(const LockedFile& file, const std::string& folder, const st
         raiseSystemError(error);
     }
     if (::link(file.path().c_str(), oldPath.c_str()) == 0) {
-        if (::rename(copyPath.c_str(), file.path().c_str()) != 0) {
+        if (!os::RenameOver(copyPath, file.path())) {
             int error = errno;
             ::unlink(copyPath.c_str());
             raiseSystemError(error);
         }
         return;
     }
-    if (::rename(file.path().c_str(), oldPath.c_str()) != 0) {
+    if (!os::RenameOver(file.path(), oldPath)) {
         int error = errno;
         ::unlink(copyPath.c_str());
         raiseSystemError(error);
     }
-    if (::rename(copyPath.c_str(), file.path().c_str()) != 0) {
+    if (!os::RenameOver(copyPath, file.path())) {
         int error = errno;
-        ::rename(oldPath.c_str(), file.path().c_str());
+        os::RenameOver(oldPath, file.path());
         raiseSystemError(error);
     }
 }

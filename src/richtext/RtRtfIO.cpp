@@ -2,12 +2,12 @@
 #include "richtext/RtRtfIO.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "richtext/RtProgress.h"
 #include "richtext/RtRtfReader.h"
@@ -323,7 +323,7 @@ void TRtRTFTextIo::SaveToFile(const std::string& FileName) {
             SaveToStream(&stream);
         }
         if (LastSaveResult != rtWriteOk) throw EWriteError("Stream write error");
-        if (std::rename(os::MapPath(temporary).c_str(), os::MapPath(FileName).c_str()) != 0)
+        if (!os::RenameOver(os::MapPath(temporary), os::MapPath(FileName)))
             throw EFCreateError("Cannot create file \"" + FileName + "\"");
     } catch (...) {
         os::DeleteFile(temporary);

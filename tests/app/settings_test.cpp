@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -10,9 +13,12 @@
 #include "app/InstallLayout.h"
 #include "app/Settings.h"
 #include "base/Exceptions.h"
+#include "os/FileIo.h"
+#include "os/FileLock.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/PowerCut.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -267,4 +273,74 @@ TEST_F(SettingsFileTest, SimultaneousOpensAndClosesCountExactlyAndReadersNeverSe
     EXPECT_EQ(reader.Wait(), 0);
     EXPECT_EQ(CompanyIni::File(folder).Read(CompanyIni::OpenCount), 0);
     EXPECT_EQ(CompanyIni::File(folder).Read(CompanyIni::SalesTaxRate), "7.25");
+}
+
+// A save of Company.ini as a power cut finds it: the copy's bytes reach the
+// disk before its rename, the folder's list of files after it. A cut at any
+// point leaves the file whole with the old value or the new (the new once
+// the save has returned), a copy beside it only while the file is not yet
+// replaced, and none once the company is opened again.
+TEST_F(SettingsFileTest, ASaveOutlastsAPowerCutAtAnyPoint) {
+    const std::string folder = dir.path(), company = dir.file("Company.ini");
+    const std::string old = "[Configuration]\r\nSalesTaxRate=7.25\r\n";
+    writeText(company, old);
+    const PowerCut::Snapshot start(folder);
+    TempDir traces;
+    ASSERT_TRUE(os::StartFileTrace(traces.file("trace")));
+    CompanyIni::File(folder).Write(CompanyIni::SalesTaxRate, "8.5");
+    os::StopFileTrace();
+    const std::string saved = fileBytes(company);
+    ASSERT_EQ(saved, "[Configuration]\r\nSalesTaxRate=8.5\r\n");
+    const std::vector<PowerCut::Call> calls = PowerCut::ReadTrace(traces.file("trace"));
+
+    std::string told;
+    for (const PowerCut::Call& c : calls)
+        told += "\n  " + PowerCut::Describe(c);
+    SCOPED_TRACE("the save's calls:" + told);
+    const auto rename = std::find_if(calls.begin(), calls.end(), [&](const PowerCut::Call& c) {
+        return c.kind == os::TraceKind::Rename && c.target == company;
+    });
+    ASSERT_NE(rename, calls.end()) << "the copy's rename is traced";
+    EXPECT_TRUE(std::any_of(calls.begin(), rename, [&](const PowerCut::Call& c) {
+        return c.kind == os::TraceKind::Flush && c.device == rename->device && c.inode == rename->inode;
+    })) << "the copy is flushed before it is renamed";
+    EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const PowerCut::Call& c) {
+        return c.kind == os::TraceKind::FlushFolder && PowerCut::Snapshot::FileId{c.device, c.inode} == start.folder;
+    })) << "the folder is flushed after the rename";
+
+    for (size_t cut = 0; cut <= calls.size(); ++cut)
+        for (PowerCut::Keep keep : {PowerCut::Keep::None, PowerCut::Keep::Random, PowerCut::Keep::LaterPages,
+                                    PowerCut::Keep::FirstPage})
+            for (uint32_t seed = 1; seed <= (keep == PowerCut::Keep::Random ? 4u : 1u); ++seed) {
+                SCOPED_TRACE("cut before call " + std::to_string(cut) + ", keep " +
+                             std::to_string(static_cast<int>(keep)) + ", seed " + std::to_string(seed));
+                PowerCut::BuildCut(start, calls, cut, keep, seed, folder);
+                const std::string held = fileBytes(company);
+                EXPECT_TRUE(held == old || held == saved) << held;
+                if (cut == calls.size())
+                    EXPECT_EQ(held, saved) << "the save returned";
+                if (os::ListFiles(folder, "*") != std::vector<std::string>{"Company.ini"})
+                    EXPECT_EQ(held, old) << "a copy beside the file that was replaced";
+                CompanyIni::File(folder).RemoveStrayCopies();
+                EXPECT_EQ(os::ListFiles(folder, "*"), std::vector<std::string>{"Company.ini"});
+            }
+}
+
+// The next open removes what a stopped save left, but never the copy of a
+// save under way (it holds the file's lock), nor a file of the user's.
+TEST_F(SettingsFileTest, StrayCopiesGoAtTheNextOpenButNeverFromUnderASave) {
+    writeText(path, "[Data]\r\nOpenCount=1\r\n");
+    for (const char* name : {"Settings.ini.a1B2c3", "Settings.ini.Zz9Yy8", "Settings.ini.bak", "Settings.ini.a1B2c3d"})
+        writeText(dir.file(name), "[Data]\r\n");
+    const std::vector<std::string> left{"Settings.ini", "Settings.ini.a1B2c3d", "Settings.ini.bak"};
+    {
+        const int saving = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_TRUE(os::FileLock(saving).Lock(0, 0, os::LockKind::Exclusive, 0));
+        TSettingsFile(path).RemoveStrayCopies();
+        ::close(saving);
+        EXPECT_EQ(os::ListFiles(dir.path(), "Settings.ini*").size(), 5u) << "a save holds the file";
+    }
+    TSettingsFile(path).RemoveStrayCopies();
+    EXPECT_EQ(os::ListFiles(dir.path(), "Settings.ini*"), left);
+    EXPECT_EQ(TSettingsFile(path).Read(CompanyIni::OpenCount), 1);
 }

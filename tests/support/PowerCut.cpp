@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,12 +34,47 @@ struct FileModel {
     std::vector<const Call*> since;  // writes and truncations after it
 };
 
+// A change of a name since the folder's last flush: the file it stands for
+// after it (none: removed), and which change of the folder it was, a
+// rename changing two names at once.
+struct NameChange {
+    std::optional<size_t> file;
+    size_t change;
+};
+
 // A name of the folder: the file it stood for at the folder's last flush
-// (none: it was not there), and what it stood for after each change since.
+// (none: it was not there), and its changes since.
 struct NameModel {
     std::optional<size_t> durable;
-    std::vector<std::optional<size_t>> since;
-    std::optional<size_t> current() const { return since.empty() ? durable : since.back(); }
+    std::vector<NameChange> since;
+    std::optional<size_t> current() const { return since.empty() ? durable : since.back().file; }
+};
+
+// The names tied together by the renames among their changes, each tie
+// known by one name of it.
+class NameTies {
+public:
+    explicit NameTies(const std::map<std::string, NameModel>& names) {
+        std::map<size_t, std::string> firstNamed;
+        for (const auto& [name, model] : names)
+            for (const NameChange& change : model.since)
+                if (auto [at, made] = firstNamed.emplace(change.change, name); !made)
+                    tie(at->second, name);
+    }
+    std::string of(const std::string& name) {
+        const auto found = up_.find(name);
+        if (found == up_.end() || found->second == name)
+            return name;
+        return found->second = of(found->second);
+    }
+
+private:
+    void tie(const std::string& a, const std::string& b) {
+        const std::string first = of(a), second = of(b);
+        up_[first] = first;
+        up_[second] = first;
+    }
+    std::map<std::string, std::string> up_;
 };
 
 // A choice of how many of n unflushed changes are kept, in their order.
@@ -158,6 +194,8 @@ std::vector<Call> TraceReader::More() {
         c.length = head.length;
         c.name = rest.substr(0, head.nameLength);
         c.data = rest.substr(head.nameLength);
+        if (c.kind == os::TraceKind::Rename)
+            c.target.swap(c.data);
         calls.push_back(std::move(c));
         offset_ += head.size;
     }
@@ -177,6 +215,7 @@ std::string Describe(const Call& C) {
     case os::TraceKind::Truncate: return who + "truncate " + file + " to " + std::to_string(C.length);
     case os::TraceKind::Flush: return who + "flush " + file;
     case os::TraceKind::Remove: return who + "remove " + file;
+    case os::TraceKind::Rename: return who + "rename " + file + " to " + baseName(C.target);
     case os::TraceKind::FlushFolder: return who + "flush folder " + C.name;
     case os::TraceKind::Note: return who + "says " + C.name;
     }
@@ -211,6 +250,7 @@ void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut,
         return found == byId.end() ? nullptr : &files[found->second];
     };
 
+    size_t folderChanges = 0;
     for (size_t i = 0; i < std::min(Cut, Calls.size()); ++i) {
         const Call& c = Calls[i];
         switch (c.kind) {
@@ -223,7 +263,7 @@ void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut,
                 break;  // an open of the file there already
             byId[{c.device, c.inode}] = files.size();
             files.push_back({});
-            name.since.push_back(files.size() - 1);
+            name.since.push_back({files.size() - 1, folderChanges++});
             break;
         }
         case os::TraceKind::Write:
@@ -240,8 +280,21 @@ void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut,
             break;
         case os::TraceKind::Remove:
             if (inFolder(c))
-                names[baseName(c.name)].since.push_back(std::nullopt);
+                names[baseName(c.name)].since.push_back({std::nullopt, folderChanges++});
             break;
+        case os::TraceKind::Rename: {
+            const std::string from = baseName(c.name), to = baseName(c.target);
+            if (!inFolder(c) || from == to)
+                break;
+            const auto known = names.find(from);
+            const std::optional<size_t> moved = known == names.end() ? std::nullopt : known->second.current();
+            if (!moved)
+                break;  // made outside the traced calls
+            names[from].since.push_back({std::nullopt, folderChanges});
+            names[to].since.push_back({moved, folderChanges++});
+            byId[{c.device, c.inode}] = *moved;
+            break;
+        }
         case os::TraceKind::FlushFolder:
             if (Snapshot::FileId{c.device, c.inode} == Start.folder)
                 for (auto& [name, model] : names) {
@@ -257,9 +310,25 @@ void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut,
     for (const fs::directory_entry& entry : fs::directory_iterator(Into))
         if (entry.is_regular_file())
             fs::remove(entry.path());
+    // Names tied by a rename keep a first part of their changes together, so
+    // a rename is kept for both its names or for neither.
+    NameTies ties(names);
+    std::map<std::string, std::set<size_t>> changesOf;  // by tie, in the order made
+    for (const auto& [name, model] : names)
+        for (const NameChange& change : model.since)
+            changesOf[ties.of(name)].insert(change.change);
+    std::map<std::string, std::optional<size_t>> lastKept;  // by tie
     for (const auto& [name, model] : names) {
-        const size_t n = kept(model.since.size(), What, rng);
-        const std::optional<size_t> file = n == 0 ? model.durable : model.since[n - 1];
+        const std::string tie = ties.of(name);
+        if (!lastKept.count(tie)) {
+            const std::set<size_t>& changes = changesOf[tie];
+            const size_t n = kept(changes.size(), What, rng);
+            lastKept[tie] = n == 0 ? std::nullopt : std::optional<size_t>(*std::next(changes.begin(), long(n) - 1));
+        }
+        std::optional<size_t> file = model.durable;
+        for (const NameChange& change : model.since)
+            if (lastKept[tie] && change.change <= *lastKept[tie])
+                file = change.file;
         if (!file)
             continue;
         std::ofstream out(Into + "/" + name, std::ios::binary | std::ios::trunc);

@@ -10,8 +10,12 @@
 //   what one of the later changes left in it (the system writes a page back
 //   whole, when it likes), so a write across pages can be torn, and the
 //   file's length is the one at the flush or after one of the later changes;
-// - a name made or removed in the folder since the folder's last flush may
-//   or may not be there, whether its file was flushed or not.
+// - a name made, removed or renamed in the folder since the folder's last
+//   flush may or may not be there, whether its file was flushed or not; a
+//   rename is kept or lost whole: its file is at the old name or at the new
+//   one, never at both or neither, and the file the new name stood for
+//   before is gone or still there with it. Names a rename ties together
+//   keep their changes in the order they were made.
 // What is kept of the unflushed rest is chosen by a seed, as SQLite's crash
 // tests do.
 #include <cstdint>
@@ -29,8 +33,9 @@ struct Call {
     os::TraceKind kind;
     int pid = 0;
     uint64_t device = 0, inode = 0, folderDevice = 0, folderInode = 0, offset = 0, length = 0;
-    std::string name;  // the path as given, or a note's text
-    std::string data;  // a write's bytes
+    std::string name;    // the path as given (a rename's old one), or a note's text
+    std::string data;    // a write's bytes
+    std::string target;  // a rename's new path
 };
 
 // Reads a trace file as it grows: the records appended since the last call.
@@ -47,7 +52,8 @@ private:
 // Every record of a trace file.
 std::vector<Call> ReadTrace(const std::string& Path);
 
-// A call told in words for a failure's message ("1234 write Sales.dbf at 512, 96 bytes").
+// A call told in words for a failure's message ("1234 write Sales.dbf at 512, 96 bytes",
+// "1234 rename Company.ini.k3Xa9Q to Company.ini").
 std::string Describe(const Call& C);
 
 // The files of a folder (not its subfolders) as the disk holds them when a
@@ -77,8 +83,10 @@ enum class Keep {
 
 // Fills Into, emptied first, with the folder as the disk could hold it after
 // a power cut just before Calls[Cut], keeping What of the unflushed changes
-// (Seed chooses for Random). The names made or removed since the folder's
-// last flush are all kept, but for None (none) and Random (some).
+// (Seed chooses for Random). The names made, removed or renamed since the
+// folder's last flush are all kept, but for None (none) and Random (some).
+// A rename whose old name the trace never made (a file written outside the
+// traced calls) is left out.
 void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut, Keep What, uint32_t Seed,
               const std::string& Into);
 
