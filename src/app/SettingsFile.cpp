@@ -100,12 +100,16 @@ static int lockSettingsFile(const std::string& Path, bool Create, int TimeoutMs)
     }
 }
 
-// The copy a save writes beside the file: its name and "." and six letters
-// or digits, as mkstemp names it.
+// The copy a save writes beside the file: its name, ".saving-" and six
+// letters or digits, a name no user gives a file of their own (a stray
+// copy is removed unasked).
+constexpr const char* CopyMark = ".saving-";
 constexpr size_t CopySuffixLength = 6;
 
 static bool isCopyOf(const std::string& Name, const std::string& Copy) {
-    if (Copy.size() != Name.size() + 1 + CopySuffixLength || Copy[Name.size()] != '.')
+    const std::string mark = CopyMark;
+    if (Copy.size() != Name.size() + mark.size() + CopySuffixLength || Copy.compare(0, Name.size(), Name) != 0 ||
+        Copy.compare(Name.size(), mark.size(), mark) != 0)
         return false;
     return std::all_of(Copy.end() - CopySuffixLength, Copy.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
@@ -119,7 +123,7 @@ static int createCopy(const std::string& Path, std::string& CopyPath) {
     std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
     // A name taken by a copy a stopped save left is passed over.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        CopyPath = Path + '.';
+        CopyPath = Path + CopyMark;
         for (size_t i = 0; i < CopySuffixLength; ++i)
             CopyPath += Letters[pick(rng)];
         const int fd = os::OpenFile(CopyPath, O_WRONLY | O_CREAT | O_EXCL, 0600);

@@ -57,7 +57,7 @@ public:
     int Update(const TIntegerKey& Key, const std::function<int(int Old)>& Change);
 
     // Removes the copies beside the file that saves stopped midway left
-    // ("Company.ini.k3Xa9Q"), when no save holds the file; a copy a save at
+    // ("Company.ini.saving-k3Xa9Q"), when no save holds the file; a copy a save at
     // another workstation is writing is never taken. Called when the file
     // is opened for use (a company's open); costs a look at the folder.
     void RemoveStrayCopies() const;

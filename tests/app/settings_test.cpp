@@ -330,15 +330,17 @@ TEST_F(SettingsFileTest, ASaveOutlastsAPowerCutAtAnyPoint) {
 // save under way (it holds the file's lock), nor a file of the user's.
 TEST_F(SettingsFileTest, StrayCopiesGoAtTheNextOpenButNeverFromUnderASave) {
     writeText(path, "[Data]\r\nOpenCount=1\r\n");
-    for (const char* name : {"Settings.ini.a1B2c3", "Settings.ini.Zz9Yy8", "Settings.ini.bak", "Settings.ini.a1B2c3d"})
+    for (const char* name : {"Settings.ini.saving-a1B2c3", "Settings.ini.saving-Zz9Yy8", "Settings.ini.bak",
+                             "Settings.ini.backup", "Settings.ini.saving-a1B2c3d"})
         writeText(dir.file(name), "[Data]\r\n");
-    const std::vector<std::string> left{"Settings.ini", "Settings.ini.a1B2c3d", "Settings.ini.bak"};
+    const std::vector<std::string> left{"Settings.ini", "Settings.ini.backup", "Settings.ini.bak",
+                                        "Settings.ini.saving-a1B2c3d"};
     {
         const int saving = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_TRUE(os::FileLock(saving).Lock(0, 0, os::LockKind::Exclusive, 0));
         TSettingsFile(path).RemoveStrayCopies();
         ::close(saving);
-        EXPECT_EQ(os::ListFiles(dir.path(), "Settings.ini*").size(), 5u) << "a save holds the file";
+        EXPECT_EQ(os::ListFiles(dir.path(), "Settings.ini*").size(), 6u) << "a save holds the file";
     }
     TSettingsFile(path).RemoveStrayCopies();
     EXPECT_EQ(os::ListFiles(dir.path(), "Settings.ini*"), left);
