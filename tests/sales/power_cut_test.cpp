@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -695,7 +696,8 @@ TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndW
 
 // Utilities > Rebuild Indexes cut at every call: after the next open every
 // index file equals a fresh build, the open having built again what the
-// cut left unfinished.
+// cut left unfinished, and none is said to be damaged once the rebuild has
+// removed the old files.
 TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTheNextOpen) {
     copyFiles(start.path(), company.DataDirectory());
     const PowerCut::Snapshot before(company.DataDirectory());
@@ -707,10 +709,24 @@ TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAf
         closeFiles();
     });
     ASSERT_EQ(CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()), std::vector<std::string>{});
+    // Once the old files go, the new ones are whole on the disk: none is
+    // found damaged again.
+    const auto oldFilesGo = std::find_if(calls.begin(), calls.end(), [](const Call& c) {
+        return c.kind == os::TraceKind::Remove && fs::path(c.name).extension() == ".old";
+    });
+    ASSERT_NE(oldFilesGo, calls.end());
+    const size_t rebuilt = size_t(oldFilesGo - calls.begin());
     snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
     std::mt19937 rng(20261215);
-    const int cutsTried = cutEach(before, calls, everyPoint(calls), 0, rng,
-                                  [&](size_t At, std::vector<std::string>& Shown) { return afterCut(calls, At, Shown); });
+    const int cutsTried =
+        cutEach(before, calls, everyPoint(calls), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
+            std::vector<std::string> wrong = afterCut(calls, At, Shown);
+            if (At > rebuilt)
+                for (const std::string& said : Shown)
+                    if (said.find("damaged") != std::string::npos)
+                        wrong.push_back("rebuilt, then said: " + said);
+            return wrong;
+        });
     std::cout << "cuts of a rebuild " << cutsTried << ", wrong " << cutsWrong << "\n";
 }
 
