@@ -190,9 +190,19 @@ bool AreaIndexes::loadTags(File& file) {
     return allCompiled;
 }
 
-void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, const Gauge& gauge) {
-    if (tags.empty())
+void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, bool anew, const Gauge& gauge) {
+    if (tags.empty() && !anew)
         return;
+    // Built from the file: a document that keeps new or changed records
+    // back, another workstation's or this process's, goes first, or their
+    // keys would be left out for good (or its records' old keys left in).
+    // Before the index's lock is taken: the other workstation's commit may
+    // need it.
+    keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
+    if (anew) {
+        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
+        sizeCache(*file.nsx);
+    }
     std::vector<NsxKeyList> lists;
     for (Tag* tag : tags)
         lists.emplace_back(tag->info);
@@ -228,6 +238,8 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, const Gau
         file.nsx->addTag(lists[t], [&](int percent) { report(gauge, from + percent * span / 100); });
     }
     update.commit();
+    if (anew)
+        file.nsx->endUpdate();
     report(gauge, 100);
 }
 
@@ -237,20 +249,13 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     // to this area's mark, which it clears.
     file.intentOpen = false;
     file.nsx.reset();
-    // Built from the file: a document that keeps new or changed records
-    // back, another workstation's or this process's, goes first, or their
-    // keys would be left out for good (or its records' old keys left in).
-    keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
     try {
-        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
-        sizeCache(*file.nsx);
         std::vector<Tag*> build;
         for (auto& tag : tags) {
             tag->file = &file;
             build.push_back(tag.get());
         }
-        buildTags(file, build, gauge);
-        file.nsx->endUpdate();
+        buildTags(file, build, true, gauge);
         loadTags(file);
         lastError_ = IndexErrorRebuilt;
         return true;
@@ -538,7 +543,7 @@ std::string AreaIndexes::KeyData() {
 
 int AreaIndexes::finishBuild(File* file, const std::string& tagName, std::unique_ptr<Tag> tag, const Gauge& gauge) {
     tag->file = file;
-    buildTags(*file, {tag.get()}, gauge);
+    buildTags(*file, {tag.get()}, false, gauge);
     loadTags(*file);
     current_ = nullptr;
     for (const auto& t : file->tags)
