@@ -240,6 +240,15 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, bool anew
     update.commit();
     if (anew)
         file.nsx->endUpdate();
+    // Left to the system's write-back, a power cut would leave the file
+    // empty or partial, and the next open would build it once more.
+    try {
+        file.nsx->flush();
+    } catch (const NsxError&) {
+        // As after a write that failed: whoever opens it next builds it again.
+        NsxFile::MarkForRebuild(file.path);
+        throw;
+    }
     report(gauge, 100);
 }
 

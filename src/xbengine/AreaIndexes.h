@@ -146,9 +146,11 @@ private:
     std::unique_ptr<Tag> tagOf(const NsxTagInfo& info);
     bool loadTags(File& file);
     // Reads the table once and builds the given tags into the file, made
-    // anew first when anew (NsxFile::CreateForBuild). Every build of tags
-    // goes through here, so every one sees the records a document keeps
-    // back (keptback::beforeWholeFileRead).
+    // anew first when anew (NsxFile::CreateForBuild), then hands the file to
+    // the disk (inside a document scope, at its end); NsxError when it could
+    // not be written, the file then marked for rebuilding. Every build of
+    // tags goes through here, so every one sees the records a document
+    // keeps back (keptback::beforeWholeFileRead).
     void buildTags(File& file, const std::vector<Tag*>& tags, bool anew, const Gauge& gauge);
     // Opens (or, when damaged, builds again) an existing index file.
     std::unique_ptr<File> openFile(const std::string& path, const Gauge& gauge);
