@@ -255,8 +255,11 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, bool anew
 bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge) {
     file.batchOpen = false;
     // The new file is built from the table as it is now, so it owes nothing
-    // to this area's mark, which it clears.
+    // to this area's mark, which it clears, one a failed write of the table
+    // kept too: left on, the close would leave it for the next open to
+    // build the file once more and call it damaged.
     file.intentOpen = false;
+    file.intentKept = false;
     file.nsx.reset();
     try {
         std::vector<Tag*> build;
@@ -702,7 +705,7 @@ void AreaIndexes::endBatches() {
     // Appends the table holds back reach it before the marks go: should
     // they fail, the tags hold records the table lost.
     if (!area_.table().writeHeldBack())
-        intentKept_ = true;
+        writeFailed();
     endIntents();
 }
 
@@ -773,26 +776,27 @@ bool AreaIndexes::mayChangeTags(File& file, const char* before, const char* afte
 }
 
 void AreaIndexes::writeFailed() {
-    intentKept_ = true;
-    // A gathered file is marked too: the mark stays until the file closes,
-    // so the next open builds its tags again.
+    // Every mark stays until its file closes, so the next open builds the
+    // tags again; a gathered file is marked too.
     for (const auto& file : files_) {
-        if (file->intentOpen || !file->nsx || !file->nsx->gathering())
-            continue;
-        try {
-            file->nsx->beginIntent();
-            file->intentOpen = true;
-        } catch (const NsxError&) {
-            // Its counter stays odd until the gather ends; the rollback follows.
+        if (!file->intentOpen && file->nsx && file->nsx->gathering()) {
+            try {
+                file->nsx->beginIntent();
+                file->intentOpen = true;
+            } catch (const NsxError&) {
+                // Its counter stays odd until the gather ends; the rollback follows.
+            }
         }
+        if (file->intentOpen)
+            file->intentKept = true;
     }
 }
 
 void AreaIndexes::endIntents() {
-    if (intentKept_ || pending_.recNo != 0)
+    if (pending_.recNo != 0)
         return;
     for (const auto& file : files_) {
-        if (!file->intentOpen || file->batchOpen)
+        if (!file->intentOpen || file->batchOpen || file->intentKept)
             continue;
         file->intentOpen = false;
         if (file->nsx)

@@ -126,6 +126,10 @@ private:
         bool batchOpen = false;   // an update spans records until the batch ends
         int batchRecords = 0;
         bool intentOpen = false;  // the file is marked: the table changed ahead of its tags
+        // A table write failed part-way while the file was marked: the mark
+        // stays until the file closes (or is built again from the table), so
+        // that the next open builds the tags again.
+        bool intentKept = false;
         std::optional<uint64_t> tagsMatchedAt;  // the file's tag-list version when its tags last matched
     };
 
@@ -209,9 +213,6 @@ private:
     Tag* current_ = nullptr;
     bool bulk_ = false;
     bool tagsReloaded_ = false;
-    // A table write failed part-way: the marks stay until the files close,
-    // so that the next open builds the tags again.
-    bool intentKept_ = false;
     uint64_t writes_ = 0;  // records this area wrote
     // In exclusive use a new record's keys wait for its first write (or the
     // next read of a tag), so that a record appended blank and then filled
