@@ -190,7 +190,8 @@ bool AreaIndexes::loadTags(File& file) {
     return allCompiled;
 }
 
-void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, bool anew, const Gauge& gauge) {
+void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, BuildInto into, const Gauge& gauge) {
+    const bool anew = into == BuildInto::NewFile;
     if (tags.empty() && !anew)
         return;
     // Built from the file: a document that keeps new or changed records
@@ -267,7 +268,7 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
             tag->file = &file;
             build.push_back(tag.get());
         }
-        buildTags(file, build, true, gauge);
+        buildTags(file, build, BuildInto::NewFile, gauge);
         loadTags(file);
         lastError_ = IndexErrorRebuilt;
         return true;
@@ -555,7 +556,7 @@ std::string AreaIndexes::KeyData() {
 
 int AreaIndexes::finishBuild(File* file, const std::string& tagName, std::unique_ptr<Tag> tag, const Gauge& gauge) {
     tag->file = file;
-    buildTags(*file, {tag.get()}, false, gauge);
+    buildTags(*file, {tag.get()}, BuildInto::KeptFile, gauge);
     loadTags(*file);
     current_ = nullptr;
     for (const auto& t : file->tags)

@@ -149,13 +149,16 @@ private:
                                  bool unique, bool descending);
     std::unique_ptr<Tag> tagOf(const NsxTagInfo& info);
     bool loadTags(File& file);
-    // Reads the table once and builds the given tags into the file, made
-    // anew first when anew (NsxFile::CreateForBuild), then hands the file to
-    // the disk (inside a document scope, at its end); NsxError when it could
-    // not be written, the file then marked for rebuilding. Every build of
-    // tags goes through here, so every one sees the records a document
-    // keeps back (keptback::beforeWholeFileRead).
-    void buildTags(File& file, const std::vector<Tag*>& tags, bool anew, const Gauge& gauge);
+    // Where a build puts its tag: into the index file as it is (made when
+    // missing), or into a file made anew in its place.
+    enum class BuildInto { KeptFile, NewFile };
+    // Reads the table once and builds the given tags into the file (made
+    // anew here with NsxFile::CreateForBuild for NewFile), then hands the
+    // file to the disk (inside a document scope, at its end); NsxError when
+    // it could not be written, the file then marked for rebuilding. Every
+    // build of tags goes through here, so every one sees the records a
+    // document keeps back (keptback::beforeWholeFileRead).
+    void buildTags(File& file, const std::vector<Tag*>& tags, BuildInto into, const Gauge& gauge);
     // Opens (or, when damaged, builds again) an existing index file.
     std::unique_ptr<File> openFile(const std::string& path, const Gauge& gauge);
     bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge);
@@ -174,9 +177,6 @@ private:
     // This area's writes do not reach a lost file's tags: each one marks it
     // again, since another user may have built it meanwhile.
     void remarkLost();
-    // Where a build puts its tag: into the index file as it is (made when
-    // missing), or into a file made anew in its place.
-    enum class BuildInto { KeptFile, NewFile };
     // IndexTag and Index; an empty tag name names the tag after the file.
     int buildTag(const std::string& file, const std::string& tagName, const std::string& expression, int option,
                  bool descending, const std::string& condition, BuildInto into, const Gauge& gauge);
