@@ -190,9 +190,20 @@ bool AreaIndexes::loadTags(File& file) {
     return allCompiled;
 }
 
-void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, const Gauge& gauge) {
-    if (tags.empty())
+void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, BuildInto into, const Gauge& gauge) {
+    const bool anew = into == BuildInto::NewFile;
+    if (tags.empty() && !anew)
         return;
+    // Built from the file: a document that keeps new or changed records
+    // back, another workstation's or this process's, goes first, or their
+    // keys would be left out for good (or its records' old keys left in).
+    // Before the index's lock is taken: the other workstation's commit may
+    // need it.
+    keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
+    if (anew) {
+        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
+        sizeCache(*file.nsx);
+    }
     std::vector<NsxKeyList> lists;
     for (Tag* tag : tags)
         lists.emplace_back(tag->info);
@@ -228,29 +239,36 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, const Gau
         file.nsx->addTag(lists[t], [&](int percent) { report(gauge, from + percent * span / 100); });
     }
     update.commit();
+    if (anew)
+        file.nsx->endUpdate();
+    // Left to the system's write-back, a power cut would leave the file
+    // empty or partial, and the next open would build it once more.
+    try {
+        file.nsx->flush();
+    } catch (const NsxError&) {
+        // As after a write that failed: whoever opens it next builds it again.
+        NsxFile::MarkForRebuild(file.path);
+        throw;
+    }
     report(gauge, 100);
 }
 
 bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge) {
     file.batchOpen = false;
     // The new file is built from the table as it is now, so it owes nothing
-    // to this area's mark, which it clears.
+    // to this area's mark, which it clears, one a failed write of the table
+    // kept too: left on, the close would leave it for the next open to
+    // build the file once more and call it damaged.
     file.intentOpen = false;
+    file.intentKept = false;
     file.nsx.reset();
-    // Built from the file: a document that keeps new or changed records
-    // back, another workstation's or this process's, goes first, or their
-    // keys would be left out for good (or its records' old keys left in).
-    keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
     try {
-        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
-        sizeCache(*file.nsx);
         std::vector<Tag*> build;
         for (auto& tag : tags) {
             tag->file = &file;
             build.push_back(tag.get());
         }
-        buildTags(file, build, gauge);
-        file.nsx->endUpdate();
+        buildTags(file, build, BuildInto::NewFile, gauge);
         loadTags(file);
         lastError_ = IndexErrorRebuilt;
         return true;
@@ -540,7 +558,7 @@ std::string AreaIndexes::KeyData() {
 
 int AreaIndexes::finishBuild(File* file, const std::string& tagName, std::unique_ptr<Tag> tag, const Gauge& gauge) {
     tag->file = file;
-    buildTags(*file, {tag.get()}, gauge);
+    buildTags(*file, {tag.get()}, BuildInto::KeptFile, gauge);
     loadTags(*file);
     current_ = nullptr;
     for (const auto& t : file->tags)
@@ -690,7 +708,7 @@ void AreaIndexes::endBatches() {
     // Appends the table holds back reach it before the marks go: should
     // they fail, the tags hold records the table lost.
     if (!area_.table().writeHeldBack())
-        intentKept_ = true;
+        writeFailed();
     endIntents();
 }
 
@@ -761,26 +779,27 @@ bool AreaIndexes::mayChangeTags(File& file, const char* before, const char* afte
 }
 
 void AreaIndexes::writeFailed() {
-    intentKept_ = true;
-    // A gathered file is marked too: the mark stays until the file closes,
-    // so the next open builds its tags again.
+    // Every mark stays until its file closes, so the next open builds the
+    // tags again; a gathered file is marked too.
     for (const auto& file : files_) {
-        if (file->intentOpen || !file->nsx || !file->nsx->gathering())
-            continue;
-        try {
-            file->nsx->beginIntent();
-            file->intentOpen = true;
-        } catch (const NsxError&) {
-            // Its counter stays odd until the gather ends; the rollback follows.
+        if (!file->intentOpen && file->nsx && file->nsx->gathering()) {
+            try {
+                file->nsx->beginIntent();
+                file->intentOpen = true;
+            } catch (const NsxError&) {
+                // Its counter stays odd until the gather ends; the rollback follows.
+            }
         }
+        if (file->intentOpen)
+            file->intentKept = true;
     }
 }
 
 void AreaIndexes::endIntents() {
-    if (intentKept_ || pending_.recNo != 0)
+    if (pending_.recNo != 0)
         return;
     for (const auto& file : files_) {
-        if (!file->intentOpen || file->batchOpen)
+        if (!file->intentOpen || file->batchOpen || file->intentKept)
             continue;
         file->intentOpen = false;
         if (file->nsx)

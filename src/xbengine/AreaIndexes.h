@@ -127,6 +127,10 @@ private:
         bool batchOpen = false;   // an update spans records until the batch ends
         int batchRecords = 0;
         bool intentOpen = false;  // the file is marked: the table changed ahead of its tags
+        // A table write failed part-way while the file was marked: the mark
+        // stays until the file closes (or is built again from the table), so
+        // that the next open builds the tags again.
+        bool intentKept = false;
         std::optional<uint64_t> tagsMatchedAt;  // the file's tag-list version when its tags last matched
     };
 
@@ -146,8 +150,16 @@ private:
                                  bool unique, bool descending);
     std::unique_ptr<Tag> tagOf(const NsxTagInfo& info);
     bool loadTags(File& file);
-    // Reads the table once and builds the given tags into the file.
-    void buildTags(File& file, const std::vector<Tag*>& tags, const Gauge& gauge);
+    // Where a build puts its tag: into the index file as it is (made when
+    // missing), or into a file made anew in its place.
+    enum class BuildInto { KeptFile, NewFile };
+    // Reads the table once and builds the given tags into the file (made
+    // anew here with NsxFile::CreateForBuild for NewFile), then hands the
+    // file to the disk (inside a document scope, at its end); NsxError when
+    // it could not be written, the file then marked for rebuilding. Every
+    // build of tags goes through here, so every one sees the records a
+    // document keeps back (keptback::beforeWholeFileRead).
+    void buildTags(File& file, const std::vector<Tag*>& tags, BuildInto into, const Gauge& gauge);
     // Opens (or, when damaged, builds again) an existing index file.
     std::unique_ptr<File> openFile(const std::string& path, const Gauge& gauge);
     bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge);
@@ -166,9 +178,6 @@ private:
     // This area's writes do not reach a lost file's tags: each one marks it
     // again, since another user may have built it meanwhile.
     void remarkLost();
-    // Where a build puts its tag: into the index file as it is (made when
-    // missing), or into a file made anew in its place.
-    enum class BuildInto { KeptFile, NewFile };
     // IndexTag and Index; an empty tag name names the tag after the file.
     int buildTag(const std::string& file, const std::string& tagName, const std::string& expression, int option,
                  bool descending, const std::string& condition, BuildInto into, const Gauge& gauge);
@@ -205,9 +214,6 @@ private:
     Tag* current_ = nullptr;
     bool bulk_ = false;
     bool tagsReloaded_ = false;
-    // A table write failed part-way: the marks stay until the files close,
-    // so that the next open builds the tags again.
-    bool intentKept_ = false;
     uint64_t writes_ = 0;  // records this area wrote
     // In exclusive use a new record's keys wait for its first write (or the
     // next read of a tag), so that a record appended blank and then filled

@@ -25,8 +25,10 @@
 //   scope's, which every open here may take: lockHeldForScope, asked by
 //   DbfFile::lockRecord.
 // - The close of the keeping open: atClose.
-// - A read of the whole table from its file, past the record locks (a build
-//   of the tags, an export): beforeWholeFileRead.
+// - A read of the whole table from its file, past the record locks:
+//   beforeWholeFileRead. Every build of tags calls it (AreaIndexes::buildTags,
+//   for an index file built again and for a new tag alike); any other such
+//   read (an export) must too.
 // The scope's end writes everything out (endDurableScope), and so does a
 // rollback first, so its undo finds the records in the files.
 #include <cstdint>

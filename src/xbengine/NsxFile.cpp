@@ -421,7 +421,7 @@ bool NsxFile::markedWriterElsewhere() const {
     for (int slot = 0; slot < intentSlots; ++slot) {
         if (marks[slot] == 0) continue;
         // This process's own document cannot be waited for: a build writes
-        // out what it keeps back first (AreaIndexes::rebuildFile).
+        // out what it keeps back first (AreaIndexes::buildTags).
         const bool ours = std::any_of(gatherers().begin(), gatherers().end(), [&](const NsxFile* other) {
             return other->intentSlot_ == slot && other->device_ == device_ && other->inode_ == inode_;
         });

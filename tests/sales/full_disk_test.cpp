@@ -59,6 +59,37 @@ protected:
         return text;
     }
 
+    // A new patient, as the patients window adds one; whether it was saved.
+    bool addPatient(const std::string& Name) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        TTable* patients = module->PatientTable;
+        try {
+            patients->Append();
+            patients->FieldByName("RECNAME")->SetAsString(Name);
+            patients->Post();
+            return true;
+        } catch (const Exception&) {
+            patients->Cancel();
+            return false;
+        }
+    }
+    // Closes the company as the program does, opens it again as the next
+    // start does, and returns what that said.
+    std::vector<std::string> startAgain() {
+        shop.reset();
+        module->CloseFiles();
+        closeCompany();
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        openCompany();
+        shop = std::make_unique<TShopDocuments>(*module);
+        std::vector<std::string> shown;
+        for (const TDialogRequest& request : script.Shown())
+            shown.push_back(request.Text);
+        return shown;
+    }
+
     std::unique_ptr<SmallDisk> disk;
     std::unique_ptr<TShopDocuments> shop;
 };
@@ -108,6 +139,75 @@ TEST_F(FullDiskTest, WhileTheDiskIsFullASaveSaysSoAndOnceThereIsRoomTheIndexIsBu
     module->PatientTable->SetIndexName("ID");
     EXPECT_TRUE(module->Xbase1->Seek("2099"));
     EXPECT_EQ(broken(), std::vector<std::string>{});
+}
+
+// A patient save the full disk refused leaves the patients' index marked
+// for rebuilding: the table's write failed, and the index could not be built
+// again. Built again by a save once there is room, it is sound, and the next
+// start says nothing of it, however the patients are written after; still
+// marked when the company closes, it is built again at the next start, which
+// says so.
+TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsCalledDamagedAtTheNextStartOnlyWhenNotBuiltAgainBefore) {
+    if (!disk->Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: " << disk->Why();
+    ASSERT_TRUE(shop->startReceipt("7", {{"FRAME1", "1", "100.00", true}}));
+    ASSERT_EQ(said([&] { return shop->saveReceipt(); }), "saved");
+    const struct {
+        const char* name;
+        bool payOnceThereIsRoom;  // a save that needs the patients' index
+        std::vector<std::string> atStart;
+    } cases[] = {
+        {"built again by a save", true, {}},
+        {"still marked at the close", false, {"The index of Patient.dbf was damaged and has been rebuilt."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The patients' index falls behind its table and is marked, as a
+        // write cut short leaves it: built again, it needs far more room
+        // than it has.
+        const std::string index = company.File("Patient.nsx");
+        const std::string aside = company.DataDirectory() + "-Patient.nsx";
+        shop.reset();
+        withModuleClosed([&] {
+            std::filesystem::copy_file(index, aside);
+            std::vector<CompanyFixture::Row> patients;
+            for (int id = 1000; id < 1300; ++id)
+                patients.push_back({{"ID", std::to_string(id)}, {"RECNAME", "PATIENT, " + std::to_string(id)}});
+            CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", patients);
+        });
+        shop = std::make_unique<TShopDocuments>(*module);
+        std::filesystem::copy_file(aside, index, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(aside);
+        const int fd = open(index.c_str(), O_WRONLY | O_CLOEXEC);
+        const uint8_t odd = 1;
+        ASSERT_EQ(pwrite(fd, &odd, 1, xb::nsxpage::hdrCounter), 1);
+        close(fd);
+        // Every other file has room to grow, the patients' table a few records' worth.
+        for (const auto& file : std::filesystem::directory_iterator(company.DataDirectory()))
+            if (file.path().filename() != "Patient.nsx")
+                ASSERT_TRUE(disk->Reserve(file.path(), file.path().filename() == "Patient.dbf" ? 4096 : 65536))
+                    << file.path();
+        disk->Fill();
+        // The build that fails gives back what the index held: the disk is
+        // filled again after each patient.
+        int saved = 0;
+        while (saved < 20 && addPatient("NEW, PAT")) {
+            ++saved;
+            disk->Fill();
+        }
+        ASSERT_LT(saved, 20) << "the full disk refused no patient";
+        ASSERT_FALSE(IndexCheck::TagsInUse(module->PatientTable)) << "the patients' index in use though not built";
+
+        disk->Free();
+        if (c.payOnceThereIsRoom) {
+            ASSERT_TRUE(shop->startPayment("7"));
+            EXPECT_EQ(said([&] { return shop->savePayment(); }), "saved");
+            EXPECT_TRUE(IndexCheck::TagsInUse(module->PatientTable));
+        }
+        EXPECT_TRUE(addPatient("LATER, PAT"));
+        EXPECT_EQ(startAgain(), c.atStart);
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "IndexSupport.h"
+#include "os/FileIo.h"
+#include "os/Paths.h"
+#include "xbengine/NsxFile.h"
 
 namespace {
 
@@ -533,6 +536,56 @@ TEST_F(IndexTest, AMissingIndexFileMeansRecordOrderAndADamagedOneIsBuiltAgain) {
         // Reported on opening, or when a movement met the damage.
         EXPECT_EQ(xb_IndexError(), XB_INDEX_REBUILT) << c.name;
         xb_CloseAll();
+    }
+}
+
+// A build returns with its file on the disk, so that a power cut right
+// after it leaves no empty or partial file to build again; a flush that
+// fails fails the build, and is the failure kept for the message.
+TEST_F(IndexTest, EveryBuildHandsItsFileToTheDiskAndFailsWhenItCannot) {
+    struct Case {
+        const char* build;
+        const char* file;              // the index file it writes
+        std::function<void()> before;  // what leads up to it, when anything does
+        std::function<bool()> run;     // whether the build says it succeeded
+    };
+    const Case cases[] = {
+        {"a tag added to the structural index", "people.nsx", nullptr,
+         [] { return xb_IndexTag("", "KIND", "kind", XB_INDEX_PLAIN, XB_ASCENDING, "") != 0; }},
+        {"a one-tag file made anew", "byday.nsx", nullptr,
+         [] { return xb_Index("byday.nsx", "day", XB_INDEX_PLAIN, XB_ASCENDING, "") != 0; }},
+        {"a file marked for rebuilding, built again as the table opens", "people.nsx",
+         [&] {
+             xb_CloseAll();
+             xb::NsxFile::MarkForRebuild(dir.file("people.nsx"));
+         },
+         [&] {
+             return xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX) != 0 &&
+                    xb_IndexError() == XB_INDEX_REBUILT;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool flushFails : {false, true}) {
+            SCOPED_TRACE(std::string(c.build) + (flushFails ? ", its flush failing" : ""));
+            if (c.before)
+                c.before();
+            os::ClearFileFailure();
+            const uint64_t flushes = os::FileCalls(os::FileOp::Flush);
+            if (flushFails)
+                os::FailFileCall(os::FileOp::Flush, 1, EIO);
+            const bool built = c.run();
+            os::ClearFileFaults();
+            EXPECT_GT(os::FileCalls(os::FileOp::Flush), flushes);
+            EXPECT_EQ(built, !flushFails);
+            const auto failure = os::FirstFileFailure();
+            if (!flushFails) {
+                EXPECT_FALSE(failure);
+                continue;
+            }
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->op, os::FileOp::Flush);
+            EXPECT_EQ(os::ExtractFileName(failure->path), c.file);
+        }
     }
 }
 

@@ -94,9 +94,9 @@ protected:
         }
         return out;
     }
-    // The NAME tag's records in key order, which must be the order of a fresh build.
-    static std::string tagOrder() {
-        xb_SetOrder(xb_TagArea("NAME"));
+    // A tag's records in key order, which must be the order of a fresh build.
+    static std::string tagOrder(const std::string& tag = "NAME") {
+        xb_SetOrder(xb_TagArea(tag.c_str()));
         std::string out;
         for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
             out += std::string(out.empty() ? "" : " ") + xb_GetTrimString("NAME");
@@ -709,6 +709,14 @@ TEST_F(JournalTest, EveryReaderOfATableFindsADocumentsKeptBackRecordsOrWaitsForT
              return tagOrder();
          },
          "bob cid dan zed"},
+        {"a new tag built through another open", nullptr,
+         [&] {
+             xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX);
+             if (xb_IndexTag("", "BYNAME", "NAME", XB_INDEX_PLAIN, XB_OFF, "") == 0)
+                 return std::string("not built");
+             return tagOrder("BYNAME");
+         },
+         "bob cid dan zed"},
         {"another open here, the document's open still open", nullptr,
          [&] {
              xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX);
@@ -754,7 +762,8 @@ TEST_F(JournalTest, EveryReaderOfATableFindsADocumentsKeptBackRecordsOrWaitsForT
         xb_CloseAll();
         ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
         EXPECT_EQ(records(), "zed bob cid dan") << "as read again from the file";
-        EXPECT_EQ(tagOrder(), "bob cid dan zed") << "as read again from the file";
+        for (int order = 1; order <= xb_SysProp(XB_SP_TAG_COUNT, 0); ++order)
+            EXPECT_EQ(tagOrder(Str(xb_TagName(order))), "bob cid dan zed") << "as read again from the file";
     }
 }
 
