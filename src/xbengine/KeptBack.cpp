@@ -6,10 +6,11 @@
 namespace xb::keptback {
 
 void beforeWholeFileRead(DbfFile& table, int timeoutMs) {
-    table.waitForAppendsKeptBackElsewhere(timeoutMs);
     // Another open of the table in this process may keep records back that
-    // this open cannot read.
+    // this open cannot read; written out, they are no longer taken for
+    // another workstation's by the wait.
     JournalWriteKeptBack();
+    table.waitForAppendsKeptBackElsewhere(timeoutMs);
 }
 
 void atClose(DbfFile& file) {

@@ -39,12 +39,13 @@ class DbfFile;
 
 namespace keptback {
 
-// Before table's whole file is read through this open: another
-// workstation's document that keeps appended records back is waited for up
-// to timeoutMs (it holds the slot after the file's last record until it
-// commits; one that waits for this process gives up after its own lock
-// time-out first), then what this process keeps back, in any open, is
-// written out, its undo on the disk first.
+// Before table's whole file is read through this open: what this process
+// keeps back, in any open, is written out, its undo on the disk first; then
+// another workstation's document that keeps appended records back is
+// waited for up to timeoutMs (it holds the slot after the file's last
+// record until it commits; one that waits for this process gives up after
+// its own lock time-out first). In that order, this process's own appends
+// no longer hold the slot the wait looks at.
 void beforeWholeFileRead(DbfFile& table, int timeoutMs);
 
 // The open is closing: the records it keeps locked for the scope stay
