@@ -217,6 +217,22 @@ std::string TDocumentScope::Failed(const std::string& Outcome, const std::except
     return sentence(Error.what()) + " " + Outcome + notUndoneWhole();
 }
 
+bool TDocumentScope::AfterCommit(const std::string& Stored, const std::function<bool()>& Work) {
+    // Only a failure of what follows is named.
+    os::ClearFileFailure();
+    std::string why;
+    try {
+        if (Work())
+            return true;
+    } catch (const std::exception& e) {
+        why = sentence(e.what());
+    }
+    if (const auto failure = os::FirstFileFailure())
+        why = os::DescribeFileFailure(*failure);
+    ShowMessage(why.empty() ? Stored : Stored + " " + why);
+    return false;
+}
+
 void TDocumentScope::RecoverCompany(const std::string& Folder) { recoverMapped(os::MapPath(Folder)); }
 
 void TDocumentScope::OpenCompany(const std::string& Folder) {

@@ -10,6 +10,7 @@
 // xbengine/Journal.h), and what was taken back is said once.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ public:
     // the engine's own text following in parentheses; else the error's text
     // and Outcome.
     static std::string Failed(const std::string& Outcome, const std::exception& Error);
+    // After end() committed the document: Work does what follows the commit
+    // (shows the document again in its window's scratch tables, starts the
+    // next one). Its failure (false, or an error) is not the document's,
+    // which stays stored: one message gives Stored, saying so and what did
+    // not follow ("Deposit 12 was saved, but its list could not be shown
+    // again."), then the file failure in words, else the error's text; the
+    // result is then false.
+    static bool AfterCommit(const std::string& Stored, const std::function<bool()>& Work);
 
     // Takes back what stopped workstations left in folder and shows one
     // message for each document removed.

@@ -659,19 +659,20 @@ std::string tableFileName(const std::string& DataDirectory, const std::string& F
 }
 
 bool CreateTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName) {
+    if (writeEmptyTable(Engine, Schema, FileName))
+        return true;
+    ShowMessage(CreateFailed);
+    return false;
+}
+
+bool writeEmptyTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName) {
     // Every company table is of the NSX family.
-    if (Engine->CreateNew(FileName, "", XB_DRIVER_NSX, static_cast<int>(Schema.Fields.size())) == 0) {
-        ShowMessage(CreateFailed);
+    if (Engine->CreateNew(FileName, "", XB_DRIVER_NSX, static_cast<int>(Schema.Fields.size())) == 0)
         return false;
-    }
     for (const TFieldSchema& field : Schema.Fields)
         Engine->CreateField(field.Name, field.FieldType, field.Width, field.Decimals);
     // A table the engine could not write is as missing as one never started.
-    if (!Engine->CreateExec()) {
-        ShowMessage(CreateFailed);
-        return false;
-    }
-    return true;
+    return Engine->CreateExec();
 }
 
 void appendDefaultAccounts(TTable* Table) {

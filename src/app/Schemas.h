@@ -44,6 +44,9 @@ std::span<const TDefaultAccount> defaultAccounts();
 // the engine refuses the definition or the write, "Create Failed" is shown
 // and the result is false.
 bool CreateTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName);
+// As CreateTable, showing nothing: for a caller that says in its own words
+// what failed.
+bool writeEmptyTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName);
 // The path of a company table's file in the data folder.
 std::string tableFileName(const std::string& DataDirectory, const std::string& FileName);
 

@@ -1,7 +1,10 @@
 #include "app/ScratchTables.h"
 
+#include "base/Exceptions.h"
 #include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
+#include "xbase/Xbase.h"
 
 namespace {
 
@@ -80,21 +83,29 @@ std::span<const TTableSchema> Tables() { return ScratchTableList; }
 
 std::string FileName(const TTableSchema& Layout) { return std::string(Folder) + "\\" + Layout.FileName; }
 
-bool Recreate(TXbase* Engine, const TTableSchema& Layout) {
+bool Recreate(TXbase* Engine, const TTableSchema& Layout, TRefused Refused) {
     os::ForceDirectories(os::MapPath(Folder));
     const std::string table = FileName(Layout);
     for (const char* extension : {".dbf", ".nsx", ".smt"})
         os::DeleteFile(os::ChangeFileExt(table, extension));
-    return Schemas::CreateTable(Engine, Layout, table);
+    return Refused == TRefused::SayCreateFailed ? Schemas::CreateTable(Engine, Layout, table)
+                                                : Schemas::writeEmptyTable(Engine, Layout, table);
 }
 
-bool Reopen(TTable* Table, TXbase* Engine, const TTableSchema& Layout) {
+bool Reopen(TTable* Table, TXbase* Engine, const TTableSchema& Layout, TRefused Refused) {
     Table->Close();
     Table->SetIndexName("");
-    if (!Recreate(Engine, Layout))
+    if (!Recreate(Engine, Layout, Refused))
         return false;
     Table->Open();
     return true;
+}
+
+void Commit(TXbase* Engine) {
+    os::ClearFileFailure();
+    Engine->Commit();
+    if (const auto failure = os::FirstFileFailure())
+        throw EInOutError(os::DescribeFileFailure(*failure), failure->error);
 }
 
 }  // namespace ScratchTables

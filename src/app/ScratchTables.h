@@ -29,14 +29,24 @@ std::span<const TTableSchema> Tables();
 
 // The table's file in the scratch folder ("C:\TEMP\TEMP1.DBF").
 std::string FileName(const TTableSchema& Layout);
+// What a table the engine refuses shows: the message "Create Failed", or
+// nothing, for a caller that says in its own words what failed.
+enum class TRefused { SayCreateFailed, SayNothing };
 // Deletes the table's .dbf, .nsx and .smt and creates it empty through
 // Engine, making the scratch folder when missing. False, after the message
-// "Create Failed", when the engine refuses the table.
+// Refused names, when the engine refuses the table.
 // REQUIRES: no dataset has the table open.
-bool Recreate(TXbase* Engine, const TTableSchema& Layout);
+bool Recreate(TXbase* Engine, const TTableSchema& Layout, TRefused Refused = TRefused::SayCreateFailed);
 // Closes Table, recreates its files through Engine and opens it again,
 // empty and in record order. False, leaving it closed, when the engine
 // refuses the table.
-bool Reopen(TTable* Table, TXbase* Engine, const TTableSchema& Layout);
+bool Reopen(TTable* Table, TXbase* Engine, const TTableSchema& Layout,
+            TRefused Refused = TRefused::SayCreateFailed);
+// Writes the rows Engine's table holds back to its file, as TXbase::Commit
+// does, which does not say whether they were written. Raises EInOutError
+// with the file failure in words when a write failed, so that no list is
+// shown short in silence.
+// REQUIRES: no document scope is open (its first failure is its message's).
+void Commit(TXbase* Engine);
 
 }  // namespace ScratchTables

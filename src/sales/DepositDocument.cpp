@@ -1,6 +1,7 @@
 #include "sales/DepositDocument.h"
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "app/Cents.h"
@@ -43,8 +44,13 @@ const char* const TDepositDocument::ChargesFilter = "upper(trim(Type)) == \"CHAR
 TDepositDocument::TDepositDocument(TDataModule1& Module) : module_(Module) {}
 
 bool TDepositDocument::CreateTempFiles(TDateTime Today) {
-    if (!ScratchTables::Reopen(module_.Temp5Table, module_.Temp5Xbase, ScratchTables::Temp5()) ||
-        !ScratchTables::Reopen(module_.Temp6Table, module_.Temp6Xbase, ScratchTables::Temp6()))
+    return makeTempFiles(Today, ScratchTables::TRefused::SayCreateFailed);
+}
+
+bool TDepositDocument::makeTempFiles(TDateTime Today, ScratchTables::TRefused Refused) {
+    listed_ = false;
+    if (!ScratchTables::Reopen(module_.Temp5Table, module_.Temp5Xbase, ScratchTables::Temp5(), Refused) ||
+        !ScratchTables::Reopen(module_.Temp6Table, module_.Temp6Xbase, ScratchTables::Temp6(), Refused))
         return false;
     module_.Temp6Xbase->IndexTag("", "Date", "date", 0, false, "");
     TTable* temp5 = module_.Temp5Table;
@@ -56,14 +62,37 @@ bool TDepositDocument::CreateTempFiles(TDateTime Today) {
 }
 
 bool TDepositDocument::NewDeposit(TDateTime Today) {
+    return fillList([&] { return startNew(Today, ScratchTables::TRefused::SayCreateFailed); });
+}
+
+bool TDepositDocument::startNew(TDateTime Today, ScratchTables::TRefused Refused) {
     selectedDepositID_.clear();
     type_ = CurrencyAndChecks;
-    if (!CreateTempFiles(Today))
+    if (!makeTempFiles(Today, Refused))
         return false;
     AppendUndepositedFunds();
     ResetTotals();
     SelectType(CurrencyAndChecks);
     return true;
+}
+
+bool TDepositDocument::fillList(const std::function<bool()>& Fill) {
+    try {
+        listed_ = Fill();
+    } catch (...) {
+        dropList();
+        throw;
+    }
+    if (!listed_)
+        dropList();
+    return listed_;
+}
+
+void TDepositDocument::dropList() {
+    listed_ = false;
+    module_.Temp5Table->Close();
+    module_.Temp6Table->Close();
+    currency_ = cash_ = coins_ = checks_ = charges_ = total_ = Currency();
 }
 
 void TDepositDocument::AppendUndepositedFunds() {
@@ -88,7 +117,7 @@ void TDepositDocument::AppendUndepositedFunds() {
         temp6->FieldByName("Tag")->SetAsBoolean(false);
         temp6->FieldByName("PatID")->SetAsString(numberText(payments, "PATID"));
         temp6->Post();
-        module_.Temp6Xbase->Commit();
+        ScratchTables::Commit(module_.Temp6Xbase);
     }
     temp6->First();
 }
@@ -185,6 +214,8 @@ bool TDepositDocument::SaveDeposit() {
     }
     if (!dated(module_.Temp5Table, "Date"))
         return false;
+    // Undone with the scope, should it fail: no number of a deposit taken back is named.
+    const std::string before = selectedDepositID_;
     try {
         TRecordLocks locks;
         if (!lockTickedPayments(locks))
@@ -195,10 +226,17 @@ bool TDepositDocument::SaveDeposit() {
         updatePaymentTable(false);
         scope.end();
     } catch (const std::exception& e) {
+        selectedDepositID_ = before;
         ShowMessage(TDocumentScope::Failed("The deposit was not saved.", e));
         return false;
     }
-    return OpenDeposit(selectedDepositID_);
+    // The deposit is stored whole; what follows only shows it again.
+    const std::string saved = selectedDepositID_;
+    listed_ = TDocumentScope::AfterCommit("Deposit " + saved + " was saved, but its list could not be shown again.",
+                                          [&] { return showStored(saved, ScratchTables::TRefused::SayNothing); });
+    if (!listed_)
+        dropList();
+    return true;
 }
 
 std::vector<TTable*> TDepositDocument::documentTables() const {
@@ -302,16 +340,27 @@ void TDepositDocument::updatePaymentTable(bool Deleting) {
 
 bool TDepositDocument::OpenDeposit(const std::string& DepositID) {
     const auto number = ReceiptNumbers::canonical(DepositID);
+    // A number that names no deposit leaves the deposit on screen as it is.
+    if (!number || !stored(*number))
+        return false;
+    return fillList([&] { return showStored(*number, ScratchTables::TRefused::SayCreateFailed); });
+}
+
+bool TDepositDocument::stored(const std::string& Number) {
+    TIndexOrder order(module_.DepositTable, "ID");
+    return seekNumber(module_.DepositTable, module_.DepositXbase, "ID", Number);
+}
+
+bool TDepositDocument::showStored(const std::string& Number, ScratchTables::TRefused Refused) {
     TTable* deposits = module_.DepositTable;
     TIndexOrder order(deposits, "ID");
-    // A number that names no deposit leaves the deposit on screen as it is.
-    if (!number || !seekNumber(deposits, module_.DepositXbase, "ID", *number))
+    if (!seekNumber(deposits, module_.DepositXbase, "ID", Number))
         return false;
+    selectedDepositID_ = Number;
     TTable* temp5 = module_.Temp5Table;
-    if (!CreateTempFiles(temp5->Active() ? temp5->FieldByName("Date")->AsDateTime() : TDateTime()))
+    if (!makeTempFiles(temp5->Active() ? temp5->FieldByName("Date")->AsDateTime() : TDateTime(), Refused))
         return false;
     ResetTotals();
-    selectedDepositID_ = *number;
     type_ = deposits->FieldByName("TYPE")->AsInteger() == Charges ? Charges : CurrencyAndChecks;
     temp5->Edit();
     temp5->FieldByName("Date")->SetAsDateTime(deposits->FieldByName("DATE")->AsDateTime());
@@ -349,7 +398,7 @@ bool TDepositDocument::OpenDeposit(const std::string& DepositID) {
                 total_ += money(details, "AMOUNT");
             }
         }
-        module_.Temp6Xbase->Commit();
+        ScratchTables::Commit(module_.Temp6Xbase);
         // The stored deposit shows all of its items, of whatever type.
         module_.Temp6Xbase->SetFilter("");
     }
@@ -360,7 +409,8 @@ bool TDepositDocument::OpenDeposit(const std::string& DepositID) {
 bool TDepositDocument::DeleteDeposit(TDateTime Today) {
     if (!DocumentTables::Ready(documentTables(), "The deposit was not deleted."))
         return false;
-    if (selectedDepositID_.empty())
+    // Its payments are given back as the list ticks them: without the list, none would be.
+    if (selectedDepositID_.empty() || !listed_)
         return false;
     TTable* temp6 = module_.Temp6Table;
     int position = 0;
@@ -377,6 +427,7 @@ bool TDepositDocument::DeleteDeposit(TDateTime Today) {
     }
     temp6->First();
 
+    const std::string deleted = selectedDepositID_;
     try {
         TRecordLocks locks;
         Currency storedTotal;
@@ -394,7 +445,11 @@ bool TDepositDocument::DeleteDeposit(TDateTime Today) {
         ShowMessage(TDocumentScope::Failed("The deposit was not deleted.", e));
         return false;
     }
-    NewDeposit(Today);
+    listed_ = TDocumentScope::AfterCommit(
+        "Deposit " + deleted + " was deleted, but the payments waiting for a deposit could not be listed.",
+        [&] { return startNew(Today, ScratchTables::TRefused::SayNothing); });
+    if (!listed_)
+        dropList();
     return true;
 }
 

@@ -10,9 +10,11 @@
 //
 // An item carries the money its payment received (AMOUNT - TOTALPAID), so
 // depositing every money payment brings the undeposited-funds account to 0.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/ScratchTables.h"
 #include "base/Currency.h"
 #include "base/DateTime.h"
 
@@ -59,7 +61,9 @@ public:
     // written (the ticks stay), when the total is 0, the categories do not
     // add up to it, the date is empty, or a ticked payment was deposited,
     // changed or deleted at another workstation since it was listed; false
-    // with the error shown when writing failed part-way.
+    // with the error shown when writing failed part-way. Once stored, true:
+    // when its list cannot be shown again, a message says the deposit was
+    // saved and why, and nothing is listed (Listed).
     bool SaveDeposit();
     // Loads stored deposit DepositID into the scratch tables, its items
     // ticked. False, with the scratch tables untouched, when no such
@@ -67,10 +71,18 @@ public:
     bool OpenDeposit(const std::string& DepositID);
     // Deletes the opened deposit after asking, reverses its ledger pair and
     // gives its payments back to the undeposited ones; then starts a new
-    // deposit dated Today. Items without a payment number are named first.
-    // False when the question was answered No, or nothing is stored under
-    // the number any more (said so; nothing changed).
+    // deposit dated Today (when it cannot, a message says the deposit was
+    // deleted and why, and nothing is listed). Items without a payment
+    // number are named first. False when the question was answered No,
+    // nothing is stored under the number any more (said so; nothing
+    // changed), or the deposit is not listed.
     bool DeleteDeposit(TDateTime Today);
+
+    // Whether the scratch tables list a deposit: a new one, or the one of
+    // SelectedDepositID with its items. False when making them failed: they
+    // are then closed and every figure is 0, so no part of a list is shown,
+    // and nothing is deleted until NewDeposit or OpenDeposit lists one.
+    bool Listed() const { return listed_; }
 
     // The deposit number saved or opened last ("" for a new deposit).
     const std::string& SelectedDepositID() const { return selectedDepositID_; }
@@ -87,6 +99,20 @@ public:
     static const char* const ChargesFilter;
 
 private:
+    // CreateTempFiles, a refused table said as Refused names.
+    bool makeTempFiles(TDateTime Today, ScratchTables::TRefused Refused);
+    // The work of NewDeposit, and of OpenDeposit for deposit Number, a
+    // refused table said as Refused names. False when a table cannot be
+    // made (or Number is not stored); an error in a write goes on to the
+    // caller. Either way the lists may be part-made: see fillList.
+    bool startNew(TDateTime Today, ScratchTables::TRefused Refused);
+    bool showStored(const std::string& Number, ScratchTables::TRefused Refused);
+    // Whether deposit Number is stored.
+    bool stored(const std::string& Number);
+    // Runs Fill, which lists a deposit; when it fails (false, or an error,
+    // which goes on), nothing is listed.
+    bool fillList(const std::function<bool()>& Fill);
+    void dropList();
     // The tables a save or delete writes or finds its records by.
     std::vector<TTable*> documentTables() const;
     // Appends the deposit and its items; their number becomes SelectedDepositID.
@@ -110,6 +136,7 @@ private:
 
     TDataModule1& module_;
     std::string selectedDepositID_;
+    bool listed_ = false;
     int type_ = CurrencyAndChecks;
     Currency cash_, checks_, charges_, coins_, currency_, total_;
 };

@@ -142,10 +142,18 @@ void TDepositForm::placeControls() {
 }
 
 void TDepositForm::FormCreate(TObject*) {
-    saved_ = false;
-    SetCaption(NewCaption);
     module().Temp6RowLimit = 0;
     document_->NewDeposit(Date());
+    showNewDeposit();
+}
+
+void TDepositForm::showNewDeposit() {
+    saved_ = false;
+    if (!document_->Listed()) {
+        showUnlisted();
+        return;
+    }
+    SetCaption(NewCaption);
     showMoneyInCents();
     settingType_ = true;
     TypeDepositRadioGroup->SetItemIndex(TDepositDocument::CurrencyAndChecks);
@@ -163,7 +171,7 @@ void TDepositForm::showMoneyInCents() {
 }
 
 void TDepositForm::FormShow(TObject*) {
-    if (!DeleteBtn->Enabled())
+    if (!DepositDBGrid->ReadOnly())
         document_->ResetTaggedItems();
 }
 
@@ -177,6 +185,16 @@ void TDepositForm::setOpenedState(bool Opened) {
     setEditable(BatchNoDBEdit, !Opened);
     DepositDBGrid->SetReadOnly(Opened);
     TypeDepositRadioGroup->SetEnabled(!Opened && document_->DepositTotal() == Currency());
+}
+
+void TDepositForm::showUnlisted() {
+    const std::string id = document_->SelectedDepositID();
+    SetCaption(id.empty() ? NewCaption : "Deposit " + id);
+    setOpenedState(true);
+    PrintBtn->SetEnabled(false);
+    DeleteBtn->SetEnabled(false);
+    for (TLabel* figure : {CurrencyLabel, ChecksLabel, TotalLabel})
+        figure->SetCaption("");
 }
 
 void TDepositForm::showTypeControls() {
@@ -236,11 +254,11 @@ void TDepositForm::DepositDBGridColEnter(TObject*) {
 }
 
 void TDepositForm::DepositDBGridMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    TypeDepositRadioGroup->SetEnabled(!DeleteBtn->Enabled() && document_->DepositTotal() == Currency());
+    TypeDepositRadioGroup->SetEnabled(!DepositDBGrid->ReadOnly() && document_->DepositTotal() == Currency());
 }
 
 void TDepositForm::DepositDBGridKeyUp(TObject*, Word&, TShiftState) {
-    TypeDepositRadioGroup->SetEnabled(!DeleteBtn->Enabled() && document_->DepositTotal() == Currency());
+    TypeDepositRadioGroup->SetEnabled(!DepositDBGrid->ReadOnly() && document_->DepositTotal() == Currency());
 }
 
 void TDepositForm::DepositDBGridMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
@@ -274,12 +292,18 @@ void TDepositForm::OpenBtnClick(TObject*) {
     listSelection().SelectedDepositID.clear();
     OpenForm(this, {.ClassName = "TDepositLookupList", .Caption = "Deposit Lookup", .Style = osModal});
     const std::string chosen = Trim(listSelection().SelectedDepositID);
-    if (chosen.empty() || !document_->OpenDeposit(chosen))
+    if (chosen.empty())
         return;
-    OpenDeposit();
+    // A deposit that could not be listed leaves nothing of the one shown before.
+    if (document_->OpenDeposit(chosen) || !document_->Listed())
+        OpenDeposit();
 }
 
 void TDepositForm::OpenDeposit() {
+    if (!document_->Listed()) {
+        showUnlisted();
+        return;
+    }
     showMoneyInCents();
     settingType_ = true;
     TypeDepositRadioGroup->SetItemIndex(document_->DepositType());
@@ -291,9 +315,10 @@ void TDepositForm::OpenDeposit() {
     module().Temp6Table->First();
 }
 
+// The document has started the new deposit already.
 void TDepositForm::DeleteBtnClick(TObject*) {
     if (whileGridHeld([this] { return document_->DeleteDeposit(Date()); }))
-        NewBtnClick(this);
+        showNewDeposit();
 }
 
 bool TDepositForm::whileGridHeld(const std::function<bool()>& Work) {

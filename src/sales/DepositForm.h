@@ -74,6 +74,7 @@ public:
     void CalcDeposit2(TObject* Sender);
     void SaveBtnClick(TObject* Sender);
     void OpenBtnClick(TObject* Sender);
+    // Shows the deposit the document has listed last, read-only.
     void OpenDeposit();
     void DeleteBtnClick(TObject* Sender);
     void NewBtnClick(TObject* Sender);
@@ -100,6 +101,11 @@ private:
     void showTypeControls();
     // An opened deposit is read-only; only Open, Print, Delete and New act.
     void setOpenedState(bool Opened);
+    // The controls of the new deposit the document has listed.
+    void showNewDeposit();
+    // Nothing is listed (the scratch tables could not be made): nothing to
+    // tick, print or delete until New or Open lists a deposit.
+    void showUnlisted();
 
     std::unique_ptr<TDepositDocument> document_;
     bool saved_ = false;

@@ -65,13 +65,13 @@ bool TPaymentDocument::HasBalancesDue() const {
     return header("BALANCE") != Currency() || header("BALANCE") - header("CREDIT") != Currency();
 }
 
-bool TPaymentDocument::CreateTempFiles(TDateTime Today) {
+bool TPaymentDocument::CreateTempFiles(TDateTime Today, ScratchTables::TRefused Refused) {
     module_.TotalDistribution = 0;
     module_.PreviousPayment = 0;
     paymentID_.clear();
     depositID_.clear();
-    if (!ScratchTables::Reopen(module_.Temp3Table, module_.Temp3Xbase, ScratchTables::Temp3()) ||
-        !ScratchTables::Reopen(module_.Temp4Table, module_.Temp4Xbase, ScratchTables::Temp4()))
+    if (!ScratchTables::Reopen(module_.Temp3Table, module_.Temp3Xbase, ScratchTables::Temp3(), Refused) ||
+        !ScratchTables::Reopen(module_.Temp4Table, module_.Temp4Xbase, ScratchTables::Temp4(), Refused))
         return false;
     TTable* temp3 = module_.Temp3Table;
     temp3->Append();

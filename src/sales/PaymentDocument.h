@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/RecordLocks.h"
+#include "app/ScratchTables.h"
 #include "base/Currency.h"
 #include "base/DateTime.h"
 
@@ -25,8 +26,10 @@ public:
     explicit TPaymentDocument(TDataModule1& Module);
 
     // Empty temp3 (one header dated Today) and temp4, every running total
-    // zeroed. False after "Create Failed" when a table cannot be made.
-    bool CreateTempFiles(TDateTime Today);
+    // zeroed. False when a table cannot be made, after the message Refused
+    // names.
+    bool CreateTempFiles(TDateTime Today,
+                         ScratchTables::TRefused Refused = ScratchTables::TRefused::SayCreateFailed);
 
     // Starts the payment of patient PatID (named Name) over the patient's
     // receipts with a balance: positive ones add to the total due, negative

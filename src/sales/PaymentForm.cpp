@@ -2,6 +2,7 @@
 
 #include "app/Cents.h"
 #include "app/DataModule.h"
+#include "app/DocumentScope.h"
 #include "app/FormOpener.h"
 #include "app/ListSelection.h"
 #include "app/Settings.h"
@@ -166,22 +167,26 @@ void TPaymentForm::placeControls() {
     bindEvent(DeleteBtn->OnClick, this, &TPaymentForm::DeleteBtnClick);
 }
 
-void TPaymentForm::FormCreate(TObject*) {
+void TPaymentForm::FormCreate(TObject*) { startAfresh(ScratchTables::TRefused::SayCreateFailed); }
+
+bool TPaymentForm::startAfresh(ScratchTables::TRefused Refused) {
     storedPayment_ = false;
     listSelection().SelectedPaymentID.clear();
     module().Temp4RowLimit = 0;
-    CreateTempFiles();
+    const bool made = CreateTempFiles(Refused);
     for (TDBEdit* figure : {TenderedDBEdit, PaymentAppliedDBEdit, CreditAppDBEdit})
         setEditable(figure, false);
     setEditable(PaymentDBGrid, false);
     module().SalesXbase->SetScope("", "");
     PaidWithDBComboChange(this);
     showTotalDistribution();
+    return made;
 }
 
-void TPaymentForm::CreateTempFiles() {
-    document_->CreateTempFiles(Date());
+bool TPaymentForm::CreateTempFiles(ScratchTables::TRefused Refused) {
+    const bool made = document_->CreateTempFiles(Date(), Refused);
     showMoneyInCents();
+    return made;
 }
 
 void TPaymentForm::AccountBitBtnClick(TObject*) {
@@ -361,10 +366,13 @@ void TPaymentForm::SaveBtnClick(TObject*) {
     PaymentDBGrid->SetEnabled(true);
     if (!saved)
         return;
-    SetCaption("Payment/Refund " + document_->PaymentID());
+    const std::string id = document_->PaymentID();
+    SetCaption("Payment/Refund " + id);
     lockEntry();
     SaveBtn->SetEnabled(false);
-    FormCreate(this);
+    // The payment is stored; what follows only clears the window for the next one.
+    TDocumentScope::AfterCommit("Payment " + id + " was saved, but the window could not be cleared for the next payment.",
+                                [this] { return startAfresh(ScratchTables::TRefused::SayNothing); });
     // The reset must not make closing ask about the payment just stored.
     storedPayment_ = true;
 }

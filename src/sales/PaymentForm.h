@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ScratchTables.h"
 #include "ui/Forms.h"
 
 class TBitBtn;
@@ -67,7 +68,8 @@ public:
     // Resets the window to an empty payment (the drawer's port stays): on
     // the window's creation, and again for New, after Save and after Delete.
     void FormCreate(TObject* Sender);
-    void CreateTempFiles();
+    // False when a scratch table cannot be made, after the message Refused names.
+    bool CreateTempFiles(ScratchTables::TRefused Refused = ScratchTables::TRefused::SayCreateFailed);
     void AccountBitBtnClick(TObject* Sender);
     // Fills the distribution: for the header's patient when Sender is this
     // window, else for the patient the patient table stands on.
@@ -110,6 +112,9 @@ private:
     void lockEntry();
     void showBalances(bool Visible);
     void showTotalDistribution();
+    // FormCreate's work, a scratch table that cannot be made said as
+    // Refused names; false then.
+    bool startAfresh(ScratchTables::TRefused Refused);
 
     std::unique_ptr<TPaymentDocument> document_;
     std::unique_ptr<TCashDrawer> cashDrawer_;

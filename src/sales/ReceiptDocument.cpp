@@ -422,6 +422,7 @@ bool TReceiptDocument::SaveReceipt() {
     const std::string oldNumber = number_;
     const TReceiptFigures oldPosted = posted_;
     const std::string typedText = temp1->FieldByName("Receipt")->AsString();
+    bool claim = false;
     try {
         TDocumentScope scope("receipt");
         if (!found || newReceipt_) {
@@ -434,8 +435,7 @@ bool TReceiptDocument::SaveReceipt() {
             newReceipt_ = false;
             updateSalesTables(now, lines, storedOn);
             scope.end();
-            if (temp1->FieldByName("BillInsur")->AsBoolean() && CreateClaim)
-                CreateClaim(number_);
+            claim = temp1->FieldByName("BillInsur")->AsBoolean() && CreateClaim;
         } else {
             number_ = *typed;
             scope.Changing("receipt " + number_);
@@ -455,6 +455,13 @@ bool TReceiptDocument::SaveReceipt() {
         showError(TDocumentScope::Failed("The receipt was not saved.", e));
         return false;
     }
+    // The receipt is stored; its claim is a record of its own.
+    if (claim)
+        TDocumentScope::AfterCommit("Receipt " + number_ + " was saved, but its insurance claim could not be created.",
+                                    [&] {
+                                        CreateClaim(number_);
+                                        return true;
+                                    });
     module_.Temp2Table->First();
     module_.ReceiptChanged = false;
     return true;

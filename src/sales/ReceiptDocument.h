@@ -62,7 +62,8 @@ public:
     bool DeleteReceipt(TDateTime Today);
 
     // Runs after a new receipt marked "Bill Insurance" was stored (the
-    // claims side sets it), with the receipt's number.
+    // claims side sets it), with the receipt's number. Its failure leaves
+    // the receipt saved, and the message says so.
     std::function<void(const std::string& Receipt)> CreateClaim;
 
     bool NewReceiptFlag() const { return newReceipt_; }

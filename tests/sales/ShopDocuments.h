@@ -109,6 +109,7 @@ public:
     }
     bool saveDeposit() { return deposit_.SaveDeposit(); }
     std::string depositID() const { return deposit_.SelectedDepositID(); }
+    bool openDeposit(const std::string& ID) { return deposit_.OpenDeposit(ID); }
     bool deleteDeposit() { return deposit_.DeleteDeposit(EncodeDate(Year, 3, 6)); }
 
     // The adjustment dialog on Item: Add more on hand and Labels labels.

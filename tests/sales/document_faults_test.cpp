@@ -5,11 +5,15 @@
 // every figure is as before (the receipt log and the label queue too), every
 // tag as another workstation opens it equals a fresh build and no number is
 // handed out twice; once the fault lies past the document's last write, the
-// same document saves.
+// same document saves. A deposit is swept on through the writes after its
+// commit that show it again in its window: each time it is reported saved,
+// every message says it was saved, and the window shows it whole or says
+// why not.
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "MoneyFixture.h"
@@ -29,6 +33,21 @@ struct FaultCase {
     bool numbered;        // appends a numbered document: its tags and numbers are checked
     std::function<void()> prepare;
     std::function<bool()> run;
+    // A document its window shows again after the commit (its scratch
+    // tables made anew): the sweep goes on through those writes too.
+    struct AfterCommit {
+        // How many stand stored, read from the disk: a save is reported
+        // saved exactly when it adds one.
+        std::function<int()> stored;
+        // What a message says first of the one just stored when a write
+        // after its commit failed.
+        std::function<std::string()> says;
+        // Whether the window shows the one just stored whole.
+        std::function<bool()> listed;
+        // Gives back what the save stored and prepares the same document.
+        std::function<void()> again;
+    };
+    std::optional<AfterCommit> afterCommit = {};
 };
 
 class DocumentFaultTest : public MoneyTest {
@@ -66,43 +85,92 @@ protected:
         std::filesystem::remove(said);
     }
 
-    // Fails call k of op for k = 1, 2, ... until the document saves; checks
-    // each failure. The number of failures seen.
+    // Fails call k of op for k = 1, 2, ... until the document saves (or,
+    // for one shown again after its commit, until the fault lies past its
+    // last write); checks each failure. The number of failures seen.
     int failEachCallUntilSaved(const FaultCase& c, os::FileOp op) {
         const int errors[] = {ENOSPC, EIO, EACCES};
+        int seen = 0;
         for (int k = 1; k < 500; ++k) {
             SCOPED_TRACE(std::string(c.document) + (op == os::FileOp::Write ? " write " : " flush ") +
                          std::to_string(k));
             const BooksChecker::TSnapshot before = snapshot();
             const std::string labelsBefore = fileBytes(SkuLabelQueue::Path());
             const std::string receiptLogBefore = fileBytes(company.File("log.txt"));
-            TDialogScript script;
-            if (c.asks)
-                script.Answer(mrYes);
-            script.Answer(mrOk);
-            os::FailFileCall(op, static_cast<uint64_t>(k), errors[k % 3]);
-            const bool saved = c.run();
+            const int storedBefore = c.afterCommit ? c.afterCommit->stored() : 0;
+            const uint64_t callsBefore = os::FileCalls(op);
+            std::vector<std::string> shown;
+            bool saved = false;
+            {
+                TDialogScript script;
+                if (c.asks)
+                    script.Answer(mrYes);
+                script.Answer(mrOk);
+                os::FailFileCall(op, static_cast<uint64_t>(k), errors[k % 3]);
+                saved = c.run();
+                for (const TDialogRequest& r : script.Shown())
+                    shown.push_back(r.Text);
+            }
+            const bool reached = os::FileCalls(op) - callsBefore >= static_cast<uint64_t>(k);
             os::ClearFileFaults();
             EXPECT_EQ(broken(), std::vector<std::string>{});
             if (c.numbered)
                 expectTagsAndNumbersSound();
-            if (saved)
-                return k - 1;
+            if (saved && !(c.afterCommit && reached))
+                return seen;
+            ++seen;
+            if (c.afterCommit) {
+                const FaultCase::AfterCommit& a = *c.afterCommit;
+                EXPECT_EQ(a.stored() - storedBefore, saved ? 1 : 0) << (saved ? "saved" : "not saved");
+                if (saved) {
+                    // Stored: every message says so and names the failure, and
+                    // the window shows it whole exactly when nothing was said.
+                    const std::string says = a.says();
+                    for (const std::string& text : shown) {
+                        EXPECT_EQ(text.rfind(says, 0), 0u) << text;
+                        EXPECT_NE(text.find("could not be", says.size()), std::string::npos) << text;
+                    }
+                    EXPECT_EQ(a.listed(), shown.empty());
+                    a.again();
+                    if (HasFailure())
+                        return seen;
+                    continue;
+                }
+            }
             EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
             EXPECT_EQ(fileBytes(SkuLabelQueue::Path()), labelsBefore);
             EXPECT_EQ(fileBytes(company.File("log.txt")), receiptLogBefore);
             bool told = false;
-            for (const TDialogRequest& shown : script.Shown())
-                if (shown.Text.find(c.outcome) != std::string::npos &&
-                    shown.Text.find("could not be") != std::string::npos)
+            for (const std::string& text : shown)
+                if (text.find(c.outcome) != std::string::npos && text.find("could not be") != std::string::npos)
                     told = true;
-            EXPECT_TRUE(told) << (script.Shown().empty() ? std::string("nothing shown")
-                                                          : script.Shown().back().Text);
+            EXPECT_TRUE(told) << (shown.empty() ? std::string("nothing shown") : shown.back());
             if (HasFailure())
-                return k;
+                return seen;
         }
         ADD_FAILURE() << c.document << " never saved";
         return 0;
+    }
+
+    int liveRecords(const char* File) {
+        int live = 0;
+        for (const auto& [id, count] : BooksChecker::CountsOf(company.DataDirectory(), File, "ID"))
+            live += count;
+        return live;
+    }
+    // Whether the deposit window shows deposit ID: its date, and its lines
+    // as items, every one ticked.
+    bool depositListed(const std::string& ID) {
+        TTable* header = module->Temp5Table;
+        TTable* items = module->Temp6Table;
+        if (!header->Active() || !items->Active() ||
+            header->FieldByName("Date")->AsDateTime() != EncodeDate(TShopDocuments::Year, 3, 6))
+            return false;
+        int rows = 0, ticked = 0;
+        for (items->First(); !items->Eof(); items->Next(), ++rows)
+            ticked += items->FieldByName("Tag")->AsBoolean() ? 1 : 0;
+        return rows == ticked &&
+               rows == BooksChecker::CountWhere(company.DataDirectory(), "DeposDtl.dbf", "DEPOSITID", ID);
     }
 
     std::unique_ptr<TShopDocuments> shop;
@@ -121,7 +189,19 @@ TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAn
         {"payment save", "The payment was not saved.", false, true, [&] { ASSERT_TRUE(shop->startPayment("7")); },
          [&] { return shop->savePayment(); }},
         {"deposit save", "The deposit was not saved.", false, false, [&] { ASSERT_TRUE(shop->startDeposit()); },
-         [&] { return shop->saveDeposit(); }},
+         [&] { return shop->saveDeposit(); },
+         FaultCase::AfterCommit{
+             [&] { return liveRecords("Deposit.dbf"); },
+             [&] { return "Deposit " + shop->depositID() + " was saved, but its list could not be shown again."; },
+             [&] { return depositListed(shop->depositID()); },
+             [&] {
+                 // Opened again, then deleted: its payments wait for a deposit again.
+                 TDialogScript script;
+                 script.Answer(mrYes);
+                 ASSERT_TRUE(shop->openDeposit(shop->depositID()));
+                 ASSERT_TRUE(shop->deleteDeposit());
+                 ASSERT_TRUE(shop->startDeposit());
+             }}},
         {"deposit delete", "The deposit was not deleted.", true, false, [] {}, [&] { return shop->deleteDeposit(); }},
         {"stock adjustment", "The stock adjustment was not saved.", false, false,
          [&] { ASSERT_TRUE(adjustment = shop->startAdjustment(owner.get(), "LENS1", "3", "2")); },

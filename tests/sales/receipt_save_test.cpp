@@ -1,6 +1,7 @@
 // Saving and deleting a receipt where it is easy to get wrong: lab orders
 // found again after a reopening, amounts too wide, payments still applied,
-// a failure part-way, and the checker naming what it finds broken.
+// a failure part-way, a claim that fails after the save, and the checker
+// naming what it finds broken.
 #include "MoneyFixture.h"
 
 #include "app/AppUtils.h"
@@ -222,6 +223,27 @@ TEST_F(MoneyTest, FailurePartWayTakesTheReceiptBackAndSaysItWasNotSaved) {
     EXPECT_EQ(broken(), std::vector<std::string>{});
     EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
     EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "PATID", "7"), 0);
+}
+
+TEST_F(MoneyTest, AClaimThatCannotBeMadeLeavesTheReceiptSavedOnceAndSaysSo) {
+    newReceipt("7", {{"FRAME1", "1", "100.00", true}});
+    module->Temp1Table->Edit();
+    module->Temp1Table->FieldByName("BillInsur")->SetAsBoolean(true);
+    module->Temp1Table->Post();
+    receipt->CreateClaim = [](const std::string&) { throw std::runtime_error("Ins.dbf cannot be written"); };
+    TDialogScript script;
+    script.Answer(mrOk);
+    EXPECT_TRUE(receipt->SaveReceipt());
+    const std::string number = receipt->ReceiptNumber();
+    EXPECT_EQ(shownTexts(script), std::vector<std::string>{"Receipt " + number +
+                                                           " was saved, but its insurance claim could not be "
+                                                           "created. Ins.dbf cannot be written."});
+    // Saved again, it is the same receipt, not a second one.
+    receipt->CreateClaim = nullptr;
+    EXPECT_TRUE(receipt->SaveReceipt());
+    EXPECT_EQ(receipt->ReceiptNumber(), number);
+    EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "PATID", "7"), 1);
+    EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
 TEST_F(MoneyTest, DeleteFailingAtTheLabOrdersKeepsTheExactSetting) {
