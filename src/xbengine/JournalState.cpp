@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 
 #include "os/FileIo.h"
@@ -160,10 +162,11 @@ void dropSpare(JournalState& s) {
 JournalState::~JournalState() { dropSpare(*this); }
 
 bool forgetHead(int fd) {
-    char mark[sizeof Magic];
+    char mark[sizeof Magic] = {};
     const char zeros[sizeof Magic] = {};
+    // A journal whose head was never written has none to put back.
     if (!os::ReadAt(fd, mark, sizeof mark, 0))
-        return false;
+        std::fill(std::begin(mark), std::end(mark), '\0');
     if (os::WriteUncountedAt(fd, zeros, sizeof zeros, 0) && os::SyncFile(fd))
         return true;
     // The disk may still hold the head: so must every reader, or one would
