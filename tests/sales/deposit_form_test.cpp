@@ -24,7 +24,6 @@
 
 namespace {
 
-
 class DepositFormTest : public DepositTest {
 protected:
     void SetUp() override {
