@@ -90,6 +90,32 @@ protected:
         return shown;
     }
 
+    // Appends patients First..Last-1 while a copy of the patients' index
+    // as it stood is kept aside, for staleIndexMarked to put back.
+    void appendPatientsKeepingTheIndexAside(int First, int Last) {
+        shop.reset();
+        withModuleClosed([&] {
+            std::filesystem::copy_file(patientIndex(), indexAside());
+            std::vector<CompanyFixture::Row> patients;
+            for (int id = First; id < Last; ++id)
+                patients.push_back({{"ID", std::to_string(id)}, {"RECNAME", "PATIENT, " + std::to_string(id)}});
+            CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", patients);
+        });
+        shop = std::make_unique<TShopDocuments>(*module);
+    }
+    // Puts the index kept aside back, marked as a write cut short leaves
+    // it: behind its table, to be built again.
+    void staleIndexMarked() {
+        std::filesystem::copy_file(indexAside(), patientIndex(), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(indexAside());
+        const int fd = open(patientIndex().c_str(), O_WRONLY | O_CLOEXEC);
+        const uint8_t odd = 1;
+        ASSERT_EQ(pwrite(fd, &odd, 1, xb::nsxpage::hdrCounter), 1);
+        close(fd);
+    }
+    std::string patientIndex() const { return company.File("Patient.nsx"); }
+    std::string indexAside() const { return company.DataDirectory() + "-Patient.nsx"; }
+
     std::unique_ptr<SmallDisk> disk;
     std::unique_ptr<TShopDocuments> shop;
 };
@@ -100,27 +126,14 @@ TEST_F(FullDiskTest, WhileTheDiskIsFullASaveSaysSoAndOnceThereIsRoomTheIndexIsBu
     ASSERT_TRUE(shop->startReceipt("7", {{"FRAME1", "1", "100.00", true}}));
     ASSERT_EQ(said([&] { return shop->saveReceipt(); }), "saved");
     // Many more patients than the index kept aside holds.
-    const std::string index = company.File("Patient.nsx");
-    const std::string aside = company.DataDirectory() + "-Patient.nsx";
-    shop.reset();
-    withModuleClosed([&] {
-        std::filesystem::copy_file(index, aside);
-        std::vector<CompanyFixture::Row> patients;
-        for (int i = 100; i < 2100; ++i)
-            patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT, " + std::to_string(i)}});
-        CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", patients);
-    });
-    shop = std::make_unique<TShopDocuments>(*module);
+    appendPatientsKeepingTheIndexAside(100, 2100);
     ASSERT_TRUE(shop->startPayment("7"));
 
     // A write cut short left the patients' index behind its table, marked
     // to be built again, and the disk is full: building it needs room.
-    std::filesystem::copy_file(aside, index, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(aside);
-    const int fd = open(index.c_str(), O_WRONLY | O_CLOEXEC);
-    const uint8_t odd = 1;
-    ASSERT_EQ(pwrite(fd, &odd, 1, xb::nsxpage::hdrCounter), 1);
-    close(fd);
+    staleIndexMarked();
+    if (HasFatalFailure())
+        return;
     disk->Fill();
 
     const std::string full = "refused | The disk holding Data/" + company.Name() + " is full: ";
@@ -165,23 +178,10 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsCalledDamagedAtTheNextStartOnlyW
         // The patients' index falls behind its table and is marked, as a
         // write cut short leaves it: built again, it needs far more room
         // than it has.
-        const std::string index = company.File("Patient.nsx");
-        const std::string aside = company.DataDirectory() + "-Patient.nsx";
-        shop.reset();
-        withModuleClosed([&] {
-            std::filesystem::copy_file(index, aside);
-            std::vector<CompanyFixture::Row> patients;
-            for (int id = 1000; id < 1300; ++id)
-                patients.push_back({{"ID", std::to_string(id)}, {"RECNAME", "PATIENT, " + std::to_string(id)}});
-            CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", patients);
-        });
-        shop = std::make_unique<TShopDocuments>(*module);
-        std::filesystem::copy_file(aside, index, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(aside);
-        const int fd = open(index.c_str(), O_WRONLY | O_CLOEXEC);
-        const uint8_t odd = 1;
-        ASSERT_EQ(pwrite(fd, &odd, 1, xb::nsxpage::hdrCounter), 1);
-        close(fd);
+        appendPatientsKeepingTheIndexAside(1000, 1300);
+        staleIndexMarked();
+        if (HasFatalFailure())
+            return;
         // Every other file has room to grow, the patients' table a few records' worth.
         for (const auto& file : std::filesystem::directory_iterator(company.DataDirectory()))
             if (file.path().filename() != "Patient.nsx")
