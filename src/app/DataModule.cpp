@@ -276,7 +276,8 @@ void TDataModule1::OpenFiles() {
 
     os::ForceDirectories(os::MapPath(ScratchTables::Folder));
 
-    countOpening(probeExclusive());
+    const bool sole = probeExclusive();
+    countOpening(sole);
 
     IndexCheck::TIndexStates indexes = IndexCheck::CheckIndexes(DataDirectory);
     // The probe opened the patients first.
@@ -294,6 +295,10 @@ void TDataModule1::OpenFiles() {
         if (!counted_)
             countOpening(false);
     }
+    // What a rebuild stopped part-way set aside is no use to anyone now that
+    // every index is whole; no rebuild can be running elsewhere.
+    if (sole)
+        RemoveIndexFilesSetAside(os::MapPath(DataDirectory));
     OpenTables();
 
     withSettingsMessage([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); });

@@ -3,6 +3,7 @@
 // without its blank padding, a stored whole number as its plain digits, a
 // money field in cents, the check that a document is dated, and guards that
 // put a table's index order or its controls back as they were on every way out.
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,17 @@ public:
     TIndexOrder(TTable* Table, const std::string& Tag) : table_(Table), previous_(Table->IndexName()) {
         table_->SetIndexName(Tag);
     }
-    ~TIndexOrder() { table_->SetIndexName(previous_); }
+    ~TIndexOrder() {
+        // Left by a post that failed, the table may still be editing: its
+        // edit goes (the document rolls back, saying why) and the order
+        // comes back. A destructor raises nothing.
+        try {
+            if (std::uncaught_exceptions() > 0)
+                table_->Cancel();
+            table_->SetIndexName(previous_);
+        } catch (const std::exception&) {
+        }
+    }
     TIndexOrder(const TIndexOrder&) = delete;
     TIndexOrder& operator=(const TIndexOrder&) = delete;
 

@@ -66,6 +66,15 @@ private:
     TXbase* engine_;
 };
 
+// The files a rebuild sets aside, under every spelling of their names.
+std::vector<std::string> filesSetAside(const std::string& Folder) {
+    std::vector<std::string> files;
+    for (const char* name : IndexFileNames)
+        for (const std::string& file : os::ListFiles(Folder, std::string(name) + ".old"))
+            files.push_back(file);
+    return files;
+}
+
 bool isPatientTable(const char* FileName) { return strcasecmp(FileName, "Patient.dbf") == 0; }
 
 // The company's index files, moved aside rather than deleted until every
@@ -95,10 +104,8 @@ public:
     // files go. False when the folder could not be flushed; the old files
     // are then put back.
     bool Confirm() {
-        if (!os::SyncFolder(folder_))
+        if (!RemoveIndexFilesSetAside(folder_))
             return false;
-        for (const std::string& file : aside_)
-            os::RemoveFile(asidePath(file));
         confirmed_ = true;
         return true;
     }
@@ -134,6 +141,22 @@ public:
 private:
     TTable* table_;
 };
+
+}  // namespace
+
+bool RemoveIndexFilesSetAside(const std::string& Folder) {
+    const std::string folder = os::IncludeTrailingPathDelimiter(Folder);
+    const std::vector<std::string> aside = filesSetAside(folder);
+    if (aside.empty())
+        return true;
+    if (!os::SyncFolder(folder))
+        return false;
+    for (const std::string& file : aside)
+        os::RemoveFile(folder + file);
+    return true;
+}
+
+namespace {
 
 std::string busyMessage(const std::vector<std::string>& Tables) {
     std::string names;

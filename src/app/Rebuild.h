@@ -31,6 +31,13 @@ public:
     virtual void OpenFiles() = 0;
 };
 
+// Removes the company's index files a rebuild set aside ("Sales.nsx.old"),
+// also those one that was stopped left behind, once the index files in use
+// are on the disk (the folder flushed first; each was flushed as it was
+// built). Only those names: a user's own files stay. False when the folder
+// could not be flushed, and then nothing is removed.
+bool RemoveIndexFilesSetAside(const std::string& Folder);
+
 class TRebuildDlg : public TForm {
 public:
     TRebuildDlg(TComponent* AOwner, TCompanyFiles* Company);

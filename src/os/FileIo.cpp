@@ -28,11 +28,20 @@ struct Fault {
     std::atomic<int> error{0};
 };
 
+// A file that keeps refusing writes (FailWritesTo).
+struct RefusingFile {
+    std::string nameEnd;  // lower case; empty: none
+    uint64_t from = 0;    // the write to such a file that fails first
+    uint64_t writes = 0;  // writes to such files since armed
+    int error = 0;
+};
+
 struct State {
     std::array<std::atomic<uint64_t>, OpKinds> calls{};
     std::array<Fault, OpKinds> faults;
     std::atomic<bool> anyFault{false};
     std::mutex mutex;
+    RefusingFile refusing;
     std::unordered_map<int, std::string> names;
     std::optional<FileFailure> failure;
     std::atomic<WriteBarrier> barrier{nullptr};
@@ -66,6 +75,30 @@ std::string nameOf(int fd) {
     std::lock_guard lock(s.mutex);
     auto found = s.names.find(fd);
     return found == s.names.end() ? std::string() : found->second;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Counts a write or truncation of fd; true when the test seam's refusing
+// file makes it fail (errno set).
+bool refused(int fd) {
+    State& s = state();
+    if (!s.anyFault.load(std::memory_order_relaxed))
+        return false;
+    const std::string name = lowerCase(ExtractFileName(nameOf(fd)));
+    std::lock_guard lock(s.mutex);
+    RefusingFile& r = s.refusing;
+    if (r.nameEnd.empty() || name.size() < r.nameEnd.size() ||
+        name.compare(name.size() - r.nameEnd.size(), r.nameEnd.size(), r.nameEnd) != 0)
+        return false;
+    if (++r.writes < r.from)
+        return false;
+    errno = r.error;
+    return true;
 }
 
 bool failed(FileOp op, const std::string& path) {
@@ -193,7 +226,9 @@ std::string shownFolder(const std::string& path) {
     return folder;
 }
 
-bool writeAt(int fd, const void* buf, size_t n, uint64_t offset, bool counted) {
+bool writeAt(int fd, const void* buf, size_t n, uint64_t offset) {
+    if (refused(fd))
+        return failedOn(FileOp::Write, fd);
     const char* p = static_cast<const char*>(buf);
     while (n > 0) {
         ssize_t put = pwrite(fd, p, n, static_cast<off_t>(offset));
@@ -202,7 +237,7 @@ bool writeAt(int fd, const void* buf, size_t n, uint64_t offset, bool counted) {
         if (put <= 0) {
             if (put == 0)
                 errno = ENOSPC;
-            return counted ? failedOn(FileOp::Write, fd) : false;
+            return failedOn(FileOp::Write, fd);
         }
         if (tracing())
             traceFile(TraceKind::Write, fd, offset, static_cast<uint64_t>(put), p);
@@ -276,12 +311,10 @@ bool ReadAt(int fd, void* buf, size_t n, uint64_t offset) {
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset) {
     if (!passBarrier(fd) || injected(FileOp::Write))
         return failedOn(FileOp::Write, fd);
-    return writeAt(fd, buf, n, offset, true);
+    return writeAt(fd, buf, n, offset);
 }
 
-bool WriteUncountedAt(int fd, const void* buf, size_t n, uint64_t offset) {
-    return writeAt(fd, buf, n, offset, false);
-}
+bool WriteUncountedAt(int fd, const void* buf, size_t n, uint64_t offset) { return writeAt(fd, buf, n, offset); }
 
 bool onLocalFileSystem(int fd) {
     struct statfs info;
@@ -314,7 +347,7 @@ bool SyncFile(int fd) {
 }
 
 bool TruncateFile(int fd, uint64_t length) {
-    if (!passBarrier(fd) || injected(FileOp::Write))
+    if (!passBarrier(fd) || injected(FileOp::Write) || refused(fd))
         return failedOn(FileOp::Write, fd);
     int rc;
     do
@@ -426,10 +459,29 @@ void FailFileCall(FileOp op, uint64_t nth, int error) {
     s.anyFault = true;
 }
 
+void FailWritesTo(const std::string& nameEnd, uint64_t nth, int error) {
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.refusing = RefusingFile{lowerCase(nameEnd), nth, 0, error};
+    }
+    s.anyFault = true;
+}
+
+uint64_t WritesToRefusingFile() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.refusing.writes;
+}
+
 void ClearFileFaults() {
     State& s = state();
     for (Fault& f : s.faults)
         f.at = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        s.refusing = RefusingFile{};
+    }
     s.anyFault = false;
 }
 

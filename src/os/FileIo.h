@@ -26,9 +26,10 @@ void CloseFile(int fd);
 bool ReadAt(int fd, void* buf, size_t n, uint64_t offset);
 bool WriteAt(int fd, const void* buf, size_t n, uint64_t offset);
 // A write that changes no data the caller must keep (a writer's mark, a
-// committed journal emptied): not counted, never made to fail by the seam
-// and not kept as the failure, nor held back by the write barrier below;
-// traced as every write is.
+// committed journal emptied): not counted, never made to fail by the
+// one-call seam, nor held back by the write barrier below; traced as every
+// write is. A failure is kept as any other (a file that refuses every write
+// refuses these too).
 bool WriteUncountedAt(int fd, const void* buf, size_t n, uint64_t offset);
 // Whether the file lies on a local file system, where every change to it is
 // made through this machine's kernel: a mapping shows other processes'
@@ -79,6 +80,15 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
 // Test seam: the nth call of op from now on fails with error (ENOSPC, EIO,
 // EACCES...) without reaching the system. One fault per kind at a time.
 void FailFileCall(FileOp op, uint64_t nth, int error);
+// Test seam: a file that keeps refusing, as a full copy-on-write volume or a
+// bad sector under one file does. From the nth write to a file whose name
+// ends with nameEnd ("Sales.nsx", ".qmj"; case ignored) on, every write and
+// truncation of such a file fails with error, the uncounted ones included.
+// One such fault at a time.
+void FailWritesTo(const std::string& nameEnd, uint64_t nth, int error);
+// Writes and truncations of such files since FailWritesTo, refused or not.
+uint64_t WritesToRefusingFile();
+// Ends every fault of both seams.
 void ClearFileFaults();
 // Calls of op made since the process started.
 uint64_t FileCalls(FileOp op);

@@ -190,8 +190,8 @@ bool AreaIndexes::loadTags(File& file) {
     return allCompiled;
 }
 
-void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, BuildInto into, const Gauge& gauge) {
-    const bool anew = into == BuildInto::NewFile;
+void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto into, const Gauge& gauge) {
+    const bool anew = into == TagsInto::FileMadeAnew;
     if (tags.empty() && !anew)
         return;
     // Built from the file: a document that keeps new or changed records
@@ -268,7 +268,7 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
             tag->file = &file;
             build.push_back(tag.get());
         }
-        buildTags(file, build, BuildInto::NewFile, gauge);
+        buildTags(file, build, TagsInto::FileMadeAnew, gauge);
         loadTags(file);
         lastError_ = IndexErrorRebuilt;
         return true;
@@ -558,7 +558,7 @@ std::string AreaIndexes::KeyData() {
 
 int AreaIndexes::finishBuild(File* file, const std::string& tagName, std::unique_ptr<Tag> tag, const Gauge& gauge) {
     tag->file = file;
-    buildTags(*file, {tag.get()}, BuildInto::KeptFile, gauge);
+    buildTags(*file, {tag.get()}, TagsInto::OpenFile, gauge);
     loadTags(*file);
     current_ = nullptr;
     for (const auto& t : file->tags)
@@ -735,14 +735,24 @@ bool AreaIndexes::beforeWrite(const char* before, const char* after) {
                     file->nsx->markGather();
                 continue;
             } catch (const NsxError&) {
-                // Damaged: the write goes on marked, and the tags are built again.
+                // Damaged, or its mark refused: marked below, or refused.
             }
         }
         try {
             file->nsx->beginIntent();
             file->intentOpen = true;
         } catch (const NsxError&) {
-            // No writer's slot free (hundreds of opens): the write goes on unmarked.
+            // Neither the change nor a mark can reach the file (its writes
+            // refused, or every writer's slot held by other opens): the
+            // table would go ahead of tags that every opener takes for
+            // sound. Unless a mark already there has them built again, the
+            // write is refused, nothing written.
+            if (file->nsx->markedForRebuild())
+                continue;
+            if (!file->nsx->holdsWriterSlot())
+                busyFile_ = file->nsx->path();
+            endIntents();
+            return false;
         }
     }
     return true;
@@ -839,6 +849,20 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
         installOrder();  // the order read a tag description that was replaced
     }
     endIntents();
+    rebuildKept();
+}
+
+void AreaIndexes::rebuildKept() {
+    std::vector<File*> kept;
+    for (const auto& file : files_)
+        if (file->intentKept)
+            kept.push_back(file.get());
+    // Inside a document its rollback or commit settles the files, and an
+    // undo writes records back one at a time; in exclusive use the marks
+    // wait for the batch's end anyway.
+    if (kept.empty() || area_.mode() != OpenMode::Shared || inDurableScope() || outsideScope())
+        return;
+    repair(std::move(kept));
 }
 
 bool AreaIndexes::sameTags(File& file) {

@@ -153,13 +153,15 @@ private:
     // Where a build puts its tag: into the index file as it is (made when
     // missing), or into a file made anew in its place.
     enum class BuildInto { KeptFile, NewFile };
-    // Reads the table once and builds the given tags into the file (made
-    // anew here with NsxFile::CreateForBuild for NewFile), then hands the
-    // file to the disk (inside a document scope, at its end); NsxError when
-    // it could not be written, the file then marked for rebuilding. Every
-    // build of tags goes through here, so every one sees the records a
-    // document keeps back (keptback::beforeWholeFileRead).
-    void buildTags(File& file, const std::vector<Tag*>& tags, BuildInto into, const Gauge& gauge);
+    // Which file buildTags writes: the one the area holds open, or one it
+    // makes anew in its place (NsxFile::CreateForBuild).
+    enum class TagsInto { OpenFile, FileMadeAnew };
+    // Reads the table once and builds the given tags into the file, then
+    // hands the file to the disk (inside a document scope, at its end);
+    // NsxError when it could not be written, the file then marked for
+    // rebuilding. Every build of tags goes through here, so every one sees
+    // the records a document keeps back (keptback::beforeWholeFileRead).
+    void buildTags(File& file, const std::vector<Tag*>& tags, TagsInto into, const Gauge& gauge);
     // Opens (or, when damaged, builds again) an existing index file.
     std::unique_ptr<File> openFile(const std::string& path, const Gauge& gauge);
     bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge);
@@ -189,12 +191,18 @@ private:
     // a mark the next open finds. Inside a document scope a shared table's
     // files gather the changes instead (the journal made first), each marked
     // at the first write that may change its tags, until the scope ends.
+    // A write goes on only when each file will take its change or holds,
+    // on the disk, a mark that has its tags built again; false refuses it.
     bool beforeWrite(const char* before, const char* after);
     // Whether writing after over before may change a tag of the file: a
     // key's or condition's bytes differ, or the images are not known.
     bool mayChangeTags(File& file, const char* before, const char* after);
     void writeFailed();
     void endIntents();
+    // Once the table takes a write again (the disk had room made), the
+    // files a failed write kept marked are built again from it, so that the
+    // mark goes and no later open finds it and calls them damaged.
+    void rebuildKept();
     void recordWritten(uint32_t recNo, const char* before, const char* after);
     // Changes one record's keys in every tag; the files that failed.
     std::vector<File*> writeKeys(uint32_t recNo, const char* before, const char* after);

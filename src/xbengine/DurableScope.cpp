@@ -253,6 +253,46 @@ bool endDurableScope() {
     const auto waitStart = std::chrono::steady_clock::now();
     const bool written = JournalWriteKeptBack();
     const bool gathered = written && NsxFile::EndGathers();
+    std::map<std::pair<dev_t, ino_t>, ScopeState::Noted> noted;
+    std::vector<int> fds;
+    {
+        std::lock_guard lock(s.mutex);
+        s.depth = 0;
+        noted.swap(s.noted);
+        for (const auto& [key, entry] : noted)
+            fds.push_back(entry.fd);
+        s.flushes += fds.size();
+    }
+    bool committed = false;
+    if (gathered) {
+        // The write-back of every file starts before the wait for any, so
+        // the disk gets all of the document's pages in one go.
+        for (int fd : fds)
+            sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        // The files reach the disk side by side: the waits overlap, and the
+        // device can serve their cache flushes together. (One syncfs of the
+        // folder's file system instead is slower: it writes back and waits
+        // for every other program's changes there too, and on ext4 without
+        // a journal it writes inode blocks after its wait for the device, so
+        // a file's new length would need one more flush anyway.)
+        // Only once the data is on disk may its undo go.
+        committed = syncAll(fds) && JournalCommit();
+    }
+    std::lock_guard lock(s.mutex);
+    if (committed) {
+        for (const auto& [key, entry] : noted)
+            if (entry.owned)
+                os::CloseFile(entry.fd);
+    } else {
+        // The rollback that follows flushes them (again) before its journal goes.
+        s.noted.swap(noted);
+    }
+    s.flushWait += std::chrono::steady_clock::now() - waitStart;
+    return committed;
+}
+
+bool rollbackDurableScope() {
+    ScopeState& s = state();
     std::vector<int> fds, owned;
     {
         std::lock_guard lock(s.mutex);
@@ -263,54 +303,23 @@ bool endDurableScope() {
                 owned.push_back(entry.fd);
         }
         s.noted.clear();
-        s.flushes += fds.size();
-    }
-    auto closeOwned = [&owned] {
-        for (int fd : owned)
-            os::CloseFile(fd);
-    };
-    if (!gathered) {
-        closeOwned();
-        return false;
-    }
-    // The write-back of every file starts before the wait for any, so the
-    // disk gets all of the document's pages in one go.
-    for (int fd : fds)
-        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    // The files reach the disk side by side: the waits overlap, and the
-    // device can serve their cache flushes together. (One syncfs of the
-    // folder's file system instead is slower: it writes back and waits for
-    // every other program's changes there too, and on ext4 without a journal
-    // it writes inode blocks after its wait for the device, so a file's new
-    // length would need one more flush anyway.)
-    const bool ok = syncAll(fds);
-    closeOwned();
-    // Only once the data is on disk may its undo go.
-    const bool committed = ok && JournalCommit();
-    std::lock_guard lock(s.mutex);
-    s.flushWait += std::chrono::steady_clock::now() - waitStart;
-    return committed;
-}
-
-bool rollbackDurableScope() {
-    ScopeState& s = state();
-    {
-        std::lock_guard lock(s.mutex);
-        s.depth = 0;
-        for (const auto& [key, entry] : s.noted)
-            if (entry.owned)
-                os::CloseFile(entry.fd);
-        s.noted.clear();
     }
     // What the tables kept back goes out first, its undo on the disk before
     // it, so the undo finds the scope's appends in the files and marks them
     // deleted (their numbers are never handed out again); what cannot be
-    // written is dropped. What was gathered follows (it follows the table as
+    // written (its undo not on the disk) is dropped. What was gathered follows (it follows the table as
     // it is); the undo then writes the tags back with the records. A file
     // that cannot be written keeps its mark and is built again.
-    JournalWriteKeptBack();
+    if (!JournalWriteKeptBack())
+        JournalDropKeptBack();
     NsxFile::EndGathers();
-    return JournalRollback();
+    // What the scope wrote and left to its end to flush (index pages the
+    // undo leaves as they are among them) reaches the disk before the
+    // journal's head can go.
+    const bool written = syncAll(fds);
+    for (int fd : owned)
+        os::CloseFile(fd);
+    return JournalRollback(written);
 }
 
 uint64_t durableScopeFlushes() {

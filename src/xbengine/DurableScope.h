@@ -35,8 +35,9 @@ bool inDurableScope();
 // the same, and is to be rolled back).
 bool endDurableScope();
 // Ends every level and undoes what the scope wrote (see Journal.h); also
-// after an end whose flush failed. False when some change could not be
-// undone (its journal is kept for recovery).
+// after an end whose write or flush failed. Every file the scope wrote is
+// flushed before the journal goes. False when some change could not be
+// undone or some file not flushed (its journal is kept for recovery).
 bool rollbackDurableScope();
 // While one lives, this thread works as outside any scope: every flush
 // reaches the disk before it returns and index changes are not gathered. A

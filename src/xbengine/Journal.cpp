@@ -249,6 +249,14 @@ bool JournalWriteKeptBack() {
     return writeKeptBack(s, lock);
 }
 
+void JournalDropKeptBack() {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    for (DbfFile* file : s.holders)
+        file->dropKeptBack();
+    s.keptBack = 0;
+}
+
 void JournalForget(DbfFile& file) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
@@ -303,7 +311,7 @@ bool JournalCommit() {
     return true;
 }
 
-bool JournalRollback() {
+bool JournalRollback(bool written) {
     JournalState& s = state();
     std::unique_lock lock(s.mutex);
     if (!s.active)
@@ -323,7 +331,7 @@ bool JournalRollback() {
     // Not undone whole, or its head still there: the journal stays, hot
     // once its lock goes, and is taken back again before anybody writes a
     // record it names.
-    const bool ended = undone && (s.fd < 0 || forgetHead(s.fd));
+    const bool ended = written && undone && (s.fd < 0 || forgetHead(s.fd));
     if (!ended && s.fd >= 0) {
         // Left for recovery: the next journal here takes another name, and
         // the next look at the folder finds this one, which it would pass

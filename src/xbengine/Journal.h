@@ -8,66 +8,77 @@
 // to tell them from another workstation's record in the slot); before it
 // empties a table, the whole file, streamed in and flushed at once (and for
 // that table nothing more: the copy written back undoes what followed);
-// before it appends to a plain file
-// (EBill.dat), the file's length. The undo of a scratch table (see
-// SetScratchFolder) is kept in memory only. Index files are not journaled: they follow
-// the table, and an index a writer left half changed is built again from the
-// table by the next open or read of it, or by the recovery of its journal.
+// before it appends to a plain file (EBill.dat), the file's length. The
+// undo of a scratch table (see SetScratchFolder) is kept in memory only.
+// Index files are not journaled: they follow the table, and an index a
+// writer left half changed is built again from the table by the next open
+// or read of it, or by the recovery of its journal.
 //
-// Order of writes and flushes. The journal is a file of the company folder,
-// one per workstation process, made at the scope's first change and locked
-// by its maker while the scope lasts; the folder is flushed once when it is
-// made, so its name outlasts a power cut as its entries do. No byte of a
-// scope's change reaches a company file before its undo is on the disk,
-// whoever flushes the file (another workstation's commit, a file server,
-// the system's write-back):
-// the scope's entries wait in memory, and so do its changes, which its
-// tables keep back (DbfFile::keepBack: records overwritten and appended,
-// with the count; the appends hold the slots after the file's last record,
-// so other workstations' appends wait for the commit) while the index files
-// gather theirs (NsxFile::beginGather). At the scope's end the entries are
-// written and flushed once, then the records kept back are written, then
-// the index pages. Any other write of a file through the file layer while
-// entries wait (a memo block, a plain file's append, a spill) first brings
-// them to the disk: the write barrier (os::ArmWriteBarrier). Writes in the
-// scratch folder pass it, so the entry of a plain file there (the label
-// queue) goes to the disk as it is taken. A scope that
-// holds more than a few MiB spills the same way, so its memory stays
-// bounded; an emptied table's copy is flushed before the table is emptied.
-// (The index marks of NsxFile::beginIntent go in at once: a mark on the
-// disk early only has the tags built again.) Every record the scope
-// overwrites or appends stays locked by the scope until it ends, so other
-// workstations see its changes when it commits and nothing of them before.
-// Commit: the journal is flushed, the kept-back records and index pages are
-// written, every data file the scope touched is flushed, then the journal's
-// head is zeroed and flushed, and only then do the locks go. That one write
-// is the commit. A power cut may fall at any moment, during a flush too,
-// and a disk writes the pages of one flush in any order; but the head lies
-// inside the first page, which is written whole or not at all, so after any
-// cut the journal reads whole, with its head, or as nothing. (Zeroing the
-// whole journal instead could leave its head and lose later pages: a
-// shorter journal, whose recovery would take back part of a saved
-// document.) A small emptied journal is kept, still locked, and written
+// Order of writes and flushes.
+//
+// The journal is a file of the company folder, one per workstation process,
+// made at the scope's first change and locked by its maker while the scope
+// lasts; the folder is flushed once when it is made, so its name outlasts a
+// power cut as its entries do.
+//
+// Keeping back. No byte of a scope's change reaches a company file before
+// its undo is on the disk, whoever flushes the file (another workstation's
+// commit, a file server, the system's write-back): the scope's entries wait
+// in memory, and so do its changes, which its tables keep back
+// (DbfFile::keepBack: records overwritten and appended, with the count; the
+// appends hold the slots after the file's last record, so other
+// workstations' appends wait for the commit) while the index files gather
+// theirs (NsxFile::beginGather). Any other write of a file through the file
+// layer while entries wait (a memo block, a plain file's append, a spill)
+// first brings them to the disk: the write barrier (os::ArmWriteBarrier).
+// Writes in the scratch folder pass it, so the entry of a plain file there
+// (the label queue) goes to the disk as it is taken. A scope that holds
+// more than a few MiB spills the same way, so its memory stays bounded; an
+// emptied table's copy is flushed before the table is emptied. (The index
+// marks of NsxFile::beginIntent go in at once: a mark on the disk early
+// only has the tags built again.) Every record the scope overwrites or
+// appends stays locked by the scope until it ends, so other workstations
+// see its changes when it commits and nothing of them before.
+//
+// Commit. At the scope's end the entries are written and flushed once, then
+// the records kept back are written, then the index pages; then every file
+// the scope wrote is flushed (an index built anew inside the scope too: its
+// flush waits for the scope's end with the rest), then the mark at the
+// journal's head is zeroed and flushed, and only then do the locks go. That
+// one write is the commit. A power cut may fall at any moment, during a
+// flush too, and a disk writes the pages of one flush in any order; but the
+// mark lies inside the first page, which is written whole or not at all, so
+// after any cut the journal reads whole, with its head, or as nothing.
+// (Zeroing the whole journal instead could leave its head and lose later
+// pages: a shorter journal, whose recovery would take back part of a saved
+// document.)
+//
+// The spare. A small emptied journal is kept, still locked, and written
 // again by the next scope in the folder: a file made and removed for each
-// document costs more than the document's own writes. A large one is cut
-// to nothing and removed. The spare is removed when the company closes or
-// the program ends; one left empty by a stopped program is removed by
-// recovery. Rollback: what was kept back is written first (its undo on the
-// disk before it), then the entries are undone newest first (before-images
-// written back, appended records marked deleted, never cut off, so their
-// numbers are never handed out again, plain files cut back, emptied tables
-// written back), each record through its work area so its tags follow;
-// every table and index file it wrote or built anew is flushed (at once,
-// even from inside a scope of ours: OutsideScope), then the journal's head
-// is zeroed and flushed, as at a commit, and only when that succeeded is
-// the journal removed. Recovery ends a journal it took back the same way:
-// a removal alone may not outlast a power cut, and an undo made again would
-// undo what others wrote since. Should a flush fail, the journal stays,
-// whole (its head written back), hot once its lock goes: it is taken back
-// again before anybody writes a record it names, so no later write can be
-// undone by it. An index built anew from its table anywhere (the rebuild
-// an open makes, Rebuild Indexes) is likewise flushed before the build
-// returns, so before any old file is removed or a journal's head goes.
+// document costs more than the document's own writes. A large one is cut to
+// nothing and removed. The spare is removed when the company closes or the
+// program ends; one left empty by a stopped program is removed by recovery.
+//
+// Rollback and recovery's end. A rollback writes what was kept back first
+// (its undo on the disk before it) and the gathered index pages, and
+// flushes every file the scope wrote, index files included. Then the
+// entries are undone newest first (before-images written back, appended
+// records marked deleted, never cut off, so their numbers are never handed
+// out again, plain files cut back, emptied tables written back), each
+// record through its work area so its tags follow. Every table and index
+// file the undo wrote or built anew is flushed (at once, even from inside a
+// scope of ours: OutsideScope), then the mark at the journal's head is
+// zeroed and flushed, as at a commit, and only when that succeeded is the
+// journal removed. Recovery ends a journal it took back the same way: a
+// removal alone may not outlast a power cut, and an undo made again would
+// undo what others wrote since. An index built anew from its table outside
+// a scope (the rebuild an open makes, Rebuild Indexes) is flushed before
+// the build returns, so before any old file is removed.
+//
+// A failed flush. Should any of these flushes fail, the journal stays,
+// whole (its head's mark written back), hot once its lock goes: it is taken
+// back again before anybody writes a record it names, so no later write
+// can be undone by it.
 //
 // Format. The head is a mark and a salt of the generation's own: each
 // scope that writes a journal, a spare again included, draws a new one, and
@@ -176,6 +187,10 @@ bool JournalMakeRoom();
 // back to their files. False when some could not be written (the journal's
 // failure: nothing was).
 bool JournalWriteKeptBack();
+// What the tables keep back is forgotten, unwritten: at a rollback whose
+// journal could not be written, so that no open reads the scope's changes
+// from memory while the undo puts the files back as they were.
+void JournalDropKeptBack();
 // The file is being closed (KeptBack.h): the locks it keeps for the scope
 // stay (its descriptor closes with the scope), and other opens of the table
 // in this process may use those records (JournalHeldByScope).
@@ -195,8 +210,9 @@ void JournalBegin();
 // scope's locks go.
 bool JournalCommit();
 // Undoes the scope's changes; false when some could not be undone (the
-// journal then stays, for recovery to try again).
-bool JournalRollback();
+// journal then stays, for recovery to try again). written: every file the
+// scope wrote before is on the disk; when not, the journal stays too.
+bool JournalRollback(bool written);
 // Journal bytes written and journal flushes since the process started.
 uint64_t JournalBytes();
 uint64_t JournalFlushes();

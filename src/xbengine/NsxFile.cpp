@@ -244,7 +244,7 @@ std::vector<NsxTagInfo> NsxFile::Salvage(const std::string& path) {
 }
 
 void NsxFile::MarkForRebuild(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = os::OpenFile(path, O_RDWR);
     if (fd < 0) return;
     NsxFile file(path, fd, false);
     struct stat st {};
@@ -821,10 +821,25 @@ void NsxFile::pauseGather() {
     try {
         endUpdate();
     } catch (const NsxError&) {
-        MarkForRebuild(path_);
+        leaveMarkForRebuild();
         throw;
     }
 }
+
+void NsxFile::leaveMarkForRebuild() {
+    // A file that refuses every write takes no new mark; this open's own,
+    // on the disk since the gather marked it, becomes a dead writer's once
+    // its slot's lock goes, which writes nothing.
+    if (intentDepth_ > 0) {
+        os::FileLock(fd_).Unlock(intentLockBase + uint64_t(intentSlot_), 1);
+        intentSlot_ = -1;
+        intentDepth_ = 0;
+        return;
+    }
+    MarkForRebuild(path_);
+}
+
+bool NsxFile::markedForRebuild() const { return anyMark(header_ + hdrIntents) && deadIntent(); }
 
 void NsxFile::pauseGatherLeavingFailure() {
     try {

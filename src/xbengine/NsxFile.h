@@ -118,6 +118,12 @@ public:
     // file, not a change of the index: it calls for no flush).
     void beginIntent();
     void endIntent();
+    // Whether this open holds a writer's slot: false after beginIntent
+    // failed for want of one (every slot held by other opens).
+    bool holdsWriterSlot() const { return intentSlot_ >= 0; }
+    // Whether the file holds a mark no live writer holds, so that its next
+    // open or read builds the tags again (MarkForRebuild, a writer that died).
+    bool markedForRebuild() const;
 
     // Inside a document scope a writer gathers its changes to the file: the
     // writer's lock is taken before its first change and held, changed pages
@@ -213,6 +219,9 @@ private:
     void releaseSameFile() const;
     // pauseGather for a waiter, which has no use for the failure.
     void pauseGatherLeavingFailure();
+    // After this open's changes could not be written: leaves the file
+    // marked for every opener to build its tags again.
+    void leaveMarkForRebuild();
     // The part of beginUpdate after the writer's lock is had.
     void startUpdate();
     // Whether another open's slot holds a mark its writer left behind.

@@ -149,7 +149,8 @@ public:
     // can mark the change as under way until their keys follow it: the
     // record as stored and as it will be when one record is overwritten,
     // else null. False refuses the write, nothing written (an index's lock
-    // not had in time).
+    // not had in time, or an index file that can be neither written nor
+    // marked).
     std::function<bool(const char* before, const char* after)> onWriting;
     // Told when such a write failed: the table may hold part of it.
     std::function<void()> onWriteFailed;

@@ -2,15 +2,16 @@
 // The money documents a workstation of the money fixture company makes, each
 // as its window fills the scratch tables before saving: a receipt, a payment
 // of a patient's open receipts, a deposit of every undeposited payment, a
-// stock adjustment with labels queued. Shared by the fault tests and
-// the workstation program of the crash tests. Each returns the document's
-// own answer (false: refused or rolled back, its message shown).
+// stock adjustment with labels queued, a new patient. Shared by the fault
+// tests and the workstation program of the crash tests. Each returns the
+// document's own answer (false: refused or rolled back, its message shown).
 #include <memory>
 #include <string>
 
 #include "app/Cents.h"
 #include "app/DataModule.h"
 #include "base/DateTime.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
@@ -18,6 +19,7 @@
 #include "sales/DepositDocument.h"
 #include "sales/PaymentDocument.h"
 #include "sales/ReceiptDocument.h"
+#include "ui/Dialogs.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -129,6 +131,24 @@ public:
         dialog->LabelQtyEdit->SetText(Labels);
         return dialog;
     }
+    // A new patient, as the patients window adds one, with a note when one
+    // is given; a refusal's message is shown, as the program's handler does.
+    bool addPatient(const std::string& Name, const std::string& Note = "") {
+        TTable* patients = module_.PatientTable;
+        try {
+            patients->Append();
+            patients->FieldByName("RECNAME")->SetAsString(Name);
+            if (!Note.empty())
+                patients->FieldByName("NOTE")->SetAsString(Note);
+            patients->Post();
+            return true;
+        } catch (const Exception& e) {
+            patients->Cancel();
+            ShowMessage(e.what());
+            return false;
+        }
+    }
+
     // OK on the dialog; true when it stored the adjustment and closed.
     static bool saveAdjustment(TAdjustInvDlg* Dialog) {
         Dialog->OKBitBtnClick(Dialog->OKBitBtn);

@@ -19,6 +19,7 @@
 #include "MoneyFixture.h"
 #include "ShopDocuments.h"
 
+#include "app/Rebuild.h"
 #include "os/FileIo.h"
 #include "sales/SkuLabelQueue.h"
 #include "support/ChildProcess.h"
@@ -73,7 +74,10 @@ protected:
         const std::string said = company.File("elsewhere.txt");
         ChildProcess elsewhere([&](ChildProcess&) {
             std::vector<std::string> wrong = CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory());
-            for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"}, {"Pymt.dbf", "ID"}})
+            for (auto [file, field] : {std::pair{"Sales.dbf", "RECEIPT"},
+                                       {"Pymt.dbf", "ID"},
+                                       {"Deposit.dbf", "ID"},
+                                       {"Patient.dbf", "ID"}})
                 for (const std::string& twice : CompanyFixture::NumbersHeldTwice(company.DataDirectory(), file, field))
                     wrong.push_back(twice);
             std::ofstream out(said);
@@ -152,11 +156,18 @@ protected:
         return 0;
     }
 
-    int liveRecords(const char* File) {
+    int liveRecords(const char* File, const char* Field = "ID") {
         int live = 0;
-        for (const auto& [id, count] : BooksChecker::CountsOf(company.DataDirectory(), File, "ID"))
+        for (const auto& [id, count] : BooksChecker::CountsOf(company.DataDirectory(), File, Field))
             live += count;
         return live;
+    }
+    // The highest number the field of the table holds, live records only.
+    long lastNumber(const char* File, const char* Field) {
+        long last = 0;
+        for (const auto& [id, count] : BooksChecker::CountsOf(company.DataDirectory(), File, Field))
+            last = std::max(last, std::atol(id.c_str()));
+        return last;
     }
     // Whether the deposit window shows deposit ID: its date, and its lines
     // as items, every one ticked.
@@ -222,6 +233,118 @@ TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAn
             if (HasFailure())
                 return;
         }
+    }
+}
+
+// A file that keeps refusing every write from its nth on (a full
+// copy-on-write volume, a share, bad sectors under one file) while every
+// other file writes: each document either saves with every file right or is
+// refused in words, nothing of it left, and no number is handed out twice;
+// once the fault clears, the next two saves number on from the last one
+// stored.
+TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritten) {
+    struct Document {
+        const char* name;
+        const char* outcome;     // what a refusal must say
+        const char* numbers[2];  // the table and field its number is stored in
+        std::function<void()> prepare;
+        std::function<bool()> run;
+        // New stores the numbered record at once, before the window saves
+        // it: a save refused after it leaves that record, whole.
+        bool storedAtNew = false;
+    };
+    const Document receipt{"receipt", "The receipt was not saved.", {"Sales.dbf", "RECEIPT"},
+                           [&] { ASSERT_TRUE(shop->startReceipt("7", {{"FRAME1", "1", "100.00", true}})); },
+                           [&] { return shop->saveReceipt(); }};
+    // A payment and a deposit each find what they take, saved before the fault.
+    auto saved = [&](const Document& d) {
+        d.prepare();
+        ASSERT_TRUE(d.run()) << d.name;
+    };
+    const Document payment{"payment", "The payment was not saved.", {"Pymt.dbf", "ID"},
+                           [&] {
+                               saved(receipt);
+                               ASSERT_TRUE(shop->startPayment("7"));
+                           },
+                           [&] { return shop->savePayment(); }};
+    const Document deposit{"deposit", "The deposit was not saved.", {"Deposit.dbf", "ID"},
+                           [&] {
+                               saved(payment);
+                               ASSERT_TRUE(shop->startDeposit());
+                           },
+                           [&] { return shop->saveDeposit(); }};
+    const Document patient{"new patient", "could not be", {"Patient.dbf", "ID"}, [] {},
+                           [&] { return shop->addPatient("NEW, PATIENT", "Allergic to latex."); }, true};
+    const struct {
+        const char* kind;
+        const char* file;  // the end of its name
+        const Document& document;
+    } rows[] = {
+        {"a table", "Sales.dbf", receipt},        {"its index", "Sales.nsx", receipt},
+        {"the journal", ".qmj", receipt},         {"a scratch table", "TEMP2.DBF", receipt},
+        {"a table", "Pymt.dbf", payment},         {"its index", "Pymt.nsx", payment},
+        {"another's index", "Sales.nsx", payment}, {"the journal", ".qmj", payment},
+        {"a scratch table", "TEMP4.DBF", payment}, {"a table", "Deposit.dbf", deposit},
+        {"its index", "Deposit.nsx", deposit},    {"another's index", "Pymt.nsx", deposit},
+        {"the journal", ".qmj", deposit},         {"a scratch table", "TEMP6.DBF", deposit},
+        {"a table", "Patient.dbf", patient},      {"its index", "Patient.nsx", patient},
+        {"a memo", "Patient.smt", patient},
+    };
+    // A new patient goes into the full-text index too: Rebuild Indexes makes it.
+    (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), true);
+    for (const auto& row : rows) {
+        const Document& d = row.document;
+        for (uint64_t n = 1;; ++n) {
+            SCOPED_TRACE(std::string(d.name) + ", " + row.kind + " " + row.file + " refusing from write " +
+                         std::to_string(n));
+            ASSERT_LT(n, 200u) << "the fault never lay past the document's last write";
+            std::vector<std::string> shown;
+            bool stored = false;
+            BooksChecker::TSnapshot before;
+            int storedBefore = 0;
+            {
+                // What a save before the fault may say too: a document the
+                // last attempt left to be taken back is taken back first.
+                TDialogScript script;
+                script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+                d.prepare();
+                if (HasFatalFailure())
+                    return;
+                before = snapshot();
+                storedBefore = liveRecords(d.numbers[0], d.numbers[1]);
+                os::FailWritesTo(row.file, n, n % 2 ? ENOSPC : EIO);
+                stored = d.run();
+                for (const TDialogRequest& r : script.Shown())
+                    shown.push_back(r.Text);
+            }
+            const bool refusing = os::WritesToRefusingFile() >= n;
+            os::ClearFileFaults();
+            EXPECT_EQ(broken(), std::vector<std::string>{});
+            expectTagsAndNumbersSound();
+            const int added = liveRecords(d.numbers[0], d.numbers[1]) - storedBefore;
+            if (d.storedAtNew)
+                EXPECT_LE(added, 1);
+            else
+                EXPECT_EQ(added, stored ? 1 : 0);
+            if (!stored) {
+                if (!d.storedAtNew)
+                    EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
+                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& text) {
+                    return text.find(d.outcome) != std::string::npos && text.find("could not be") != std::string::npos;
+                })) << (shown.empty() ? std::string("nothing shown") : shown.back());
+            }
+            if (HasFailure() || !refusing)
+                break;
+        }
+        // The fault cleared, the next saves number on from the last one stored.
+        for (int more = 0; more < 2 && !HasFailure(); ++more) {
+            const long last = lastNumber(d.numbers[0], d.numbers[1]);
+            saved(d);
+            EXPECT_EQ(lastNumber(d.numbers[0], d.numbers[1]), last + 1) << d.name;
+        }
+        expectTagsAndNumbersSound();
+        if (HasFailure())
+            return;
     }
 }
 

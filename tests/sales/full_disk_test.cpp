@@ -13,7 +13,12 @@
 #include "MoneyFixture.h"
 #include "ShopDocuments.h"
 
+#include "app/FormOpener.h"
 #include "app/IndexCheck.h"
+#include "app/Rebuild.h"
+#include "patients/PatientInfo.h"
+#include "ui/DBCtrls.h"
+#include "ui/GuardedCall.h"
 #include "xbengine/NsxPage.h"
 #include "support/SmallDisk.h"
 
@@ -63,16 +68,7 @@ protected:
     bool addPatient(const std::string& Name) {
         TDialogScript script;
         script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
-        TTable* patients = module->PatientTable;
-        try {
-            patients->Append();
-            patients->FieldByName("RECNAME")->SetAsString(Name);
-            patients->Post();
-            return true;
-        } catch (const Exception&) {
-            patients->Cancel();
-            return false;
-        }
+        return shop->addPatient(Name);
     }
     // Closes the company as the program does, opens it again as the next
     // start does, and returns what that said.
@@ -208,6 +204,57 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsCalledDamagedAtTheNextStartOnlyW
         EXPECT_EQ(startAgain(), c.atStart);
         EXPECT_EQ(broken(), std::vector<std::string>{});
     }
+}
+
+// Patients > New refused by the full disk leaves the patients' index marked
+// by the failed write; once room is made, the next new patient saved builds
+// it again, so the close leaves no mark and the next start is plain.
+TEST_F(FullDiskTest, APatientTheFullDiskRefusedIsNotReportedAsDamageAtTheNextStart) {
+    if (!disk->Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: " << disk->Why();
+    registerPatientForms();
+    TComponent holder(nullptr);
+    // The patient window keeps the full-text index up too: Rebuild Indexes makes it.
+    (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), true);
+    // Patients > New, a name, OK: what it said. New numbers and stores the
+    // patient at once; the window opens on it.
+    auto newPatient = [&](const std::string& Name) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        // As a click reaches the program: what it raises is shown.
+        guardedCall(&holder, [&] { module->PatientTable->Append(); });
+        if (module->PatientTable->State() == dsInsert || module->PatientTable->State() == dsEdit) {
+            auto* form = dynamic_cast<TPatientInfoDlg*>(
+                OpenForm(&holder, {.ClassName = "TPatientInfoDlg", .Caption = "Edit", .Style = osShow}));
+            EXPECT_NE(form, nullptr);
+            if (form) {
+                form->RecordNameDBEdit->SetText(Name);
+                guardedCall(form, [&] { form->OKbtn->Click(); });
+            }
+        }
+        Application->ProcessMessages();
+        std::string text;
+        for (const TDialogRequest& shown : script.Shown())
+            text += (text.empty() ? "" : " | ") + shown.Text;
+        return text;
+    };
+    // Every file but the patients' table has room to grow; that one takes
+    // new patients until its last page is full.
+    for (const auto& file : std::filesystem::directory_iterator(company.DataDirectory()))
+        if (file.path().filename() != "Patient.dbf")
+            ASSERT_TRUE(disk->Reserve(file.path(), 65536)) << file.path();
+    disk->Fill();
+    std::string refused;
+    for (int tries = 0; tries < 20 && refused.empty(); ++tries)
+        refused = newPatient("FULL, DISK");
+    EXPECT_EQ(refused.rfind("The disk holding Data/" + company.Name() + " is full: Patient.dbf could not be written.", 0),
+              0u)
+        << refused;
+    disk->Free();
+    EXPECT_EQ(newPatient("ROOM, MADE"), "");
+    EXPECT_EQ(startAgain(), std::vector<std::string>{});
+    EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Patient.dbf", "RECNAME", "ROOM, MADE"), 1);
+    EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
 }  // namespace

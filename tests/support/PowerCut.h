@@ -53,7 +53,7 @@ private:
 std::vector<Call> ReadTrace(const std::string& Path);
 
 // A call told in words for a failure's message ("1234 write Sales.dbf at 512, 96 bytes",
-// "1234 rename Company.ini.k3Xa9Q to Company.ini").
+// "1234 rename Company.ini.saving-k3Xa9Q to Company.ini").
 std::string Describe(const Call& C);
 
 // The files of a folder (not its subfolders) as the disk holds them when a
