@@ -260,7 +260,21 @@ void NsxFile::MarkForRebuild(const std::string& path) {
         if (!lock.Lock(at, 1, os::LockKind::Exclusive, 0)) continue;
         const bool marked = markOf(marks, slot) == 0 && putMark(fd, slot, 1);
         lock.Unlock(at, 1);
-        if (marked) return;
+        if (marked) {
+            file.keepMark();
+            return;
+        }
+    }
+}
+
+void NsxFile::keepMark() {
+    // A mark that has the tags built again must outlast a power cut as the
+    // undo of the table's change does (inside a scope, before its journal goes).
+    unflushed_ = true;
+    try {
+        flush();
+    } catch (const NsxError&) {
+        // The caller is already failing; a scope's own flush tells of it.
     }
 }
 
@@ -834,6 +848,7 @@ void NsxFile::leaveMarkForRebuild() {
         os::FileLock(fd_).Unlock(intentLockBase + uint64_t(intentSlot_), 1);
         intentSlot_ = -1;
         intentDepth_ = 0;
+        keepMark();
         return;
     }
     MarkForRebuild(path_);

@@ -222,6 +222,8 @@ private:
     // After this open's changes could not be written: leaves the file
     // marked for every opener to build its tags again.
     void leaveMarkForRebuild();
+    // Flushes the file for a mark just left in it.
+    void keepMark();
     // The part of beginUpdate after the writer's lock is had.
     void startUpdate();
     // Whether another open's slot holds a mark its writer left behind.

@@ -35,6 +35,7 @@
 #include "app/Rebuild.h"
 #include "app/RebuildAccountBalances.h"
 #include "os/FileIo.h"
+#include "os/Paths.h"
 #include "support/FileBytes.h"
 #include "support/PowerCut.h"
 #include "support/TempDir.h"
@@ -696,8 +697,8 @@ TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndW
 
 // Utilities > Rebuild Indexes cut at every call: after the next open every
 // index file equals a fresh build, the open having built again what the
-// cut left unfinished, and none is said to be damaged once the rebuild has
-// removed the old files.
+// cut left unfinished, none is said to be damaged once the rebuild has
+// removed the old files, and none of the files it set aside is left.
 TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTheNextOpen) {
     copyFiles(start.path(), company.DataDirectory());
     const PowerCut::Snapshot before(company.DataDirectory());
@@ -725,9 +726,49 @@ TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAf
                 for (const std::string& said : Shown)
                     if (said.find("damaged") != std::string::npos)
                         wrong.push_back("rebuilt, then said: " + said);
+            // What the cut rebuild set aside is gone once the open has every index whole.
+            for (const std::string& aside : os::ListFiles(company.DataDirectory(), "*.nsx.old"))
+                wrong.push_back(aside + " was left behind");
             return wrong;
         });
     std::cout << "cuts of a rebuild " << cutsTried << ", wrong " << cutsWrong << "\n";
+}
+
+// A receipt whose save fails at its end, after its index pages went out
+// (another index file refusing writes), is rolled back. Cut at every call
+// of the save and its rollback, the next open finds every tag as a fresh
+// build from its table: the pages the receipt wrote reached the disk before
+// its journal went.
+TEST_F(PowerCutTest, ARollbackCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTheNextOpen) {
+    copyFiles(start.path(), company.DataDirectory());
+    const PowerCut::Snapshot before(company.DataDirectory());
+    const std::vector<Call> calls = traced([&] {
+        openAsNextWorkstation();
+        TShopDocuments shop(*module);
+        if (!shop.startReceipt("7", Lines))
+            throw std::runtime_error("no receipt");
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        // The ledger's index takes its mark, then refuses its pages at the
+        // end, after the other index files wrote theirs.
+        os::FailWritesTo("Ledger.nsx", 2, EIO);
+        const bool saved = shop.saveReceipt();
+        os::ClearFileFaults();
+        if (saved)
+            throw std::runtime_error("the receipt was saved");
+        closeFiles();
+    });
+    const auto salesPages = std::find_if(calls.begin(), calls.end(), [](const Call& c) {
+        return c.kind == os::TraceKind::Write && fs::path(c.name).filename() == "Sales.nsx" && c.offset >= 4096;
+    });
+    const auto journalGoes = std::find_if(calls.begin(), calls.end(), zeroesJournalHead);
+    ASSERT_LT(salesPages, journalGoes) << "no index page went out before the rollback";
+    snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
+    std::mt19937 rng(20261216);
+    const int cutsTried =
+        cutEach(before, calls, everyPoint(calls), 0, rng,
+                [&](size_t At, std::vector<std::string>& Shown) { return afterCut(calls, At, Shown); });
+    std::cout << "cuts of a rollback " << cutsTried << ", wrong " << cutsWrong << "\n";
 }
 
 }  // namespace
