@@ -38,11 +38,11 @@ bool isFileStatus(DBIResult Status) {
 
 }  // namespace
 
-std::string dbiErrorMessage(DBIResult Status) {
+std::string dbiErrorMessage(DBIResult Status, const std::string& Outcome) {
     std::string text = dbiErrorText(Status);
     if (isFileStatus(Status))
         if (const auto failure = os::FirstFileFailure())
-            return os::DescribeFileFailure(*failure) + " (" + text + ")";
+            return os::DescribeFileFailure(*failure) + (Outcome.empty() ? "" : " " + Outcome) + " (" + text + ")";
     return text;
 }
 
@@ -339,12 +339,15 @@ void TDBDataSet::InternalEdit() {
 void TDBDataSet::InternalPost() {
     TDataSet::InternalPost();
     uint8_t* buffer = ActiveBuffer();
+    DBIResult status;
     if (State() == dsEdit) {
         UpdateCursorPos();
-        Check(engine().ModifyRecord(handle_, buffer, true));
+        status = engine().ModifyRecord(handle_, buffer, true);
     } else {
-        Check(engine().AppendRecord(handle_, buffer, true));
+        status = engine().AppendRecord(handle_, buffer, true);
     }
+    if (status != DBIERR_NONE)
+        throw EDBEngineError(status, dbiErrorMessage(status, "The record was not saved."));
     freeBlobs(buffer);
 }
 

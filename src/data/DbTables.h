@@ -29,9 +29,10 @@ std::string dbiErrorText(DBIResult Status);
 // The message of a status that ended an engine call. A file the call could
 // not open, create or write is said in words from the system's error, the
 // status's text after it in parentheses ("The disk holding Data/Shop is
-// full: Patient.dbf could not be written. (DBI Error : 9218)"); any other
-// status gives dbiErrorText.
-std::string dbiErrorMessage(DBIResult Status);
+// full: Patient.dbf could not be written. (DBI Error : 9218)"), with
+// Outcome, when given, before the parentheses ("The record was not
+// saved."); any other status gives dbiErrorText.
+std::string dbiErrorMessage(DBIResult Status, const std::string& Outcome = "");
 // Raises EDBEngineError with dbiErrorMessage for a non-zero status.
 void Check(DBIResult Status);
 

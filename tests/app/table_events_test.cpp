@@ -62,7 +62,7 @@ protected:
 // A save on a full disk
 
 // A save that cannot be written says what happened to which file, of any
-// table, not only the money documents'.
+// table, not only the money documents', and that the record was not saved.
 TEST_F(TableEventsTest, ASaveOnAFullDiskSaysSoInWordsForEveryKindOfRecord) {
     makeFullTextIndex();
     TDialogScript script;
@@ -91,7 +91,8 @@ TEST_F(TableEventsTest, ASaveOnAFullDiskSaysSoInWordsForEveryKindOfRecord) {
             c.table->Post();
             ADD_FAILURE() << "saved on a full disk";
         } catch (const EDBEngineError& e) {
-            EXPECT_EQ(e.Message(), fullDisk + c.file + " could not be written. (DBI Error : 9218)");
+            EXPECT_EQ(e.Message(),
+                      fullDisk + c.file + " could not be written. The record was not saved. (DBI Error : 9218)");
         }
         os::ClearFileFaults();
         c.table->Cancel();

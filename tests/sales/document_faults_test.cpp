@@ -273,7 +273,7 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
                                ASSERT_TRUE(shop->startDeposit());
                            },
                            [&] { return shop->saveDeposit(); }};
-    const Document patient{"new patient", "could not be", {"Patient.dbf", "ID"}, [] {},
+    const Document patient{"new patient", "The record was not saved.", {"Patient.dbf", "ID"}, [] {},
                            [&] { return shop->addPatient("NEW, PATIENT", "Allergic to latex."); }, true};
     const struct {
         const char* kind;
