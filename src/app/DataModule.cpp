@@ -64,15 +64,8 @@ void addLines(TQmTable* Table, std::initializer_list<const char*> Lines) {
         Table->ControlType()->Add(line);
 }
 
-// Reports a settings file that could not be written; what was being done goes on.
-template <class Action>
-void withSettingsMessage(Action action) {
-    try {
-        action();
-    } catch (const EIniFileException& e) {
-        ShowMessage(e.Message());
-    }
-}
+// Said when the open count could not be written; the open or close goes on.
+const char* const OpenCountNotSaved = "The company's count of open workstations was not updated.";
 
 // "The index of A.dbf" or "The indexes of A.dbf, B.dbf and C.dbf", then
 // the words for one or for many.
@@ -301,7 +294,8 @@ void TDataModule1::OpenFiles() {
         RemoveIndexFilesSetAside(os::MapPath(DataDirectory));
     OpenTables();
 
-    withSettingsMessage([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); });
+    WriteSettings([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); },
+                  "The company was not remembered as the one to open at the next start.");
     if (mainForm_)
         mainForm_->SetCaption(DataDirectory);
 }
@@ -339,12 +333,14 @@ bool TDataModule1::probeExclusive() {
 }
 
 void TDataModule1::countOpening(bool WarnWhenSole) {
-    withSettingsMessage([&] {
-        int before = CompanyIni::CountOpening(DataDirectory);
-        counted_ = true;
-        if (WarnWhenSole && before != 0)
-            MessageDlg(NotClosedProperlyWarning, mtWarning, {mbOK});
-    });
+    WriteSettings(
+        [&] {
+            int before = CompanyIni::CountOpening(DataDirectory);
+            counted_ = true;
+            if (WarnWhenSole && before != 0)
+                MessageDlg(NotClosedProperlyWarning, mtWarning, {mbOK});
+        },
+        OpenCountNotSaved);
 }
 
 void TDataModule1::rebuildIndexes() {
@@ -353,10 +349,12 @@ void TDataModule1::rebuildIndexes() {
 }
 
 void TDataModule1::stampBuild() {
-    withSettingsMessage([&] {
-        CompanyRegistry::File(InstallLayout::companyNameOfDataFolder(DataDirectory))
-            .Write(CompanyRegistry::Build, ProgramBuild);
-    });
+    WriteSettings(
+        [&] {
+            CompanyRegistry::File(InstallLayout::companyNameOfDataFolder(DataDirectory))
+                .Write(CompanyRegistry::Build, ProgramBuild);
+        },
+        "The company's upgrade was not recorded, so it will be offered again at the next open.");
 }
 
 void TDataModule1::OpenTables() {
@@ -404,7 +402,7 @@ bool TDataModule1::tableFileExists(TTable* Table) const {
 void TDataModule1::CloseFiles() {
     if (counted_) {
         counted_ = false;
-        withSettingsMessage([&] { CompanyIni::countClosing(DataDirectory); });
+        WriteSettings([&] { CompanyIni::countClosing(DataDirectory); }, OpenCountNotSaved);
     }
     for (TTable* table : companyTables())
         table->Close();

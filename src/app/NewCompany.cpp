@@ -5,7 +5,6 @@
 #include "app/ProgramBuild.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
-#include "base/Exceptions.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
@@ -89,13 +88,15 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
         return;
     }
 
-    try {
-        os::ForceDirectories(InstallLayout::companyFolder());
-        TSettingsFile registry = CompanyRegistry::File(name);
-        registry.Write(CompanyRegistry::CompanyFileName, name);
-        registry.Write(CompanyRegistry::Build, ProgramBuild);
-    } catch (const EIniFileException& e) {
-        ShowMessage(e.Message());
+    const bool registered = WriteSettings(
+        [&] {
+            os::ForceDirectories(InstallLayout::companyFolder());
+            TSettingsFile registry = CompanyRegistry::File(name);
+            registry.Write(CompanyRegistry::CompanyFileName, name);
+            registry.Write(CompanyRegistry::Build, ProgramBuild);
+        },
+        "The company was not created.");
+    if (!registered) {
         SetModalResult(mrCancel);
         return;
     }

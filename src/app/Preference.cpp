@@ -301,16 +301,16 @@ void TPreferencesDlg::writeWorkstationKeys() {
 void TPreferencesDlg::OKBtnClick(TObject*) {
     if (!numbersValid())
         return;
-    try {
-        const std::string dataDirectory = openCompanyDirectory();
-        if (!dataDirectory.empty())
-            writeCompanyKeys(dataDirectory);
-        writeWorkstationKeys();
-    } catch (const EIniFileException& e) {
-        ShowMessage(e.Message());
-        return;
-    }
-    Close();
+    const bool saved = WriteSettings(
+        [&] {
+            const std::string dataDirectory = openCompanyDirectory();
+            if (!dataDirectory.empty())
+                writeCompanyKeys(dataDirectory);
+            writeWorkstationKeys();
+        },
+        "The preferences were not saved.");
+    if (saved)
+        Close();
 }
 
 void TPreferencesDlg::CancelBtnClick(TObject*) { Close(); }

@@ -209,7 +209,8 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
             busy = buildAll();
         // Another workstation still has the company open when a table was busy.
         if (busy.empty())
-            CompanyIni::File(company_->DataFolder()).Write(CompanyIni::OpenCount, 0);
+            WriteSettings([&] { CompanyIni::File(company_->DataFolder()).Write(CompanyIni::OpenCount, 0); },
+                          "The company's count of open workstations was not reset.");
         if (Reopen)
             company_->OpenFiles();
         DataBaseGauge->SetProgress(busy.empty() ? 100 : 0);

@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 
 #include "app/InstallLayout.h"
+#include "base/Exceptions.h"
+#include "ui/Dialogs.h"
 
 namespace Vo97Ini {
 
@@ -31,3 +33,16 @@ TSettingsFile File(const std::string& CompanyName) {
 }
 
 }  // namespace CompanyRegistry
+
+bool WriteSettings(const std::function<void()>& Write, const std::string& NotSaved) {
+    try {
+        Write();
+        return true;
+    } catch (const EIniFileException& e) {
+        std::string message = e.Message();
+        if (!message.empty() && message.back() != '.')
+            message += '.';
+        MessageDlg(message + " " + NotSaved, mtError, {mbOK});
+        return false;
+    }
+}

@@ -2,6 +2,7 @@
 // The program's three kinds of settings files and every key they hold, each
 // with its default. A value is read from the file at each use:
 //     CompanyIni::File(dataDirectory).ReadFloat(CompanyIni::SalesTaxRate)
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -102,3 +103,8 @@ inline constexpr TIntegerKey Build{"Version", "Build", 1001};
 TSettingsFile File(const std::string& CompanyName);
 
 }  // namespace CompanyRegistry
+
+// Runs Write, which writes settings files. When one cannot be written, one
+// message says which, why and what was not saved (NotSaved: "The
+// preferences were not saved."); the answer is then false.
+bool WriteSettings(const std::function<void()>& Write, const std::string& NotSaved);

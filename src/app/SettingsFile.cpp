@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -23,7 +24,7 @@ std::string text(std::string_view s) { return std::string(s); }
 
 // A writer holds the lock for one small file rewrite; waiting longer than
 // this means something is wrong with the folder.
-constexpr int SettingsLockTimeoutMs = 10000;
+int settingsLockTimeoutMs = 10000;
 
 // Closes a descriptor however the rewrite ends.
 class TFileDescriptor {
@@ -62,34 +63,27 @@ TReadResult readAll(const std::string& Path, std::string& Content) {
     }
 }
 
-bool writeAll(int Fd, const std::string& Content) {
-    size_t done = 0;
-    while (done < Content.size()) {
-        ssize_t put = ::write(Fd, Content.data() + done, Content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string TSettingsFile::mappedPath() const { return TIniFile(fileName_).mappedPath(); }
 
+int TSettingsFile::SetLockTimeout(int Milliseconds) { return std::exchange(settingsLockTimeoutMs, Milliseconds); }
+
 // Opens the file at Path and locks it for writing, waiting up to TimeoutMs
 // (creating the file when asked). A writer that replaced the file meanwhile
 // leaves the lock on a file no longer there, so the lock counts only while
-// Path still names the locked file.
+// Path still names the locked file. -1 when the file cannot be opened or
+// locked, errno saying why: EAGAIN when another holder kept the lock.
 static int lockSettingsFile(const std::string& Path, bool Create, int TimeoutMs) {
     for (;;) {
         int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | (Create ? O_CREAT : 0), 0666);
         if (fd < 0)
             return -1;
         if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, TimeoutMs)) {
+            // The last try met the other holder's lock.
+            const int error = errno == EACCES || errno == EINTR ? EAGAIN : errno;
             ::close(fd);
+            errno = error;
             return -1;
         }
         struct stat locked {}, named {};
@@ -133,71 +127,72 @@ static int createCopy(const std::string& Path, std::string& CopyPath) {
     return -1;
 }
 
-// The file's new text: Change run on a scratch file in the temp folder that
-// holds Content, so that the copy beside the file is written once, through
-// the file calls that keep its order on the disk.
-static bool changedText(const std::string& Content, const std::function<void(const std::string&)>& Change,
-                        std::string& Changed) {
-    const std::string scratch = os::TempFileName("settings");
-    if (scratch.empty())
-        return false;
-    struct TScratch {
-        const std::string& path;
-        ~TScratch() { os::DeleteFile(path); }
-    } removed{scratch};
-    {
-        TFileDescriptor fd(::open(scratch.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (fd.get() < 0 || !writeAll(fd.get(), Content))
-            return false;
-    }
-    Change(scratch);
-    return readAll(scratch, Changed) == TReadResult::Read;
+// "Unable to write to Data/Shop/Company.ini.", then why in words: the step
+// Op on Path failed with Error.
+static EIniFileException writeFailure(const std::string& Shown, os::FileOp Op, const std::string& Path, int Error) {
+    return EIniFileException("Unable to write to " + Shown + ". " + os::DescribeFileFailure({Op, Path, Error}));
 }
 
-void TSettingsFile::rewrite(const std::function<void(const std::string& CopyPath)>& Change) const {
-    const std::string path = mappedPath();
-    const std::string failure = "Unable to write to " + fileName_;
+// Writes Text into the new copy at Fd with the file's Mode, flushes and
+// closes it, then gives it the file's name Path: its bytes reach the disk
+// before its name replaces the file's. False when a step failed, Op that
+// step and errno why.
+static bool placeCopy(int Fd, const std::string& CopyPath, const std::string& Path, mode_t Mode,
+                      const std::string& Text, os::FileOp& Op) {
+    Op = os::FileOp::Write;
+    bool done = ::fchmod(Fd, Mode) == 0 && os::WriteAt(Fd, Text.data(), Text.size(), 0);
+    if (done) {
+        Op = os::FileOp::Flush;
+        done = os::SyncFile(Fd);
+    }
+    const int error = errno;
+    os::CloseFile(Fd);
+    errno = error;
+    if (!done)
+        return false;
+    Op = os::FileOp::Rename;
+    return os::RenameOver(CopyPath, Path);
+}
+
+void TSettingsFile::rewrite(const std::function<void(TIniFile& Text)>& Change) const {
+    const std::string path = mappedPath(), folder = os::ExtractFilePath(path);
+    const std::string shown = os::ShownPath(path);
 
     // Closing the descriptor at the end releases the lock.
-    TFileDescriptor locked(lockSettingsFile(path, true, SettingsLockTimeoutMs));
-    if (locked.get() < 0)
-        throw EIniFileException(failure);
+    TFileDescriptor locked(lockSettingsFile(path, true, settingsLockTimeoutMs));
+    if (locked.get() < 0) {
+        const int error = errno;
+        if (error == EAGAIN)
+            throw EIniFileException("Unable to write to " + shown + ": another workstation or program is using it.");
+        const bool named = ::access(path.c_str(), F_OK) == 0;
+        throw writeFailure(shown, named ? os::FileOp::Open : os::FileOp::Create, path, error);
+    }
 
     std::string content;
+    struct stat existing {};
     // A file that exists but cannot be read is left alone rather than
     // replaced by one holding only the new line.
-    if (readAll(path, content) == TReadResult::Unreadable)
-        throw EIniFileException(failure);
-    struct stat existing {};
-    if (::fstat(locked.get(), &existing) != 0)
-        throw EIniFileException(failure);
-    const mode_t mode = existing.st_mode & 07777;
+    if (readAll(path, content) == TReadResult::Unreadable || ::fstat(locked.get(), &existing) != 0)
+        throw writeFailure(shown, os::FileOp::Open, path, errno);
 
-    std::string changed;
-    if (!changedText(content, Change, changed))
-        throw EIniFileException(failure);
+    // The new text is made in memory: the copy beside the file is the only
+    // file a save writes, through the calls that keep its order on the disk.
+    TMemIniFile changed(shown, content);
+    Change(changed);
 
     std::string copyPath;
     const int copyFd = createCopy(path, copyPath);
     if (copyFd < 0)
-        throw EIniFileException(failure);
-    bool placed = false;
-    try {
-        // The copy's bytes reach the disk before its name replaces the file's.
-        const bool written = ::fchmod(copyFd, mode) == 0 && os::WriteAt(copyFd, changed.data(), changed.size(), 0) &&
-                             os::SyncFile(copyFd);
-        os::CloseFile(copyFd);
-        if (!written || !os::RenameOver(copyPath, path))
-            throw EIniFileException(failure);
-        placed = true;
-        // Until the folder is flushed a power cut may take the new name back.
-        if (!os::SyncFolder(os::ExtractFilePath(path)))
-            throw EIniFileException(failure);
-    } catch (...) {
-        if (!placed)
-            os::RemoveFile(copyPath);
-        throw;
+        throw writeFailure(shown, os::FileOp::Write, path, errno);
+    os::FileOp step;
+    if (!placeCopy(copyFd, copyPath, path, existing.st_mode & 07777, changed.Text(), step)) {
+        const int error = errno;
+        os::RemoveFile(copyPath);
+        throw writeFailure(shown, step, path, error);
     }
+    // Until the folder is flushed a power cut may take the new name back.
+    if (!os::SyncFolder(folder))
+        throw writeFailure(shown, os::FileOp::Flush, folder, errno);
 }
 
 void TSettingsFile::RemoveStrayCopies() const {
@@ -232,23 +227,22 @@ bool TSettingsFile::Read(const TBoolKey& Key) const {
 }
 
 void TSettingsFile::Write(const TTextKey& Key, const std::string& Value) {
-    rewrite([&](const std::string& Copy) { TIniFile(Copy).WriteString(text(Key.Section), text(Key.Ident), Value); });
+    rewrite([&](TIniFile& Text) { Text.WriteString(text(Key.Section), text(Key.Ident), Value); });
 }
 
 void TSettingsFile::Write(const TIntegerKey& Key, int Value) {
-    rewrite([&](const std::string& Copy) { TIniFile(Copy).WriteInteger(text(Key.Section), text(Key.Ident), Value); });
+    rewrite([&](TIniFile& Text) { Text.WriteInteger(text(Key.Section), text(Key.Ident), Value); });
 }
 
 void TSettingsFile::Write(const TBoolKey& Key, bool Value) {
-    rewrite([&](const std::string& Copy) { TIniFile(Copy).WriteBool(text(Key.Section), text(Key.Ident), Value); });
+    rewrite([&](TIniFile& Text) { Text.WriteBool(text(Key.Section), text(Key.Ident), Value); });
 }
 
 int TSettingsFile::Update(const TIntegerKey& Key, const std::function<int(int Old)>& Change) {
     int old = 0;
-    rewrite([&](const std::string& Copy) {
-        TIniFile copy(Copy);
-        old = copy.ReadInteger(text(Key.Section), text(Key.Ident), Key.Default);
-        copy.WriteInteger(text(Key.Section), text(Key.Ident), Change(old));
+    rewrite([&](TIniFile& Text) {
+        old = Text.ReadInteger(text(Key.Section), text(Key.Ident), Key.Default);
+        Text.WriteInteger(text(Key.Section), text(Key.Ident), Change(old));
     });
     return old;
 }

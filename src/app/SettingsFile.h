@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+class TIniFile;
+
 struct TTextKey {
     std::string_view Section;
     std::string_view Ident;
@@ -47,7 +49,10 @@ public:
     int Read(const TIntegerKey& Key) const;
     bool Read(const TBoolKey& Key) const;
     // Writing creates the file and the section when missing; a missing folder
-    // is not created (EIniFileException).
+    // is not created. A file that cannot be written raises EIniFileException
+    // "Unable to write to Data/Shop/Company.ini" (named from the installation
+    // root), then why: another workstation or program holds it, or the
+    // system's error in words.
     void Write(const TTextKey& Key, const std::string& Value);
     void Write(const TIntegerKey& Key, int Value);
     void Write(const TBoolKey& Key, bool Value);
@@ -62,6 +67,10 @@ public:
     // is opened for use (a company's open); costs a look at the folder.
     void RemoveStrayCopies() const;
 
+    // How long a write waits for the file that another workstation or
+    // program holds, 10 seconds unless set; the time before.
+    static int SetLockTimeout(int Milliseconds);
+
     // Numbers kept as text (tax rates, offsets, last numbers). The text, or
     // the key's default text when it is missing or blank, is converted with
     // the class library's conversions; a text that is not a number raises
@@ -74,11 +83,12 @@ private:
     std::string readNumberText(const TTextKey& Key) const;
     // The file on this machine, as the INI object resolves it.
     std::string mappedPath() const;
-    // Runs Change on a private copy of the file under the file's lock and
-    // renames the copy over the file. Raises EIniFileException "Unable to
-    // write to <file>" when the folder is missing, nothing can be written,
-    // or the new file or its name could not be flushed to the disk.
-    void rewrite(const std::function<void(const std::string& CopyPath)>& Change) const;
+    // Under the file's lock, runs Change on the file's text in memory and
+    // writes the new text into a copy beside the file, which it renames over
+    // the file. Raises EIniFileException, with why, when the lock is not had,
+    // the folder is missing, nothing can be written, or the new file or its
+    // name could not be flushed to the disk.
+    void rewrite(const std::function<void(TIniFile& Text)>& Change) const;
 
     std::string fileName_;
 };

@@ -213,25 +213,6 @@ bool writeFile(const std::string& path, const std::string& content) {
     return (std::fclose(f) == 0) && ok;
 }
 
-// Reads the file now; a missing or unreadable file reads as empty.
-IniText load(const std::string& path) {
-    std::string content;
-    readFile(path, content);
-    return IniText(content);
-}
-
-// Reads, changes and writes back the file. A file that exists but cannot be
-// read is left alone rather than overwritten with only the new line.
-template <class Change>
-void update(const std::string& path, const std::string& fileName, Change change) {
-    std::string content;
-    ReadResult read = readFile(path, content);
-    if (read == ReadResult::Unreadable) throw EIniFileException("Unable to write to " + fileName);
-    IniText text(content);
-    if (!change(text)) return;
-    if (!writeFile(path, text.content())) throw EIniFileException("Unable to write to " + fileName);
-}
-
 // Replaces the lines of Strings with those Fill adds, as one update.
 template <class Fill>
 void refill(TStrings& Strings, Fill fill) {
@@ -248,6 +229,37 @@ void refill(TStrings& Strings, Fill fill) {
 
 }  // namespace
 
+bool TIniFile::readText(std::string& Text) const { return readFile(mappedPath(), Text) != ReadResult::Unreadable; }
+
+bool TIniFile::writeText(const std::string& Text) { return writeFile(mappedPath(), Text); }
+
+std::string TIniFile::currentText() const {
+    std::string text;
+    readText(text);
+    return text;
+}
+
+// A text that exists but cannot be read is left alone rather than replaced
+// by one holding only the new line.
+template <class Change>
+void TIniFile::update(Change change) {
+    std::string content;
+    if (!readText(content)) throw EIniFileException("Unable to write to " + fileName_);
+    IniText text(content);
+    if (!change(text)) return;
+    if (!writeText(text.content())) throw EIniFileException("Unable to write to " + fileName_);
+}
+
+bool TMemIniFile::readText(std::string& Text) const {
+    Text = text_;
+    return true;
+}
+
+bool TMemIniFile::writeText(const std::string& Text) {
+    text_ = Text;
+    return true;
+}
+
 std::string TIniFile::mappedPath() const {
     if (fileName_.find_first_of("/\\:") == std::string::npos)
         return os::MapPath(os::IncludeTrailingPathDelimiter(os::WindowsFolder()) + fileName_);
@@ -256,7 +268,7 @@ std::string TIniFile::mappedPath() const {
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const {
-    IniText text = load(mappedPath());
+    IniText text(currentText());
     int found = text.findKey(trimBlanks(Section), trimBlanks(Ident));
     if (found >= 0) return unquote(text.line(found).value);
     // As the Windows call does, the default loses its trailing blanks.
@@ -270,7 +282,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
     bool breaksStructure = hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(Value) || key.empty() ||
                            key.find('=') != std::string::npos || key[0] == '[' || key[0] == ';';
     if (breaksStructure) throw EIniFileException("Unable to write to " + fileName_);
-    update(mappedPath(), fileName_, [&](IniText& text) { return text.setValue(section, key, Value); });
+    update([&](IniText& text) { return text.setValue(section, key, Value); });
 }
 
 int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const {
@@ -308,14 +320,14 @@ TDateTime TIniFile::ReadDate(const std::string& Section, const std::string& Iden
 }
 
 void TIniFile::ReadSection(const std::string& Section, TStrings& Strings) const {
-    std::vector<std::string> keys = load(mappedPath()).keys(trimBlanks(Section));
+    std::vector<std::string> keys = IniText(currentText()).keys(trimBlanks(Section));
     refill(Strings, [&] {
         for (const std::string& k : keys) Strings.Add(k);
     });
 }
 
 void TIniFile::ReadSections(TStrings& Strings) const {
-    std::vector<std::string> sections = load(mappedPath()).sections();
+    std::vector<std::string> sections = IniText(currentText()).sections();
     refill(Strings, [&] {
         for (const std::string& s : sections) Strings.Add(s);
     });
@@ -323,7 +335,7 @@ void TIniFile::ReadSections(TStrings& Strings) const {
 
 void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) const {
     // One reading of the file for all the values, so they belong together.
-    IniText text = load(mappedPath());
+    IniText text(currentText());
     std::string section = trimBlanks(Section);
     refill(Strings, [&] {
         for (const std::string& k : text.keys(section))
@@ -333,18 +345,18 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) 
 
 void TIniFile::EraseSection(const std::string& Section) {
     std::string section = trimBlanks(Section);
-    update(mappedPath(), fileName_, [&](IniText& text) { return text.eraseSection(section); });
+    update([&](IniText& text) { return text.eraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
     std::string section = trimBlanks(Section), key = trimBlanks(Ident);
-    update(mappedPath(), fileName_, [&](IniText& text) { return text.deleteKey(section, key); });
+    update([&](IniText& text) { return text.deleteKey(section, key); });
 }
 
 bool TIniFile::SectionExists(const std::string& Section) const {
-    return !load(mappedPath()).keys(trimBlanks(Section)).empty();
+    return !IniText(currentText()).keys(trimBlanks(Section)).empty();
 }
 
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
-    return load(mappedPath()).findKey(trimBlanks(Section), trimBlanks(Ident)) >= 0;
+    return IniText(currentText()).findKey(trimBlanks(Section), trimBlanks(Ident)) >= 0;
 }

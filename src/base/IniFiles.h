@@ -8,6 +8,7 @@
 // workstations change shared settings files, and every write goes to disk at
 // once, keeping the file's other lines, comments and order.
 #include <string>
+#include <utility>
 
 #include "base/Classes.h"
 #include "base/DateTime.h"
@@ -56,7 +57,36 @@ public:
     // library's INI files do; other names go through the path mapping.
     std::string mappedPath() const;
 
+protected:
+    // The settings' text as it is now, empty when there is none; false when
+    // the file exists but cannot be read.
+    virtual bool readText(std::string& Text) const;
+    // Puts Text in the place of the settings' text; false when it cannot.
+    virtual bool writeText(const std::string& Text);
+
 private:
+    // The text now, empty when it cannot be read.
+    std::string currentText() const;
+    // Reads, changes and puts back the text; defined beside its lines.
+    template <class Change>
+    void update(Change change);
 
     std::string fileName_;
+};
+
+// Settings held as text in memory: reads and writes go to Text(), never to
+// a file, so a new text can be made before it is put anywhere. The file name
+// only names it in messages.
+class TMemIniFile : public TIniFile {
+public:
+    TMemIniFile(const std::string& FileName, std::string Text) : TIniFile(FileName), text_(std::move(Text)) {}
+
+    const std::string& Text() const { return text_; }
+
+protected:
+    bool readText(std::string& Text) const override;
+    bool writeText(const std::string& Text) override;
+
+private:
+    std::string text_;
 };

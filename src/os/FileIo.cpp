@@ -213,18 +213,8 @@ std::string wholePath(const std::string& path) {
     return text;
 }
 
-// The folder holding path as the user knows it: from the installation root
-// when under it ("Data/Shop"), else in full; none for no path. A relative
-// path is taken from the current folder, where it was opened from.
-std::string shownFolder(const std::string& path) {
-    if (path.empty())
-        return "";
-    const std::string folder = wholePath(ExtractFilePath(path));
-    const std::string root = wholePath(InstallRoot());
-    if (folder.size() > root.size() + 1 && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/')
-        return folder.substr(root.size() + 1);
-    return folder;
-}
+// The folder holding path as the user knows it; none for no path.
+std::string shownFolder(const std::string& path) { return path.empty() ? "" : ShownPath(ExtractFilePath(path)); }
 
 bool writeAt(int fd, const void* buf, size_t n, uint64_t offset) {
     if (refused(fd))
@@ -415,6 +405,14 @@ void ClearFileFailure() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.failure.reset();
+}
+
+std::string ShownPath(const std::string& path) {
+    const std::string whole = wholePath(path);
+    const std::string root = wholePath(InstallRoot());
+    if (whole.size() > root.size() + 1 && whole.compare(0, root.size(), root) == 0 && whole[root.size()] == '/')
+        return whole.substr(root.size() + 1);
+    return whole;
 }
 
 std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown) {

@@ -69,6 +69,10 @@ struct FileFailure {
 // The first failure since the last ClearFileFailure, if any.
 std::optional<FileFailure> FirstFileFailure();
 void ClearFileFailure();
+// A file or folder as a message names it: from the installation root when
+// under it ("Data/Shop/Company.ini"), else in full; a relative path is taken
+// from the current folder.
+std::string ShownPath(const std::string& path);
 // The failure in words: "The disk holding Data/Shop is full: Pymt.dbf could
 // not be written." The folder is named whole: from the installation root
 // when under it ("Data/Shop"), else in full; a relative path is taken from

@@ -3,8 +3,6 @@
 #include "app/DataModule.h"
 #include "app/MultiLineSetting.h"
 #include "app/Settings.h"
-#include "base/Exceptions.h"
-#include "ui/Application.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
@@ -74,15 +72,15 @@ void TPostcardSettingsForm::FormClose(TObject*, TCloseAction&) { writeSettings()
 void TPostcardSettingsForm::writeSettings() {
     const std::string folder = dataDirectory();
     if (folder.empty()) return;
-    try {
-        TSettingsFile file = CompanyIni::File(folder);
-        file.Write(CompanyIni::PrintReturnAddress, PrintReturnAddressCheckBox->Checked());
-        file.Write(CompanyIni::PrintMessage, PrintMessageCheckBox->Checked());
-        file.Write(CompanyIni::PrintOtherReason, PrintOtherReasonCheckBox->Checked());
-        MultiLineSetting::Write(file, CompanyIni::SpectaclesNote, SpectaclesNote->Text());
-        MultiLineSetting::Write(file, CompanyIni::ContactLensNote, ContactLensNote->Text());
-        MultiLineSetting::Write(file, CompanyIni::OtherNote, OtherNote->Text());
-    } catch (const EIniFileException& e) {
-        Application->ShowException(e);
-    }
+    WriteSettings(
+        [&] {
+            TSettingsFile file = CompanyIni::File(folder);
+            file.Write(CompanyIni::PrintReturnAddress, PrintReturnAddressCheckBox->Checked());
+            file.Write(CompanyIni::PrintMessage, PrintMessageCheckBox->Checked());
+            file.Write(CompanyIni::PrintOtherReason, PrintOtherReasonCheckBox->Checked());
+            MultiLineSetting::Write(file, CompanyIni::SpectaclesNote, SpectaclesNote->Text());
+            MultiLineSetting::Write(file, CompanyIni::ContactLensNote, ContactLensNote->Text());
+            MultiLineSetting::Write(file, CompanyIni::OtherNote, OtherNote->Text());
+        },
+        "The postcard settings were not saved.");
 }

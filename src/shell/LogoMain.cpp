@@ -285,16 +285,17 @@ void TLogoAppForm::readLastNumbers() {
 
 void TLogoAppForm::writeLastNumbers() {
     TDataModule1& module = *DataModule1;
-    try {
-        TSettingsFile ini = CompanyIni::File(module.DataDirectory);
-        ini.WriteFloat(CompanyIni::LastPatientID, module.LastPatientID);
-        ini.WriteFloat(CompanyIni::LastSalesID, module.LastSalesID);
-        ini.WriteFloat(CompanyIni::LastPaymentID, module.LastPaymentID);
-        ini.WriteFloat(CompanyIni::LastDepositID, module.LastDepositID);
-    } catch (const EIniFileException& e) {
-        ShowMessage(e.Message());
+    const bool saved = WriteSettings(
+        [&] {
+            TSettingsFile ini = CompanyIni::File(module.DataDirectory);
+            ini.WriteFloat(CompanyIni::LastPatientID, module.LastPatientID);
+            ini.WriteFloat(CompanyIni::LastSalesID, module.LastSalesID);
+            ini.WriteFloat(CompanyIni::LastPaymentID, module.LastPaymentID);
+            ini.WriteFloat(CompanyIni::LastDepositID, module.LastDepositID);
+        },
+        "The last patient, receipt, payment and deposit numbers were not saved.");
+    if (!saved)
         return;
-    }
     module.IniLastPatientID = module.LastPatientID;
     module.IniLastSalesID = module.LastSalesID;
     module.IniLastPaymentID = module.LastPaymentID;

@@ -269,7 +269,10 @@ TEST_F(DataModuleTest, ACompanyIniThatCannotBeWrittenIsReportedAndTheOpenGoesOn)
     TDialogScript script;
     script.Answer(mrOk);
     open();
-    EXPECT_EQ(texts(script), std::vector<std::string>{"Unable to write to " + company.DataDirectory() + "/Company.ini"});
+    const std::string shown = "Data/" + company.Name();
+    EXPECT_EQ(texts(script), std::vector<std::string>{"Unable to write to " + shown + "/Company.ini. Company.ini could "
+                                                      "not be opened in " + shown + ": Is a directory. The company's "
+                                                      "count of open workstations was not updated."});
     EXPECT_EQ(openTableNames().size(), keptOpen().size());
     std::filesystem::remove(company.File("Company.ini"));
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "ModuleFixture.h"
@@ -15,6 +16,7 @@
 #include "os/Paths.h"
 #include "support/CompanyFixture.h"
 #include "support/FileBytes.h"
+#include "support/HeldFile.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Mask.h"
@@ -286,17 +288,44 @@ TEST_F(PreferencesTest, OverlongTextIsCutToTheFieldsLength) {
     EXPECT_EQ(dlg->ReceiptMessageMemo->Text().size(), 250u);
 }
 
-TEST_F(PreferencesTest, AnUnwritableCompanyFileIsReportedAndTheDialogStays) {
+// One message says which file, why and that nothing was saved; the dialog
+// stays for another try.
+TEST_F(PreferencesTest, ACompanyFileThatCannotBeWrittenIsReportedOnceAndNothingIsSaved) {
+    const std::string kept = DataModule1->DataDirectory, shown = "Data/" + company.Name();
+    const std::string companyBefore = fileBytes(companyIni().FileName());
+    const std::string workstationBefore = fileBytes(CompanyFixture::WorkstationIniPath());
+    std::optional<HeldFile> otherWorkstation;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;
+    } cases[] = {
+        {"a company folder that is gone", [&] { DataModule1->DataDirectory = kept + "/gone"; },
+         "Unable to write to " + shown + "/gone/Company.ini. Company.ini could not be created in " + shown +
+             "/gone: No such file or directory. The preferences were not saved."},
+        {"Company.ini held by another workstation", [&] { otherWorkstation.emplace(companyIni().FileName()); },
+         "Unable to write to " + shown +
+             "/Company.ini: another workstation or program is using it. The preferences were not saved."},
+    };
+    const int timeout = TSettingsFile::SetLockTimeout(100);
     show();
-    const std::string kept = DataModule1->DataDirectory;
-    DataModule1->DataDirectory = kept + "/gone";
-    TDialogScript script;
-    script.Answer(mrOk);
-    ok();
-    DataModule1->DataDirectory = kept;
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text.rfind("Unable to write to ", 0), 0u) << script.Shown()[0].Text;
-    EXPECT_NE(dlg, nullptr);
+    dlg->ReceiptNameEdit->SetText("Bright Eyes Optical");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        TDialogScript script;
+        script.Answer(mrOk);
+        ok();
+        DataModule1->DataDirectory = kept;
+        otherWorkstation.reset();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Caption, "Error");
+        EXPECT_EQ(script.Shown()[0].Text, c.message);
+        EXPECT_NE(dlg, nullptr);
+        EXPECT_EQ(fileBytes(companyIni().FileName()), companyBefore);
+        EXPECT_EQ(fileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
+    }
+    TSettingsFile::SetLockTimeout(timeout);
 }
 
 TEST_F(PreferencesTest, HelpOpensTheProgramsHelp) {

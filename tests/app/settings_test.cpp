@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +21,8 @@
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/HeldFile.h"
+#include "support/PermissionsBind.h"
 #include "support/PowerCut.h"
 #include "support/TempDir.h"
 
@@ -145,6 +150,71 @@ TEST_F(SettingsFileTest, WritingIntoAMissingFolderFails) {
     TSettingsFile file(dir.file("NoSuchFolder/Company.ini"));
     EXPECT_THROW(file.Write(CompanyIni::OpenCount, 1), EIniFileException);
     EXPECT_FALSE(os::DirectoryExists(dir.file("NoSuchFolder")));
+}
+
+// A file that cannot be written is named from the installation root, with
+// why, and is left as it was, with no copy beside it.
+TEST(SettingsFiles, AFileThatCannotBeWrittenSaysWhichAndWhyAndStaysAsItWas) {
+    const std::string folder = os::InstallRoot() + "/Data/Shop", company = folder + "/Company.ini";
+    ASSERT_TRUE(os::ForceDirectories(folder));
+    const std::string old = "[Data]\r\nOpenCount=1\r\n";
+    const std::string unable = "Unable to write to Data/Shop/Company.ini";
+    std::optional<HeldFile> otherWorkstation;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;
+    } cases[] = {
+        {"held by another workstation", [&] { otherWorkstation.emplace(company); },
+         unable + ": another workstation or program is using it."},
+        {"a full disk", [] { os::FailFileCall(os::FileOp::Write, 1, ENOSPC); },
+         unable + ". The disk holding Data/Shop is full: Company.ini could not be written."},
+        {"a failing flush", [] { os::FailFileCall(os::FileOp::Flush, 1, EIO); },
+         unable + ". The disk holding Data/Shop reported a read or write error: Company.ini could not be saved to "
+                  "the disk."},
+        {"a refused rename", [] { os::FailFileCall(os::FileOp::Rename, 1, EACCES); },
+         unable + ". Permission was refused in Data/Shop: Company.ini could not be replaced."},
+    };
+    const int timeout = TSettingsFile::SetLockTimeout(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(company, old);
+        c.arrange();
+        std::string message = "(no exception)";
+        try {
+            CompanyIni::CountOpening(folder);
+        } catch (const EIniFileException& e) {
+            message = e.Message();
+        }
+        os::ClearFileFaults();
+        otherWorkstation.reset();
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(fileBytes(company), old);
+        EXPECT_EQ(os::ListFiles(folder, "*"), std::vector<std::string>{"Company.ini"});
+    }
+    TSettingsFile::SetLockTimeout(timeout);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove(os::InstallRoot() + "/Data", ignored);
+}
+
+// A save writes in the folder of its file only: a temp folder that takes no
+// new file (read-only, or its disk full) stops no setting from being saved.
+TEST_F(SettingsFileTest, ASaveNeedsNothingButTheFolderOfItsFile) {
+    const std::string folder = dir.path();
+    writeText(folder + "/Company.ini", "[Configuration]\r\nSalesTaxRate=7.25\r\n");
+    const std::string temp = os::TempFolder();
+    {
+        PermissionsBind asAUser;
+        ASSERT_EQ(chmod(temp.c_str(), 0555), 0);
+        EXPECT_NO_THROW(CompanyIni::File(folder).Write(CompanyIni::SalesTaxRate, "8.5"));
+        EXPECT_NO_THROW(CompanyIni::CountOpening(folder));
+        EXPECT_NO_THROW(Vo97Ini::File().Write(Vo97Ini::DataDirectory, folder));
+        chmod(temp.c_str(), 0755);
+    }
+    EXPECT_EQ(CompanyIni::File(folder).Read(CompanyIni::SalesTaxRate), "8.5");
+    EXPECT_EQ(CompanyIni::File(folder).Read(CompanyIni::OpenCount), 1);
+    EXPECT_EQ(Vo97Ini::File().Read(Vo97Ini::DataDirectory), folder);
 }
 
 // A fresh workstation and a fresh company read the documented defaults.

@@ -434,7 +434,9 @@ TEST_F(RecallOutputTest, ASettingsFileThatCannotBeWrittenShowsItsMessageAndTheDi
     settings->OKBtn->Click();
     EXPECT_FALSE(settings->Visible());
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_NE(script.Shown()[0].Text.find("Unable to write"), std::string::npos) << script.Shown()[0].Text;
+    EXPECT_EQ(script.Shown()[0].Text.rfind("Unable to write to Data/", 0), 0u) << script.Shown()[0].Text;
+    EXPECT_NE(script.Shown()[0].Text.find(": Is a directory. The postcard settings were not saved."), std::string::npos)
+        << script.Shown()[0].Text;
     std::filesystem::remove(ini);
     std::rename(kept.c_str(), ini.c_str());
 }
