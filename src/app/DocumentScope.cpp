@@ -221,13 +221,19 @@ bool TDocumentScope::AfterCommit(const std::string& Stored, const std::function<
     // Only a failure of what follows is named.
     os::ClearFileFailure();
     std::string why;
+    // An EInOutError says its file failure in words, the file named as the user knows it.
+    bool inWords = false;
     try {
         if (Work())
             return true;
+    } catch (const EInOutError& e) {
+        why = sentence(e.what());
+        inWords = true;
     } catch (const std::exception& e) {
         why = sentence(e.what());
     }
-    if (const auto failure = os::FirstFileFailure())
+    const auto failure = os::FirstFileFailure();
+    if (failure && !inWords)
         why = os::DescribeFileFailure(*failure);
     ShowMessage(why.empty() ? Stored : Stored + " " + why);
     return false;

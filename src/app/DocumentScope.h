@@ -80,8 +80,9 @@ public:
     // next one). Its failure (false, or an error) is not the document's,
     // which stays stored: one message gives Stored, saying so and what did
     // not follow ("Deposit 12 was saved, but its list could not be shown
-    // again."), then the file failure in words, else the error's text; the
-    // result is then false.
+    // again."), then the cause: an EInOutError's text (a file failure said
+    // in words already), else the file failure in words, else the error's
+    // text; the result is then false.
     static bool AfterCommit(const std::string& Stored, const std::function<bool()>& Work);
 
     // Takes back what stopped workstations left in folder and shows one

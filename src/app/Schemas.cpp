@@ -11,6 +11,7 @@
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "ui/Dialogs.h"
 #include "xbase/Xbase.h"
@@ -659,10 +660,16 @@ std::string tableFileName(const std::string& DataDirectory, const std::string& F
 }
 
 bool CreateTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName) {
+    os::ClearFileFailure();
     if (writeEmptyTable(Engine, Schema, FileName))
         return true;
-    ShowMessage(CreateFailed);
+    const auto failure = os::FirstFileFailure();
+    ShowMessage(createFailed(failure ? os::DescribeFileFailure(*failure) : ""));
     return false;
+}
+
+std::string createFailed(const std::string& Why) {
+    return Why.empty() ? CreateFailed : std::string(CreateFailed) + ". " + Why;
 }
 
 bool writeEmptyTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName) {

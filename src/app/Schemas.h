@@ -41,9 +41,14 @@ const TTableSchema* findTable(const std::string& FileName);
 std::span<const TDefaultAccount> defaultAccounts();
 
 // Defines the table through Engine and writes it, empty, as FileName. When
-// the engine refuses the definition or the write, "Create Failed" is shown
-// and the result is false.
+// the engine refuses the definition or the write, "Create Failed" is shown,
+// followed by the file failure in words, and the result is false.
+// REQUIRES: no document scope is open (its first failure is its message's).
 bool CreateTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName);
+// The message of a table that could not be created: "Create Failed", then
+// Why (the failure in words, naming the file, its folder and the cause)
+// when it is known.
+std::string createFailed(const std::string& Why);
 // As CreateTable, showing nothing: for a caller that says in its own words
 // what failed.
 bool writeEmptyTable(TXbase* Engine, const TTableSchema& Schema, const std::string& FileName);

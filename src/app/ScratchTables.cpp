@@ -1,9 +1,14 @@
 #include "app/ScratchTables.h"
 
+#include <cerrno>
+#include <optional>
+
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "data/DbTables.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
+#include "ui/Dialogs.h"
 #include "xbase/Xbase.h"
 
 namespace {
@@ -64,10 +69,51 @@ constexpr TFieldSchema Temp6Fields[] = {
     {"Number", "C", 10, 0},  {"Amount", "N", 10, 2},    {"Tag", "L", 1, 0},   {"PatID", "N", 10, 0},
 };
 
+// Each file's one spelling, given it at its creation and in every message;
+// each begins with a capital, as it must where a message's sentence begins
+// with the file.
 constexpr TTableSchema ScratchTableList[] = {
-    {"TEMP1.DBF", Temp1Fields}, {"TEMP2.DBF", Temp2Fields}, {"temp3.dbf", Temp3Fields},
-    {"temp4.dbf", Temp4Fields}, {"TEMP5.DBF", Temp5Fields}, {"TEMP6.DBF", Temp6Fields},
+    {"TEMP1.DBF", Temp1Fields}, {"TEMP2.DBF", Temp2Fields}, {"Temp3.dbf", Temp3Fields},
+    {"Temp4.dbf", Temp4Fields}, {"TEMP5.DBF", Temp5Fields}, {"TEMP6.DBF", Temp6Fields},
 };
+
+// The name the program gives the scratch file at Path: its table's own
+// spelling, the extension cased as the table's ("TEMP2.SMT"). Empty for a
+// file of no scratch table.
+std::string shownName(const std::string& Path) {
+    const std::string folder = os::IncludeTrailingPathDelimiter(os::MapPath(ScratchTables::Folder));
+    if (!SameText(os::ExtractFilePath(Path), folder))
+        return "";
+    const std::string name = os::ExtractFileName(Path);
+    for (const TTableSchema& layout : ScratchTableList) {
+        const std::string table = layout.FileName;
+        if (!SameText(os::ChangeFileExt(name, ""), os::ChangeFileExt(table, "")))
+            continue;
+        const std::string own = os::ExtractFileExt(table);
+        const std::string extension = os::ExtractFileExt(name);
+        return os::ChangeFileExt(table, own == UpperCase(own) ? UpperCase(extension) : LowerCase(extension));
+    }
+    return "";
+}
+
+std::string describe(const os::FileFailure& Failure) {
+    return os::DescribeFileFailure(Failure, shownName(Failure.path));
+}
+
+// Removes a scratch table's old file; the failure when it stays, which a
+// create would only meet ("File exists"). Said in the file layer's words for
+// a file that could not be replaced, which the table is.
+std::optional<os::FileFailure> removeOld(const std::string& File) {
+    if (os::DeleteFile(File))
+        return std::nullopt;
+    const int error = errno;
+    // A folder in the file's place is refused without a word from the system.
+    if (os::DirectoryExists(File))
+        return os::FileFailure{os::FileOp::Rename, os::MapPath(File), EISDIR};
+    if (!os::FileExists(File))
+        return std::nullopt;
+    return os::FileFailure{os::FileOp::Rename, os::MapPath(File), error};
+}
 
 }  // namespace
 
@@ -85,11 +131,22 @@ std::string FileName(const TTableSchema& Layout) { return std::string(Folder) + 
 
 bool Recreate(TXbase* Engine, const TTableSchema& Layout, TRefused Refused) {
     os::ForceDirectories(os::MapPath(Folder));
+    os::ClearFileFailure();
     const std::string table = FileName(Layout);
+    std::optional<os::FileFailure> failure;
     for (const char* extension : {".dbf", ".nsx", ".smt"})
-        os::DeleteFile(os::ChangeFileExt(table, extension));
-    return Refused == TRefused::SayCreateFailed ? Schemas::CreateTable(Engine, Layout, table)
-                                                : Schemas::writeEmptyTable(Engine, Layout, table);
+        if (!failure)
+            failure = removeOld(os::ChangeFileExt(table, extension));
+    if (!failure) {
+        if (Schemas::writeEmptyTable(Engine, Layout, table))
+            return true;
+        failure = os::FirstFileFailure();
+    }
+    const std::string why = failure ? describe(*failure) : "";
+    if (Refused == TRefused::Raise)
+        throw EInOutError(why, failure ? failure->error : 0);
+    ShowMessage(Schemas::createFailed(why));
+    return false;
 }
 
 bool Reopen(TTable* Table, TXbase* Engine, const TTableSchema& Layout, TRefused Refused) {
@@ -105,7 +162,7 @@ void Commit(TXbase* Engine) {
     os::ClearFileFailure();
     Engine->Commit();
     if (const auto failure = os::FirstFileFailure())
-        throw EInOutError(os::DescribeFileFailure(*failure), failure->error);
+        throw EInOutError(describe(*failure), failure->error);
 }
 
 }  // namespace ScratchTables

@@ -29,13 +29,18 @@ std::span<const TTableSchema> Tables();
 
 // The table's file in the scratch folder ("C:\TEMP\TEMP1.DBF").
 std::string FileName(const TTableSchema& Layout);
-// What a table the engine refuses shows: the message "Create Failed", or
-// nothing, for a caller that says in its own words what failed.
-enum class TRefused { SayCreateFailed, SayNothing };
+// How a table that cannot be made is said: "Create Failed" followed by why,
+// or an EInOutError saying why, for a caller that says in its own words
+// what did not follow.
+enum class TRefused { SayCreateFailed, Raise };
 // Deletes the table's .dbf, .nsx and .smt and creates it empty through
-// Engine, making the scratch folder when missing. False, after the message
-// Refused names, when the engine refuses the table.
-// REQUIRES: no dataset has the table open.
+// Engine, making the scratch folder when missing. When the table cannot be
+// made, why is said as Refused names and the result is false: the first
+// failure's cause in words (an old file that could not be removed, not the
+// create's later "File exists"), each file named as the program names it
+// ("Temp3.dbf", "TEMP2.SMT") whatever the case of its name on the disk.
+// REQUIRES: no dataset has the table open and no document scope is open
+// (its first failure is its message's).
 bool Recreate(TXbase* Engine, const TTableSchema& Layout, TRefused Refused = TRefused::SayCreateFailed);
 // Closes Table, recreates its files through Engine and opens it again,
 // empty and in record order. False, leaving it closed, when the engine

@@ -43,10 +43,6 @@ const char* const TDepositDocument::ChargesFilter = "upper(trim(Type)) == \"CHAR
 
 TDepositDocument::TDepositDocument(TDataModule1& Module) : module_(Module) {}
 
-bool TDepositDocument::CreateTempFiles(TDateTime Today) {
-    return makeTempFiles(Today, ScratchTables::TRefused::SayCreateFailed);
-}
-
 bool TDepositDocument::makeTempFiles(TDateTime Today, ScratchTables::TRefused Refused) {
     listed_ = false;
     if (!ScratchTables::Reopen(module_.Temp5Table, module_.Temp5Xbase, ScratchTables::Temp5(), Refused) ||
@@ -232,10 +228,9 @@ bool TDepositDocument::SaveDeposit() {
     }
     // The deposit is stored whole; what follows only shows it again.
     const std::string saved = selectedDepositID_;
-    listed_ = TDocumentScope::AfterCommit("Deposit " + saved + " was saved, but its list could not be shown again.",
-                                          [&] { return showStored(saved, ScratchTables::TRefused::SayNothing); });
-    if (!listed_)
-        dropList();
+    TDocumentScope::AfterCommit("Deposit " + saved + " was saved, but its list could not be shown again.", [&] {
+        return fillList([&] { return showStored(saved, ScratchTables::TRefused::Raise); });
+    });
     return true;
 }
 
@@ -445,11 +440,9 @@ bool TDepositDocument::DeleteDeposit(TDateTime Today) {
         ShowMessage(TDocumentScope::Failed("The deposit was not deleted.", e));
         return false;
     }
-    listed_ = TDocumentScope::AfterCommit(
+    TDocumentScope::AfterCommit(
         "Deposit " + deleted + " was deleted, but the payments waiting for a deposit could not be listed.",
-        [&] { return startNew(Today, ScratchTables::TRefused::SayNothing); });
-    if (!listed_)
-        dropList();
+        [&] { return fillList([&] { return startNew(Today, ScratchTables::TRefused::Raise); }); });
     return true;
 }
 

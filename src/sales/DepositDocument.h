@@ -29,9 +29,6 @@ public:
 
     explicit TDepositDocument(TDataModule1& Module);
 
-    // Empty temp5 (one header dated Today, coins 0) and temp6 with its
-    // "Date" tag. False after "Create Failed" when a table cannot be made.
-    bool CreateTempFiles(TDateTime Today);
     // A fresh deposit: the scratch tables made anew, every undeposited
     // payment with money received listed unticked, the totals zeroed and the
     // items shown for "Currency and Checks".
@@ -99,7 +96,8 @@ public:
     static const char* const ChargesFilter;
 
 private:
-    // CreateTempFiles, a refused table said as Refused names.
+    // Empty temp5 (one header dated Today, coins 0) and temp6 with its
+    // "Date" tag. False when a table cannot be made, said as Refused names.
     bool makeTempFiles(TDateTime Today, ScratchTables::TRefused Refused);
     // The work of NewDeposit, and of OpenDeposit for deposit Number, a
     // refused table said as Refused names. False when a table cannot be

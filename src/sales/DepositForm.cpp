@@ -158,7 +158,7 @@ void TDepositForm::showNewDeposit() {
     settingType_ = true;
     TypeDepositRadioGroup->SetItemIndex(TDepositDocument::CurrencyAndChecks);
     settingType_ = false;
-    setOpenedState(false);
+    setMode(TMode::Making);
     showTypeControls();
     showTotals();
 }
@@ -171,28 +171,32 @@ void TDepositForm::showMoneyInCents() {
 }
 
 void TDepositForm::FormShow(TObject*) {
-    if (!DepositDBGrid->ReadOnly())
+    if (mode_ == TMode::Making)
         document_->ResetTaggedItems();
 }
 
-void TDepositForm::setOpenedState(bool Opened) {
-    SaveBtn->SetEnabled(!Opened);
-    PrintBtn->SetEnabled(Opened);
-    NewBtn->SetEnabled(Opened);
-    DeleteBtn->SetEnabled(Opened);
-    setEditable(DateDBKingDlg, !Opened);
-    setEditable(CoinsDBEdit, !Opened);
-    setEditable(BatchNoDBEdit, !Opened);
-    DepositDBGrid->SetReadOnly(Opened);
-    TypeDepositRadioGroup->SetEnabled(!Opened && document_->DepositTotal() == Currency());
+void TDepositForm::setMode(TMode Mode) {
+    mode_ = Mode;
+    const bool making = Mode == TMode::Making;
+    SaveBtn->SetEnabled(making);
+    PrintBtn->SetEnabled(Mode == TMode::Stored);
+    DeleteBtn->SetEnabled(Mode == TMode::Stored);
+    NewBtn->SetEnabled(!making);
+    setEditable(DateDBKingDlg, making);
+    setEditable(CoinsDBEdit, making);
+    setEditable(BatchNoDBEdit, making);
+    DepositDBGrid->SetReadOnly(!making);
+    updateTypeChoice();
+}
+
+void TDepositForm::updateTypeChoice() {
+    TypeDepositRadioGroup->SetEnabled(mode_ == TMode::Making && document_->DepositTotal() == Currency());
 }
 
 void TDepositForm::showUnlisted() {
     const std::string id = document_->SelectedDepositID();
     SetCaption(id.empty() ? NewCaption : "Deposit " + id);
-    setOpenedState(true);
-    PrintBtn->SetEnabled(false);
-    DeleteBtn->SetEnabled(false);
+    setMode(TMode::Unlisted);
     for (TLabel* figure : {CurrencyLabel, ChecksLabel, TotalLabel})
         figure->SetCaption("");
 }
@@ -222,7 +226,7 @@ void TDepositForm::TypeDepositRadioGroupClick(TObject*) {
 
 // A stored deposit's ticks stay: its delete gives back exactly the ticked payments.
 void TDepositForm::DepositDBGridDblClick(TObject*) {
-    if (DepositDBGrid->ReadOnly())
+    if (mode_ != TMode::Making)
         return;
     document_->ToggleTag();
     document_->CalcDeposit();
@@ -230,7 +234,7 @@ void TDepositForm::DepositDBGridDblClick(TObject*) {
 }
 
 void TDepositForm::DepositDBGridKeyDown(TObject*, Word& Key, TShiftState) {
-    if (DepositDBGrid->ReadOnly())
+    if (mode_ != TMode::Making)
         return;
     if (Key == VK_TAB || Key == VK_DOWN) {
         NextRecord();
@@ -253,16 +257,12 @@ void TDepositForm::DepositDBGridColEnter(TObject*) {
         DepositDBGrid->SetSelectedIndex(TagColumn);
 }
 
-void TDepositForm::DepositDBGridMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    TypeDepositRadioGroup->SetEnabled(!DepositDBGrid->ReadOnly() && document_->DepositTotal() == Currency());
-}
+void TDepositForm::DepositDBGridMouseUp(TObject*, TMouseButton, TShiftState, int, int) { updateTypeChoice(); }
 
-void TDepositForm::DepositDBGridKeyUp(TObject*, Word&, TShiftState) {
-    TypeDepositRadioGroup->SetEnabled(!DepositDBGrid->ReadOnly() && document_->DepositTotal() == Currency());
-}
+void TDepositForm::DepositDBGridKeyUp(TObject*, Word&, TShiftState) { updateTypeChoice(); }
 
 void TDepositForm::DepositDBGridMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-    if (Button != mbRight || !DeleteBtn->Enabled())
+    if (Button != mbRight || mode_ != TMode::Stored)
         return;
     TTable* payments = module().PaymentTable;
     const std::string tag = payments->IndexName();
@@ -273,7 +273,7 @@ void TDepositForm::DepositDBGridMouseDown(TObject*, TMouseButton Button, TShiftS
 }
 
 void TDepositForm::CalcDeposit2(TObject*) {
-    if (DepositDBGrid->ReadOnly())
+    if (mode_ != TMode::Making)
         return;
     document_->CalcDeposit2();
     showTotals();
@@ -311,7 +311,7 @@ void TDepositForm::OpenDeposit() {
     showTypeControls();
     showTotals();
     SetCaption("Deposit " + document_->SelectedDepositID());
-    setOpenedState(true);
+    setMode(TMode::Stored);
     module().Temp6Table->First();
 }
 

@@ -99,15 +99,23 @@ private:
     bool whileGridHeld(const std::function<bool()>& Work);
     // The controls of a currency-and-checks deposit, or of a charges one.
     void showTypeControls();
-    // An opened deposit is read-only; only Open, Print, Delete and New act.
-    void setOpenedState(bool Opened);
+    // What the window shows, which decides what acts.
+    enum class TMode {
+        Making,    // a new deposit: its items are ticked and it is saved
+        Stored,    // a stored deposit, read-only: only Open, Print, Delete and New act
+        Unlisted,  // nothing (the scratch tables could not be made): only Open and New act
+    };
+    void setMode(TMode Mode);
+    // The type choice is open only on a new deposit with nothing ticked.
+    void updateTypeChoice();
     // The controls of the new deposit the document has listed.
     void showNewDeposit();
-    // Nothing is listed (the scratch tables could not be made): nothing to
-    // tick, print or delete until New or Open lists a deposit.
+    // Nothing is listed: nothing to tick, save, print or delete until New or
+    // Open lists a deposit.
     void showUnlisted();
 
     std::unique_ptr<TDepositDocument> document_;
+    TMode mode_ = TMode::Unlisted;
     bool saved_ = false;
     // The type choice is being set from a stored deposit, not by the user.
     bool settingType_ = false;

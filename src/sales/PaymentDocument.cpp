@@ -70,6 +70,7 @@ bool TPaymentDocument::CreateTempFiles(TDateTime Today, ScratchTables::TRefused 
     module_.PreviousPayment = 0;
     paymentID_.clear();
     depositID_.clear();
+    made_ = false;
     if (!ScratchTables::Reopen(module_.Temp3Table, module_.Temp3Xbase, ScratchTables::Temp3(), Refused) ||
         !ScratchTables::Reopen(module_.Temp4Table, module_.Temp4Xbase, ScratchTables::Temp4(), Refused))
         return false;
@@ -77,6 +78,7 @@ bool TPaymentDocument::CreateTempFiles(TDateTime Today, ScratchTables::TRefused 
     temp3->Append();
     temp3->FieldByName("DATE")->SetAsDateTime(Today);
     temp3->Post();
+    made_ = true;
     return true;
 }
 

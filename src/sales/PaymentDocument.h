@@ -26,10 +26,13 @@ public:
     explicit TPaymentDocument(TDataModule1& Module);
 
     // Empty temp3 (one header dated Today) and temp4, every running total
-    // zeroed. False when a table cannot be made, after the message Refused
-    // names.
+    // zeroed. False when a table cannot be made, said as Refused names.
     bool CreateTempFiles(TDateTime Today,
                          ScratchTables::TRefused Refused = ScratchTables::TRefused::SayCreateFailed);
+    // Whether the scratch tables are made: false once making them failed,
+    // until they are made again; nothing can be typed, saved or deleted
+    // meanwhile.
+    bool Made() const { return made_; }
 
     // Starts the payment of patient PatID (named Name) over the patient's
     // receipts with a balance: positive ones add to the total due, negative
@@ -110,4 +113,5 @@ private:
     std::string paymentID_;
     std::string depositID_;
     std::vector<TRecordLocks::TShown> lockedReceipts_;  // by lockAppliedReceipts
+    bool made_ = false;
 };

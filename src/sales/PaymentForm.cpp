@@ -167,7 +167,10 @@ void TPaymentForm::placeControls() {
     bindEvent(DeleteBtn->OnClick, this, &TPaymentForm::DeleteBtnClick);
 }
 
-void TPaymentForm::FormCreate(TObject*) { startAfresh(ScratchTables::TRefused::SayCreateFailed); }
+void TPaymentForm::FormCreate(TObject*) {
+    if (!startAfresh(ScratchTables::TRefused::SayCreateFailed))
+        showUnmade();
+}
 
 bool TPaymentForm::startAfresh(ScratchTables::TRefused Refused) {
     storedPayment_ = false;
@@ -180,7 +183,18 @@ bool TPaymentForm::startAfresh(ScratchTables::TRefused Refused) {
     module().SalesXbase->SetScope("", "");
     PaidWithDBComboChange(this);
     showTotalDistribution();
+    AccountBitBtn->SetEnabled(made);
+    StatementBtn->SetEnabled(made);
     return made;
+}
+
+void TPaymentForm::showUnmade() {
+    lockEntry();
+    for (TBitBtn* acts : {SaveBtn, DeleteBtn, AccountBitBtn, StatementBtn})
+        acts->SetEnabled(false);
+    NewBtn->SetEnabled(true);
+    // Nothing typed can be lost.
+    storedPayment_ = true;
 }
 
 bool TPaymentForm::CreateTempFiles(ScratchTables::TRefused Refused) {
@@ -190,8 +204,13 @@ bool TPaymentForm::CreateTempFiles(ScratchTables::TRefused Refused) {
 }
 
 void TPaymentForm::AccountBitBtnClick(TObject*) {
+    // The patient's edits lead here too.
+    if (!document_->Made())
+        return;
     module().Temp4RowLimit = 0;
     OpenForm(this, {.ClassName = "TPatientLookupList3", .Caption = "Patient Lookup", .Style = osModal});
+    if (!document_->Made())
+        return;
     SetCaption(NewCaption);
     showBalances(true);
     SaveBtn->SetEnabled(true);
@@ -209,7 +228,10 @@ void TPaymentForm::AddBalancesDue(TObject* Sender) {
         name = m.PatientTable->FieldByName("Name")->AsString();
     }
     module().Temp4RowLimit = 0;
-    document_->AddBalancesDue(patID, name, Date());
+    if (!document_->AddBalancesDue(patID, name, Date())) {
+        showUnmade();
+        return;
+    }
     showMoneyInCents();
     showTotalDistribution();
     setEntryState();
@@ -323,6 +345,8 @@ void TPaymentForm::StatementBtnClick(TObject*) {
 }
 
 void TPaymentForm::openForEntry() {
+    if (!document_->Made())
+        return;
     setEditable(DBKingDlg1, true);
     setEditable(PaidWithDBCombo, true);
     setEditable(CheckNoDBEdit, true);
@@ -341,6 +365,8 @@ void TPaymentForm::lockEntry() {
 
 void TPaymentForm::NewBtnClick(TObject*) {
     FormCreate(this);
+    if (!document_->Made())
+        return;
     openForEntry();
     DeleteBtn->SetEnabled(false);
     SaveBtn->SetEnabled(true);
@@ -370,11 +396,16 @@ void TPaymentForm::SaveBtnClick(TObject*) {
     SetCaption("Payment/Refund " + id);
     lockEntry();
     SaveBtn->SetEnabled(false);
-    // The payment is stored; what follows only clears the window for the next one.
-    TDocumentScope::AfterCommit("Payment " + id + " was saved, but the window could not be cleared for the next payment.",
-                                [this] { return startAfresh(ScratchTables::TRefused::SayNothing); });
+    clearAfterCommit("Payment " + id + " was saved");
     // The reset must not make closing ask about the payment just stored.
     storedPayment_ = true;
+}
+
+void TPaymentForm::clearAfterCommit(const std::string& Stored) {
+    // The payment is stored or deleted; what follows only clears the window for the next one.
+    if (!TDocumentScope::AfterCommit(Stored + ", but the window could not be cleared for the next payment.",
+                                     [this] { return startAfresh(ScratchTables::TRefused::Raise); }))
+        showUnmade();
 }
 
 void TPaymentForm::OpenBitBtnClick(TObject*) {
@@ -385,6 +416,8 @@ void TPaymentForm::OpenBitBtnClick(TObject*) {
         return;
     SetCaption("Payment/Refund " + chosen);
     OpenPayment();
+    if (!document_->Made())
+        return;
     NewBtn->SetEnabled(true);
     module().Temp4Table->SetFiltered(false);
     showBalances(false);
@@ -398,6 +431,10 @@ void TPaymentForm::OpenBitBtnClick(TObject*) {
 void TPaymentForm::OpenPayment() {
     const std::string id = Trim(listSelection().SelectedPaymentID);
     document_->OpenPayment(id, Date());
+    if (!document_->Made()) {
+        showUnmade();
+        return;
+    }
     showMoneyInCents();
     if (!document_->DepositID().empty())
         SetCaption("Payment " + id + "  Deposit# " + document_->DepositID());
@@ -410,12 +447,13 @@ void TPaymentForm::OpenPayment() {
 
 void TPaymentForm::DeleteBtnClick(TObject*) {
     module().Temp4Table->SetFiltered(false);
+    const std::string id = document_->PaymentID();
     if (!document_->DeletePayment())
         return;
-    FormCreate(this);
     SetCaption(NewCaption);
     showBalances(true);
     DeleteBtn->SetEnabled(false);
+    clearAfterCommit("Payment " + id + " was deleted");
 }
 
 void registerPaymentForm() {

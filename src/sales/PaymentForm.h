@@ -115,6 +115,13 @@ private:
     // FormCreate's work, a scratch table that cannot be made said as
     // Refused names; false then.
     bool startAfresh(ScratchTables::TRefused Refused);
+    // The scratch tables could not be made: nothing to type, save, delete or
+    // print a statement of until New or Open makes them.
+    void showUnmade();
+    // After a payment's commit: the window cleared for the next payment, or
+    // one message that begins with Stored ("Payment 12 was deleted") and
+    // says why it could not be, the window then unmade.
+    void clearAfterCommit(const std::string& Stored);
 
     std::unique_ptr<TPaymentDocument> document_;
     std::unique_ptr<TCashDrawer> cashDrawer_;

@@ -172,24 +172,26 @@ private:
 TReceiptDocument::TReceiptDocument(TDataModule1& Module, Cents::TaxRate DefaultRate)
     : module_(Module), defaultRate_(DefaultRate), rate_(DefaultRate) {}
 
-bool TReceiptDocument::CreateTempFiles() {
+bool TReceiptDocument::CreateTempFiles(ScratchTables::TRefused Refused) {
+    made_ = false;
     // Each starts with one blank record.
     for (auto [table, engine, layout] : {std::tuple{module_.Temp1Table, module_.Temp1Xbase, &ScratchTables::Temp1()},
                                          std::tuple{module_.Temp2Table, module_.Temp2Xbase, &ScratchTables::Temp2()}}) {
-        if (!ScratchTables::Reopen(table, engine, *layout))
+        if (!ScratchTables::Reopen(table, engine, *layout, Refused))
             return false;
         table->Insert();
         table->Post();
     }
+    made_ = true;
     return true;
 }
 
-bool TReceiptDocument::CreateNewReceipt(TDateTime Today) {
+bool TReceiptDocument::CreateNewReceipt(TDateTime Today, ScratchTables::TRefused Refused) {
     newReceipt_ = true;
     number_.clear();
     posted_ = {};
     rate_ = defaultRate_;
-    if (!CreateTempFiles())
+    if (!CreateTempFiles(Refused))
         return false;
     TTable* temp1 = module_.Temp1Table;
     temp1->Edit();
@@ -378,7 +380,7 @@ bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number
 }
 
 bool TReceiptDocument::SaveReceipt() {
-    if (!DocumentTables::Ready(documentTables(), "The receipt was not saved."))
+    if (!made_ || !DocumentTables::Ready(documentTables(), "The receipt was not saved."))
         return false;
     if (!checkDates() || !checkExam())
         return false;
@@ -652,7 +654,7 @@ std::vector<TTable*> TReceiptDocument::documentTables() const {
 }
 
 bool TReceiptDocument::DeleteReceipt(TDateTime Today) {
-    if (!DocumentTables::Ready(documentTables(), "The receipt was not deleted."))
+    if (!made_ || !DocumentTables::Ready(documentTables(), "The receipt was not deleted."))
         return false;
     TTable* temp1 = module_.Temp1Table;
     const auto number = ReceiptNumbers::canonical(temp1->FieldByName("Receipt")->AsString());
@@ -737,7 +739,9 @@ bool TReceiptDocument::DeleteReceipt(TDateTime Today) {
         showError(TDocumentScope::Failed("The receipt was not deleted.", e));
         return false;
     }
-    CreateNewReceipt(Today);
+    TDocumentScope::AfterCommit(
+        "Receipt " + number_ + " was deleted, but the window could not be cleared for the next receipt.",
+        [&] { return CreateNewReceipt(Today, ScratchTables::TRefused::Raise); });
     module_.ReceiptChanged = false;
     return true;
 }

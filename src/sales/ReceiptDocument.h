@@ -14,6 +14,7 @@
 
 #include "app/Cents.h"
 #include "app/LedgerPostings.h"
+#include "app/ScratchTables.h"
 
 class TDataModule1;
 class TDataSet;
@@ -26,11 +27,17 @@ public:
     // DefaultRate: the company's sales tax rate, which new receipts take.
     TReceiptDocument(TDataModule1& Module, Cents::TaxRate DefaultRate);
 
-    // Builds empty temp1 and temp2, each with one blank record. False after
-    // "Create Failed" when a table cannot be made.
-    bool CreateTempFiles();
-    // A new, empty receipt dated Today.
-    bool CreateNewReceipt(TDateTime Today);
+    // Builds empty temp1 and temp2, each with one blank record. False when
+    // a table cannot be made, said as Refused names.
+    bool CreateTempFiles(ScratchTables::TRefused Refused = ScratchTables::TRefused::SayCreateFailed);
+    // Whether the scratch tables are made: false once making them failed,
+    // until a new receipt or an opened one makes them; nothing is saved or
+    // deleted meanwhile.
+    bool Made() const { return made_; }
+    // A new, empty receipt dated Today; false when its scratch tables cannot
+    // be made, said as Refused names.
+    bool CreateNewReceipt(TDateTime Today,
+                          ScratchTables::TRefused Refused = ScratchTables::TRefused::SayCreateFailed);
     // Loads the stored receipt Receipt (any text that names a number: the
     // list's padded choice, a typed number) with its lines and lab orders.
     // A text that is not a number is refused with a message (false); a
@@ -55,10 +62,13 @@ public:
     // postings are the difference to the figures stored when the save
     // begins, whoever stored them; a receipt saved with another date takes
     // its rows posted so far to that date, as the balance rebuild would post it.
+    // False, nothing said, while the scratch tables are not made.
     bool SaveReceipt();
     // Deletes the stored receipt on screen with its lines, lab orders,
-    // stock and postings, then starts a new receipt. False, with the
-    // payment named, while a payment still applies to it.
+    // stock and postings, then starts a new receipt (when it cannot, one
+    // message says the receipt was deleted and why, and nothing is made).
+    // False, with the payment named, while a payment still applies to it;
+    // false, nothing said, while the scratch tables are not made.
     bool DeleteReceipt(TDateTime Today);
 
     // Runs after a new receipt marked "Bill Insurance" was stored (the
@@ -112,6 +122,7 @@ private:
     Cents::TaxRate defaultRate_;
     Cents::TaxRate rate_;
     bool newReceipt_ = true;
+    bool made_ = false;
     std::string number_;
     LedgerPostings::TReceiptFigures posted_;
 };

@@ -1,6 +1,7 @@
 #include "sales/ReceiptForm.h"
 
 #include "app/DataModule.h"
+#include "app/DocumentScope.h"
 #include "app/FormOpener.h"
 #include "app/ListSelection.h"
 #include "app/LookupListMembers.h"
@@ -225,23 +226,39 @@ bool TReceiptForm::askToSave() {
 // ---------------------------------------------------------------- the receipt
 
 void TReceiptForm::CreateNewReceipt() {
+    {
+        THourGlass wait;
+        document_->CreateNewReceipt(Date());
+    }
+    showNewReceipt();
+}
+
+void TReceiptForm::showNewReceipt() {
     AccountDBEdit->SetColor(clWindow);
     ReceiptDBEdit->SetEnabled(true);
     AccountDBEdit->SetEnabled(true);
     AccountBitBtn->SetEnabled(true);
+    InsClaimBitBtn->SetEnabled(false);
     totals_.Clear();
     setRate(defaultTaxRate_);
     DisplayTotals();
     module_.SalesTable->SetIndexName("Receipt");
     module_.SalesTable->Last();
-    {
-        THourGlass wait;
-        if (!document_->CreateNewReceipt(Date()))
-            return;
-    }
-    ReceiptMessageMemo->SetText(defaultReceiptMessage_);
+    showMade();
+    if (document_->Made())
+        ReceiptMessageMemo->SetText(defaultReceiptMessage_);
     AccountDBEditChange(this);
     module_.ReceiptChanged = false;
+}
+
+void TReceiptForm::showMade() {
+    const bool made = document_->Made();
+    for (TBitBtn* acts : {SaveBitBtn, DeleteBtn, PrintBitBtn, LabRxBitBtn, SalesTaxRateBitBtn})
+        acts->SetEnabled(made);
+    if (made)
+        return;
+    AccountBitBtn->SetEnabled(false);
+    InsClaimBitBtn->SetEnabled(false);
 }
 
 bool TReceiptForm::storedReceipt(const std::string& Number) const {
@@ -252,7 +269,9 @@ bool TReceiptForm::storedReceipt(const std::string& Number) const {
 }
 
 bool TReceiptForm::OpenReceipt(const std::string& Receipt) {
-    if (!document_->OpenReceipt(Receipt))
+    const bool opened = document_->OpenReceipt(Receipt);
+    showMade();
+    if (!opened)
         return false;
     const bool stored = storedReceipt(document_->ReceiptNumber());
     AccountDBEdit->SetColor(stored ? clBtnFace : clWindow);
@@ -302,10 +321,8 @@ bool TReceiptForm::SaveReceipt() {
 
 void TReceiptForm::NewBitBtnClick(TObject*) {
     CreateNewReceipt();
-    InsClaimBitBtn->SetEnabled(false);
     if (AccountDBEdit->CanFocus())
         AccountDBEdit->SetFocus();
-    module_.ReceiptChanged = false;
 }
 
 void TReceiptForm::OpenBitBtnClick(TObject*) {
@@ -325,9 +342,14 @@ void TReceiptForm::OpenBitBtnClick(TObject*) {
 void TReceiptForm::SaveBitBtnClick(TObject*) {
     if (!SaveReceipt())
         return;
-    CreateNewReceipt();
-    InsClaimBitBtn->SetEnabled(false);
-    module_.ReceiptChanged = false;
+    // The receipt is stored; what follows only clears the window for the next one.
+    TDocumentScope::AfterCommit("Receipt " + document_->ReceiptNumber() +
+                                    " was saved, but the window could not be cleared for the next receipt.",
+                                [this] {
+                                    THourGlass wait;
+                                    return document_->CreateNewReceipt(Date(), ScratchTables::TRefused::Raise);
+                                });
+    showNewReceipt();
 }
 
 void TReceiptForm::ReceiptDBEditKeyPress(TObject*, char& Key) {

@@ -81,7 +81,8 @@ public:
     TReportSystem* ReportSystem1;
 
     // ---- the receipt
-    // Shows a new, empty receipt dated today.
+    // Shows a new, empty receipt dated today; when its scratch tables
+    // cannot be made, "Create Failed" and why, and nothing to save.
     void CreateNewReceipt();
     // Loads the stored receipt Receipt (any text naming its number). A text
     // that is no number is refused (false, with a message); a number not
@@ -152,6 +153,12 @@ private:
     void buildLines();
     void buildTotalsAndButtons();
     void buildReportSystem();
+    // The new receipt the document has started, or, when its scratch tables
+    // could not be made, nothing.
+    void showNewReceipt();
+    // Whether the buttons that act on a receipt act: not while the scratch
+    // tables are not made (only New, Open, Payment and Cancel act then).
+    void showMade();
     // The receipt's rate becomes Rate, on screen and for the save.
     void setRate(Cents::TaxRate Rate);
     // Counts every line of temp2 afresh (after opening); ends on the last line.

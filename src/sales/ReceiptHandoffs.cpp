@@ -18,12 +18,9 @@
 #include "xbase/Xbase.h"
 
 void TReceiptForm::DeleteBtnClick(TObject*) {
-    if (!document_->DeleteReceipt(Date()))
-        return;
-    // The money core starts a new receipt after the delete; the window follows.
-    CreateNewReceipt();
-    InsClaimBitBtn->SetEnabled(false);
-    module_.ReceiptChanged = false;
+    // The money core starts a new receipt after the delete, or says why it could not; the window follows.
+    if (document_->DeleteReceipt(Date()))
+        showNewReceipt();
 }
 
 void TReceiptForm::PaymentBitBtnClick(TObject*) {

@@ -271,7 +271,7 @@ TEST_F(SchemasTest, MixedCaseFieldsAreFoundByAnySpelling) {
     xb_Close();
 }
 
-TEST_F(SchemasTest, RefusedDefinitionShowsCreateFailedAndTheNextTableFollows) {
+TEST_F(SchemasTest, RefusedDefinitionShowsCreateFailedWithWhyAndTheNextTableFollows) {
     // A folder standing where the table's file would go makes the engine refuse it.
     ASSERT_TRUE(os::ForceDirectories(dir.file("Sales.dbf")));
     TDialogScript script;
@@ -280,7 +280,8 @@ TEST_F(SchemasTest, RefusedDefinitionShowsCreateFailedAndTheNextTableFollows) {
     EXPECT_FALSE(CreateSales(&engine, dir.path()));
     EXPECT_TRUE(CreateSalesDtl(&engine, dir.path()));
     ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, "Create Failed");
+    EXPECT_EQ(script.Shown()[0].Text,
+              "Create Failed. Sales.dbf could not be created in " + dir.path() + ": File exists.");
     EXPECT_TRUE(os::FileExists(dir.file("SalesDtl.dbf")));
 }
 
@@ -290,8 +291,9 @@ TEST_F(SchemasTest, MissingDataFolderFailsEveryTableWithTheMessage) {
     EXPECT_FALSE(CreatePatient(&engine, dir.file("NoSuchFolder")));
     EXPECT_FALSE(CreateAcct(&engine, &acctTable, dir.file("NoSuchFolder")));
     ASSERT_EQ(script.Shown().size(), 2u);
-    for (const TDialogRequest& shown : script.Shown())
-        EXPECT_EQ(shown.Text, "Create Failed");
+    const std::string why = " could not be created in " + dir.file("NoSuchFolder") + ": No such file or directory.";
+    EXPECT_EQ(script.Shown()[0].Text, "Create Failed. Patient.dbf" + why);
+    EXPECT_EQ(script.Shown()[1].Text, "Create Failed. Acct.dbf" + why);
 }
 
 }  // namespace

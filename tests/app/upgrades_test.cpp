@@ -267,7 +267,9 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
         TDialogScript script;
         script.Answer(mrOk).Answer(mrOk);
         open();
-        EXPECT_EQ(texts(script), (std::vector<std::string>{UpgradeQuestion, "Create Failed"}));
+        EXPECT_EQ(texts(script),
+                  (std::vector<std::string>{UpgradeQuestion, "Create Failed. LabRx.smt could not be created in Data/" +
+                                                                 company.Name() + ": Is a directory."}));
     }
     EXPECT_TRUE(module->OpeningAbandoned);
     EXPECT_EQ(fileState("LabRx.dbf", "Notes"), std::make_pair(3, false));

@@ -59,6 +59,10 @@ protected:
     // A new receipt for Patient with Lines, as the window fills temp1 and temp2.
     void newReceipt(const std::string& Patient, std::initializer_list<Line> Lines) {
         ASSERT_TRUE(receipt->CreateNewReceipt(EncodeDate(2026, 3, 2)));
+        fillReceipt(Patient, Lines);
+    }
+    // The new receipt in temp1 and temp2 filled for Patient with Lines.
+    void fillReceipt(const std::string& Patient, std::initializer_list<Line> Lines) {
         TTable* temp1 = module->Temp1Table;
         temp1->Edit();
         temp1->FieldByName("PatID")->SetAsString(Patient);

@@ -1,11 +1,12 @@
 #pragma once
-// While it lasts the scratch folder takes no new file, to the test as to a
-// shop's user, so the window's scratch tables cannot be made anew. Their
-// files go first: a create would meet them, not the refusal.
+// While it lasts the scratch folder takes no change, to the test as to a
+// shop's user, so the windows' scratch tables cannot be made anew: their old
+// files stay in it, as a shop finds them. The files of the tables Gone go
+// first, so that a create meets the refusal itself.
 #include <sys/stat.h>
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/ScratchTables.h"
 #include "os/Paths.h"
@@ -13,8 +14,8 @@
 
 class ScratchReadOnly {
 public:
-    explicit ScratchReadOnly(std::initializer_list<const TTableSchema*> Tables) {
-        for (const TTableSchema* table : Tables)
+    explicit ScratchReadOnly(const std::vector<const TTableSchema*>& Gone = {}) {
+        for (const TTableSchema* table : Gone)
             for (const char* extension : {".dbf", ".nsx", ".smt"})
                 os::DeleteFile(os::ChangeFileExt(ScratchTables::FileName(*table), extension));
         chmod(folder().c_str(), 0555);

@@ -1,13 +1,12 @@
 // The deposit window on the fixture company: ticking by double click and
 // space, the totals and the type choice, the controls of each type, saving
-// and opening through its buttons, a save or delete whose list cannot be
-// made again, one window at a time, the close question, the repair dialog,
-// and its pictures (kept under the installation root for a look, with
-// QUENMARK_KEEP_ROOT).
+// and opening through its buttons, one window at a time, the close
+// question, the repair dialog, and its pictures (kept under the
+// installation root for a look, with QUENMARK_KEEP_ROOT). A save or delete
+// whose list cannot be made again: window_after_commit_test.cpp.
 #include <QImage>
 
 #include "DepositFixture.h"
-#include "ScratchReadOnly.h"
 
 #include "app/FormOpener.h"
 #include "app/ListSelection.h"
@@ -171,76 +170,6 @@ TEST_F(DepositFormTest, SaveShowsTheStoredDepositReadOnlyAndOpenFindsItAgain) {
     EXPECT_EQ(form->Caption(), "New Deposit");
     EXPECT_EQ(items(), (std::vector<std::string>{cash + ":60", check + ":40"}));
     EXPECT_EQ(broken(), std::vector<std::string>{});
-}
-
-TEST_F(DepositFormTest, ASaveOrDeleteWhoseListCannotBeMadeAgainIsDoneSaysSoAndListsNothingUntilAsked) {
-    const std::string cash = paidReceipt("7", "60.00", "Cash");
-    const std::string check = paidReceipt("8", "40.00", "Check", "1042");
-    form.reset(CreateForm<TDepositForm>(nullptr));
-    clickItem(cash);
-    clickItem(check);
-    const std::string refused = " Permission was refused in temp: TEMP5.DBF could not be created.";
-    auto expectNothingListed = [&](const std::string& Caption) {
-        EXPECT_EQ(form->Caption(), Caption);
-        EXPECT_FALSE(module->Temp6Table->Active());
-        for (TBitBtn* off : {form->SaveBtn, form->PrintBtn, form->DeleteBtn})
-            EXPECT_FALSE(off->Enabled()) << off->Caption();
-        EXPECT_TRUE(form->OpenBtn->Enabled());
-        EXPECT_TRUE(form->NewBtn->Enabled());
-        EXPECT_EQ(form->TotalLabel->Caption(), "");
-        // Nothing to tick, and no type to choose.
-        form->DepositDBGridDblClick(form->DepositDBGrid);
-        form->DepositDBGridMouseUp(form->DepositDBGrid, mbLeft, {}, 0, 0);
-        EXPECT_FALSE(form->TypeDepositRadioGroup->Enabled());
-        EXPECT_EQ(broken(), std::vector<std::string>{});
-    };
-
-    std::string id;
-    {
-        ScratchReadOnly readOnly({&ScratchTables::Temp5(), &ScratchTables::Temp6()});
-        TDialogScript script;
-        script.Answer(mrOk);
-        form->SaveBtn->Click();
-        id = form->Document().SelectedDepositID();
-        EXPECT_EQ(script.Shown().at(0).Text,
-                  "Deposit " + id + " was saved, but its list could not be shown again." + refused);
-    }
-    ASSERT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "ID", id), 1);
-    EXPECT_EQ(depositedMark(cash), "T " + id);
-    EXPECT_TRUE(form->Saved());
-    expectNothingListed("Deposit " + id);
-    picture(form.get(), "deposit-form-saved-not-listed.png");
-
-    // Opened later, the stored deposit is listed whole.
-    {
-        TDialogScript script;
-        script.Answer([&](TForm& list) {
-            listSelection().SelectedDepositID = id;
-            list.SetModalResult(mrOk);
-        });
-        form->OpenBtn->Click();
-    }
-    EXPECT_EQ(form->Caption(), "Deposit " + id);
-    EXPECT_EQ(items(), (std::vector<std::string>{cash + ":60", check + ":40"}));
-    EXPECT_TRUE(form->DeleteBtn->Enabled());
-
-    {
-        ScratchReadOnly readOnly({&ScratchTables::Temp5(), &ScratchTables::Temp6()});
-        TDialogScript script;
-        script.Answer(mrYes).Answer(mrOk);
-        form->DeleteBtn->Click();
-        EXPECT_EQ(script.Shown().at(1).Text, "Deposit " + id +
-                                                 " was deleted, but the payments waiting for a deposit could not "
-                                                 "be listed." +
-                                                 refused);
-    }
-    EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "ID", id), 0);
-    EXPECT_EQ(depositedMark(cash), "F ");
-    expectNothingListed("New Deposit");
-
-    form->NewBtn->Click();
-    EXPECT_EQ(items(), (std::vector<std::string>{cash + ":60", check + ":40"}));
-    EXPECT_TRUE(form->SaveBtn->Enabled());
 }
 
 TEST_F(DepositFormTest, TheStoredDepositShowsEachItemsPaymentDate) {

@@ -1,13 +1,13 @@
 // The payments window on the fixture company: filled for a patient, its
-// entry states, saving and opening through its buttons, a save after which
-// the window cannot be cleared, the close question, and its pictures (kept
-// under the installation root for a look, with QUENMARK_KEEP_ROOT).
+// entry states, saving and opening through its buttons, the close question,
+// and its pictures (kept under the installation root for a look, with
+// QUENMARK_KEEP_ROOT). A save or delete after which the window cannot be
+// cleared: window_after_commit_test.cpp.
 #include <QImage>
 
 #include <functional>
 
 #include "MoneyFixture.h"
-#include "ScratchReadOnly.h"
 
 #include "app/FormOpener.h"
 #include "app/ListSelection.h"
@@ -203,42 +203,6 @@ TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
     EXPECT_EQ(figure("Sales " + first), Currency(60));
     EXPECT_EQ(form->Caption(), "New Payment/Refund");
     EXPECT_FALSE(form->DeleteBtn->Enabled());
-    EXPECT_EQ(broken(), std::vector<std::string>{});
-}
-
-TEST_F(PaymentFormTest, ASaveAfterWhichTheWindowCannotBeClearedSaysThePaymentWasSaved) {
-    receiptOf("7", "60.00");
-    form.reset(CreateForm<TPaymentForm>(nullptr));
-    fillFor("7");
-    TTable* temp4 = module->Temp4Table;
-    temp4->First();
-    temp4->Edit();
-    temp4->FieldByName("PAYMENT")->SetAsString("60");
-    temp4->Post();
-    form->CalcPayment();
-    module->Temp3Table->Edit();
-    module->Temp3Table->FieldByName("PAIDWITH")->SetAsString("Check");
-    module->Temp3Table->FieldByName("TENDERED")->SetAsString("60");
-    module->Temp3Table->Post();
-    form->TotalAmountPaid(form.get());
-    std::string said;
-    {
-        ScratchReadOnly readOnly({&ScratchTables::Temp3(), &ScratchTables::Temp4()});
-        TDialogScript script;
-        script.Answer(mrOk);
-        form->SaveBtn->Click();
-        ASSERT_EQ(script.Shown().size(), 1u);
-        said = script.Shown()[0].Text;
-    }
-    const std::string saved = "Payment/Refund ";
-    ASSERT_EQ(form->Caption().rfind(saved, 0), 0u) << form->Caption();
-    const std::string id = form->Caption().substr(saved.size());
-    EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Pymt.dbf", "ID", id), 1);
-    EXPECT_EQ(said, "Payment " + id +
-                        " was saved, but the window could not be cleared for the next payment. Permission was "
-                        "refused in temp: temp3.dbf could not be created.");
-    EXPECT_TRUE(form->StoredPayment()) << "closing asks nothing";
-    EXPECT_FALSE(form->SaveBtn->Enabled());
     EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
