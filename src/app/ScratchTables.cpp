@@ -101,18 +101,17 @@ std::string describe(const os::FileFailure& Failure) {
 }
 
 // Removes a scratch table's old file; the failure when it stays, which a
-// create would only meet ("File exists"). Said in the file layer's words for
-// a file that could not be replaced, which the table is.
+// create would only meet ("File exists").
 std::optional<os::FileFailure> removeOld(const std::string& File) {
     if (os::DeleteFile(File))
         return std::nullopt;
     const int error = errno;
     // A folder in the file's place is refused without a word from the system.
     if (os::DirectoryExists(File))
-        return os::FileFailure{os::FileOp::Rename, os::MapPath(File), EISDIR};
+        return os::FileFailure{os::FileOp::Remove, os::MapPath(File), EISDIR};
     if (!os::FileExists(File))
         return std::nullopt;
-    return os::FileFailure{os::FileOp::Rename, os::MapPath(File), error};
+    return os::FileFailure{os::FileOp::Remove, os::MapPath(File), error};
 }
 
 }  // namespace

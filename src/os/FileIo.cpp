@@ -21,7 +21,7 @@ namespace os {
 
 namespace {
 
-constexpr size_t OpKinds = 5;
+constexpr size_t OpKinds = 6;
 
 struct Fault {
     std::atomic<uint64_t> at{0};  // the call number that fails; 0 none
@@ -428,6 +428,7 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
     case FileOp::Write: done = "written"; break;
     case FileOp::Flush: done = "saved to the disk"; break;
     case FileOp::Rename: done = "replaced"; break;
+    case FileOp::Remove: done = "removed"; break;
     }
     const std::string what = file + " could not be " + done;
     const std::string disk = where.empty() ? "The disk" : "The disk holding " + where;

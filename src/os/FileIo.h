@@ -13,7 +13,7 @@
 
 namespace os {
 
-enum class FileOp { Open, Create, Write, Flush, Rename };
+enum class FileOp { Open, Create, Write, Flush, Rename, Remove };
 
 // Opens path with open(2)'s flags; a call with O_CREAT counts as a create.
 // The descriptor, or -1 with errno set.

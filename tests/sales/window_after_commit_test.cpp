@@ -186,7 +186,7 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
              number = depositWindow->Document().SelectedDepositID();
              return "Deposit " + number + " was saved, but its list could not be shown again.";
          },
-         refused + "TEMP5.DBF could not be replaced.", [&] { return stored("Deposit.dbf", "ID", number); }, 1,
+         refused + "TEMP5.DBF could not be removed.", [&] { return stored("Deposit.dbf", "ID", number); }, 1,
          [&] { return buttonsOf(depositWindow); },
          [&] {
              EXPECT_EQ(depositedMark(cash), "T " + number);
@@ -248,7 +248,7 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
              number = paymentWindow->Caption().substr(shown.size());
              return "Payment " + number + " was saved, but the window could not be cleared for the next payment.";
          },
-         refused + "Temp3.dbf could not be replaced.", [&] { return stored("Pymt.dbf", "ID", number); }, 1,
+         refused + "Temp3.dbf could not be removed.", [&] { return stored("Pymt.dbf", "ID", number); }, 1,
          [&] { return buttonsOf(paymentWindow); },
          [&] { EXPECT_TRUE(paymentWindow->StoredPayment()) << "closing asks nothing"; },
          [&] {
@@ -276,7 +276,7 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
          [&] {
              return "Payment " + number + " was deleted, but the window could not be cleared for the next payment.";
          },
-         refused + "Temp3.dbf could not be replaced.", [&] { return stored("Pymt.dbf", "ID", number); }, 0,
+         refused + "Temp3.dbf could not be removed.", [&] { return stored("Pymt.dbf", "ID", number); }, 0,
          [&] { return buttonsOf(paymentWindow); },
          [&] {
              EXPECT_EQ(paymentWindow->Caption(), "New Payment/Refund");
@@ -294,7 +294,7 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
              number = receiptSince(before);
              return "Receipt " + number + " was saved, but the window could not be cleared for the next receipt.";
          },
-         refused + "TEMP1.DBF could not be replaced.", [&] { return stored("Sales.dbf", "RECEIPT", number); }, 1,
+         refused + "TEMP1.DBF could not be removed.", [&] { return stored("Sales.dbf", "RECEIPT", number); }, 1,
          [&] { return buttonsOf(receiptWindow); },
          [&] {
              EXPECT_FALSE(module->ReceiptChanged) << "closing asks nothing";
@@ -322,7 +322,7 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
          [&] {
              return "Receipt " + number + " was deleted, but the window could not be cleared for the next receipt.";
          },
-         refused + "TEMP1.DBF could not be replaced.", [&] { return stored("Sales.dbf", "RECEIPT", number); }, 0,
+         refused + "TEMP1.DBF could not be removed.", [&] { return stored("Sales.dbf", "RECEIPT", number); }, 0,
          [&] { return buttonsOf(receiptWindow); },
          [&] { EXPECT_FALSE(module->ReceiptChanged) << "closing asks nothing"; }, [] {}},
     };
@@ -369,7 +369,7 @@ TEST_F(WindowAfterCommitTest, AWindowThatCannotMakeItsScratchTablesSaysWhyOnceAn
              ScratchReadOnly readOnly;
              depositWindow = open<TDepositForm>();
          },
-         "Create Failed. Permission was refused in temp: TEMP5.DBF could not be replaced.",
+         "Create Failed. Permission was refused in temp: TEMP5.DBF could not be removed.",
          [&] { return buttonsOf(depositWindow); },
          [&] {
              depositWindow->DepositDBGridDblClick(depositWindow->DepositDBGrid);
@@ -380,7 +380,7 @@ TEST_F(WindowAfterCommitTest, AWindowThatCannotMakeItsScratchTablesSaysWhyOnceAn
              ScratchReadOnly readOnly;
              paymentWindow = open<TPaymentForm>();
          },
-         "Create Failed. Permission was refused in temp: Temp3.dbf could not be replaced.",
+         "Create Failed. Permission was refused in temp: Temp3.dbf could not be removed.",
          [&] { return buttonsOf(paymentWindow); },
          [&] {
              // A click on the patient's name opens no list.
