@@ -44,11 +44,19 @@ std::string notUndoneWhole() {
                          "is saved.";
 }
 
-// Folder as the system names it (already mapped): mapping it again would
-// look at each of its components.
-void recoverMapped(const std::string& folder) {
+// Takes back what stopped workstations and failed saves left in folder, as
+// the system names it (already mapped: mapping it again would look at each
+// of its components), and shows the message of each document taken back.
+// Why some could not be taken back yet; empty when nothing is left.
+std::string recoverMapped(const std::string& folder) {
     for (const std::string& message : xb::RecoverJournals(folder))
         ShowMessage(message);
+    return xb::JournalNotTakenBack();
+}
+
+void recoverAtOpen(const std::string& folder) {
+    if (const std::string left = recoverMapped(folder); !left.empty())
+        ShowMessage(left);
 }
 
 }  // namespace
@@ -58,11 +66,14 @@ TDocumentScope::TDocumentScope(std::string Kind) : kind_(std::move(Kind)), outer
     journaled_ = !folder.empty();
     if (!outer_) {
         // The folder as the company's open mapped it.
-        if (journaled_)
-            recoverMapped(folder);
+        const std::string left = journaled_ ? recoverMapped(folder) : "";
         os::ClearFileFailure();
         undoneFailure.reset();
         undoneWhole = true;
+        // Nothing is saved before what was left is taken back: the document
+        // is refused before it writes, in the words of what was left.
+        if (!left.empty())
+            throw EDBEngineError(DBIERR_JOURNALLEFT, left);
         editing_ = editingDataSets();
     }
     xb_BeginScope();
@@ -129,20 +140,26 @@ void TDocumentScope::rollBack() {
 TDocumentScope* TDocumentScope::Current() { return innermost; }
 
 void TDocumentScope::Saving(const std::string& Document) {
-    SetRecoveryMessage(Document + " was not saved completely when the program stopped; it has been removed.");
+    SetRecoveryMessage(Document + " was not saved completely when the program stopped; it has been removed.",
+                       Document + " was not saved; what it had written has now been taken back.");
 }
 
 void TDocumentScope::Changing(const std::string& Document) {
     SetRecoveryMessage("The changes to " + Document +
-                       " were not saved completely when the program stopped; they have been taken back.");
+                           " were not saved completely when the program stopped; they have been taken back.",
+                       "The changes to " + Document +
+                           " were not saved; what they had written has now been taken back.");
 }
 
 void TDocumentScope::Deleting(const std::string& Document) {
     SetRecoveryMessage(Document +
-                       " was not deleted completely when the program stopped; it has been put back as it was.");
+                           " was not deleted completely when the program stopped; it has been put back as it was.",
+                       Document + " was not deleted; what the delete had written has now been taken back.");
 }
 
-void TDocumentScope::SetRecoveryMessage(const std::string& Message) { xb::SetJournalMessage(Message); }
+void TDocumentScope::SetRecoveryMessage(const std::string& Message, const std::string& Failed) {
+    xb::SetJournalMessage(Message, Failed);
+}
 
 void TDocumentScope::LockFirst(std::vector<TRecordLock> Records) {
     auto name = [](const TRecordLock& r) { return UpperCase(os::ExtractFileName(r.Table->TableName())); };
@@ -154,7 +171,10 @@ void TDocumentScope::LockFirst(std::vector<TRecordLock> Records) {
         r.Table->CheckActive();
         const int previous = xb_Select(static_cast<int>(r.Table->Handle()));
         const bool held = xb_ScopeLock(r.RecNo) != 0;
+        const std::string left = held ? "" : xb_JournalLeft();
         xb_Select(previous);
+        if (!left.empty())
+            throw EDBEngineError(DBIERR_JOURNALLEFT, left);
         if (!held)
             throw EDatabaseError(SRecordLocked);
     }
@@ -205,10 +225,13 @@ void TDocumentScope::end() {
 }
 
 std::string TDocumentScope::Failed(const std::string& Outcome, const std::exception& Error) {
-    if (const auto failure = undoneFailure ? undoneFailure : os::FirstFileFailure())
+    const auto* engineError = dynamic_cast<const EDBEngineError*>(&Error);
+    // A journal left unfinished refused the document: no file of its own
+    // failed, and the refusal says what was left and why.
+    const bool journalLeft = engineError && engineError->ErrorCode() == DBIERR_JOURNALLEFT;
+    if (const auto failure = undoneFailure ? undoneFailure : os::FirstFileFailure(); failure && !journalLeft)
     {
         // An engine error's message names the failure already: its status goes in the parentheses.
-        const auto* engineError = dynamic_cast<const EDBEngineError*>(&Error);
         std::string engine = sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
         engine.pop_back();
         const std::string shown = undoneFailure ? undoneFile : "";
@@ -239,11 +262,11 @@ bool TDocumentScope::AfterCommit(const std::string& Stored, const std::function<
     return false;
 }
 
-void TDocumentScope::RecoverCompany(const std::string& Folder) { recoverMapped(os::MapPath(Folder)); }
+void TDocumentScope::RecoverCompany(const std::string& Folder) { recoverAtOpen(os::MapPath(Folder)); }
 
 void TDocumentScope::OpenCompany(const std::string& Folder) {
     const std::string folder = os::MapPath(Folder);
-    recoverMapped(folder);
+    recoverAtOpen(folder);
     xb::SetJournalFolder(folder);
     // The receipt, payment and deposit forms' scratch tables: made anew for
     // every document, so a scope undoes them in memory and never flushes them.

@@ -20,6 +20,8 @@ class TTable;
 class TDocumentScope {
 public:
     // Kind names the document in messages, in lower case ("receipt").
+    // Raises EDBEngineError (DBIERR_JOURNALLEFT) with why, before anything
+    // is written, when a journal left unfinished could not be taken back.
     explicit TDocumentScope(std::string Kind);
     // Undoes the scope unless end() committed it.
     ~TDocumentScope();
@@ -31,11 +33,15 @@ public:
     // the program stopped; it has been removed."; Deleting says the document
     // was put back as it was.
     // Changing says the changes were taken back. Until one is called the
-    // message names the kind only ("A receipt was not saved...").
+    // message names the kind only ("A receipt was not saved..."). Should
+    // this workstation's own undo fail to reach the disk, its take-back
+    // later says the document was not saved, as the user was told ("Receipt
+    // 53 was not saved; what it had written has now been taken back."):
+    // Failed, which SetRecoveryMessage also takes.
     void Saving(const std::string& Document);
     void Changing(const std::string& Document);
     void Deleting(const std::string& Document);
-    void SetRecoveryMessage(const std::string& Message);
+    void SetRecoveryMessage(const std::string& Message, const std::string& Failed = "");
 
     // The innermost scope open, or null: for the parts of a document that
     // learn its number.
@@ -51,8 +57,9 @@ public:
         int RecNo;
     };
     // Raises EDatabaseError with the lock message when a record stays locked
-    // by another workstation past the lock time-out; the caller's handler
-    // sees the scope undone.
+    // by another workstation past the lock time-out, or with why when a
+    // journal left unfinished could not be taken back yet; the caller's
+    // handler sees the scope undone.
     void LockFirst(std::vector<TRecordLock> Records);
 
     // Before appending to a plain file (EBill.dat, the label queue) now

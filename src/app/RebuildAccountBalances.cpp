@@ -42,6 +42,9 @@ const char* const Completed = "Rebuild Account Balances Completed. Time: ";
 const char* const LedgerNotCleared = "The ledger could not be cleared; the account balances are unchanged.";
 const char* const StoppedMidway =
     "The rebuild of account balances did not finish when the program stopped; the books are as they were before it.";
+const char* const FailedMidway =
+    "The rebuild of account balances did not finish; what it had written has now been taken back, and the books are "
+    "as they were before it.";
 
 // The advice that closes both discrepancy messages.
 const char* const RemakeAdvice =
@@ -211,7 +214,7 @@ void TRebuildAccountBalances::Rebuild() {
         // the program stops midway; without a journal the books are kept
         // aside and put back by hand.
         TDocumentScope scope("balance rebuild");
-        scope.SetRecoveryMessage(StoppedMidway);
+        scope.SetRecoveryMessage(StoppedMidway, FailedMidway);
         journaled = scope.Journaled();
         if (!journaled)
             kept = keepAside();

@@ -23,8 +23,9 @@ bool TRecordLocks::lockAll() {
     });
     for (const TRecord& r : wanted_) {
         if (!r.engine->lockRecord(r.recNo)) {
+            const std::string left = r.engine->journalLeft();
             releaseAll();
-            ShowMessage(LockedMessage);
+            ShowMessage(left.empty() ? LockedMessage : left);
             return false;
         }
         held_.push_back(r);

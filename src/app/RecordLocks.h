@@ -26,7 +26,8 @@ public:
     // Adds record RecNo of Table (reached through Engine) to the records to lock.
     void want(TTable* Table, TXbase* Engine, int RecNo);
     // Locks every record wanted, in order. False, with the message shown
-    // ("Record locked by another user.") and none held, when one was not had.
+    // ("Record locked by another user.", or why a journal left unfinished
+    // could not be taken back yet) and none held, when one was not had.
     bool lockAll();
 
     // Stands the engine's table on record RecNo read again from the disk;

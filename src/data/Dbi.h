@@ -60,6 +60,9 @@ constexpr DBIResult DBIERR_BLOBSHORTREAD = 0x272E; // blob read short
 constexpr DBIResult DBIERR_FILELOCKED = 0x2802;    // an index file locked by another user past the time-out
 constexpr DBIResult DBIERR_FILEBUSY = 0x2803;      // append refused by the engine (refusal 2)
 constexpr DBIResult DBIERR_LOCKED = 0x2805;        // record lock refused
+// A record lock or append refused while a journal left unfinished could not
+// be taken back yet (engine refusal 8); its text says why.
+constexpr DBIResult DBIERR_JOURNALLEFT = 0x2806;
 constexpr DBIResult DBIERR_APPENDFAILED = 0x2A0B;  // append refused by the engine (refusal 5)
 constexpr DBIResult DBIERR_NOINDEXORDER = 0x2A0C;  // no index order active
 constexpr DBIResult DBIERR_FILEOPEN = 0x2B03;      // "File Open Error"

@@ -157,6 +157,8 @@ DBIResult TEngineGlue::GetObjFromName(DBIOBJType, const char*, hDBIObj&) { retur
 DBIResult TEngineGlue::GetErrorString(DBIResult rslt, std::string& Text) {
     if (rslt == DBIERR_FILELOCKED)
         Text = indexLockedText(busyIndex_);
+    else if (rslt == DBIERR_JOURNALLEFT)
+        Text = journalLeft_;
     else
         Text = rslt == DBIERR_FILEOPEN ? "File Open Error" : "DBI Error : " + std::to_string(rslt);
     return DBIERR_NONE;

@@ -220,6 +220,9 @@ private:
     // Whether an index file stayed locked by another user (the refusal's
     // text names it).
     bool indexLocked();
+    // Whether the last record lock or append was refused because a journal
+    // left unfinished could not be taken back yet (the refusal's text says why).
+    bool journalLeft();
     std::string blobValue(TDbiWorkArea& Area, const uint8_t* pRecBuf, uint16_t iField);
     void goToEnd();
     void restorePosition(int RecNo, bool AtEnd);
@@ -227,6 +230,7 @@ private:
     std::vector<std::optional<std::string>> databases_;  // index = handle; 0 unused
     std::string defaultDirectory_;
     std::string busyIndex_;  // the index file of the last refusal for its lock
+    std::string journalLeft_;  // why the last refusal for a journal left was made
     // Index = work area; looked up on every field read, so by position.
     std::vector<std::unique_ptr<TDbiWorkArea>> areas_ = std::vector<std::unique_ptr<TDbiWorkArea>>(MaxWorkArea + 1);
     std::unique_ptr<TFieldList> fieldList_;

@@ -27,6 +27,7 @@ DBIResult appendRefusal(int Refusal) {
     case XB_APPEND_READ_ONLY: return DBIERR_APPENDFAILED;
     case XB_APPEND_NO_TABLE: return DBIERR_INVALIDHNDL;
     case XB_APPEND_INDEX_LOCKED: return DBIERR_FILELOCKED;
+    case XB_APPEND_JOURNAL_LEFT: return DBIERR_JOURNALLEFT;
     default: return DBIERR_APPENDFAILED;
     }
 }
@@ -47,9 +48,16 @@ bool TEngineGlue::indexLocked() {
     return !busyIndex_.empty();
 }
 
+bool TEngineGlue::journalLeft() {
+    journalLeft_ = xb_JournalLeft();
+    return !journalLeft_.empty();
+}
+
 DBIResult TEngineGlue::writeRefusal() {
     if (indexLocked())
         return DBIERR_FILELOCKED;
+    if (journalLeft())
+        return DBIERR_JOURNALLEFT;
     return xb_Locked(xb_RecNo()) ? DBIERR_LOCKED : DBIERR_FILEIO;
 }
 
@@ -106,7 +114,7 @@ DBIResult TEngineGlue::readRecord(TDbiWorkArea& Area, DBILockType eLock, uint8_t
         pRecProps->bDeleteFlag = Place.deleted;
     }
     if (eLock != dbiNOLOCK && !xb_Rlock(Place.recNo))
-        return DBIERR_LOCKED;
+        return journalLeft() ? DBIERR_JOURNALLEFT : DBIERR_LOCKED;
     if (pRecBuf) {
         // A record locked just now is read again: it may have changed before the lock.
         if (JustMoved && eLock == dbiNOLOCK)
@@ -253,6 +261,8 @@ DBIResult TEngineGlue::AppendRecord(hDBICur hCursor, uint8_t* pRecBuf, bool bUnl
     const int refusal = inOneAppend ? xb_AppendRecord(chars(pRecBuf)) : xb_AppendEx();
     if (refusal == XB_APPEND_INDEX_LOCKED && !indexLocked())
         return DBIERR_FILEIO;  // the journal could not be made
+    if (refusal == XB_APPEND_JOURNAL_LEFT)
+        journalLeft();
     if (DBIResult status = appendRefusal(refusal); status != DBIERR_NONE)
         return status;
     DBIResult status = DBIERR_NONE;

@@ -485,6 +485,12 @@ std::string TXbase::busyIndex() {
     return name;
 }
 
+std::string TXbase::journalLeft() {
+    std::string why;
+    inOpenArea([&] { why = xb_JournalLeft(); });
+    return why;
+}
+
 void TXbase::unlockAppend() {
     inOpenArea([] { xb_AppendUnlock(); });
 }

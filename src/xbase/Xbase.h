@@ -168,6 +168,10 @@ public:
     // users' writes of it wait up to the lock time-out. Waits that long
     // itself; false when another user kept it, or the table is not open.
     bool lockRecord(int RecNo);
+    // After lockRecord gave up: why a journal left unfinished could not be
+    // taken back yet, when that refused the lock ("A document left
+    // unfinished ..."); "" when another user kept the record.
+    std::string journalLeft();
     // Lets the lock of RecNo go; nothing when this work area does not hold it.
     void unlockRecord(int RecNo);
     // Holds the table's append lock until unlockAppend or the table's close:

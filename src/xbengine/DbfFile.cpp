@@ -616,6 +616,7 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
     // A writer dying lets go of its journal a moment after its record locks.
     const auto settleBy = Clock::now() + std::chrono::seconds(5);
     auto pause = FirstPause;
+    refusedForJournal_ = false;
     for (;;) {
         uint32_t count = countFromHeader();
         if (count >= MaxRecords) {
@@ -639,8 +640,9 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
             }
             lock.Unlock(RecordLockBase + next, 1);
             if (!holderFirst) {
-                if (!JournalTakeBack() || Clock::now() > settleBy) {
-                    *refusal = AppendRecordLock;
+                refusedForJournal_ = !JournalTakeBack();
+                if (refusedForJournal_ || Clock::now() > settleBy) {
+                    *refusal = refusedForJournal_ ? AppendJournalLeft : AppendRecordLock;
                     return false;
                 }
                 continue;
@@ -899,6 +901,7 @@ bool DbfFile::flush() {
 }
 
 bool DbfFile::lockRecord(uint32_t recNo, int timeoutMs) {
+    refusedForJournal_ = false;
     if (readOnly() || recNo == 0)
         return false;
     if (!shared())
@@ -925,7 +928,8 @@ bool DbfFile::lockRecord(uint32_t recNo, int timeoutMs) {
         if (JournalSettled(*this, recNo))
             break;
         lock.Unlock(RecordLockBase + recNo, 1);
-        if (!JournalTakeBack() || std::chrono::steady_clock::now() > settleBy)
+        refusedForJournal_ = !JournalTakeBack();
+        if (refusedForJournal_ || std::chrono::steady_clock::now() > settleBy)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

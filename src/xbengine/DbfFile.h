@@ -56,6 +56,7 @@ enum AppendRefusal {
     AppendReadOnly = XB_APPEND_READ_ONLY,        // the table is open read-only
     AppendNoTable = XB_APPEND_NO_TABLE,          // no table is open in the work area
     AppendIndexLocked = XB_APPEND_INDEX_LOCKED,  // the indexes refused the change (see XbCodes.h)
+    AppendJournalLeft = XB_APPEND_JOURNAL_LEFT,  // a journal left could not be taken back yet
 };
 
 class DbfFile {
@@ -175,6 +176,10 @@ public:
     void releaseKeptLock(uint32_t recNo);
     bool holdsLock(uint32_t recNo) const;
     bool recordLockedByOther(uint32_t recNo) const;
+    // Whether the last record lock or append slot this open asked for was
+    // refused because what a stopped writer or a failed save left could not
+    // be taken back yet (JournalNotTakenBack says why).
+    bool refusedForJournal() const { return refusedForJournal_; }
 
     // A record the document scope changed: its lock, when this open holds
     // it, is kept through unlocks until releaseScopeHolds.
@@ -270,6 +275,7 @@ private:
     std::map<uint32_t, uint8_t> locks_;
     bool appendLockHeld_ = false;
     bool appendLockTaken_ = false;  // held through the system's lock, not the scope's slot
+    bool refusedForJournal_ = false;
     bool writeOutLocked_ = false;   // the append lock, held from a scope's write-out to its end
     // Records appended and not yet in the file, then the end-of-file byte,
     // written in one go: the last appendPending_ records, up to count_.

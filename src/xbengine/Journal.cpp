@@ -70,10 +70,13 @@ std::string JournalFolder() {
     return s.folder;
 }
 
-void SetJournalMessage(const std::string& message) {
+void SetJournalMessage(const std::string& message, const std::string& failed) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
-    if (!s.active || message == s.message)
+    if (!s.active)
+        return;
+    s.failedMessage = failed;
+    if (message == s.message)
         return;
     s.message = message;
     // Goes out with the entries; the head of a journal made later holds it.
@@ -338,6 +341,7 @@ bool JournalRollback(bool written) {
         // over as this process's own.
         s.token.clear();
         stopWatching(s.peers);
+        s.left[s.path] = s.failedMessage;
     }
     discard(s, ended);
     return ended;

@@ -153,8 +153,12 @@ bool ScratchFile(int fd);
 bool IsJournalFile(const std::string& name);
 
 // What the recovery of this scope's journal should say, should the process
-// stop before the scope ends ("Receipt 53 was not saved completely...").
-void SetJournalMessage(const std::string& message);
+// stop before the scope ends ("Receipt 53 was not saved completely...");
+// and failed, should its rollback fail and leave the journal for a later
+// take-back here, where the user was told the document was not saved
+// ("Receipt 53 was not saved; what it had written has now been taken
+// back."). A journal this process left is never said to be a stopped one's.
+void SetJournalMessage(const std::string& message, const std::string& failed = "");
 
 // Hooks of the file layer. Each writes the undo of the change that follows;
 // false when it could not be written, and then the change must not be made.
@@ -217,7 +221,8 @@ bool JournalRollback(bool written);
 uint64_t JournalBytes();
 uint64_t JournalFlushes();
 
-// Takes back every hot journal in folder; the message of each document taken back.
+// Takes back every hot journal in folder; the message of each document taken
+// back. Why some could not be taken back yet: JournalNotTakenBack.
 std::vector<std::string> RecoverJournals(const std::string& folder);
 // Record recNo of file was just locked, inside a scope or before one. False
 // while a writer that stopped in the middle of a document has left changes
@@ -228,11 +233,18 @@ std::vector<std::string> RecoverJournals(const std::string& folder);
 // workstation's journal.
 bool JournalSettled(const DbfFile& file, uint32_t recNo);
 // Takes back what stopped writers left, once a recovery under way at another
-// workstation has ended; false when some of it could not be taken back yet.
+// workstation has ended; false when some of it could not be taken back yet
+// (JournalNotTakenBack says why: the words of the lock it refuses).
 // Called holding no lock taken since JournalSettled said false: the
 // recovery must be able to lock every record it writes back.
 bool JournalTakeBack();
 // The messages of documents taken back that way, once.
 std::vector<std::string> TakeRecoveryMessages();
+// Why the last take-back of this process (RecoverJournals, JournalTakeBack)
+// left journals, in the user's words: "A document left unfinished when the
+// program stopped could not be taken back yet: Sales.dbf could not be
+// written. It will be tried again before anything else is saved."; empty
+// when it left none.
+std::string JournalNotTakenBack();
 
 }  // namespace xb

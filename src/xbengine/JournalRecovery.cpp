@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "os/FileIo.h"
@@ -29,6 +30,9 @@ namespace {
 
 constexpr const char* UnnamedMessage =
     "A document was not saved completely when the program stopped; it has been removed.";
+// A journal this process's rollback left: the user was told the document
+// was not saved.
+constexpr const char* UnnamedFailedMessage = "What a save that failed had written has now been taken back.";
 
 bool sameFile(const std::string& a, const std::string& b) {
     if (a == b)
@@ -309,14 +313,26 @@ bool undoEntries(const std::vector<Entry>& entries, bool checkLocks, std::string
 
 namespace {
 
+// The message a journal's take-back gives when this process's own rollback
+// left it; none when another workstation's writer left it.
+std::optional<std::string> leftHere(const std::string& path) {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    auto left = s.left.find(path);
+    if (left == s.left.end())
+        return std::nullopt;
+    return left->second.empty() ? UnnamedFailedMessage : left->second;
+}
+
 // Takes back every hot journal in folder, adding the message of each
-// document to said; false when one could not be taken back. With always,
-// the recovery lock is waited for even when no other journal is seen, so a
-// recovery under way at another workstation ends first.
-bool recover(const std::string& folderPath, std::vector<std::string>* said, bool always = false) {
+// document to said, and why each that could not be taken back yet was not
+// to notTakenBack (empty when none was). With always, the recovery lock is
+// waited for even when no other journal is seen, so a recovery under way at
+// another workstation ends first.
+void recover(const std::string& folderPath, std::vector<std::string>* said, std::string* notTakenBack,
+             bool always = false) {
     const std::string folder = wholeFolderPath(folderPath);
     std::vector<std::string>& messages = *said;
-    bool whole = true;
     auto journals = [&folder] { return journalNames(folder); };
     const std::string own = [] {
         JournalState& s = state();
@@ -326,11 +342,11 @@ bool recover(const std::string& folderPath, std::vector<std::string>* said, bool
     // The common case costs a look at the folder's change notices, or at
     // the folder itself.
     if (!always && noPeerJournals(folder))
-        return true;
+        return;
     auto candidates = journals();
     candidates.erase(std::remove(candidates.begin(), candidates.end(), own), candidates.end());
     if (candidates.empty() && !always)
-        return true;
+        return;
     RecoveryLock exclusive(folder, LOCK_EX);
     for (const std::string& path : journals()) {
         if (path == own)
@@ -384,21 +400,26 @@ bool recover(const std::string& folderPath, std::vector<std::string>* said, bool
         // after a power cut, and the undo must not be made again over later
         // work. A journal whose head could not go stays, hot, and is taken
         // back again before anybody writes a record it names.
+        const std::optional<std::string> failedSave = leftHere(path);
         if (undone && forgetHead(fd)) {
             os::RemoveFile(path);
             if (!undo.empty())
-                messages.push_back(message.empty() ? UnnamedMessage : message);
+                messages.push_back(failedSave ? *failedSave : message.empty() ? UnnamedMessage : message);
+            if (failedSave) {
+                std::lock_guard lock(state().mutex);
+                state().left.erase(path);
+            }
         } else {
-            whole = false;
             const std::string what = !read                ? std::string("its files could not be read")
                                      : failedFile.empty() ? std::string("its files could not be saved to the disk")
                                                           : os::ExtractFileName(failedFile) + " could not be written";
-            messages.push_back("A document left unfinished when the program stopped could not be taken back yet: " +
-                               what + ". It will be tried again before anything else is saved.");
+            *notTakenBack += std::string(notTakenBack->empty() ? "" : " ") + "A document left unfinished " +
+                             (failedSave ? "by a save that failed" : "when the program stopped") +
+                             " could not be taken back yet: " + what +
+                             ". It will be tried again before anything else is saved.";
         }
         os::CloseFile(fd);
     }
-    return whole;
 }
 
 }  // namespace
@@ -421,11 +442,13 @@ bool JournalTakeBack() {
         return true;
     // Waits for a recovery under way at another workstation to end.
     std::vector<std::string> messages;
-    const bool whole = recover(folder, &messages, true);
+    std::string notTakenBack;
+    recover(folder, &messages, &notTakenBack, true);
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     s.recovered.insert(s.recovered.end(), messages.begin(), messages.end());
-    return whole;
+    s.notTakenBack = std::move(notTakenBack);
+    return s.notTakenBack.empty();
 }
 
 std::vector<std::string> TakeRecoveryMessages() {
@@ -436,8 +459,18 @@ std::vector<std::string> TakeRecoveryMessages() {
 
 std::vector<std::string> RecoverJournals(const std::string& folder) {
     std::vector<std::string> messages;
-    recover(folder, &messages);
+    std::string notTakenBack;
+    recover(folder, &messages, &notTakenBack);
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.notTakenBack = std::move(notTakenBack);
     return messages;
+}
+
+std::string JournalNotTakenBack() {
+    JournalState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.notTakenBack;
 }
 
 }  // namespace xb

@@ -250,6 +250,7 @@ void discard(JournalState& s, bool remove) {
     s.unflushed = false;
     os::ArmWriteBarrier(false);
     s.message.clear();
+    s.failedMessage.clear();
     s.size = 0;
     s.active = false;
 }

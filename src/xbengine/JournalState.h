@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -73,6 +74,7 @@ struct JournalState {
     // Records kept locked for the scope by opens closed inside it, by path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> closedHolds;
     std::string message;
+    std::string failedMessage;  // what this process says should it leave the journal
     std::vector<Entry> entries;
     // The records whose undo is written, by their file's path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> touched;
@@ -92,6 +94,10 @@ struct JournalState {
     std::string sparePath, spareFolder;
     pid_t spareOwner = 0;  // a forked child leaves its parent's alone
     std::vector<std::string> recovered;  // messages of journals taken back inside a scope
+    // Journals this process's rollbacks left, by path, with what their
+    // take-back says: their documents were reported not saved.
+    std::map<std::string, std::string> left;
+    std::string notTakenBack;  // JournalNotTakenBack
     PeerWatch peers;  // the other workstations' journals (JournalWatch.h)
     // What each path's entries need, worked out once for the folders as
     // set: whether it is a scratch table's, and its name in the scope's

@@ -73,6 +73,9 @@ constexpr int XB_APPEND_NO_TABLE = 6;         // no table is open in the selecte
 // An index file of the table stayed locked by another user past the lock
 // time-out (xb_BusyIndex names it), or the document's journal could not be made.
 constexpr int XB_APPEND_INDEX_LOCKED = 7;
+// What a stopped writer or a failed save left could not be taken back yet
+// (xb_JournalLeft says why): nothing may be written before it is.
+constexpr int XB_APPEND_JOURNAL_LEFT = 8;
 
 // The order of xb_SetOrder and xb_IndexOrd that is no tag: record order.
 constexpr int XB_RECORD_ORDER = 0;

@@ -350,6 +350,11 @@ const char* xb_BusyIndex() {
     return tags ? returned.keep(os::ExtractFileName(tags->BusyFile())) : "";
 }
 
+const char* xb_JournalLeft() {
+    WorkArea* area = current();
+    return area && area->table().refusedForJournal() ? returned.keep(xb::JournalNotTakenBack()) : "";
+}
+
 int xb_AppendUnlock() {
     if (!current() || !current()->table().holdsAppendLock())
         return 0;

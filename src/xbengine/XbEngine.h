@@ -110,6 +110,11 @@ int xb_AppendUnlock();
 // time-out, so that the selected area's last write or xb_AppendLock was
 // refused; "" when none.
 const char* xb_BusyIndex();
+// Why the selected area's last record lock or append was refused when what
+// a stopped writer or a failed save left could not be taken back yet ("A
+// document left unfinished ... could not be taken back yet: ..."); "" when
+// it was not refused for that.
+const char* xb_JournalLeft();
 
 // Values of the current record.
 const char* xb_GetString(const char* field);       // the stored text

@@ -8,13 +8,17 @@
 // same document saves. A deposit is swept on through the writes after its
 // commit that show it again in its window: each time it is reported saved,
 // every message says it was saved, and the window shows it whole or says
-// why not.
+// why not. A save whose rollback cannot reach the disk leaves its journal:
+// every save it refuses meanwhile says so, and its take-back says the
+// document was not saved.
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
+#include <utility>
 
 #include "MoneyFixture.h"
 #include "ShopDocuments.h"
@@ -184,6 +188,61 @@ protected:
                rows == BooksChecker::CountWhere(company.DataDirectory(), "DeposDtl.dbf", "DEPOSITID", ID);
     }
 
+    // What a save showed: "saved" or "refused", then each message; an
+    // error it raised is shown as the program shows it.
+    std::string said(const std::function<bool()>& Save) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        bool saved = false;
+        try {
+            saved = Save();
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+        }
+        std::string text = saved ? "saved" : "refused";
+        for (const TDialogRequest& shown : script.Shown())
+            text += " | " + shown.Text;
+        return text;
+    }
+    // A new record of Table, as its window adds one (the module numbers it).
+    static bool added(TTable* Table, const char* Field, const std::string& Value) {
+        try {
+            Table->Append();
+            Table->FieldByName(Field)->SetAsString(Value);
+            Table->Post();
+            return true;
+        } catch (...) {
+            Table->Cancel();
+            throw;
+        }
+    }
+
+    // A receipt save whose k-th write fails, and a flush of whose rollback
+    // fails too (its last, counted on the same save failing alone), for
+    // k = 2, 3, ... until one is told that what it had written could not
+    // all be taken back: its journal stays. (The first write makes the
+    // journal, which would stay holding nothing.)
+    void leaveJournalOfAFailedSave() {
+        for (uint64_t k = 2; k < 100; ++k) {
+            auto fails = [&](uint64_t Flush) {
+                EXPECT_TRUE(shop->startReceipt("8", {{"FRAME1", "1", "100.00", true}}));
+                const uint64_t flushes = os::FileCalls(os::FileOp::Flush);
+                os::FailFileCall(os::FileOp::Write, k, ENOSPC);
+                if (Flush)
+                    os::FailFileCall(os::FileOp::Flush, Flush, EIO);
+                const std::string text = said([&] { return shop->saveReceipt(); });
+                os::ClearFileFaults();
+                EXPECT_EQ(text.rfind("refused", 0), 0u) << text;
+                return std::make_pair(os::FileCalls(os::FileOp::Flush) - flushes, text);
+            };
+            if (fails(fails(0).first).second.find("could not all be taken back yet") != std::string::npos)
+                return;
+            if (HasFailure())
+                return;
+        }
+        ADD_FAILURE() << "no failed save left its journal";
+    }
+
     std::unique_ptr<TShopDocuments> shop;
     std::unique_ptr<TComponent> owner;
 };
@@ -346,6 +405,60 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
         if (HasFailure())
             return;
     }
+}
+
+// A save whose rollback could not reach the disk left its journal. While its
+// take-back fails too, every save it refuses says that, never that another
+// user holds a lock nor an engine code alone; once it is taken back, the
+// workstation that was told the save failed is told the document was not
+// saved, not that the program stopped.
+TEST_F(DocumentFaultTest, AJournalLeftByAFailedSaveIsNamedInEveryRefusalAndItsTakeBackSaysItWasNotSaved) {
+    // A paid receipt and an open one: a payment and a deposit to make.
+    ASSERT_TRUE(shop->startReceipt("7", {{"FRAME1", "1", "100.00", true}}));
+    ASSERT_EQ(said([&] { return shop->saveReceipt(); }), "saved");
+    ASSERT_TRUE(shop->startPayment("7"));
+    ASSERT_EQ(said([&] { return shop->savePayment(); }), "saved");
+    ASSERT_TRUE(shop->startReceipt("7", {{"LENS1", "1", "40.00", true}}));
+    ASSERT_EQ(said([&] { return shop->saveReceipt(); }), "saved");
+    leaveJournalOfAFailedSave();
+    if (HasFailure())
+        return;
+
+    const struct {
+        const char* save;
+        std::function<void()> prepare;
+        std::function<bool()> run;
+        const char* outcome;  // what follows the journal's words, as a pattern
+    } cases[] = {
+        {"deposit", [&] { ASSERT_TRUE(shop->startDeposit()); }, [&] { return shop->saveDeposit(); }, ""},
+        {"payment", [&] { ASSERT_TRUE(shop->startPayment("7")); }, [&] { return shop->savePayment(); }, ""},
+        {"receipt", [&] { ASSERT_TRUE(shop->startReceipt("8", {{"FRAME1", "1", "100.00", true}})); },
+         [&] { return shop->saveReceipt(); }, R"( The receipt was not saved\.)"},
+        {"new patient", [] {}, [&] { return added(module->PatientTable, "RECNAME", "NEWMAN, ALMA"); }, ""},
+        {"new item", [] {}, [&] { return added(module->ItemTable, "ID", "LENS9"); }, ""},
+    };
+    const BooksChecker::TSnapshot before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        c.prepare();
+        // The take-back the save begins with fails at its first flush.
+        os::FailFileCall(os::FileOp::Flush, 1, EIO);
+        const std::string text = said(c.run);
+        os::ClearFileFaults();
+        EXPECT_TRUE(std::regex_match(text, std::regex(R"(refused \| A document left unfinished by a save that failed )"
+                                                      R"(could not be taken back yet: [^|]+\. It will be tried )"
+                                                      R"(again before anything else is saved\.)" +
+                                                      std::string(c.outcome))))
+            << text;
+    }
+    EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
+
+    // Taken back at last, by the next save, which lands.
+    const std::string takenBack = said([&] { return shop->saveReceipt(); });
+    EXPECT_TRUE(std::regex_match(
+        takenBack, std::regex(R"(saved \| Receipt \d+ was not saved; what it had written has now been taken back\.)")))
+        << takenBack;
+    EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 namespace {
 
 const char* const Stopped = "Receipt 53 was not saved completely when the program stopped; it has been removed.";
+const char* const NotSaved = "Receipt 53 was not saved; what it had written has now been taken back.";
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -260,7 +261,9 @@ TEST_F(JournalTest, ATableClosedInsideAScopeKeepsWhatItWroteLockedUntilTheScopeE
 // The journal's head is zeroed by the last flush of an undo; when that
 // flush fails, the journal must stay whole and hot, and be taken back
 // again before a later write of a record it names, which it then no
-// longer undoes.
+// longer undoes. While it cannot be, a lock it refuses says why; taken
+// back, a rollback's journal says its document was not saved, a stopped
+// writer's that the program stopped.
 TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBackBeforeTheNextWrite) {
     // The flushes of one undo, counted on a first run: the last is the head's.
     auto flushesOf = [](const std::function<void()>& undo) {
@@ -273,10 +276,16 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
         undo();
         os::ClearFileFaults();
     };
-    auto expectTakenBackBeforeTheNextWrite = [this] {
+    auto expectTakenBackBeforeTheNextWrite = [this](const std::string& left, const char* said) {
         ASSERT_EQ(journals(dir.path()).size(), 1u);
+        os::FailFileCall(os::FileOp::Flush, 1, EIO);
+        EXPECT_EQ(xb_Rlock(1), 0) << "locked before the journal was taken back";
+        os::ClearFileFaults();
+        const std::string why = xb_JournalLeft();
+        EXPECT_EQ(why.rfind("A document left unfinished " + left + " could not be taken back yet: ", 0), 0u) << why;
         ASSERT_TRUE(rename(1, "ada")) << "the lock takes the journal back first";
-        EXPECT_EQ(xb::TakeRecoveryMessages().size(), 1u);
+        EXPECT_EQ(Str(xb_JournalLeft()), "");
+        EXPECT_EQ(xb::TakeRecoveryMessages(), std::vector<std::string>{said});
         EXPECT_TRUE(journals(dir.path()).empty());
         EXPECT_TRUE(xb::RecoverJournals(dir.path()).empty());
         EXPECT_EQ(records(), "ada bob cid");
@@ -286,6 +295,7 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
     // A rollback in the process.
     auto rolledBack = [this](bool* undone) {
         xb::beginDurableScope();
+        xb::SetJournalMessage(Stopped, NotSaved);
         ASSERT_TRUE(rename(1, "zed"));
         *undone = xb::rollbackDurableScope();
     };
@@ -295,7 +305,7 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
     failingItsLastFlush(rollbackFlushes, [&] { rolledBack(&undone); });
     EXPECT_FALSE(undone) << "said undone though its journal could come back";
     EXPECT_EQ(records(), "ann bob cid");
-    expectTakenBackBeforeTheNextWrite();
+    expectTakenBackBeforeTheNextWrite("by a save that failed", NotSaved);
 
     // The recovery of a stopped writer's journal.
     int writers = 0;
@@ -311,12 +321,12 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
     ASSERT_EQ(said, std::vector<std::string>{Stopped});
     stoppedWriter();
     failingItsLastFlush(recoveryFlushes, [&] { said = xb::RecoverJournals(dir.path()); });
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find("could not be taken back yet: its files could not be saved to the disk"),
+    EXPECT_TRUE(said.empty());
+    EXPECT_NE(xb::JournalNotTakenBack().find("could not be taken back yet: its files could not be saved to the disk"),
               std::string::npos)
-        << said[0];
+        << xb::JournalNotTakenBack();
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
-    expectTakenBackBeforeTheNextWrite();
+    expectTakenBackBeforeTheNextWrite("when the program stopped", Stopped);
 }
 
 TEST_F(JournalTest, AWorkstationKilledAfterALongerDocumentTakesBackOnlyTheLastOne) {
