@@ -81,9 +81,12 @@ std::string unusableIndexNotice(const std::vector<std::string>& Tables) {
     return indexesOf(Tables, " is", " are") + " missing or damaged. The indexes will be rebuilt now.";
 }
 
-// Names the tables whose index the engine built again as the check opened them.
+// Names the tables whose index the engine built again as the check opened
+// them: damaged, or left behind its table by a save that stopped or could
+// not be written (a power cut, a disk still full at the close).
 std::string rebuiltIndexNotice(const std::vector<std::string>& Tables) {
-    return indexesOf(Tables, " was damaged and has", " were damaged and have") + " been rebuilt.";
+    return indexesOf(Tables, " did not match its table and has", " did not match their tables and have") +
+           " been rebuilt.";
 }
 
 std::string withoutTrailingSeparator(std::string Folder) {

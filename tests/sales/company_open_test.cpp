@@ -186,7 +186,7 @@ TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
              xb::NsxFile::MarkForRebuild(file("Patient.nsx"));
              xb::NsxFile::MarkForRebuild(file("Pymt.nsx"));
          },
-         {"The indexes of Patient.dbf and Pymt.dbf were damaged and have been rebuilt."},
+         {"The indexes of Patient.dbf and Pymt.dbf did not match their tables and have been rebuilt."},
          [&] {
              expectFreshIndex("Patient.dbf");
              expectFreshIndex("Pymt.dbf");

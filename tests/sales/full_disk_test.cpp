@@ -156,7 +156,7 @@ TEST_F(FullDiskTest, WhileTheDiskIsFullASaveSaysSoAndOnceThereIsRoomTheIndexIsBu
 // start says nothing of it, however the patients are written after; still
 // marked when the company closes, it is built again at the next start, which
 // says so.
-TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsCalledDamagedAtTheNextStartOnlyWhenNotBuiltAgainBefore) {
+TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsReportedAtTheNextStartOnlyWhenNotBuiltAgainBefore) {
     if (!disk->Mounted())
         GTEST_SKIP() << "no small file system can be mounted here: " << disk->Why();
     ASSERT_TRUE(shop->startReceipt("7", {{"FRAME1", "1", "100.00", true}}));
@@ -167,7 +167,7 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsCalledDamagedAtTheNextStartOnlyW
         std::vector<std::string> atStart;
     } cases[] = {
         {"built again by a save", true, {}},
-        {"still marked at the close", false, {"The index of Patient.dbf was damaged and has been rebuilt."}},
+        {"still marked at the close", false, {"The index of Patient.dbf did not match its table and has been rebuilt."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

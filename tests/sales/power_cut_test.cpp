@@ -697,8 +697,8 @@ TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndW
 
 // Utilities > Rebuild Indexes cut at every call: after the next open every
 // index file equals a fresh build, the open having built again what the
-// cut left unfinished, none is said to be damaged once the rebuild has
-// removed the old files, and none of the files it set aside is left.
+// cut left unfinished, none is said to be rebuilt again once the rebuild
+// has removed the old files, and none of the files it set aside is left.
 TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTheNextOpen) {
     copyFiles(start.path(), company.DataDirectory());
     const PowerCut::Snapshot before(company.DataDirectory());
@@ -724,7 +724,7 @@ TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAf
             std::vector<std::string> wrong = afterCut(calls, At, Shown);
             if (At > rebuilt)
                 for (const std::string& said : Shown)
-                    if (said.find("damaged") != std::string::npos)
+                    if (said.find("damaged") != std::string::npos || said.find("did not match") != std::string::npos)
                         wrong.push_back("rebuilt, then said: " + said);
             // What the cut rebuild set aside is gone once the open has every index whole.
             for (const std::string& aside : os::ListFiles(company.DataDirectory(), "*.nsx.old"))
