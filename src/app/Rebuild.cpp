@@ -66,12 +66,14 @@ private:
     TXbase* engine_;
 };
 
-// The files a rebuild sets aside, under every spelling of their names.
+// The files a rebuild sets aside, under every spelling of their names: one
+// look at the folder, as a company's open makes it.
 std::vector<std::string> filesSetAside(const std::string& Folder) {
     std::vector<std::string> files;
-    for (const char* name : IndexFileNames)
-        for (const std::string& file : os::ListFiles(Folder, std::string(name) + ".old"))
-            files.push_back(file);
+    for (const std::string& file : os::ListFiles(Folder, "*.nsx.old"))
+        for (const char* name : IndexFileNames)
+            if (strcasecmp(file.c_str(), (std::string(name) + ".old").c_str()) == 0)
+                files.push_back(file);
     return files;
 }
 
