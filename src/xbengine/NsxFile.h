@@ -176,6 +176,12 @@ public:
     // Pages kept in memory: 1024 (4 MiB) at first, at least 16.
     void setCacheCapacity(size_t pages);
 
+    // Test seam: run by a reader that found the counter odd just before it
+    // looks whether a writer holds the file's lock (false) and just after
+    // (true), so that a test can end an update and begin the next around
+    // that look. Null: nothing runs.
+    static void SetWriterLookHook(void (*hook)(bool looked));
+
 private:
     friend class NsxTree;
     friend class NsxCursor;
