@@ -194,7 +194,12 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
             continue;
         if (name.empty())
             name = folder == s.scopeFolder ? factsOf(s, file.path()).name : relative(folder, file.path());
-        if (!os::FileLock(fd).LockedByOther(0, 0, os::LockKind::Shared) || names(fd, name, recNo))
+        // A writer removes its journal before its lock goes: one removed by
+        // the time its lock is seen free committed meanwhile.
+        const bool held = os::FileLock(fd).LockedByOther(0, 0, os::LockKind::Shared);
+        if (!held && removed(fd))
+            continue;
+        if (!held || names(fd, name, recNo))
             return false;
     }
     return true;

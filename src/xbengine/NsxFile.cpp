@@ -112,6 +112,12 @@ void report(const std::function<void(int)>& progress, int percent) {
 
 std::vector<NsxFile*>& gatherers();
 
+std::atomic<void (*)(bool)> writerLookHook{nullptr};
+
+void aroundWriterLook(bool looked) {
+    if (auto hook = writerLookHook.load(std::memory_order_relaxed)) hook(looked);
+}
+
 uint64_t nowMs() {
     using namespace std::chrono;
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -303,10 +309,16 @@ uint64_t NsxFile::settledCounter() const {
         counter = changeCounter();
     }
     for (int waits = 0; counter & 1; ++waits) {
-        bool active = writerActive();
+        // The lock seen free tells of a dead writer only when the counter is
+        // the same on both sides of the look: a writer that ended its update
+        // and began the next meanwhile left it odd again, higher.
+        const uint64_t seen = counter;
+        aroundWriterLook(false);
+        const bool active = writerActive();
+        aroundWriterLook(true);
         counter = changeCounter();
         if (!(counter & 1)) break;
-        if (!active) damaged("an update of it was cut short");
+        if (!active && counter == seen) damaged("an update of it was cut short");
         if (waits > 100000) throw NsxError("Index file " + path_ + " stays busy");
         usleep(100);
         counter = changeCounter();
@@ -385,6 +397,8 @@ void NsxFile::loadState() {
 bool NsxFile::writerActive() const {
     return os::FileLock(fd_).LockedByOther(writerLockOffset, 1, os::LockKind::Exclusive);
 }
+
+void NsxFile::SetWriterLookHook(void (*hook)(bool looked)) { writerLookHook.store(hook, std::memory_order_relaxed); }
 
 void NsxFile::lockWriter() {
     releaseSameFile();

@@ -17,8 +17,8 @@
 // write that ends it.
 // Every reading operation checks the counter first, drops its page cache when
 // another process has written, and starts again when the counter moved while
-// it read; an odd counter with no writer at work means an update was cut
-// short, and the file is reported damaged.
+// it read; an odd counter that stays as it was while no writer is at work
+// means an update was cut short, and the file is reported damaged.
 //
 // A table write and the tag changes that follow it are two steps; the marks
 // at the end of the header page let later opens tell whether a writer died
@@ -175,6 +175,12 @@ public:
     uint64_t tagListVersion() const { return tagListVersion_; }
     // Pages kept in memory: 1024 (4 MiB) at first, at least 16.
     void setCacheCapacity(size_t pages);
+
+    // Test seam: run by a reader that found the counter odd just before it
+    // looks whether a writer holds the file's lock (false) and just after
+    // (true), so that a test can end an update and begin the next around
+    // that look. Null: nothing runs.
+    static void SetWriterLookHook(void (*hook)(bool looked));
 
 private:
     friend class NsxTree;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -646,6 +647,41 @@ TEST(NsxSharing, ReaderInAnotherProcessNeverSeesAHalfUpdate) {
     ASSERT_TRUE(WIFEXITED(waitStatus));
     EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
     EXPECT_EQ(forward(*file, "Key").size(), 50u + 20u);
+}
+
+// A writer that ends its update and begins the next while a reader looks at
+// its lock leaves the counter odd again, the next update's, though the lock
+// was seen free: it is a live writer that moved on, not one that died. The
+// seam makes both moves around the reader's look every time.
+namespace {
+std::string movingPath;
+std::unique_ptr<NsxFile> movingWriter;
+int begun = 0, ended = 0;  // updates of the writer
+}  // namespace
+
+TEST(NsxSharing, AWriterMovingOnAcrossTheLookAtItsLockIsNotTakenForDead) {
+    TempDir dir;
+    movingPath = dir.file("moving.nsx");
+    movingWriter = NsxFile::CreateForBuild(movingPath);  // its counter odd until its tags are in
+    begun = 1;
+    ended = 0;
+    NsxFile::SetWriterLookHook([](bool looked) {
+        if (!looked && ended < begun) {  // before the reader's look: the update under way ends
+            addTag(*movingWriter, tagInfo("Tag" + std::to_string(begun), 'C', 8), {{"A", 1}});
+            movingWriter->endUpdate();
+            ++ended;
+        } else if (looked && begun == 1) {  // after it: the next begins
+            movingWriter = NsxFile::CreateForBuild(movingPath);
+            ++begun;
+        }
+    });
+    std::unique_ptr<NsxFile> reader;
+    EXPECT_NO_THROW(reader = NsxFile::Open(movingPath, true));
+    NsxFile::SetWriterLookHook(nullptr);
+    movingWriter.reset();
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->hasTag("Tag2"));
+    EXPECT_FALSE(reader->hasTag("Tag1"));
 }
 
 TEST(NsxDamage, DamagedFilesAreReportedNotFollowed) {
