@@ -141,24 +141,32 @@ TDocumentScope* TDocumentScope::Current() { return innermost; }
 
 void TDocumentScope::Saving(const std::string& Document) {
     SetRecoveryMessage(Document + " was not saved completely when the program stopped; it has been removed.",
-                       Document + " was not saved; what it had written has now been taken back.");
+                       Document + " was not saved; what it had written has now been taken back.",
+                       Document + " could not be saved at another workstation; what it had written has now been "
+                                  "taken back.");
 }
 
 void TDocumentScope::Changing(const std::string& Document) {
     SetRecoveryMessage("The changes to " + Document +
                            " were not saved completely when the program stopped; they have been taken back.",
                        "The changes to " + Document +
-                           " were not saved; what they had written has now been taken back.");
+                           " were not saved; what they had written has now been taken back.",
+                       "The changes to " + Document +
+                           " could not be saved at another workstation; what they had written has now been taken "
+                           "back.");
 }
 
 void TDocumentScope::Deleting(const std::string& Document) {
     SetRecoveryMessage(Document +
                            " was not deleted completely when the program stopped; it has been put back as it was.",
-                       Document + " was not deleted; what the delete had written has now been taken back.");
+                       Document + " was not deleted; what the delete had written has now been taken back.",
+                       Document + " could not be deleted at another workstation; what the delete had written has "
+                                  "now been taken back.");
 }
 
-void TDocumentScope::SetRecoveryMessage(const std::string& Message, const std::string& Failed) {
-    xb::SetJournalMessage(Message, Failed);
+void TDocumentScope::SetRecoveryMessage(const std::string& Message, const std::string& Failed,
+                                        const std::string& Elsewhere) {
+    xb::SetJournalMessage(Message, Failed, Elsewhere);
 }
 
 void TDocumentScope::LockFirst(std::vector<TRecordLock> Records) {

@@ -37,11 +37,14 @@ public:
     // this workstation's own undo fail to reach the disk, its take-back
     // later says the document was not saved, as the user was told ("Receipt
     // 53 was not saved; what it had written has now been taken back."):
-    // Failed, which SetRecoveryMessage also takes.
+    // Failed, which SetRecoveryMessage also takes; another workstation
+    // taking it back says the save failed there ("Receipt 53 could not be
+    // saved at another workstation; ..."): Elsewhere.
     void Saving(const std::string& Document);
     void Changing(const std::string& Document);
     void Deleting(const std::string& Document);
-    void SetRecoveryMessage(const std::string& Message, const std::string& Failed = "");
+    void SetRecoveryMessage(const std::string& Message, const std::string& Failed = "",
+                            const std::string& Elsewhere = "");
 
     // The innermost scope open, or null: for the parts of a document that
     // learn its number.

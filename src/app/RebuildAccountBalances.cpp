@@ -45,6 +45,9 @@ const char* const StoppedMidway =
 const char* const FailedMidway =
     "The rebuild of account balances did not finish; what it had written has now been taken back, and the books are "
     "as they were before it.";
+const char* const FailedElsewhere =
+    "The rebuild of account balances could not finish at another workstation; what it had written has now been "
+    "taken back, and the books are as they were before it.";
 
 // The advice that closes both discrepancy messages.
 const char* const RemakeAdvice =
@@ -214,7 +217,7 @@ void TRebuildAccountBalances::Rebuild() {
         // the program stops midway; without a journal the books are kept
         // aside and put back by hand.
         TDocumentScope scope("balance rebuild");
-        scope.SetRecoveryMessage(StoppedMidway, FailedMidway);
+        scope.SetRecoveryMessage(StoppedMidway, FailedMidway, FailedElsewhere);
         journaled = scope.Journaled();
         if (!journaled)
             kept = keepAside();

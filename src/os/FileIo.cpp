@@ -438,9 +438,10 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
         return disk + " is full: " + what + ".";
     case EIO:
         return disk + " reported a read or write error: " + what + ".";
+    case EROFS:
+        return disk + " is read-only: " + what + ".";
     case EACCES:
     case EPERM:
-    case EROFS:
         return (where.empty() ? "Permission was refused: " : "Permission was refused in " + where + ": ") + what + ".";
     default: {
         std::string sentence = what + (where.empty() ? "" : " in " + where) + ": " + std::strerror(failure.error) + ".";

@@ -70,12 +70,13 @@ std::string JournalFolder() {
     return s.folder;
 }
 
-void SetJournalMessage(const std::string& message, const std::string& failed) {
+void SetJournalMessage(const std::string& message, const std::string& failed, const std::string& elsewhere) {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.active)
         return;
     s.failedMessage = failed;
+    s.elsewhereMessage = elsewhere;
     if (message == s.message)
         return;
     s.message = message;
@@ -342,6 +343,7 @@ bool JournalRollback(bool written) {
         s.token.clear();
         stopWatching(s.peers);
         s.left[s.path] = s.failedMessage;
+        recordFailedSave(s);
     }
     discard(s, ended);
     return ended;

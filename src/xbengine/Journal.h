@@ -78,7 +78,12 @@
 // A failed flush. Should any of these flushes fail, the journal stays,
 // whole (its head's mark written back), hot once its lock goes: it is taken
 // back again before anybody writes a record it names, so no later write
-// can be undone by it.
+// can be undone by it. A rollback that leaves its journal so adds, after
+// the entries in the file (never after ones still waiting: no change of
+// theirs reached a file), an entry saying that its save failed, and
+// flushes it: the workstation that takes the journal back says so. Torn by
+// a power cut, or never written, that entry ends what is read, and the
+// journal reads as a stopped writer's.
 //
 // Format. The head is a mark and a salt of the generation's own: each
 // scope that writes a journal, a spare again included, draws a new one, and
@@ -157,8 +162,12 @@ bool IsJournalFile(const std::string& name);
 // and failed, should its rollback fail and leave the journal for a later
 // take-back here, where the user was told the document was not saved
 // ("Receipt 53 was not saved; what it had written has now been taken
-// back."). A journal this process left is never said to be a stopped one's.
-void SetJournalMessage(const std::string& message, const std::string& failed = "");
+// back."); and elsewhere, what another workstation says on taking such a
+// journal back ("Receipt 53 could not be saved at another workstation; what
+// it had written has now been taken back."). A journal a failed save left
+// is never said to be a stopped one's.
+void SetJournalMessage(const std::string& message, const std::string& failed = "",
+                       const std::string& elsewhere = "");
 
 // Hooks of the file layer. Each writes the undo of the change that follows;
 // false when it could not be written, and then the change must not be made.

@@ -12,7 +12,9 @@
 // them started from the generation's salt. Entries are read from the head on
 // up to the first cut short or whose sum fails: one torn by a power cut, or
 // one a reused journal still holds from an earlier generation, ends what is
-// read. Journals of earlier programs (without a salt, or keeping an appended
+// read. A journal whose writer's rollback could not finish ends with an
+// entry saying so (EntryFailed); one without it is a stopped writer's.
+// Journals of earlier programs (without a salt, or keeping an appended
 // record whole) are still read, so one left hot is taken back.
 #include <cstdint>
 #include <string>
@@ -28,6 +30,7 @@ enum EntryKind : uint32_t {
     EntryLength = 4,   // a plain file's length before the scope appended to it
     EntryFile = 5,     // a whole table before the scope emptied it
     EntryAppended = 6, // the append of the entry before it is in the file
+    EntryFailed = 7,   // the scope's rollback could not finish: what its take-back elsewhere says
 };
 constexpr uint64_t AppendWritten = 1;  // an append entry's length: its record is in the file
 

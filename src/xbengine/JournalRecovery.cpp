@@ -33,6 +33,9 @@ constexpr const char* UnnamedMessage =
 // A journal this process's rollback left: the user was told the document
 // was not saved.
 constexpr const char* UnnamedFailedMessage = "What a save that failed had written has now been taken back.";
+// A journal another workstation's rollback left, which named no document.
+constexpr const char* UnnamedElsewhereMessage =
+    "What a save that failed at another workstation had written has now been taken back.";
 
 bool sameFile(const std::string& a, const std::string& b) {
     if (a == b)
@@ -368,10 +371,15 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
         const bool read = os::ReadAt(fd, data.data(), data.size(), 0);
         std::vector<Entry> entries = read ? decode(data) : std::vector<Entry>{};
         std::string message;
+        std::optional<std::string> failedElsewhere;
         std::vector<Entry> undo;
         for (Entry& e : entries) {
             if (e.kind == EntryMessage) {
                 message = e.bytes;
+                continue;
+            }
+            if (e.kind == EntryFailed) {
+                failedElsewhere = e.bytes.empty() ? UnnamedElsewhereMessage : e.bytes;
                 continue;
             }
             e.path = absolute(folder, e.path);
@@ -396,11 +404,15 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
             std::lock_guard lock(state().mutex);
             state().undoing = false;
         }
+        // Left by a failed save: here, in the words the user was told then,
+        // or at another workstation, as its journal says.
+        std::optional<std::string> failedSave = leftHere(path);
+        if (!failedSave)
+            failedSave = failedElsewhere;
         // Its head gone first, and on the disk: a name removed may come back
         // after a power cut, and the undo must not be made again over later
         // work. A journal whose head could not go stays, hot, and is taken
         // back again before anybody writes a record it names.
-        const std::optional<std::string> failedSave = leftHere(path);
         if (undone && forgetHead(fd)) {
             os::RemoveFile(path);
             if (!undo.empty())

@@ -226,6 +226,15 @@ bool ensureOpen(JournalState& s) {
     return os::SyncFolder(s.scopeFolder) && writeHead(s);
 }
 
+void recordFailedSave(JournalState& s) {
+    std::string entry;
+    encodeInto(entry, Entry{EntryFailed, "", 0, 0, s.elsewhereMessage}, "", s.seed);
+    if (os::WriteAt(s.fd, entry.data(), entry.size(), s.size) && os::SyncFile(s.fd)) {
+        s.bytes += entry.size();
+        ++s.flushes;
+    }
+}
+
 void discard(JournalState& s, bool remove) {
     if (s.fd >= 0) {
         if (remove)
@@ -251,6 +260,7 @@ void discard(JournalState& s, bool remove) {
     os::ArmWriteBarrier(false);
     s.message.clear();
     s.failedMessage.clear();
+    s.elsewhereMessage.clear();
     s.size = 0;
     s.active = false;
 }

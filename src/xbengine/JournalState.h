@@ -75,6 +75,7 @@ struct JournalState {
     std::unordered_map<std::string, std::unordered_set<uint32_t>> closedHolds;
     std::string message;
     std::string failedMessage;  // what this process says should it leave the journal
+    std::string elsewhereMessage;  // what another workstation says should this one leave it
     std::vector<Entry> entries;
     // The records whose undo is written, by their file's path.
     std::unordered_map<std::string, std::unordered_set<uint32_t>> touched;
@@ -152,6 +153,11 @@ bool forgetHead(int fd);
 // what becomes of the rest does not matter). False when it could not be
 // emptied: the scope is then not committed.
 bool emptyOnDisk(JournalState& s);
+// The scope's rollback could not finish and leaves its journal: the entry
+// saying so, with elsewhereMessage, goes after the entries in the file
+// (none still waiting: their changes are in no file) and is flushed.
+// REQUIRES: s.fd >= 0.
+void recordFailedSave(JournalState& s);
 // Ends the scope's journal: closed (and removed with remove), the locks
 // held for the scope let go, everything it kept forgotten.
 void discard(JournalState& s, bool remove);

@@ -68,6 +68,7 @@ TEST(FileIoTest, TheNthCallOfAKindFailsOnceWithTheErrorAskedForAndIsToldInWords)
         {os::FileOp::Create, EACCES, "Permission was refused in Data/Shop: Pymt.dbf could not be created.", path},
         {os::FileOp::Open, EACCES, "Permission was refused in Data/Shop: Pymt.dbf could not be opened.", path},
         {os::FileOp::Rename, EACCES, "Permission was refused in Data/Shop: Pymt.dbf could not be replaced.", path},
+        {os::FileOp::Write, EROFS, "The disk holding Data/Shop is read-only: Pymt.dbf could not be written.", path},
         {os::FileOp::Flush, EIO,
          "The disk holding Data/Shop reported a read or write error: the folder's list of files could not be saved "
          "to the disk.",

@@ -29,6 +29,8 @@ namespace {
 
 const char* const Stopped = "Receipt 53 was not saved completely when the program stopped; it has been removed.";
 const char* const NotSaved = "Receipt 53 was not saved; what it had written has now been taken back.";
+const char* const NotSavedElsewhere =
+    "Receipt 53 could not be saved at another workstation; what it had written has now been taken back.";
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -262,8 +264,9 @@ TEST_F(JournalTest, ATableClosedInsideAScopeKeepsWhatItWroteLockedUntilTheScopeE
 // flush fails, the journal must stay whole and hot, and be taken back
 // again before a later write of a record it names, which it then no
 // longer undoes. While it cannot be, a lock it refuses says why; taken
-// back, a rollback's journal says its document was not saved, a stopped
-// writer's that the program stopped.
+// back, a rollback's journal says its document was not saved (at another
+// workstation, when one left it there), a stopped writer's that the
+// program stopped.
 TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBackBeforeTheNextWrite) {
     // The flushes of one undo, counted on a first run: the last is the head's.
     auto flushesOf = [](const std::function<void()>& undo) {
@@ -295,7 +298,7 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
     // A rollback in the process.
     auto rolledBack = [this](bool* undone) {
         xb::beginDurableScope();
-        xb::SetJournalMessage(Stopped, NotSaved);
+        xb::SetJournalMessage(Stopped, NotSaved, NotSavedElsewhere);
         ASSERT_TRUE(rename(1, "zed"));
         *undone = xb::rollbackDurableScope();
     };
@@ -306,6 +309,21 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
     EXPECT_FALSE(undone) << "said undone though its journal could come back";
     EXPECT_EQ(records(), "ann bob cid");
     expectTakenBackBeforeTheNextWrite("by a save that failed", NotSaved);
+
+    // The same at another workstation, which goes on meanwhile: no program stopped.
+    ChildProcess elsewhere([&](ChildProcess& self) {
+        xb_CloseAll();
+        xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
+        failingItsLastFlush(rollbackFlushes, [&] { rolledBack(&undone); });
+        if (undone)
+            _exit(3);
+        self.Send();
+        self.Receive();
+    });
+    ASSERT_TRUE(elsewhere.Receive()) << "its rollback ended";
+    expectTakenBackBeforeTheNextWrite("by a save that failed", NotSavedElsewhere);
+    elsewhere.Send();
+    EXPECT_EQ(elsewhere.Wait(), 0);
 
     // The recovery of a stopped writer's journal.
     int writers = 0;
