@@ -4,7 +4,7 @@
 // of its own that enables what acts (and that alone asks the document
 // whether its scratch tables are made), and binds its handlers through
 // bindShowing, so that a window without its scratch tables acts on nothing
-// but New, Open and closing, which need none.
+// that needs them: New and Open, which make them anew, and closing act.
 #include <functional>
 #include <utility>
 
