@@ -23,8 +23,8 @@ constexpr int TableWaitMs = 2000;
 struct TIndexStates {
     // Unusable: to be rebuilt from the catalogue.
     std::vector<std::string> Unusable;
-    // Marked damaged (a write that failed) and built again by the engine as
-    // the check opened them.
+    // Built again by the engine as the check opened them: damaged, or
+    // marked by a write that stopped or failed.
     std::vector<std::string> Rebuilt;
 };
 

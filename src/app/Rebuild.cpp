@@ -103,9 +103,13 @@ public:
     }
     // Every table is rebuilt: the new index files' names are made to reach
     // the disk before anything is rewritten against them, then the old
-    // files go. False when the folder could not be flushed; the old files
-    // are then put back.
+    // files go. The removal flushes the folder first; with nothing set aside
+    // (a company whose index files were all missing) it is flushed here.
+    // False when the folder could not be flushed; the old files are then
+    // put back.
     bool Confirm() {
+        if (aside_.empty() && !os::SyncFolder(folder_))
+            return false;
         if (!RemoveIndexFilesSetAside(folder_))
             return false;
         confirmed_ = true;

@@ -103,15 +103,9 @@ std::string describe(const os::FileFailure& Failure) {
 // Removes a scratch table's old file; the failure when it stays, which a
 // create would only meet ("File exists").
 std::optional<os::FileFailure> removeOld(const std::string& File) {
-    if (os::DeleteFile(File))
+    if (os::RemoveFile(os::MapPath(File)) || errno == ENOENT)
         return std::nullopt;
-    const int error = errno;
-    // A folder in the file's place is refused without a word from the system.
-    if (os::DirectoryExists(File))
-        return os::FileFailure{os::FileOp::Remove, os::MapPath(File), EISDIR};
-    if (!os::FileExists(File))
-        return std::nullopt;
-    return os::FileFailure{os::FileOp::Remove, os::MapPath(File), error};
+    return os::FirstFileFailure();
 }
 
 }  // namespace

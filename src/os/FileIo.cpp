@@ -353,8 +353,14 @@ bool TruncateFile(int fd, uint64_t length) {
 bool RemoveFile(const std::string& path) {
     struct stat file {};
     const bool known = tracing() && lstat(path.c_str(), &file) == 0;
-    if (unlink(path.c_str()) != 0)
+    if (injected(FileOp::Remove))
+        return failed(FileOp::Remove, path);
+    if (unlink(path.c_str()) != 0) {
+        // A file already gone is an answer, not a failure.
+        if (errno != ENOENT)
+            failed(FileOp::Remove, path);
         return false;
+    }
     if (known)
         traceName(TraceKind::Remove, path, file);
     return true;

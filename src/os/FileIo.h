@@ -43,7 +43,9 @@ bool TruncateFile(int fd, uint64_t length);
 // the disk (fsync of the folder); counts as a flush. A failure is kept
 // under the folder's path with a trailing "/", which names the folder itself.
 bool SyncFolder(const std::string& folder);
-// Removes the file's name from its folder (unlink); false when it could not.
+// Removes the file's name from its folder (unlink); false when it could not
+// (a failure is kept), or when there was no such file (errno ENOENT, not a
+// failure).
 bool RemoveFile(const std::string& path);
 // Gives the file at from the name to (rename(2)), in one step: a file
 // already named to is replaced. A failure is kept under to, the name the

@@ -124,20 +124,20 @@ void TDepositForm::placeControls() {
     bindEvent(ReportSystem1->OnBeforePrint, this, &TDepositForm::ReportSystem1BeforePrint);
     bindEvent(ReportSystem1->OnAfterPrint, this, &TDepositForm::ReportSystem1AfterPrint);
 
-    bindEvent(TypeDepositRadioGroup->OnClick, this, &TDepositForm::TypeDepositRadioGroupClick);
-    bindEvent(DepositDBGrid->OnDblClick, this, &TDepositForm::DepositDBGridDblClick);
-    bindEvent(DepositDBGrid->OnKeyDown, this, &TDepositForm::DepositDBGridKeyDown);
-    bindEvent(DepositDBGrid->OnKeyUp, this, &TDepositForm::DepositDBGridKeyUp);
-    bindEvent(DepositDBGrid->OnColEnter, this, &TDepositForm::DepositDBGridColEnter);
-    bindEvent(DepositDBGrid->OnEnter, this, &TDepositForm::DepositDBGridColEnter);
-    bindEvent(DepositDBGrid->OnMouseUp, this, &TDepositForm::DepositDBGridMouseUp);
-    bindEvent(DepositDBGrid->OnMouseDown, this, &TDepositForm::DepositDBGridMouseDown);
-    bindEvent(CoinsDBEdit->OnExit, this, &TDepositForm::CalcDeposit2);
-    bindEvent(BatchNoDBEdit->OnExit, this, &TDepositForm::CalcDeposit2);
-    bindEvent(SaveBtn->OnClick, this, &TDepositForm::SaveBtnClick);
+    bindShowing(TypeDepositRadioGroup->OnClick, this, &TDepositForm::TypeDepositRadioGroupClick);
+    bindShowing(DepositDBGrid->OnDblClick, this, &TDepositForm::DepositDBGridDblClick);
+    bindShowing(DepositDBGrid->OnKeyDown, this, &TDepositForm::DepositDBGridKeyDown);
+    bindShowing(DepositDBGrid->OnKeyUp, this, &TDepositForm::DepositDBGridKeyUp);
+    bindShowing(DepositDBGrid->OnColEnter, this, &TDepositForm::DepositDBGridColEnter);
+    bindShowing(DepositDBGrid->OnEnter, this, &TDepositForm::DepositDBGridColEnter);
+    bindShowing(DepositDBGrid->OnMouseUp, this, &TDepositForm::DepositDBGridMouseUp);
+    bindShowing(DepositDBGrid->OnMouseDown, this, &TDepositForm::DepositDBGridMouseDown);
+    bindShowing(CoinsDBEdit->OnExit, this, &TDepositForm::CalcDeposit2);
+    bindShowing(BatchNoDBEdit->OnExit, this, &TDepositForm::CalcDeposit2);
+    bindShowing(SaveBtn->OnClick, this, &TDepositForm::SaveBtnClick);
+    bindShowing(PrintBtn->OnClick, this, &TDepositForm::PrintBtnClick);
+    bindShowing(DeleteBtn->OnClick, this, &TDepositForm::DeleteBtnClick);
     bindEvent(OpenBtn->OnClick, this, &TDepositForm::OpenBtnClick);
-    bindEvent(PrintBtn->OnClick, this, &TDepositForm::PrintBtnClick);
-    bindEvent(DeleteBtn->OnClick, this, &TDepositForm::DeleteBtnClick);
     bindEvent(NewBtn->OnClick, this, &TDepositForm::NewBtnClick);
 }
 
@@ -149,16 +149,13 @@ void TDepositForm::FormCreate(TObject*) {
 
 void TDepositForm::showNewDeposit() {
     saved_ = false;
-    if (!document_->Listed()) {
-        showUnlisted();
+    if (!setMode(TWindowMode::Making))
         return;
-    }
     SetCaption(NewCaption);
     showMoneyInCents();
     settingType_ = true;
     TypeDepositRadioGroup->SetItemIndex(TDepositDocument::CurrencyAndChecks);
     settingType_ = false;
-    setMode(TMode::Making);
     showTypeControls();
     showTotals();
 }
@@ -171,34 +168,34 @@ void TDepositForm::showMoneyInCents() {
 }
 
 void TDepositForm::FormShow(TObject*) {
-    if (mode_ == TMode::Making)
+    if (mode_ == TWindowMode::Making)
         document_->ResetTaggedItems();
 }
 
-void TDepositForm::setMode(TMode Mode) {
-    mode_ = Mode;
-    const bool making = Mode == TMode::Making;
+bool TDepositForm::setMode(TWindowMode Mode) {
+    mode_ = document_->Listed() ? Mode : TWindowMode::Unmade;
+    const bool making = mode_ == TWindowMode::Making;
     SaveBtn->SetEnabled(making);
-    PrintBtn->SetEnabled(Mode == TMode::Stored);
-    DeleteBtn->SetEnabled(Mode == TMode::Stored);
+    PrintBtn->SetEnabled(mode_ == TWindowMode::Stored);
+    DeleteBtn->SetEnabled(mode_ == TWindowMode::Stored);
     NewBtn->SetEnabled(!making);
     setEditable(DateDBKingDlg, making);
     setEditable(CoinsDBEdit, making);
     setEditable(BatchNoDBEdit, making);
     DepositDBGrid->SetReadOnly(!making);
     updateTypeChoice();
+    if (mode_ != TWindowMode::Unmade)
+        return true;
+    // The caption names the deposit that was to be shown; no figures.
+    const std::string id = document_->SelectedDepositID();
+    SetCaption(id.empty() ? NewCaption : "Deposit " + id);
+    for (TLabel* figure : {CurrencyLabel, ChecksLabel, TotalLabel})
+        figure->SetCaption("");
+    return false;
 }
 
 void TDepositForm::updateTypeChoice() {
-    TypeDepositRadioGroup->SetEnabled(mode_ == TMode::Making && document_->DepositTotal() == Currency());
-}
-
-void TDepositForm::showUnlisted() {
-    const std::string id = document_->SelectedDepositID();
-    SetCaption(id.empty() ? NewCaption : "Deposit " + id);
-    setMode(TMode::Unlisted);
-    for (TLabel* figure : {CurrencyLabel, ChecksLabel, TotalLabel})
-        figure->SetCaption("");
+    TypeDepositRadioGroup->SetEnabled(mode_ == TWindowMode::Making && document_->DepositTotal() == Currency());
 }
 
 void TDepositForm::showTypeControls() {
@@ -226,7 +223,7 @@ void TDepositForm::TypeDepositRadioGroupClick(TObject*) {
 
 // A stored deposit's ticks stay: its delete gives back exactly the ticked payments.
 void TDepositForm::DepositDBGridDblClick(TObject*) {
-    if (mode_ != TMode::Making)
+    if (mode_ != TWindowMode::Making)
         return;
     document_->ToggleTag();
     document_->CalcDeposit();
@@ -234,7 +231,7 @@ void TDepositForm::DepositDBGridDblClick(TObject*) {
 }
 
 void TDepositForm::DepositDBGridKeyDown(TObject*, Word& Key, TShiftState) {
-    if (mode_ != TMode::Making)
+    if (mode_ != TWindowMode::Making)
         return;
     if (Key == VK_TAB || Key == VK_DOWN) {
         NextRecord();
@@ -262,7 +259,7 @@ void TDepositForm::DepositDBGridMouseUp(TObject*, TMouseButton, TShiftState, int
 void TDepositForm::DepositDBGridKeyUp(TObject*, Word&, TShiftState) { updateTypeChoice(); }
 
 void TDepositForm::DepositDBGridMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-    if (Button != mbRight || mode_ != TMode::Stored)
+    if (Button != mbRight || mode_ != TWindowMode::Stored)
         return;
     TTable* payments = module().PaymentTable;
     const std::string tag = payments->IndexName();
@@ -273,7 +270,7 @@ void TDepositForm::DepositDBGridMouseDown(TObject*, TMouseButton Button, TShiftS
 }
 
 void TDepositForm::CalcDeposit2(TObject*) {
-    if (mode_ != TMode::Making)
+    if (mode_ != TWindowMode::Making)
         return;
     document_->CalcDeposit2();
     showTotals();
@@ -294,16 +291,15 @@ void TDepositForm::OpenBtnClick(TObject*) {
     const std::string chosen = Trim(listSelection().SelectedDepositID);
     if (chosen.empty())
         return;
-    // A deposit that could not be listed leaves nothing of the one shown before.
-    if (document_->OpenDeposit(chosen) || !document_->Listed())
+    if (document_->OpenDeposit(chosen))
         OpenDeposit();
+    else
+        setMode(mode_);  // the deposit shown stays, unless its scratch tables went on the way
 }
 
 void TDepositForm::OpenDeposit() {
-    if (!document_->Listed()) {
-        showUnlisted();
+    if (!setMode(TWindowMode::Stored))
         return;
-    }
     showMoneyInCents();
     settingType_ = true;
     TypeDepositRadioGroup->SetItemIndex(document_->DepositType());
@@ -311,7 +307,6 @@ void TDepositForm::OpenDeposit() {
     showTypeControls();
     showTotals();
     SetCaption("Deposit " + document_->SelectedDepositID());
-    setMode(TMode::Stored);
     module().Temp6Table->First();
 }
 

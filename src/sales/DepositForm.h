@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "sales/WindowMode.h"
 #include "ui/Forms.h"
 
 class TBevel;
@@ -88,6 +89,9 @@ public:
     TDepositDocument& Document() { return *document_; }
     // A deposit was saved in this window: closing asks nothing.
     bool Saved() const { return saved_; }
+    // Making a new deposit, showing a stored one read-only (only Open,
+    // Print, Delete and New act), or nothing (only Open and New act).
+    TWindowMode Mode() const { return mode_; }
 
 private:
     void placeControls();
@@ -99,23 +103,17 @@ private:
     bool whileGridHeld(const std::function<bool()>& Work);
     // The controls of a currency-and-checks deposit, or of a charges one.
     void showTypeControls();
-    // What the window shows, which decides what acts.
-    enum class TMode {
-        Making,    // a new deposit: its items are ticked and it is saved
-        Stored,    // a stored deposit, read-only: only Open, Print, Delete and New act
-        Unlisted,  // nothing (the scratch tables could not be made): only Open and New act
-    };
-    void setMode(TMode Mode);
+    // The window shows Mode, or nothing when the document listed nothing
+    // (its scratch tables could not be made): nothing to tick, save, print
+    // or delete until New or Open lists a deposit. Whether it shows Mode.
+    bool setMode(TWindowMode Mode);
     // The type choice is open only on a new deposit with nothing ticked.
     void updateTypeChoice();
     // The controls of the new deposit the document has listed.
     void showNewDeposit();
-    // Nothing is listed: nothing to tick, save, print or delete until New or
-    // Open lists a deposit.
-    void showUnlisted();
 
     std::unique_ptr<TDepositDocument> document_;
-    TMode mode_ = TMode::Unlisted;
+    TWindowMode mode_ = TWindowMode::Unmade;
     bool saved_ = false;
     // The type choice is being set from a stored deposit, not by the user.
     bool settingType_ = false;

@@ -147,54 +147,56 @@ void TPaymentForm::placeControls() {
     StatementBtn = button("StatementBtn", "&Statement");
     DeleteBtn->SetEnabled(false);
 
-    bindEvent(AccountBitBtn->OnClick, this, &TPaymentForm::AccountBitBtnClick);
-    bindEvent(AccountDBEdit->OnClick, this, &TPaymentForm::AccountBitBtnClick);
-    bindEvent(PatientDBEdit->OnClick, this, &TPaymentForm::AccountBitBtnClick);
-    bindEvent(PaidWithDBCombo->OnChange, this, &TPaymentForm::PaidWithDBComboChange);
+    bindShowing(AccountBitBtn->OnClick, this, &TPaymentForm::AccountBitBtnClick);
+    bindShowing(AccountDBEdit->OnClick, this, &TPaymentForm::AccountBitBtnClick);
+    bindShowing(PatientDBEdit->OnClick, this, &TPaymentForm::AccountBitBtnClick);
+    bindShowing(PaidWithDBCombo->OnChange, this, &TPaymentForm::PaidWithDBComboChange);
     for (TDBEdit* figure : {AmountPaidDBEdit, TenderedDBEdit, PaymentAppliedDBEdit})
-        bindEvent(figure->OnExit, this, &TPaymentForm::TotalAmountPaid);
-    bindEvent(CreditAppDBEdit->OnExit, this, &TPaymentForm::CreditAppDBEditExit);
-    bindEvent(PaymentDBGrid->OnColEnter, this, &TPaymentForm::PaymentDBGridColEnter);
-    bindEvent(PaymentDBGrid->OnColExit, this, &TPaymentForm::PaymentDBGridColExit);
-    bindEvent(PaymentDBGrid->OnEnter, this, &TPaymentForm::PaymentDBGridEnter);
-    bindEvent(PaymentDBGrid->OnKeyDown, this, &TPaymentForm::PaymentDBGridKeyDown);
-    bindEvent(DBEdit1->OnChange, this, &TPaymentForm::DBEdit1Change);
+        bindShowing(figure->OnExit, this, &TPaymentForm::TotalAmountPaid);
+    bindShowing(CreditAppDBEdit->OnExit, this, &TPaymentForm::CreditAppDBEditExit);
+    bindShowing(PaymentDBGrid->OnColEnter, this, &TPaymentForm::PaymentDBGridColEnter);
+    bindShowing(PaymentDBGrid->OnColExit, this, &TPaymentForm::PaymentDBGridColExit);
+    bindShowing(PaymentDBGrid->OnEnter, this, &TPaymentForm::PaymentDBGridEnter);
+    bindShowing(PaymentDBGrid->OnKeyDown, this, &TPaymentForm::PaymentDBGridKeyDown);
+    bindShowing(DBEdit1->OnChange, this, &TPaymentForm::DBEdit1Change);
+    bindShowing(StatementBtn->OnClick, this, &TPaymentForm::StatementBtnClick);
+    bindShowing(SaveBtn->OnClick, this, &TPaymentForm::SaveBtnClick);
+    bindShowing(DeleteBtn->OnClick, this, &TPaymentForm::DeleteBtnClick);
     bindEvent(CashDrawerBtn->OnClick, this, &TPaymentForm::CashDrawerBtnClick);
-    bindEvent(StatementBtn->OnClick, this, &TPaymentForm::StatementBtnClick);
     bindEvent(NewBtn->OnClick, this, &TPaymentForm::NewBtnClick);
-    bindEvent(SaveBtn->OnClick, this, &TPaymentForm::SaveBtnClick);
     bindEvent(OpenBitBtn->OnClick, this, &TPaymentForm::OpenBitBtnClick);
-    bindEvent(DeleteBtn->OnClick, this, &TPaymentForm::DeleteBtnClick);
 }
 
-void TPaymentForm::FormCreate(TObject*) {
-    if (!startAfresh(ScratchTables::TRefused::SayCreateFailed))
-        showUnmade();
-}
+void TPaymentForm::FormCreate(TObject*) { startAfresh(ScratchTables::TRefused::SayCreateFailed); }
 
 bool TPaymentForm::startAfresh(ScratchTables::TRefused Refused) {
     storedPayment_ = false;
     listSelection().SelectedPaymentID.clear();
     module().Temp4RowLimit = 0;
-    const bool made = CreateTempFiles(Refused);
+    CreateTempFiles(Refused);
     for (TDBEdit* figure : {TenderedDBEdit, PaymentAppliedDBEdit, CreditAppDBEdit})
         setEditable(figure, false);
     setEditable(PaymentDBGrid, false);
     module().SalesXbase->SetScope("", "");
     PaidWithDBComboChange(this);
     showTotalDistribution();
-    AccountBitBtn->SetEnabled(made);
-    StatementBtn->SetEnabled(made);
-    return made;
+    return setMode(TWindowMode::Making);
 }
 
-void TPaymentForm::showUnmade() {
+bool TPaymentForm::setMode(TWindowMode Mode) {
+    mode_ = document_->Made() ? Mode : TWindowMode::Unmade;
+    const bool shows = mode_ != TWindowMode::Unmade;
+    AccountBitBtn->SetEnabled(shows);
+    StatementBtn->SetEnabled(shows);
+    DeleteBtn->SetEnabled(mode_ == TWindowMode::Stored);
+    if (mode_ == TWindowMode::Making)
+        return true;
     lockEntry();
-    for (TBitBtn* acts : {SaveBtn, DeleteBtn, AccountBitBtn, StatementBtn})
-        acts->SetEnabled(false);
+    SaveBtn->SetEnabled(false);
     NewBtn->SetEnabled(true);
-    // Nothing typed can be lost.
+    // Nothing typed can be lost: closing asks nothing.
     storedPayment_ = true;
+    return shows;
 }
 
 bool TPaymentForm::CreateTempFiles(ScratchTables::TRefused Refused) {
@@ -204,12 +206,11 @@ bool TPaymentForm::CreateTempFiles(ScratchTables::TRefused Refused) {
 }
 
 void TPaymentForm::AccountBitBtnClick(TObject*) {
-    // The patient's edits lead here too.
-    if (!document_->Made())
-        return;
     module().Temp4RowLimit = 0;
+    // A patient chosen starts the payment anew (AddBalancesDue), which may
+    // leave the window without its scratch tables.
     OpenForm(this, {.ClassName = "TPatientLookupList3", .Caption = "Patient Lookup", .Style = osModal});
-    if (!document_->Made())
+    if (!setMode(TWindowMode::Making))
         return;
     SetCaption(NewCaption);
     showBalances(true);
@@ -228,10 +229,9 @@ void TPaymentForm::AddBalancesDue(TObject* Sender) {
         name = m.PatientTable->FieldByName("Name")->AsString();
     }
     module().Temp4RowLimit = 0;
-    if (!document_->AddBalancesDue(patID, name, Date())) {
-        showUnmade();
+    document_->AddBalancesDue(patID, name, Date());
+    if (!setMode(TWindowMode::Making))
         return;
-    }
     showMoneyInCents();
     showTotalDistribution();
     setEntryState();
@@ -345,7 +345,7 @@ void TPaymentForm::StatementBtnClick(TObject*) {
 }
 
 void TPaymentForm::openForEntry() {
-    if (!document_->Made())
+    if (mode_ != TWindowMode::Making)
         return;
     setEditable(DBKingDlg1, true);
     setEditable(PaidWithDBCombo, true);
@@ -364,11 +364,9 @@ void TPaymentForm::lockEntry() {
 }
 
 void TPaymentForm::NewBtnClick(TObject*) {
-    FormCreate(this);
-    if (!document_->Made())
+    if (!startAfresh(ScratchTables::TRefused::SayCreateFailed))
         return;
     openForEntry();
-    DeleteBtn->SetEnabled(false);
     SaveBtn->SetEnabled(true);
     storedPayment_ = true;
     NewBtn->SetEnabled(false);
@@ -405,7 +403,7 @@ void TPaymentForm::clearAfterCommit(const std::string& Stored) {
     // The payment is stored or deleted; what follows only clears the window for the next one.
     if (!TDocumentScope::AfterCommit(Stored + ", but the window could not be cleared for the next payment.",
                                      [this] { return startAfresh(ScratchTables::TRefused::Raise); }))
-        showUnmade();
+        setMode(TWindowMode::Unmade);
 }
 
 void TPaymentForm::OpenBitBtnClick(TObject*) {
@@ -416,25 +414,13 @@ void TPaymentForm::OpenBitBtnClick(TObject*) {
         return;
     SetCaption("Payment/Refund " + chosen);
     OpenPayment();
-    if (!document_->Made())
-        return;
-    NewBtn->SetEnabled(true);
-    module().Temp4Table->SetFiltered(false);
-    showBalances(false);
-    module().Temp4Table->First();
-    lockEntry();
-    DeleteBtn->SetEnabled(true);
-    SaveBtn->SetEnabled(false);
-    storedPayment_ = true;
 }
 
 void TPaymentForm::OpenPayment() {
     const std::string id = Trim(listSelection().SelectedPaymentID);
     document_->OpenPayment(id, Date());
-    if (!document_->Made()) {
-        showUnmade();
+    if (!setMode(TWindowMode::Stored))
         return;
-    }
     showMoneyInCents();
     if (!document_->DepositID().empty())
         SetCaption("Payment " + id + "  Deposit# " + document_->DepositID());
@@ -443,6 +429,9 @@ void TPaymentForm::OpenPayment() {
     setEditable(CheckNoDBEdit, false);
     setEditable(TenderedDBEdit, false);
     setEditable(PaymentAppliedDBEdit, false);
+    module().Temp4Table->SetFiltered(false);
+    showBalances(false);
+    module().Temp4Table->First();
 }
 
 void TPaymentForm::DeleteBtnClick(TObject*) {
@@ -452,7 +441,6 @@ void TPaymentForm::DeleteBtnClick(TObject*) {
         return;
     SetCaption(NewCaption);
     showBalances(true);
-    DeleteBtn->SetEnabled(false);
     clearAfterCommit("Payment " + id + " was deleted");
 }
 

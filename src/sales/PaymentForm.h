@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/ScratchTables.h"
+#include "sales/WindowMode.h"
 #include "ui/Forms.h"
 
 class TBitBtn;
@@ -71,11 +72,12 @@ public:
     // False when a scratch table cannot be made, after the message Refused names.
     bool CreateTempFiles(ScratchTables::TRefused Refused = ScratchTables::TRefused::SayCreateFailed);
     void AccountBitBtnClick(TObject* Sender);
-    // Fills the distribution: for the header's patient when Sender is this
-    // window, else for the patient the patient table stands on.
+    // Starts a new payment and fills its distribution: for the header's
+    // patient when Sender is this window, else for the patient the patient
+    // table stands on (the patient list's choice).
     void AddBalancesDue(TObject* Sender);
     // Opens date, tender, check number, amounts and the distribution for
-    // typing a new payment.
+    // typing a new payment; nothing while the window shows none.
     void openForEntry();
     void PaidWithDBComboChange(TObject* Sender);
     void TotalAmountPaid(TObject* Sender);
@@ -100,6 +102,9 @@ public:
     TPaymentDocument& Document() { return *document_; }
     // A payment was saved or opened (or New pressed): closing asks nothing.
     bool StoredPayment() const { return storedPayment_; }
+    // Making a new payment, showing a stored one read-only, or nothing (only
+    // Open, New and the cash drawer act).
+    TWindowMode Mode() const { return mode_; }
 
 private:
     void placeControls();
@@ -115,9 +120,10 @@ private:
     // FormCreate's work, a scratch table that cannot be made said as
     // Refused names; false then.
     bool startAfresh(ScratchTables::TRefused Refused);
-    // The scratch tables could not be made: nothing to type, save, delete or
-    // print a statement of until New or Open makes them.
-    void showUnmade();
+    // The window shows Mode, or nothing when the document's scratch tables
+    // are not made: nothing to type, save, delete or print a statement of
+    // until New or Open makes them. Whether it shows Mode.
+    bool setMode(TWindowMode Mode);
     // After a payment's commit: the window cleared for the next payment, or
     // one message that begins with Stored ("Payment 12 was deleted") and
     // says why it could not be, the window then unmade.
@@ -125,6 +131,7 @@ private:
 
     std::unique_ptr<TPaymentDocument> document_;
     std::unique_ptr<TCashDrawer> cashDrawer_;
+    TWindowMode mode_ = TWindowMode::Unmade;
     bool storedPayment_ = false;
 };
 

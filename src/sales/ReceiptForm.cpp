@@ -70,9 +70,9 @@ void TReceiptForm::buildHeader() {
     AccountDBEdit = FormLayout::edit(this, 64, 8, 90, header, "PATID");
     AccountDBEdit->SetReadOnly(true);
     AccountDBEdit->SetEnabled(false);
-    bindEvent(AccountDBEdit->OnChange, this, &TReceiptForm::AccountDBEditChange);
+    bindShowing(AccountDBEdit->OnChange, this, &TReceiptForm::AccountDBEditChange);
     AccountBitBtn = place<TBitBtn>(this, 156, 8, 23, FormLayout::RowHeight, "...");
-    bindEvent(AccountBitBtn->OnClick, this, &TReceiptForm::AccountBitBtnClick);
+    bindShowing(AccountBitBtn->OnClick, this, &TReceiptForm::AccountBitBtnClick);
     NameDBEdit = placeShownField(this, 64, 32, 230, header, "NAME");
     AddressDBEdit = placeShownField(this, 64, 56, 230, header, "ADDR");
     CityDBEdit = placeShownField(this, 64, 80, 130, header, "CITY");
@@ -82,7 +82,7 @@ void TReceiptForm::buildHeader() {
     FormLayout::caption(this, 340, 8, "Receipt");
     ReceiptDBEdit = FormLayout::edit(this, 404, 8, 90, header, "RECEIPT");
     ReceiptDBEdit->SetReadOnly(true);
-    bindEvent(ReceiptDBEdit->OnKeyPress, this, &TReceiptForm::ReceiptDBEditKeyPress);
+    bindShowing(ReceiptDBEdit->OnKeyPress, this, &TReceiptForm::ReceiptDBEditKeyPress);
     FormLayout::caption(this, 340, 32, "Date");
     KingPopup1 = new TKingPopup(this);
     KingPopup1->SetName("KingPopup1");
@@ -101,8 +101,8 @@ void TReceiptForm::buildHeader() {
         placeLookupCombo(this, 404, 104, 160, module_.IncidentTable, "id",
                          {"ID\t4\tExam", "FIRSTEXAM\t10\tDate", "COMPLAINT\t30\tComplaint"}, header, "INCIDENT");
     IncidentDBLookupCombo->SetName("IncidentDBLookupCombo");
-    bindEvent(IncidentDBLookupCombo->OnEnter, this, &TReceiptForm::IncidentDBLookupComboEnter);
-    bindEvent(IncidentDBLookupCombo->OnExit, this, &TReceiptForm::IncidentDBLookupComboExit);
+    bindShowing(IncidentDBLookupCombo->OnEnter, this, &TReceiptForm::IncidentDBLookupComboEnter);
+    bindShowing(IncidentDBLookupCombo->OnExit, this, &TReceiptForm::IncidentDBLookupComboExit);
     BillInsuranceCheckBox = FormLayout::checkBox(this, 64, 108, 120, "Bill Insurance", header, "BILLINSUR");
 }
 
@@ -114,11 +114,11 @@ void TReceiptForm::buildLines() {
     ItemQmDBLookupCombo->SetName("ItemQmDBLookupCombo");
     ItemQmDBLookupCombo->SetVisible(false);
     FormLayout::hint(ItemQmDBLookupCombo, "Right Click on this field to select a sales item.");
-    bindEvent(ItemQmDBLookupCombo->OnClick, this, &TReceiptForm::ItemQmDBLookupComboClick);
-    bindEvent(ItemQmDBLookupCombo->OnDropDown, this, &TReceiptForm::ItemQmDBLookupComboDropDown);
-    bindEvent(ItemQmDBLookupCombo->OnCloseUp, this, &TReceiptForm::ItemQmDBLookupComboCloseUp);
-    bindEvent(ItemQmDBLookupCombo->OnExit, this, &TReceiptForm::ItemQmDBLookupComboExit);
-    bindEvent(ItemQmDBLookupCombo->OnMouseDown, this, &TReceiptForm::ItemQmDBLookupComboMouseDown);
+    bindShowing(ItemQmDBLookupCombo->OnClick, this, &TReceiptForm::ItemQmDBLookupComboClick);
+    bindShowing(ItemQmDBLookupCombo->OnDropDown, this, &TReceiptForm::ItemQmDBLookupComboDropDown);
+    bindShowing(ItemQmDBLookupCombo->OnCloseUp, this, &TReceiptForm::ItemQmDBLookupComboCloseUp);
+    bindShowing(ItemQmDBLookupCombo->OnExit, this, &TReceiptForm::ItemQmDBLookupComboExit);
+    bindShowing(ItemQmDBLookupCombo->OnMouseDown, this, &TReceiptForm::ItemQmDBLookupComboMouseDown);
 
     LineItemDBGrid = place<TQmDBGrid>(this, 8, 136, 624, 170);
     LineItemDBGrid->SetName("LineItemDBGrid");
@@ -128,11 +128,11 @@ void TReceiptForm::buildLines() {
     LineItemDBGrid->SetOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
                                 dgConfirmDelete, dgCancelOnExit});
     LineItemDBGrid->SetDataSource(module_.Temp2Source);
-    bindEvent(LineItemDBGrid->OnKeyDown, this, &TReceiptForm::LineItemDBGridKeyDown);
-    bindEvent(LineItemDBGrid->OnKeyPress, this, &TReceiptForm::LineItemDBGridKeyPress);
-    bindEvent(LineItemDBGrid->OnKeyUp, this, &TReceiptForm::LineItemDBGridKeyUp);
-    bindEvent(LineItemDBGrid->OnDblClick, this, &TReceiptForm::LineItemDBGridDblClick);
-    bindEvent(LineItemDBGrid->OnColExit, this, &TReceiptForm::LineItemDBGridColExit);
+    bindShowing(LineItemDBGrid->OnKeyDown, this, &TReceiptForm::LineItemDBGridKeyDown);
+    bindShowing(LineItemDBGrid->OnKeyPress, this, &TReceiptForm::LineItemDBGridKeyPress);
+    bindShowing(LineItemDBGrid->OnKeyUp, this, &TReceiptForm::LineItemDBGridKeyUp);
+    bindShowing(LineItemDBGrid->OnDblClick, this, &TReceiptForm::LineItemDBGridDblClick);
+    bindShowing(LineItemDBGrid->OnColExit, this, &TReceiptForm::LineItemDBGridColExit);
 
     ReceiptMessageMemo = place<TMemo>(this, 8, 314, 384, 82);
     ReceiptMessageMemo->SetMaxLength(250);
@@ -171,17 +171,17 @@ void TReceiptForm::buildTotalsAndButtons() {
     DeleteItemBtn->SetVisible(false);
     DeleteItemBtn->SetEnabled(false);
 
+    bindShowing(SaveBitBtn->OnClick, this, &TReceiptForm::SaveBitBtnClick);
+    bindShowing(DeleteBtn->OnClick, this, &TReceiptForm::DeleteBtnClick);
+    bindShowing(PrintBitBtn->OnClick, this, &TReceiptForm::PrintBitBtnClick);
+    bindShowing(LabRxBitBtn->OnClick, this, &TReceiptForm::LabRxBitBtnClick);
+    bindShowing(InsClaimBitBtn->OnClick, this, &TReceiptForm::InsClaimBitBtnClick);
+    bindShowing(SalesTaxRateBitBtn->OnClick, this, &TReceiptForm::SalesTaxRateBitBtnClick);
+    bindShowing(PaymentBitBtn->OnClick, this, &TReceiptForm::PaymentBitBtnClick);
+    bindShowing(DeleteItemBtn->OnClick, this, &TReceiptForm::DeleteBitBtnClick);
     bindEvent(NewBitBtn->OnClick, this, &TReceiptForm::NewBitBtnClick);
     bindEvent(OpenBitBtn->OnClick, this, &TReceiptForm::OpenBitBtnClick);
-    bindEvent(SaveBitBtn->OnClick, this, &TReceiptForm::SaveBitBtnClick);
-    bindEvent(DeleteBtn->OnClick, this, &TReceiptForm::DeleteBtnClick);
-    bindEvent(PrintBitBtn->OnClick, this, &TReceiptForm::PrintBitBtnClick);
-    bindEvent(LabRxBitBtn->OnClick, this, &TReceiptForm::LabRxBitBtnClick);
-    bindEvent(InsClaimBitBtn->OnClick, this, &TReceiptForm::InsClaimBitBtnClick);
-    bindEvent(SalesTaxRateBitBtn->OnClick, this, &TReceiptForm::SalesTaxRateBitBtnClick);
-    bindEvent(PaymentBitBtn->OnClick, this, &TReceiptForm::PaymentBitBtnClick);
     bindEvent(CancelBitBtn->OnClick, this, &TReceiptForm::CancelBitBtnClick);
-    bindEvent(DeleteItemBtn->OnClick, this, &TReceiptForm::DeleteBitBtnClick);
 }
 
 // ---------------------------------------------------------------- life
@@ -234,31 +234,30 @@ void TReceiptForm::CreateNewReceipt() {
 }
 
 void TReceiptForm::showNewReceipt() {
-    AccountDBEdit->SetColor(clWindow);
-    ReceiptDBEdit->SetEnabled(true);
-    AccountDBEdit->SetEnabled(true);
-    AccountBitBtn->SetEnabled(true);
-    InsClaimBitBtn->SetEnabled(false);
     totals_.Clear();
     setRate(defaultTaxRate_);
     DisplayTotals();
     module_.SalesTable->SetIndexName("Receipt");
     module_.SalesTable->Last();
-    showMade();
-    if (document_->Made())
+    if (setMode(TWindowMode::Making))
         ReceiptMessageMemo->SetText(defaultReceiptMessage_);
     AccountDBEditChange(this);
     module_.ReceiptChanged = false;
 }
 
-void TReceiptForm::showMade() {
-    const bool made = document_->Made();
-    for (TBitBtn* acts : {SaveBitBtn, DeleteBtn, PrintBitBtn, LabRxBitBtn, SalesTaxRateBitBtn})
-        acts->SetEnabled(made);
-    if (made)
-        return;
-    AccountBitBtn->SetEnabled(false);
-    InsClaimBitBtn->SetEnabled(false);
+bool TReceiptForm::setMode(TWindowMode Mode) {
+    mode_ = document_->Made() ? Mode : TWindowMode::Unmade;
+    const bool shows = mode_ != TWindowMode::Unmade;
+    for (TBitBtn* acts : {SaveBitBtn, DeleteBtn, PrintBitBtn, LabRxBitBtn, SalesTaxRateBitBtn, PaymentBitBtn})
+        acts->SetEnabled(shows);
+    ReceiptDBEdit->SetEnabled(shows);
+    // A stored receipt keeps its patient and can have its claim made.
+    const bool making = mode_ == TWindowMode::Making;
+    AccountDBEdit->SetColor(making ? clWindow : clBtnFace);
+    AccountDBEdit->SetEnabled(making);
+    AccountBitBtn->SetEnabled(making);
+    InsClaimBitBtn->SetEnabled(mode_ == TWindowMode::Stored);
+    return shows;
 }
 
 bool TReceiptForm::storedReceipt(const std::string& Number) const {
@@ -269,15 +268,11 @@ bool TReceiptForm::storedReceipt(const std::string& Number) const {
 }
 
 bool TReceiptForm::OpenReceipt(const std::string& Receipt) {
-    const bool opened = document_->OpenReceipt(Receipt);
-    showMade();
-    if (!opened)
+    if (!document_->OpenReceipt(Receipt)) {
+        setMode(mode_);  // the receipt shown stays, unless its scratch tables went on the way
         return false;
-    const bool stored = storedReceipt(document_->ReceiptNumber());
-    AccountDBEdit->SetColor(stored ? clBtnFace : clWindow);
-    AccountDBEdit->SetEnabled(!stored);
-    AccountBitBtn->SetEnabled(!stored);
-    InsClaimBitBtn->SetEnabled(stored);
+    }
+    setMode(storedReceipt(document_->ReceiptNumber()) ? TWindowMode::Stored : TWindowMode::Making);
     totals_.SetRate(document_->ReceiptTaxRate());
     countAllLines();
     module_.Temp1Table->Refresh();

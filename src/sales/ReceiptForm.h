@@ -17,6 +17,7 @@
 
 #include "sales/ReceiptDocument.h"
 #include "sales/ReceiptTotals.h"
+#include "sales/WindowMode.h"
 #include "ui/Forms.h"
 
 class TBitBtn;
@@ -140,6 +141,9 @@ public:
     void ReportSystem1Print(TObject* Sender);
 
     // ---- state
+    // Making a new receipt, changing a stored one (its patient stays, its
+    // claim can be made), or nothing (only New, Open and Cancel act).
+    TWindowMode Mode() const { return mode_; }
     bool NewReceiptFlag() const { return document_->NewReceiptFlag(); }
     Cents::TaxRate ReceiptTaxRate() const { return totals_.Rate(); }
     Cents::TaxRate DefaultTaxRate() const { return defaultTaxRate_; }
@@ -156,9 +160,10 @@ private:
     // The new receipt the document has started, or, when its scratch tables
     // could not be made, nothing.
     void showNewReceipt();
-    // Whether the buttons that act on a receipt act: not while the scratch
-    // tables are not made (only New, Open, Payment and Cancel act then).
-    void showMade();
+    // The window shows Mode, or nothing when the document's scratch tables
+    // are not made: nothing to type, save, delete, print or pay until New
+    // or Open makes them. Whether it shows Mode.
+    bool setMode(TWindowMode Mode);
     // The receipt's rate becomes Rate, on screen and for the save.
     void setRate(Cents::TaxRate Rate);
     // Counts every line of temp2 afresh (after opening); ends on the last line.
@@ -174,6 +179,7 @@ private:
 
     TDataModule1& module_;
     std::unique_ptr<TReceiptDocument> document_;
+    TWindowMode mode_ = TWindowMode::Unmade;
     TReceiptTotals totals_;
     Cents::TaxRate defaultTaxRate_;
     std::string defaultReceiptMessage_;

@@ -258,7 +258,7 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
     // The new file is built from the table as it is now, so it owes nothing
     // to this area's mark, which it clears, one a failed write of the table
     // kept too: left on, the close would leave it for the next open to
-    // build the file once more and call it damaged.
+    // build the file once more and say it did not match its table.
     file.intentOpen = false;
     file.intentKept = false;
     file.nsx.reset();

@@ -199,9 +199,11 @@ private:
     bool mayChangeTags(File& file, const char* before, const char* after);
     void writeFailed();
     void endIntents();
-    // Once the table takes a write again (the disk had room made), the
-    // files a failed write kept marked are built again from it, so that the
-    // mark goes and no later open finds it and calls them damaged.
+    // After a record write that went through, in shared use and outside
+    // any document scope or OutsideScope, the files a failed write kept
+    // marked are built again from the table, which clears their marks, so
+    // that the close does not leave them for the next open to build again.
+    // A file whose build fails stays marked and goes out of use.
     void rebuildKept();
     void recordWritten(uint32_t recNo, const char* before, const char* after);
     // Changes one record's keys in every tag; the files that failed.

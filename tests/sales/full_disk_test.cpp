@@ -209,7 +209,7 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsReportedAtTheNextStartOnlyWhenNo
 // Patients > New refused by the full disk leaves the patients' index marked
 // by the failed write; once room is made, the next new patient saved builds
 // it again, so the close leaves no mark and the next start is plain.
-TEST_F(FullDiskTest, APatientTheFullDiskRefusedIsNotReportedAsDamageAtTheNextStart) {
+TEST_F(FullDiskTest, ThePatientsIndexAFullDiskMarkedIsBuiltAgainByTheNextPatientAndTheNextStartIsPlain) {
     if (!disk->Mounted())
         GTEST_SKIP() << "no small file system can be mounted here: " << disk->Why();
     registerPatientForms();

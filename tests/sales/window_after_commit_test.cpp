@@ -3,11 +3,11 @@
 // cleared for the next one. With the scratch folder refusing changes (its
 // old files in it, as a shop finds them), each window says in one message
 // that the document was saved or deleted and why the window could not
-// follow, naming the first failure in words, and is left unable to store
-// or delete the same document again; once the folder takes changes, the
-// window goes on. A window that cannot make its scratch tables for a new
-// document says "Create Failed", the file, its folder and why, and nothing
-// after.
+// follow, naming the first failure in words, and is left offering only New
+// and Open, unable to store or delete the same document again; once the
+// folder takes changes, the window goes on. A window that cannot make its
+// scratch tables for a new document says "Create Failed", the file, its
+// folder and why, and nothing after.
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -45,7 +45,8 @@ Buttons buttonsOf(TPaymentForm* Window) {
             {Window->OpenBitBtn, Window->NewBtn}};
 }
 Buttons buttonsOf(TReceiptForm* Window) {
-    return {{Window->SaveBitBtn, Window->DeleteBtn, Window->PrintBitBtn, Window->LabRxBitBtn, Window->AccountBitBtn},
+    return {{Window->SaveBitBtn, Window->DeleteBtn, Window->PrintBitBtn, Window->LabRxBitBtn, Window->AccountBitBtn,
+             Window->PaymentBitBtn},
             {Window->NewBitBtn, Window->OpenBitBtn}};
 }
 
@@ -149,8 +150,9 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
         EXPECT_EQ(depositWindow->Caption(), Caption);
         EXPECT_FALSE(module->Temp6Table->Active());
         EXPECT_EQ(depositWindow->TotalLabel->Caption(), "");
-        depositWindow->DepositDBGridDblClick(depositWindow->DepositDBGrid);
-        depositWindow->DepositDBGridMouseUp(depositWindow->DepositDBGrid, mbLeft, {}, 0, 0);
+        TQmDBGrid* grid = depositWindow->DepositDBGrid;
+        grid->OnDblClick(grid);
+        grid->OnMouseUp(grid, mbLeft, {}, 0, 0);
         EXPECT_FALSE(depositWindow->TypeDepositRadioGroup->Enabled());
     };
 
@@ -159,172 +161,215 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
         // The window on screen with the document to store or delete.
         std::function<void()> start;
         // The tables whose old files are gone before the folder refuses changes.
-        std::vector<const TTableSchema*> gone;
-        bool asks;  // the delete asks first, answered Yes
+        std::vector<const TTableSchema*> gone = {};
+        bool asks = false;  // the delete asks first, answered Yes
+        // The user's act; a save notes the number it stored under.
         std::function<void()> act;
         // The message's beginning, then the first failure's cause.
         std::function<std::string()> says;
         std::string cause;
         // How many stand stored under the document's number: 1 saved, 0 deleted.
         std::function<int()> storedNow;
-        int expected;
+        int expected = 0;
         std::function<Buttons()> buttons;
         // What else the window shows, then what it does once the folder takes changes again.
-        std::function<void()> shows, goesOn;
+        std::function<void()> shows = [] {}, goesOn = [] {};
     };
     const Case cases[] = {
-        {"deposit save",
-         [&] {
-             cash = paidReceipt("7", "60.00", "Cash");
-             check = paidReceipt("8", "40.00", "Check", "1042");
-             depositWindow = open<TDepositForm>();
-             clickItem(depositWindow, cash);
-             clickItem(depositWindow, check);
-         },
-         {}, false, [&] { depositWindow->SaveBtn->Click(); },
-         [&] {
-             number = depositWindow->Document().SelectedDepositID();
-             return "Deposit " + number + " was saved, but its list could not be shown again.";
-         },
-         refused + "TEMP5.DBF could not be removed.", [&] { return stored("Deposit.dbf", "ID", number); }, 1,
-         [&] { return buttonsOf(depositWindow); },
-         [&] {
-             EXPECT_EQ(depositedMark(cash), "T " + number);
-             EXPECT_TRUE(depositWindow->Saved()) << "closing asks nothing";
-             depositListsNothing("Deposit " + number);
-             const QImage picture = renderControl(depositWindow);
-             EXPECT_EQ(picture.size(), QSize(depositWindow->Width(), depositWindow->Height()));
-             KeepPicture(picture, "deposit-form-saved-not-listed");
-         },
-         [&] {
-             // Opened, the stored deposit is listed whole.
-             TDialogScript script;
-             script.Answer([&](TForm& list) {
-                 listSelection().SelectedDepositID = number;
-                 list.SetModalResult(mrOk);
-             });
-             depositWindow->OpenBtn->Click();
-             EXPECT_EQ(depositWindow->Caption(), "Deposit " + number);
-             EXPECT_EQ(items(), (std::vector<std::string>{cash + ":60", check + ":40"}));
-             EXPECT_TRUE(depositWindow->DeleteBtn->Enabled());
-         }},
-        {"deposit delete, the old scratch files gone",
-         [&] {
-             cash = paidReceipt("7", "25.00", "Cash");
-             depositWindow = open<TDepositForm>();
-             clickItem(depositWindow, cash);
-             depositWindow->SaveBtn->Click();
-             number = depositWindow->Document().SelectedDepositID();
-         },
-         {&ScratchTables::Temp5(), &ScratchTables::Temp6()}, true, [&] { depositWindow->DeleteBtn->Click(); },
-         [&] {
-             return "Deposit " + number + " was deleted, but the payments waiting for a deposit could not be listed.";
-         },
-         refused + "TEMP5.DBF could not be created.", [&] { return stored("Deposit.dbf", "ID", number); }, 0,
-         [&] { return buttonsOf(depositWindow); },
-         [&] {
-             EXPECT_EQ(depositedMark(cash), "F ");
-             depositListsNothing("New Deposit");
-         },
-         [&] {
-             // New lists the payment given back.
-             depositWindow->NewBtn->Click();
-             EXPECT_EQ(items(), std::vector<std::string>{cash + ":25"});
-             EXPECT_TRUE(depositWindow->SaveBtn->Enabled());
-         }},
-        {"payment save, the old scratch file named otherwise on the disk",
-         [&] {
-             receiptOf("7", "60.00");
-             paymentWindow = open<TPaymentForm>();
-             fillPayment(paymentWindow, "7", "60");
-             // As an older program left it: the message names it as this one does.
-             const std::string file = os::MapPath(ScratchTables::FileName(ScratchTables::Temp3()));
-             std::filesystem::rename(file, os::ExtractFilePath(file) + "temp3.dbf");
-         },
-         {}, false, [&] { paymentWindow->SaveBtn->Click(); },
-         [&] {
-             const std::string shown = "Payment/Refund ";
-             EXPECT_EQ(paymentWindow->Caption().rfind(shown, 0), 0u);
-             number = paymentWindow->Caption().substr(shown.size());
-             return "Payment " + number + " was saved, but the window could not be cleared for the next payment.";
-         },
-         refused + "Temp3.dbf could not be removed.", [&] { return stored("Pymt.dbf", "ID", number); }, 1,
-         [&] { return buttonsOf(paymentWindow); },
-         [&] { EXPECT_TRUE(paymentWindow->StoredPayment()) << "closing asks nothing"; },
-         [&] {
-             // New clears the window for the next payment.
-             TDialogScript script;
-             script.Answer(mrCancel);  // the patient list
-             paymentWindow->NewBtn->Click();
-             EXPECT_TRUE(paymentWindow->Document().Made());
-             EXPECT_TRUE(paymentWindow->SaveBtn->Enabled());
-             EXPECT_TRUE(paymentWindow->AccountBitBtn->Enabled());
-         }},
-        {"payment delete",
-         [&] {
-             applied = receiptOf("7", "45.00");
-             number = pay("7", {"45.00"}, "Cash");
-             paymentWindow = open<TPaymentForm>();
-             TDialogScript script;
-             script.Answer([&](TForm& list) {
-                 listSelection().SelectedPaymentID = number;
-                 list.SetModalResult(mrOk);
-             });
-             paymentWindow->OpenBitBtn->Click();
-         },
-         {}, true, [&] { paymentWindow->DeleteBtn->Click(); },
-         [&] {
-             return "Payment " + number + " was deleted, but the window could not be cleared for the next payment.";
-         },
-         refused + "Temp3.dbf could not be removed.", [&] { return stored("Pymt.dbf", "ID", number); }, 0,
-         [&] { return buttonsOf(paymentWindow); },
-         [&] {
-             EXPECT_EQ(paymentWindow->Caption(), "New Payment/Refund");
-             EXPECT_EQ(figure("Sales " + applied), Currency(45)) << "the receipt is open again";
-         },
-         [] {}},
-        {"receipt save",
-         [&] {
-             receiptWindow = open<TReceiptForm>();
-             fillReceipt("8", {{"EXAM", "1", "50.00", false}});
-             before = receipts();
-         },
-         {}, false, [&] { receiptWindow->SaveBitBtn->Click(); },
-         [&] {
-             number = receiptSince(before);
-             return "Receipt " + number + " was saved, but the window could not be cleared for the next receipt.";
-         },
-         refused + "TEMP1.DBF could not be removed.", [&] { return stored("Sales.dbf", "RECEIPT", number); }, 1,
-         [&] { return buttonsOf(receiptWindow); },
-         [&] {
-             EXPECT_FALSE(module->ReceiptChanged) << "closing asks nothing";
-             // Enter in the receipt box stores nothing and says nothing.
-             TDialogScript script;
-             char enter = '\r';
-             receiptWindow->ReceiptDBEditKeyPress(receiptWindow->ReceiptDBEdit, enter);
-             EXPECT_EQ(script.Shown().size(), 0u);
-         },
-         [&] {
-             receiptWindow->NewBitBtn->Click();
-             EXPECT_TRUE(receiptWindow->SaveBitBtn->Enabled());
-             EXPECT_TRUE(receiptWindow->AccountBitBtn->Enabled());
-         }},
-        {"receipt delete",
-         [&] {
-             receiptWindow = open<TReceiptForm>();
-             fillReceipt("8", {{"EXAM", "1", "30.00", false}});
-             before = receipts();
-             receiptWindow->SaveBitBtn->Click();
-             number = receiptSince(before);
-             ASSERT_TRUE(receiptWindow->OpenReceipt(number));
-         },
-         {}, false, [&] { receiptWindow->DeleteBtn->Click(); },
-         [&] {
-             return "Receipt " + number + " was deleted, but the window could not be cleared for the next receipt.";
-         },
-         refused + "TEMP1.DBF could not be removed.", [&] { return stored("Sales.dbf", "RECEIPT", number); }, 0,
-         [&] { return buttonsOf(receiptWindow); },
-         [&] { EXPECT_FALSE(module->ReceiptChanged) << "closing asks nothing"; }, [] {}},
+        {.what = "deposit save",
+         .start =
+             [&] {
+                 cash = paidReceipt("7", "60.00", "Cash");
+                 check = paidReceipt("8", "40.00", "Check", "1042");
+                 depositWindow = open<TDepositForm>();
+                 clickItem(depositWindow, cash);
+                 clickItem(depositWindow, check);
+             },
+         .act =
+             [&] {
+                 depositWindow->SaveBtn->Click();
+                 number = depositWindow->Document().SelectedDepositID();
+             },
+         .says = [&] { return "Deposit " + number + " was saved, but its list could not be shown again."; },
+         .cause = refused + "TEMP5.DBF could not be removed.",
+         .storedNow = [&] { return stored("Deposit.dbf", "ID", number); },
+         .expected = 1,
+         .buttons = [&] { return buttonsOf(depositWindow); },
+         .shows =
+             [&] {
+                 EXPECT_EQ(depositedMark(cash), "T " + number);
+                 EXPECT_TRUE(depositWindow->Saved()) << "closing asks nothing";
+                 depositListsNothing("Deposit " + number);
+                 const QImage picture = renderControl(depositWindow);
+                 EXPECT_EQ(picture.size(), QSize(depositWindow->Width(), depositWindow->Height()));
+                 KeepPicture(picture, "deposit-form-saved-not-listed");
+             },
+         .goesOn =
+             [&] {
+                 // Opened, the stored deposit is listed whole.
+                 TDialogScript script;
+                 script.Answer([&](TForm& list) {
+                     listSelection().SelectedDepositID = number;
+                     list.SetModalResult(mrOk);
+                 });
+                 depositWindow->OpenBtn->Click();
+                 EXPECT_EQ(depositWindow->Caption(), "Deposit " + number);
+                 EXPECT_EQ(items(), (std::vector<std::string>{cash + ":60", check + ":40"}));
+                 EXPECT_TRUE(depositWindow->DeleteBtn->Enabled());
+             }},
+        {.what = "deposit delete, the old scratch files gone",
+         .start =
+             [&] {
+                 cash = paidReceipt("7", "25.00", "Cash");
+                 depositWindow = open<TDepositForm>();
+                 clickItem(depositWindow, cash);
+                 depositWindow->SaveBtn->Click();
+                 number = depositWindow->Document().SelectedDepositID();
+             },
+         .gone = {&ScratchTables::Temp5(), &ScratchTables::Temp6()},
+         .asks = true,
+         .act = [&] { depositWindow->DeleteBtn->Click(); },
+         .says =
+             [&] {
+                 return "Deposit " + number +
+                        " was deleted, but the payments waiting for a deposit could not be listed.";
+             },
+         .cause = refused + "TEMP5.DBF could not be created.",
+         .storedNow = [&] { return stored("Deposit.dbf", "ID", number); },
+         .buttons = [&] { return buttonsOf(depositWindow); },
+         .shows =
+             [&] {
+                 EXPECT_EQ(depositedMark(cash), "F ");
+                 depositListsNothing("New Deposit");
+             },
+         .goesOn =
+             [&] {
+                 // New lists the payment given back.
+                 depositWindow->NewBtn->Click();
+                 EXPECT_EQ(items(), std::vector<std::string>{cash + ":25"});
+                 EXPECT_TRUE(depositWindow->SaveBtn->Enabled());
+             }},
+        {.what = "payment save, the old scratch file named otherwise on the disk",
+         .start =
+             [&] {
+                 receiptOf("7", "60.00");
+                 paymentWindow = open<TPaymentForm>();
+                 fillPayment(paymentWindow, "7", "60");
+                 // As an older program left it: the message names it as this one does.
+                 const std::string file = os::MapPath(ScratchTables::FileName(ScratchTables::Temp3()));
+                 std::filesystem::rename(file, os::ExtractFilePath(file) + "temp3.dbf");
+             },
+         .act =
+             [&] {
+                 paymentWindow->SaveBtn->Click();
+                 const std::string shown = "Payment/Refund ";
+                 EXPECT_EQ(paymentWindow->Caption().rfind(shown, 0), 0u);
+                 number = paymentWindow->Caption().substr(shown.size());
+             },
+         .says =
+             [&] {
+                 return "Payment " + number + " was saved, but the window could not be cleared for the next payment.";
+             },
+         .cause = refused + "Temp3.dbf could not be removed.",
+         .storedNow = [&] { return stored("Pymt.dbf", "ID", number); },
+         .expected = 1,
+         .buttons = [&] { return buttonsOf(paymentWindow); },
+         .shows = [&] { EXPECT_TRUE(paymentWindow->StoredPayment()) << "closing asks nothing"; },
+         .goesOn =
+             [&] {
+                 // New clears the window for the next payment.
+                 TDialogScript script;
+                 script.Answer(mrCancel);  // the patient list
+                 paymentWindow->NewBtn->Click();
+                 EXPECT_TRUE(paymentWindow->Document().Made());
+                 EXPECT_TRUE(paymentWindow->SaveBtn->Enabled());
+                 EXPECT_TRUE(paymentWindow->AccountBitBtn->Enabled());
+             }},
+        {.what = "payment delete",
+         .start =
+             [&] {
+                 applied = receiptOf("7", "45.00");
+                 number = pay("7", {"45.00"}, "Cash");
+                 paymentWindow = open<TPaymentForm>();
+                 TDialogScript script;
+                 script.Answer([&](TForm& list) {
+                     listSelection().SelectedPaymentID = number;
+                     list.SetModalResult(mrOk);
+                 });
+                 paymentWindow->OpenBitBtn->Click();
+             },
+         .asks = true,
+         .act = [&] { paymentWindow->DeleteBtn->Click(); },
+         .says =
+             [&] {
+                 return "Payment " + number +
+                        " was deleted, but the window could not be cleared for the next payment.";
+             },
+         .cause = refused + "Temp3.dbf could not be removed.",
+         .storedNow = [&] { return stored("Pymt.dbf", "ID", number); },
+         .buttons = [&] { return buttonsOf(paymentWindow); },
+         .shows =
+             [&] {
+                 EXPECT_EQ(paymentWindow->Caption(), "New Payment/Refund");
+                 EXPECT_EQ(figure("Sales " + applied), Currency(45)) << "the receipt is open again";
+             }},
+        {.what = "receipt save",
+         .start =
+             [&] {
+                 receiptWindow = open<TReceiptForm>();
+                 fillReceipt("8", {{"EXAM", "1", "50.00", false}});
+                 before = receipts();
+             },
+         .act =
+             [&] {
+                 receiptWindow->SaveBitBtn->Click();
+                 number = receiptSince(before);
+             },
+         .says =
+             [&] {
+                 return "Receipt " + number + " was saved, but the window could not be cleared for the next receipt.";
+             },
+         .cause = refused + "TEMP1.DBF could not be removed.",
+         .storedNow = [&] { return stored("Sales.dbf", "RECEIPT", number); },
+         .expected = 1,
+         .buttons = [&] { return buttonsOf(receiptWindow); },
+         .shows =
+             [&] {
+                 EXPECT_FALSE(module->ReceiptChanged) << "closing asks nothing";
+                 // Enter in the receipt box stores nothing and says nothing.
+                 TDialogScript script;
+                 char enter = '\r';
+                 receiptWindow->ReceiptDBEdit->OnKeyPress(receiptWindow->ReceiptDBEdit, enter);
+                 EXPECT_EQ(script.Shown().size(), 0u);
+                 KeepPicture(renderControl(receiptWindow), "receipt-form-saved-not-cleared");
+             },
+         .goesOn =
+             [&] {
+                 receiptWindow->NewBitBtn->Click();
+                 EXPECT_TRUE(receiptWindow->SaveBitBtn->Enabled());
+                 EXPECT_TRUE(receiptWindow->AccountBitBtn->Enabled());
+                 EXPECT_TRUE(receiptWindow->PaymentBitBtn->Enabled());
+             }},
+        {.what = "receipt delete",
+         .start =
+             [&] {
+                 receiptWindow = open<TReceiptForm>();
+                 fillReceipt("8", {{"EXAM", "1", "30.00", false}});
+                 before = receipts();
+                 receiptWindow->SaveBitBtn->Click();
+                 number = receiptSince(before);
+                 ASSERT_TRUE(receiptWindow->OpenReceipt(number));
+             },
+         .act = [&] { receiptWindow->DeleteBtn->Click(); },
+         .says =
+             [&] {
+                 return "Receipt " + number +
+                        " was deleted, but the window could not be cleared for the next receipt.";
+             },
+         .cause = refused + "TEMP1.DBF could not be removed.",
+         .storedNow = [&] { return stored("Sales.dbf", "RECEIPT", number); },
+         .buttons = [&] { return buttonsOf(receiptWindow); },
+         .shows = [&] { EXPECT_FALSE(module->ReceiptChanged) << "closing asks nothing"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,47 +409,67 @@ TEST_F(WindowAfterCommitTest, AWindowThatCannotMakeItsScratchTablesSaysWhyOnceAn
         std::function<void()> next;
     };
     const Case cases[] = {
-        {"the deposit window opened with the scratch folder refusing changes",
-         [&] {
-             ScratchReadOnly readOnly;
-             depositWindow = open<TDepositForm>();
-         },
-         "Create Failed. Permission was refused in temp: TEMP5.DBF could not be removed.",
-         [&] { return buttonsOf(depositWindow); },
-         [&] {
-             depositWindow->DepositDBGridDblClick(depositWindow->DepositDBGrid);
-             depositWindow->CalcDeposit2(depositWindow->CoinsDBEdit);
-         }},
-        {"the payment window opened with the scratch folder refusing changes",
-         [&] {
-             ScratchReadOnly readOnly;
-             paymentWindow = open<TPaymentForm>();
-         },
-         "Create Failed. Permission was refused in temp: Temp3.dbf could not be removed.",
-         [&] { return buttonsOf(paymentWindow); },
-         [&] {
-             // A click on the patient's name opens no list.
-             paymentWindow->AccountBitBtnClick(paymentWindow->PatientDBEdit);
-             EXPECT_TRUE(paymentWindow->StoredPayment()) << "closing asks nothing";
-         }},
-        {"receipt New, its memo file not creatable",
-         [&] {
-             receiptWindow = open<TReceiptForm>();
-             // The last file a New creates is temp2's memo.
-             const uint64_t creates = os::FileCalls(os::FileOp::Create);
-             receiptWindow->NewBitBtn->Click();
-             os::FailFileCall(os::FileOp::Create, os::FileCalls(os::FileOp::Create) - creates, ENOSPC);
-             receiptWindow->NewBitBtn->Click();
-             os::ClearFileFaults();
-         },
-         "Create Failed. The disk holding temp is full: TEMP2.SMT could not be created.",
-         [&] { return buttonsOf(receiptWindow); },
-         [&] {
-             // Enter in the receipt box and closing: no word of a date.
-             char enter = '\r';
-             receiptWindow->ReceiptDBEditKeyPress(receiptWindow->ReceiptDBEdit, enter);
-             EXPECT_TRUE(receiptWindow->askToSave());
-         }},
+        {.what = "the deposit window opened with the scratch folder refusing changes",
+         .act =
+             [&] {
+                 ScratchReadOnly readOnly;
+                 depositWindow = open<TDepositForm>();
+             },
+         .said = "Create Failed. Permission was refused in temp: TEMP5.DBF could not be removed.",
+         .buttons = [&] { return buttonsOf(depositWindow); },
+         .next =
+             [&] {
+                 depositWindow->DepositDBGrid->OnDblClick(depositWindow->DepositDBGrid);
+                 depositWindow->CoinsDBEdit->OnExit(depositWindow->CoinsDBEdit);
+             }},
+        {.what = "the payment window opened with the scratch folder refusing changes",
+         .act =
+             [&] {
+                 ScratchReadOnly readOnly;
+                 paymentWindow = open<TPaymentForm>();
+             },
+         .said = "Create Failed. Permission was refused in temp: Temp3.dbf could not be removed.",
+         .buttons = [&] { return buttonsOf(paymentWindow); },
+         .next =
+             [&] {
+                 // A click on the patient's name opens no list.
+                 paymentWindow->PatientDBEdit->Click();
+                 EXPECT_TRUE(paymentWindow->StoredPayment()) << "closing asks nothing";
+             }},
+        {.what = "receipt New, its memo file not creatable",
+         .act =
+             [&] {
+                 receiptWindow = open<TReceiptForm>();
+                 // The last file a New creates is temp2's memo.
+                 const uint64_t creates = os::FileCalls(os::FileOp::Create);
+                 receiptWindow->NewBitBtn->Click();
+                 os::FailFileCall(os::FileOp::Create, os::FileCalls(os::FileOp::Create) - creates, ENOSPC);
+                 receiptWindow->NewBitBtn->Click();
+                 os::ClearFileFaults();
+             },
+         .said = "Create Failed. The disk holding temp is full: TEMP2.SMT could not be created.",
+         .buttons = [&] { return buttonsOf(receiptWindow); },
+         .next =
+             [&] {
+                 // Enter in the receipt box and closing: no word of a date.
+                 char enter = '\r';
+                 receiptWindow->ReceiptDBEdit->OnKeyPress(receiptWindow->ReceiptDBEdit, enter);
+                 EXPECT_TRUE(receiptWindow->askToSave());
+             }},
+        {.what = "receipt New, its old header file not removable",
+         .act =
+             [&] {
+                 receiptWindow = open<TReceiptForm>();
+                 // The first file a New removes is temp1's table.
+                 os::FailFileCall(os::FileOp::Remove, 1, EIO);
+                 receiptWindow->NewBitBtn->Click();
+                 os::ClearFileFaults();
+             },
+         .said = "Create Failed. The disk holding temp reported a read or write error: TEMP1.DBF could not be "
+                 "removed.",
+         .buttons = [&] { return buttonsOf(receiptWindow); },
+         // Payment, though not offered, opens no payment window.
+         .next = [&] { receiptWindow->PaymentBitBtn->Click(); }},
     };
     leaveScratchFiles();
     for (const Case& c : cases) {
