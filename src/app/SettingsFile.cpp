@@ -226,6 +226,27 @@ bool TSettingsFile::Read(const TBoolKey& Key) const {
     return TIniFile(fileName_).ReadBool(text(Key.Section), text(Key.Ident), Key.Default);
 }
 
+void TSettingsChanges::Write(const TTextKey& Key, const std::string& Value) {
+    changes_.push_back([Key, Value](TIniFile& Text) { Text.WriteString(text(Key.Section), text(Key.Ident), Value); });
+}
+
+void TSettingsChanges::Write(const TIntegerKey& Key, int Value) {
+    changes_.push_back([Key, Value](TIniFile& Text) { Text.WriteInteger(text(Key.Section), text(Key.Ident), Value); });
+}
+
+void TSettingsChanges::Write(const TBoolKey& Key, bool Value) {
+    changes_.push_back([Key, Value](TIniFile& Text) { Text.WriteBool(text(Key.Section), text(Key.Ident), Value); });
+}
+
+void TSettingsChanges::WriteFloat(const TTextKey& Key, double Value) { Write(Key, FloatToStr(Value)); }
+
+void TSettingsFile::Write(const TSettingsChanges& Changes) {
+    rewrite([&](TIniFile& Text) {
+        for (const auto& change : Changes.changes_)
+            change(Text);
+    });
+}
+
 void TSettingsFile::Write(const TTextKey& Key, const std::string& Value) {
     rewrite([&](TIniFile& Text) { Text.WriteString(text(Key.Section), text(Key.Ident), Value); });
 }
