@@ -44,10 +44,10 @@ struct TBoolKey {
 // when the write fails, none.
 class TSettingsChanges {
 public:
-    void Write(const TTextKey& Key, const std::string& Value);
-    void Write(const TIntegerKey& Key, int Value);
-    void Write(const TBoolKey& Key, bool Value);
-    void WriteFloat(const TTextKey& Key, double Value);
+    TSettingsChanges& Write(const TTextKey& Key, const std::string& Value);
+    TSettingsChanges& Write(const TIntegerKey& Key, int Value);
+    TSettingsChanges& Write(const TBoolKey& Key, bool Value);
+    TSettingsChanges& WriteFloat(const TTextKey& Key, double Value);
 
 private:
     friend class TSettingsFile;

@@ -446,7 +446,7 @@ TEST_F(RecallOutputTest, ASettingsFileThatCannotBeWrittenKeepsAllTheNewSettingsO
         {"a full disk", [] { os::FailFileCall(os::FileOp::Write, 1, ENOSPC); },
          "Unable to write to " + shown + "/Company.ini. The disk holding " + shown +
              " is full: Company.ini could not be written." + notSaved},
-        {"a full disk from the second write on", [] { os::FailFileCall(os::FileOp::Write, 2, ENOSPC); }, ""},
+        {"a full disk at the second write", [] { os::FailFileCall(os::FileOp::Write, 2, ENOSPC); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
