@@ -40,6 +40,8 @@ std::string Decode(const std::string& Stored) {
 
 std::string Read(const TSettingsFile& File, const TTextKey& Key) { return Decode(File.Read(Key)); }
 
-void Write(TSettingsFile& File, const TTextKey& Key, const std::string& Text) { File.Write(Key, Encode(Text)); }
+void Write(TSettingsChanges& Changes, const TTextKey& Key, const std::string& Text) {
+    Changes.Write(Key, Encode(Text));
+}
 
 }  // namespace MultiLineSetting

@@ -16,6 +16,6 @@ std::string Encode(const std::string& Text);
 std::string Decode(const std::string& Stored);
 
 std::string Read(const TSettingsFile& File, const TTextKey& Key);
-void Write(TSettingsFile& File, const TTextKey& Key, const std::string& Text);
+void Write(TSettingsChanges& Changes, const TTextKey& Key, const std::string& Text);
 
 }  // namespace MultiLineSetting

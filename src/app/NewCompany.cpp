@@ -91,9 +91,10 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
     const bool registered = WriteSettings(
         [&] {
             os::ForceDirectories(InstallLayout::companyFolder());
-            TSettingsFile registry = CompanyRegistry::File(name);
+            TSettingsChanges registry;
             registry.Write(CompanyRegistry::CompanyFileName, name);
             registry.Write(CompanyRegistry::Build, ProgramBuild);
+            CompanyRegistry::File(name).Write(registry);
         },
         "The company was not created.");
     if (!registered) {

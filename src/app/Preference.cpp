@@ -278,8 +278,8 @@ bool TPreferencesDlg::numbersValid() {
     return true;
 }
 
-void TPreferencesDlg::writeCompanyKeys(const std::string& DataDirectory) {
-    TSettingsFile company = CompanyIni::File(DataDirectory);
+TSettingsChanges TPreferencesDlg::companyChanges() const {
+    TSettingsChanges company;
     for (const TKeyControl& key : companyKeyControls(*this)) {
         if (key.MultiLine)
             MultiLineSetting::Write(company, key.Key, key.Control->Text());
@@ -289,27 +289,31 @@ void TPreferencesDlg::writeCompanyKeys(const std::string& DataDirectory) {
     // No type chosen: the stored one stays.
     if (FedIdTypeGroup->ItemIndex() >= 0)
         company.Write(CompanyIni::FedIdType, FedIdTypes[FedIdTypeGroup->ItemIndex()]);
+    return company;
 }
 
-void TPreferencesDlg::writeWorkstationKeys() {
-    TSettingsFile workstation = Vo97Ini::File();
+TSettingsChanges TPreferencesDlg::workstationChanges() const {
+    TSettingsChanges workstation;
     workstation.Write(Vo97Ini::CashDrawerPort, CashDrawerPortCombo->Text());
     workstation.Write(Vo97Ini::CashDrawerControlCode, CashDrawerControlCodeEdit->Text());
     workstation.Write(Vo97Ini::PrntOffset, PrntOffsetCheck->Checked());
+    return workstation;
 }
 
 void TPreferencesDlg::OKBtnClick(TObject*) {
     if (!numbersValid())
         return;
-    const bool saved = WriteSettings(
-        [&] {
-            const std::string dataDirectory = openCompanyDirectory();
-            if (!dataDirectory.empty())
-                writeCompanyKeys(dataDirectory);
-            writeWorkstationKeys();
-        },
-        "The preferences were not saved.");
-    if (saved)
+    const std::string notSaved = "The preferences were not saved.";
+    const std::string dataDirectory = openCompanyDirectory();
+    if (!dataDirectory.empty() &&
+        !WriteSettings([&] { CompanyIni::File(dataDirectory).Write(companyChanges()); }, notSaved))
+        return;
+    // The company's file holds its new values by now.
+    const std::string workstationNotSaved =
+        dataDirectory.empty() ? notSaved
+                              : "The receipt, insurance and bank account preferences were saved; this "
+                                "workstation's cash drawer and LabRx printout preferences were not.";
+    if (WriteSettings([&] { Vo97Ini::File().Write(workstationChanges()); }, workstationNotSaved))
         Close();
 }
 

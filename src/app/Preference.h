@@ -9,13 +9,14 @@
 // (percent, at most 999.9999), the two form offsets (at most three decimals)
 // and the copies (a whole number, 1 to 999) are read by the rule for typed numbers and
 // stored as plain numbers (blank is allowed); any other text is refused in
-// words naming the box, the box is focused and nothing is written. A settings file that cannot
-// be written is reported and the dialog stays open. Cancel writes nothing.
+// words naming the box, the box is focused and nothing is written. Each file
+// is written in one piece, holding all its new values or none; a file that
+// cannot be written is reported and the dialog stays open, the message
+// saying which preferences were saved when the company's were and this
+// workstation's were not. Cancel writes nothing.
 //
 // With no company open the company keys show their defaults and are not
 // written.
-#include <string>
-
 #include "ui/Forms.h"
 
 class TButton;
@@ -29,6 +30,7 @@ class TMaskEdit;
 class TMemo;
 class TPageControl;
 class TRadioGroup;
+class TSettingsChanges;
 class TTabSheet;
 
 class TPreferencesDlg : public TForm {
@@ -92,6 +94,8 @@ private:
     // The numbers other code reads back must convert; the first that does
     // not is reported and focused. False then.
     bool numbersValid();
-    void writeCompanyKeys(const std::string& DataDirectory);
-    void writeWorkstationKeys();
+    // The new values as typed: the company's keys, for its Company.ini, and
+    // this workstation's, for VO97.ini.
+    TSettingsChanges companyChanges() const;
+    TSettingsChanges workstationChanges() const;
 };

@@ -226,17 +226,39 @@ bool TSettingsFile::Read(const TBoolKey& Key) const {
     return TIniFile(fileName_).ReadBool(text(Key.Section), text(Key.Ident), Key.Default);
 }
 
+TSettingsChanges& TSettingsChanges::Write(const TTextKey& Key, const std::string& Value) {
+    changes_.push_back([Key, Value](TIniFile& Text) { Text.WriteString(text(Key.Section), text(Key.Ident), Value); });
+    return *this;
+}
+
+TSettingsChanges& TSettingsChanges::Write(const TIntegerKey& Key, int Value) {
+    changes_.push_back([Key, Value](TIniFile& Text) { Text.WriteInteger(text(Key.Section), text(Key.Ident), Value); });
+    return *this;
+}
+
+TSettingsChanges& TSettingsChanges::Write(const TBoolKey& Key, bool Value) {
+    changes_.push_back([Key, Value](TIniFile& Text) { Text.WriteBool(text(Key.Section), text(Key.Ident), Value); });
+    return *this;
+}
+
+TSettingsChanges& TSettingsChanges::WriteFloat(const TTextKey& Key, double Value) {
+    return Write(Key, FloatToStr(Value));
+}
+
+void TSettingsFile::Write(const TSettingsChanges& Changes) {
+    rewrite([&](TIniFile& Text) {
+        for (const auto& change : Changes.changes_)
+            change(Text);
+    });
+}
+
 void TSettingsFile::Write(const TTextKey& Key, const std::string& Value) {
-    rewrite([&](TIniFile& Text) { Text.WriteString(text(Key.Section), text(Key.Ident), Value); });
+    Write(TSettingsChanges().Write(Key, Value));
 }
 
-void TSettingsFile::Write(const TIntegerKey& Key, int Value) {
-    rewrite([&](TIniFile& Text) { Text.WriteInteger(text(Key.Section), text(Key.Ident), Value); });
-}
+void TSettingsFile::Write(const TIntegerKey& Key, int Value) { Write(TSettingsChanges().Write(Key, Value)); }
 
-void TSettingsFile::Write(const TBoolKey& Key, bool Value) {
-    rewrite([&](TIniFile& Text) { Text.WriteBool(text(Key.Section), text(Key.Ident), Value); });
-}
+void TSettingsFile::Write(const TBoolKey& Key, bool Value) { Write(TSettingsChanges().Write(Key, Value)); }
 
 int TSettingsFile::Update(const TIntegerKey& Key, const std::function<int(int Old)>& Change) {
     int old = 0;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TIniFile;
 
@@ -38,6 +39,21 @@ struct TBoolKey {
     bool Default;
 };
 
+// New values for several keys of one settings file, gathered to be written
+// together (TSettingsFile::Write), so that the file holds all of them or,
+// when the write fails, none.
+class TSettingsChanges {
+public:
+    TSettingsChanges& Write(const TTextKey& Key, const std::string& Value);
+    TSettingsChanges& Write(const TIntegerKey& Key, int Value);
+    TSettingsChanges& Write(const TBoolKey& Key, bool Value);
+    TSettingsChanges& WriteFloat(const TTextKey& Key, double Value);
+
+private:
+    friend class TSettingsFile;
+    std::vector<std::function<void(TIniFile& Text)>> changes_;
+};
+
 class TSettingsFile {
 public:
     // A bare name lives in the Windows folder; paths go through the path mapping.
@@ -56,6 +72,9 @@ public:
     void Write(const TTextKey& Key, const std::string& Value);
     void Write(const TIntegerKey& Key, int Value);
     void Write(const TBoolKey& Key, bool Value);
+    // Writes every change in one rewrite of the file, as one key is written:
+    // when it raises, the file is as it was.
+    void Write(const TSettingsChanges& Changes);
     // Reads the value, lets Change turn it into the new one and writes that,
     // all under one lock, so that counts kept by several workstations stay
     // exact. Returns the value read.

@@ -72,15 +72,12 @@ void TPostcardSettingsForm::FormClose(TObject*, TCloseAction&) { writeSettings()
 void TPostcardSettingsForm::writeSettings() {
     const std::string folder = dataDirectory();
     if (folder.empty()) return;
-    WriteSettings(
-        [&] {
-            TSettingsFile file = CompanyIni::File(folder);
-            file.Write(CompanyIni::PrintReturnAddress, PrintReturnAddressCheckBox->Checked());
-            file.Write(CompanyIni::PrintMessage, PrintMessageCheckBox->Checked());
-            file.Write(CompanyIni::PrintOtherReason, PrintOtherReasonCheckBox->Checked());
-            MultiLineSetting::Write(file, CompanyIni::SpectaclesNote, SpectaclesNote->Text());
-            MultiLineSetting::Write(file, CompanyIni::ContactLensNote, ContactLensNote->Text());
-            MultiLineSetting::Write(file, CompanyIni::OtherNote, OtherNote->Text());
-        },
-        "The postcard settings were not saved.");
+    TSettingsChanges changes;
+    changes.Write(CompanyIni::PrintReturnAddress, PrintReturnAddressCheckBox->Checked());
+    changes.Write(CompanyIni::PrintMessage, PrintMessageCheckBox->Checked());
+    changes.Write(CompanyIni::PrintOtherReason, PrintOtherReasonCheckBox->Checked());
+    MultiLineSetting::Write(changes, CompanyIni::SpectaclesNote, SpectaclesNote->Text());
+    MultiLineSetting::Write(changes, CompanyIni::ContactLensNote, ContactLensNote->Text());
+    MultiLineSetting::Write(changes, CompanyIni::OtherNote, OtherNote->Text());
+    WriteSettings([&] { CompanyIni::File(folder).Write(changes); }, "The postcard settings were not saved.");
 }

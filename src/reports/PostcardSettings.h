@@ -7,10 +7,11 @@
 // it modally before printing postcards.
 //
 // Promises: the three message boxes are enabled exactly while "Print
-// Messages " is ticked; every close writes all six keys, the messages with
-// their line breaks coded so a value stays on one line; a file that cannot
-// be written shows its message once and the form still closes; with no
-// company open nothing is read or written.
+// Messages " is ticked; every close writes all six keys in one piece (the
+// file then holds all six new values or none), the messages with their line
+// breaks coded so a value stays on one line; a file that cannot be written
+// shows its message once and the form still closes; with no company open
+// nothing is read or written.
 #include <string>
 
 #include "ui/Forms.h"

@@ -285,15 +285,13 @@ void TLogoAppForm::readLastNumbers() {
 
 void TLogoAppForm::writeLastNumbers() {
     TDataModule1& module = *DataModule1;
-    const bool saved = WriteSettings(
-        [&] {
-            TSettingsFile ini = CompanyIni::File(module.DataDirectory);
-            ini.WriteFloat(CompanyIni::LastPatientID, module.LastPatientID);
-            ini.WriteFloat(CompanyIni::LastSalesID, module.LastSalesID);
-            ini.WriteFloat(CompanyIni::LastPaymentID, module.LastPaymentID);
-            ini.WriteFloat(CompanyIni::LastDepositID, module.LastDepositID);
-        },
-        "The last patient, receipt, payment and deposit numbers were not saved.");
+    TSettingsChanges numbers;
+    numbers.WriteFloat(CompanyIni::LastPatientID, module.LastPatientID);
+    numbers.WriteFloat(CompanyIni::LastSalesID, module.LastSalesID);
+    numbers.WriteFloat(CompanyIni::LastPaymentID, module.LastPaymentID);
+    numbers.WriteFloat(CompanyIni::LastDepositID, module.LastDepositID);
+    const bool saved = WriteSettings([&] { CompanyIni::File(module.DataDirectory).Write(numbers); },
+                                     "The last patient, receipt, payment and deposit numbers were not saved.");
     if (!saved)
         return;
     module.IniLastPatientID = module.LastPatientID;

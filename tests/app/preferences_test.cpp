@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "app/MultiLineSetting.h"
 #include "app/Preference.h"
 #include "app/Settings.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "support/CompanyFixture.h"
 #include "support/FileBytes.h"
@@ -288,42 +290,70 @@ TEST_F(PreferencesTest, OverlongTextIsCutToTheFieldsLength) {
     EXPECT_EQ(dlg->ReceiptMessageMemo->Text().size(), 250u);
 }
 
-// One message says which file, why and that nothing was saved; the dialog
-// stays for another try.
-TEST_F(PreferencesTest, ACompanyFileThatCannotBeWrittenIsReportedOnceAndNothingIsSaved) {
+// One message says which file, why and which preferences were saved; each
+// file holds all its new values or none, and the dialog stays for another try.
+TEST_F(PreferencesTest, AFileThatCannotBeWrittenIsReportedOnceAndHoldsAllItsNewValuesOrNone) {
     const std::string kept = DataModule1->DataDirectory, shown = "Data/" + company.Name();
-    const std::string companyBefore = fileBytes(companyIni().FileName());
-    const std::string workstationBefore = fileBytes(CompanyFixture::WorkstationIniPath());
-    std::optional<HeldFile> otherWorkstation;
+    const std::string companyFile = companyIni().FileName(), workstationFile = CompanyFixture::WorkstationIniPath();
+    const std::string companyBefore = fileBytes(companyFile), workstationBefore = fileBytes(workstationFile);
+    const std::string notSaved = " The preferences were not saved.";
+    const std::string workstationNotSaved =
+        " The receipt, insurance and bank account preferences were saved; this workstation's cash drawer and "
+        "LabRx printout preferences were not.";
+    std::optional<HeldFile> otherProgram;
     struct Case {
         const char* what;
         std::function<void()> arrange;
         std::string message;
+        bool companySaved;
     } cases[] = {
         {"a company folder that is gone", [&] { DataModule1->DataDirectory = kept + "/gone"; },
          "Unable to write to " + shown + "/gone/Company.ini. Company.ini could not be created in " + shown +
-             "/gone: No such file or directory. The preferences were not saved."},
-        {"Company.ini held by another workstation", [&] { otherWorkstation.emplace(companyIni().FileName()); },
-         "Unable to write to " + shown +
-             "/Company.ini: another workstation or program is using it. The preferences were not saved."},
+             "/gone: No such file or directory." + notSaved,
+         false},
+        {"Company.ini held by another workstation", [&] { otherProgram.emplace(companyFile); },
+         "Unable to write to " + shown + "/Company.ini: another workstation or program is using it." + notSaved,
+         false},
+        {"a full disk", [] { os::FailFileCall(os::FileOp::Write, 1, ENOSPC); },
+         "Unable to write to " + shown + "/Company.ini. The disk holding " + shown +
+             " is full: Company.ini could not be written." + notSaved,
+         false},
+        {"a full disk at the second write", [] { os::FailFileCall(os::FileOp::Write, 2, ENOSPC); },
+         "Unable to write to VO97.ini. The disk holding " + os::InstallRoot() +
+             " is full: VO97.ini could not be written." + workstationNotSaved,
+         true},
+        {"VO97.ini held by another program", [&] { otherProgram.emplace(workstationFile); },
+         "Unable to write to VO97.ini: another workstation or program is using it." + workstationNotSaved, true},
     };
     const int timeout = TSettingsFile::SetLockTimeout(100);
     show();
     dlg->ReceiptNameEdit->SetText("Bright Eyes Optical");
+    dlg->BillNameEdit->SetText("Clear View Billing");
+    dlg->BankAccountNoEdit->SetText("000123");
+    dlg->PrntOffsetCheck->SetChecked(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::ofstream(companyFile, std::ios::binary) << companyBefore;
         c.arrange();
         TDialogScript script;
         script.Answer(mrOk);
         ok();
         DataModule1->DataDirectory = kept;
-        otherWorkstation.reset();
+        otherProgram.reset();
+        os::ClearFileFaults();
         ASSERT_EQ(script.Shown().size(), 1u);
         EXPECT_EQ(script.Shown()[0].Caption, "Error");
         EXPECT_EQ(script.Shown()[0].Text, c.message);
         EXPECT_NE(dlg, nullptr);
-        EXPECT_EQ(fileBytes(companyIni().FileName()), companyBefore);
-        EXPECT_EQ(fileBytes(CompanyFixture::WorkstationIniPath()), workstationBefore);
+        if (c.companySaved) {
+            const TSettingsFile ini = companyIni();
+            EXPECT_EQ(ini.Read(CompanyIni::ReceiptName), "Bright Eyes Optical");
+            EXPECT_EQ(ini.Read(CompanyIni::BillName), "Clear View Billing");
+            EXPECT_EQ(ini.Read(CompanyIni::BankAccountNo), "000123");
+        } else {
+            EXPECT_EQ(fileBytes(companyFile), companyBefore);
+        }
+        EXPECT_EQ(fileBytes(workstationFile), workstationBefore);
     }
     TSettingsFile::SetLockTimeout(timeout);
 }

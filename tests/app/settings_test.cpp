@@ -292,6 +292,24 @@ TEST_F(SettingsFileTest, AWriteReplacesTheFileWholeAndKeepsItsOtherLines) {
     EXPECT_THROW(file.Write(CompanyIni::ReceiptName, "two\r\nlines"), EIniFileException);
     EXPECT_EQ(file.Read(CompanyIni::OpenCount), 1);
     EXPECT_EQ(os::ListFiles(dir.path(), "*"), std::vector<std::string>{"Settings.ini"});
+
+    // Several keys go in together, with one rename; a value that would break
+    // the file keeps the others out as well.
+    TSettingsChanges changes;
+    changes.Write(CompanyIni::SalesTaxRate, "8.5");
+    changes.Write(CompanyIni::PrintMessage, false);
+    changes.WriteFloat(CompanyIni::LastSalesID, 17);
+    const uint64_t renames = os::FileCalls(os::FileOp::Rename);
+    file.Write(changes);
+    EXPECT_EQ(os::FileCalls(os::FileOp::Rename), renames + 1);
+    EXPECT_EQ(fileBytes(path),
+              "; kept\r\n[Configuration]\r\nSalesTaxRate=8.5\r\n\r\n[Data]\r\nOpenCount=1\r\nLastSalesID=17\r\n"
+              "\r\n[Postcards]\r\nPrintMessage=0\r\n");
+    changes.Write(CompanyIni::OpenCount, 2);
+    changes.Write(CompanyIni::ReceiptName, "two\r\nlines");
+    const std::string saved = fileBytes(path);
+    EXPECT_THROW(file.Write(changes), EIniFileException);
+    EXPECT_EQ(fileBytes(path), saved);
 }
 
 TEST_F(SettingsFileTest, OpenCountCountsOpenersAndNeverGoesBelowZero) {

@@ -9,18 +9,22 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "MailingRun.h"
 #include "app/MultiLineSetting.h"
 #include "support/CompanyFixture.h"
+#include "support/FileBytes.h"
 #include "app/Settings.h"
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "controls/KingDlg.h"
 #include "controls/KingPop.h"
 #include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "reporting/RSDevice.h"
 #include "reporting/RSPreFrm.h"
@@ -420,25 +424,62 @@ TEST_F(RecallOutputTest, ClosingTheRecallDialogClosesItsSettingsWhichWriteThemse
     EXPECT_EQ(MultiLineSetting::Read(file, CompanyIni::OtherNote), "Call us.\r\nWe miss you.");
 }
 
-TEST_F(RecallOutputTest, ASettingsFileThatCannotBeWrittenShowsItsMessageAndTheDialogCloses) {
-    open(TPrintRecallLabelsDlg::LabelsIndex);
-    TPostcardSettingsForm* settings = dialog->PostcardSettings;
-    settings->Show();
-    // A folder where the file should be: nothing can replace it.
-    const std::string ini = CompanyIni::File(module->DataDirectory).FileName();
-    const std::string kept = ini + ".kept";
-    ASSERT_EQ(std::rename(ini.c_str(), kept.c_str()), 0);
-    os::ForceDirectories(ini);
-    TDialogScript script;
-    script.Answer(mrOk);
-    settings->OKBtn->Click();
-    EXPECT_FALSE(settings->Visible());
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text.rfind("Unable to write to Data/", 0), 0u) << script.Shown()[0].Text;
-    EXPECT_NE(script.Shown()[0].Text.find(": Is a directory. The postcard settings were not saved."), std::string::npos)
-        << script.Shown()[0].Text;
-    std::filesystem::remove(ini);
-    std::rename(kept.c_str(), ini.c_str());
+// A file that cannot be written shows its message once and the dialog still
+// closes; the file holds every new setting or none.
+TEST_F(RecallOutputTest, ASettingsFileThatCannotBeWrittenKeepsAllTheNewSettingsOrNone) {
+    const std::string ini = CompanyIni::File(module->DataDirectory).FileName(), kept = ini + ".kept";
+    const std::string before = fileBytes(ini), shown = "Data/" + company.Name();
+    const std::string notSaved = " The postcard settings were not saved.";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;  // none: every setting saved
+    } cases[] = {
+        // Nothing can replace it.
+        {"a folder where the file should be",
+         [&] {
+             ASSERT_EQ(std::rename(ini.c_str(), kept.c_str()), 0);
+             os::ForceDirectories(ini);
+         },
+         "Unable to write to " + shown + "/Company.ini. Company.ini could not be opened in " + shown +
+             ": Is a directory." + notSaved},
+        {"a full disk", [] { os::FailFileCall(os::FileOp::Write, 1, ENOSPC); },
+         "Unable to write to " + shown + "/Company.ini. The disk holding " + shown +
+             " is full: Company.ini could not be written." + notSaved},
+        {"a full disk at the second write", [] { os::FailFileCall(os::FileOp::Write, 2, ENOSPC); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(TPrintRecallLabelsDlg::LabelsIndex);
+        TPostcardSettingsForm* settings = dialog->PostcardSettings;
+        settings->Show();
+        settings->PrintReturnAddressCheckBox->SetChecked(false);
+        settings->OtherNote->SetText("Call us.\r\nWe miss you.");
+        c.arrange();
+        TDialogScript script;
+        script.Answer(mrOk);
+        settings->OKBtn->Click();
+        os::ClearFileFaults();
+        if (os::DirectoryExists(ini)) {
+            std::filesystem::remove(ini);
+            std::rename(kept.c_str(), ini.c_str());
+        }
+        EXPECT_FALSE(settings->Visible());
+        const TSettingsFile file = CompanyIni::File(module->DataDirectory);
+        if (c.message.empty()) {
+            EXPECT_EQ(script.Shown().size(), 0u);
+            EXPECT_FALSE(file.Read(CompanyIni::PrintReturnAddress));
+            EXPECT_EQ(MultiLineSetting::Read(file, CompanyIni::OtherNote), "Call us.\r\nWe miss you.");
+        } else {
+            ASSERT_EQ(script.Shown().size(), 1u);
+            EXPECT_EQ(script.Shown()[0].Text, c.message);
+            EXPECT_EQ(fileBytes(ini), before);
+        }
+        dialog->Close();
+        dialog = nullptr;
+        Application->ProcessMessages();
+        std::ofstream(ini, std::ios::binary) << before;
+    }
 }
 
 }  // namespace

@@ -31,14 +31,15 @@ protected:
         ReceiptFormTest::SetUp();
         delete form;
         form = nullptr;
-        TSettingsFile ini = CompanyIni::File(company.DataDirectory());
-        ini.Write(CompanyIni::ReceiptName, "Quenmark Optical");
-        ini.Write(CompanyIni::ReceiptAddress1, "12 Main Street");
-        ini.Write(CompanyIni::ReceiptCity, "Springfield");
-        ini.Write(CompanyIni::ReceiptState, "IL");
-        ini.Write(CompanyIni::ReceiptZip, "62701");
-        ini.Write(CompanyIni::ReceiptPhone, "(217) 555-0100");
-        MultiLineSetting::Write(ini, CompanyIni::ReceiptMessage, "Thank you for your visit.\r\nSee you next year.");
+        TSettingsChanges receipt;
+        receipt.Write(CompanyIni::ReceiptName, "Quenmark Optical");
+        receipt.Write(CompanyIni::ReceiptAddress1, "12 Main Street");
+        receipt.Write(CompanyIni::ReceiptCity, "Springfield");
+        receipt.Write(CompanyIni::ReceiptState, "IL");
+        receipt.Write(CompanyIni::ReceiptZip, "62701");
+        receipt.Write(CompanyIni::ReceiptPhone, "(217) 555-0100");
+        MultiLineSetting::Write(receipt, CompanyIni::ReceiptMessage, "Thank you for your visit.\r\nSee you next year.");
+        CompanyIni::File(company.DataDirectory()).Write(receipt);
         openForm();
     }
 
