@@ -22,6 +22,7 @@
 #include "xbase/FTS32.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
+#include "xbengine/DbfFile.h"
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -272,8 +273,7 @@ void TDataModule1::OpenFiles() {
 
     os::ForceDirectories(os::MapPath(ScratchTables::Folder));
 
-    const bool sole = probeExclusive();
-    countOpening(sole);
+    const bool sole = countOpening(true);
 
     IndexCheck::TIndexStates indexes = IndexCheck::CheckIndexes(DataDirectory);
     // The probe opened the patients first.
@@ -335,15 +335,25 @@ bool TDataModule1::probeExclusive() {
     return sole;
 }
 
-void TDataModule1::countOpening(bool WarnWhenSole) {
-    WriteSettings(
+bool TDataModule1::countOpening(bool Probe) {
+    bool sole = false;
+    int before = 0;
+    const bool counted = WriteSettings(
         [&] {
-            int before = CompanyIni::CountOpening(DataDirectory);
+            before = CompanyIni::CountOpening(DataDirectory, [&] {
+                sole = Probe && probeExclusive();
+                xb::DbfStatus status;
+                patientsHeld_ = xb::DbfFile::Open(
+                    os::MapPath(Schemas::tableFileName(DataDirectory, PatientTable->TableName())),
+                    xb::OpenMode::Shared, &status);
+            });
             counted_ = true;
-            if (WarnWhenSole && before != 0)
-                MessageDlg(NotClosedProperlyWarning, mtWarning, {mbOK});
         },
         OpenCountNotSaved);
+    // Asked once Company.ini is let go, so no other workstation's open waits on the answer.
+    if (counted && sole && before != 0)
+        MessageDlg(NotClosedProperlyWarning, mtWarning, {mbOK});
+    return sole;
 }
 
 void TDataModule1::rebuildIndexes() {
@@ -407,6 +417,7 @@ void TDataModule1::CloseFiles() {
         counted_ = false;
         WriteSettings([&] { CompanyIni::countClosing(DataDirectory); }, OpenCountNotSaved);
     }
+    patientsHeld_.reset();
     for (TTable* table : companyTables())
         table->Close();
     TDocumentScope::CloseCompany();

@@ -16,6 +16,7 @@
 // (TableEvents.cpp, PatientEvents.cpp, TableDefaults.cpp, ScratchEvents.cpp).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class TRSDataSetConnection;
 class TTable;
 class TXbase;
 class TXbaseEnv;
+namespace xb {
+class DbfFile;
+}
 
 class TDataModule1 : public TComponent, public TCompanyFiles {
 public:
@@ -244,7 +248,16 @@ private:
     // index, when the engine built it again as the probe opened the table,
     // is left named in rebuiltByProbe_.
     bool probeExclusive();
-    void countOpening(bool WarnWhenSole);
+    // Being alone and being counted are one step, under the lock of
+    // Company.ini that every opener counts itself under: with Probe the
+    // exclusive probe, then this workstation holds the patients' table in
+    // shared use and is counted. A workstation opening at the same moment
+    // thus finds this one counted and holding the company, or was alone
+    // before it. A sole opener that finds a count left (a workstation that
+    // stopped without closing) is warned. True when the probe found no
+    // other workstation. Nothing the probe's open of the patients sets off
+    // may write Company.ini: this workstation holds its lock.
+    bool countOpening(bool Probe);
     // True when the table is open afterwards.
     bool tryOpen(TTable* Table);
     bool tableFileExists(TTable* Table) const;
@@ -292,6 +305,9 @@ private:
     TMainFormLink* mainForm_;
     // This workstation is counted in the open company's OpenCount.
     bool counted_ = false;
+    // Patient.dbf in shared use from this workstation's count to its close,
+    // so that another's probe finds the company held before the tables open.
+    std::unique_ptr<xb::DbfFile> patientsHeld_;
     // "Patient.dbf" when the exclusive probe found its index rebuilt.
     std::string rebuiltByProbe_;
 };

@@ -16,8 +16,12 @@ TSettingsFile File(const std::string& DataDirectory) {
     return TSettingsFile(InstallLayout::companySettingsFileName(DataDirectory));
 }
 
-int CountOpening(const std::string& DataDirectory) {
-    return File(DataDirectory).Update(OpenCount, [](int Old) { return Old < 0 ? 1 : Old + 1; });
+int CountOpening(const std::string& DataDirectory, const std::function<void()>& Joining) {
+    return File(DataDirectory).Update(OpenCount, [&](int Old) {
+        if (Joining)
+            Joining();
+        return Old < 0 ? 1 : Old + 1;
+    });
 }
 
 void countClosing(const std::string& DataDirectory) {

@@ -83,8 +83,9 @@ inline constexpr TBoolKey PrintOtherReason{"Postcards", "PrintOtherReason", true
 TSettingsFile File(const std::string& DataDirectory);
 
 // A workstation opening the company: OpenCount + 1 under the file's lock; the
-// count found before.
-int CountOpening(const std::string& DataDirectory);
+// count found before. Joining, when given, runs under that lock first: what
+// must be one step with being counted.
+int CountOpening(const std::string& DataDirectory, const std::function<void()>& Joining = {});
 // A workstation closing it: OpenCount - 1 under the file's lock, never below 0.
 void countClosing(const std::string& DataDirectory);
 

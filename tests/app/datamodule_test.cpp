@@ -8,15 +8,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DataModule.h"
+#include "app/DocumentScope.h"
 #include "app/MainFormLink.h"
 #include "app/ScratchTables.h"
 #include "app/Settings.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileLock.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
@@ -231,17 +234,18 @@ TEST_F(DataModuleTest, ACompanyThatCannotBeWorkedInIsNamedAndNotOpened) {
     EXPECT_EQ(openTableNames().size(), keptOpen().size());
 }
 
+const std::string NotClosedProperly =
+    "The files for this company were not previously closed properly.  You must rebuild the indexes now to "
+    "insure data integrity!\r\rTo rebuild the indexes Click on the 'File' menu item and select 'Rebuild "
+    "Indexes' then click on the 'OK' button to start the rebuild.";
+
 TEST_F(DataModuleTest, ASoleOpenerIsWarnedAboutAnUncleanCloseButNotWhileAnotherWorkstationHoldsTheCompany) {
-    const std::string warning =
-        "The files for this company were not previously closed properly.  You must rebuild the indexes now to "
-        "insure data integrity!\r\rTo rebuild the indexes Click on the 'File' menu item and select 'Rebuild "
-        "Indexes' then click on the 'OK' button to start the rebuild.";
     CompanyIni::File(company.DataDirectory()).Write(CompanyIni::OpenCount, 2);
     {
         TDialogScript script;
         script.Answer(mrOk);
         open();
-        EXPECT_EQ(texts(script), std::vector<std::string>{warning});
+        EXPECT_EQ(texts(script), std::vector<std::string>{NotClosedProperly});
         EXPECT_EQ(openCount(), 3);
         module->CloseFiles();
     }
@@ -261,6 +265,79 @@ TEST_F(DataModuleTest, ASoleOpenerIsWarnedAboutAnUncleanCloseButNotWhileAnotherW
     EXPECT_EQ(openTableNames().size(), keptOpen().size());
     other.Send();
     EXPECT_EQ(other.Wait(), 0);
+}
+
+// An opener's link to the test, which hears once when the opener first waits for a lock.
+ChildProcess* waitingOpener = nullptr;
+
+// Two workstations switched on together: each is held up at Company.ini,
+// which another workstation is saving, until both are under way, so they
+// probe and count at the same moment. Neither is told the company was left
+// open; when a workstation that stopped without closing left its count, the
+// one that is alone first is told, and only that one.
+TEST_F(DataModuleTest, TwoWorkstationsOpeningTogetherAreWarnedOnlyOfAWorkstationThatStopped) {
+    enum { Silent = 0, Warned = 1 };
+    const struct Case {
+        int leftOpen;
+        std::vector<int> openers;  // Silent or Warned, in that order
+    } cases[] = {{0, {Silent, Silent}}, {1, {Silent, Warned}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftOpen);
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::OpenCount, c.leftOpen);
+        ChildProcess saving([&](ChildProcess& self) {
+            CompanyIni::File(company.DataDirectory()).Update(CompanyIni::OpenCount, [&](int Old) {
+                self.Send();
+                self.Receive();
+                return Old;
+            });
+        });
+        ASSERT_TRUE(saving.Receive());
+        std::vector<std::unique_ptr<ChildProcess>> openers;
+        for (int n = 0; n < 2; ++n) {
+            openers.push_back(std::make_unique<ChildProcess>([&](ChildProcess& self) {
+                waitingOpener = &self;
+                os::SetLockWaitHook([] {
+                    if (waitingOpener)
+                        std::exchange(waitingOpener, nullptr)->Send();
+                });
+                TDialogScript script;
+                script.Answer(mrOk);
+                open();
+                const std::vector<std::string> shown = texts(script);
+                _exit(std::count(shown.begin(), shown.end(), NotClosedProperly) == 0 ? Silent : Warned);
+            }));
+            ASSERT_TRUE(openers.back()->Receive()) << "opener " << n << " waits for Company.ini";
+        }
+        saving.Send();
+        EXPECT_EQ(saving.Wait(), 0);
+        std::vector<int> outcomes;
+        for (auto& opener : openers)
+            outcomes.push_back(opener->Wait());
+        std::sort(outcomes.begin(), outcomes.end());
+        EXPECT_EQ(outcomes, c.openers);
+        EXPECT_EQ(openCount(), c.leftOpen + 2);
+    }
+}
+
+// Its count stays behind, and the next workstation to open, alone, is told.
+TEST_F(DataModuleTest, AWorkstationKilledWhileSavingLeavesTheWarningToTheNextLoneOpen) {
+    ChildProcess stopped([&](ChildProcess& self) {
+        TDialogScript script;
+        open();
+        TDocumentScope scope("receipt");
+        module->ItemTable->Append();
+        module->ItemTable->FieldByName("ID")->SetAsString("K9");
+        module->ItemTable->Post();
+        self.ReadyToBeKilled();
+    });
+    ASSERT_TRUE(stopped.KillWhenReady());
+
+    TDialogScript script;
+    script.Answer(mrOk).Answer(mrOk);
+    open();
+    const std::vector<std::string> shown = texts(script);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), NotClosedProperly), 1);
+    EXPECT_EQ(openCount(), 2);
 }
 
 TEST_F(DataModuleTest, ACompanyIniThatCannotBeWrittenIsReportedAndTheOpenGoesOn) {
