@@ -252,12 +252,13 @@ bool JournalWriteKeptBack() {
     return writeKeptBack(s, lock);
 }
 
-void JournalDropKeptBack() {
+bool JournalDropKeptBack() {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     for (DbfFile* file : s.holders)
         file->dropKeptBack();
     s.keptBack = 0;
+    return s.keptBackWritten;
 }
 
 void JournalForget(DbfFile& file) {
@@ -265,6 +266,8 @@ void JournalForget(DbfFile& file) {
     std::lock_guard lock(s.mutex);
     if (s.holders.erase(&file) == 0 || !s.active || s.scopeOwner != os::processId())
         return;
+    // Its close writes what it keeps back.
+    s.keptBackWritten = s.keptBackWritten || file.keepsBack();
     const std::vector<uint32_t> held = file.scopeHeldRecords();
     if (held.empty())
         return;
