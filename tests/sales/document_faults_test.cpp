@@ -363,9 +363,10 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
                            [&] { return shop->addPatient("NEW, PATIENT", "Allergic to latex."); }, true};
     // Two more saves of the document at another workstation (a process of
     // its own), this one closed meanwhile: each numbers on from the last
-    // one handed out.
+    // one handed out, and the books and tags stay sound.
     auto savedElsewhere = [&](const Document& d) {
         const std::string said = company.File("elsewhere.txt");
+        shop.reset();
         withModuleClosed([&] {
             ChildProcess elsewhere([&](ChildProcess&) {
                 std::ofstream out(said);
@@ -389,6 +390,8 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
         shop = std::make_unique<TShopDocuments>(*module);
         EXPECT_EQ(fileBytes(said), "");
         std::filesystem::remove(said);
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+        expectTagsAndNumbersSound();
     };
     const struct {
         const char* kind;
