@@ -338,8 +338,8 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
 // table holds, here and at the next open.
 TEST_F(JournalTest, ARollbackWhoseJournalRefusesAFewWritesLeavesTagsThatHoldWhatTheTableHolds) {
     const struct {
-        const char* before;          // what of the scope reached the files first
-        std::function<bool()> step;  // then, after it, changes the journal did not take
+        const char* before;          // what of the scope reached the files before the refusals
+        std::function<bool()> step;  // after the first changes, before the refusals
         std::string records, order;
     } cases[] = {
         {"nothing", [] { return true; }, "ann bob cid", "ann bob cid"},
