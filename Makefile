@@ -35,12 +35,15 @@ fuzz: deps
 # The long crash run: 200 trials of 4 workstations killed at random moments,
 # then 4 runs of every power-cut case, each cut before every call of its
 # trace (a long trace at other calls each run), the unflushed pages kept by
-# other seeds.
+# other seeds; then the sweep of files refusing writes, each short run of
+# the journal's refusals followed by saves at another workstation.
 stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 QM_CRASH_WORKSTATIONS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='CrashTest.*'
 	QT_QPA_PLATFORM=offscreen QM_POWERCUT_TRIALS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*'
+	QT_QPA_PLATFORM=offscreen QM_ELSEWHERE_EVERY=1 \
+	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='DocumentFaultTest.AFileThatKeepsRefusingWrites*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -32,6 +32,7 @@ struct Fault {
 struct RefusingFile {
     std::string nameEnd;  // lower case; empty: none
     uint64_t from = 0;    // the write to such a file that fails first
+    uint64_t count = 0;   // how many in a row fail from there
     uint64_t writes = 0;  // writes to such files since armed
     int error = 0;
 };
@@ -95,7 +96,7 @@ bool refused(int fd) {
     if (r.nameEnd.empty() || name.size() < r.nameEnd.size() ||
         name.compare(name.size() - r.nameEnd.size(), r.nameEnd.size(), r.nameEnd) != 0)
         return false;
-    if (++r.writes < r.from)
+    if (++r.writes < r.from || r.writes - r.from >= r.count)
         return false;
     errno = r.error;
     return true;
@@ -465,11 +466,11 @@ void FailFileCall(FileOp op, uint64_t nth, int error) {
     s.anyFault = true;
 }
 
-void FailWritesTo(const std::string& nameEnd, uint64_t nth, int error) {
+void FailWritesTo(const std::string& nameEnd, uint64_t nth, int error, uint64_t count) {
     State& s = state();
     {
         std::lock_guard lock(s.mutex);
-        s.refusing = RefusingFile{lowerCase(nameEnd), nth, 0, error};
+        s.refusing = RefusingFile{lowerCase(nameEnd), nth, count, 0, error};
     }
     s.anyFault = true;
 }

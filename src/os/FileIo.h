@@ -89,9 +89,10 @@ void FailFileCall(FileOp op, uint64_t nth, int error);
 // Test seam: a file that keeps refusing, as a full copy-on-write volume or a
 // bad sector under one file does. From the nth write to a file whose name
 // ends with nameEnd ("Sales.nsx", ".qmj"; case ignored) on, every write and
-// truncation of such a file fails with error, the uncounted ones included.
-// One such fault at a time.
-void FailWritesTo(const std::string& nameEnd, uint64_t nth, int error);
+// truncation of such a file fails with error, the uncounted ones included;
+// with count, only that many in a row (a share that hiccups), and the next
+// write goes through again. One such fault at a time.
+void FailWritesTo(const std::string& nameEnd, uint64_t nth, int error, uint64_t count = UINT64_MAX);
 // Writes and truncations of such files since FailWritesTo, refused or not.
 uint64_t WritesToRefusingFile();
 // Ends every fault of both seams.

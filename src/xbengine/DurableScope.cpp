@@ -306,20 +306,27 @@ bool rollbackDurableScope() {
     }
     // What the tables kept back goes out first, its undo on the disk before
     // it, so the undo finds the scope's appends in the files and marks them
-    // deleted (their numbers are never handed out again); what cannot be
-    // written (its undo not on the disk) is dropped. What was gathered follows (it follows the table as
-    // it is); the undo then writes the tags back with the records. A file
-    // that cannot be written keeps its mark and is built again.
-    if (!JournalWriteKeptBack())
-        JournalDropKeptBack();
-    NsxFile::EndGathers();
+    // deleted (their numbers are never handed out again); what was gathered
+    // follows (it follows the tables as they are), and the undo then writes
+    // the tags back with the records. A file that cannot be written keeps
+    // its mark and is built again. What cannot be written for want of its
+    // undo on the disk is dropped, and so is what the index files gathered
+    // for it: a record the tables never took must leave no key behind.
+    if (JournalWriteKeptBack())
+        NsxFile::EndGathers();
+    else
+        NsxFile::DropGathers(JournalDropKeptBack());
     // What the scope wrote and left to its end to flush (index pages the
     // undo leaves as they are among them) reaches the disk before the
     // journal's head can go.
     const bool written = syncAll(fds);
     for (int fd : owned)
         os::CloseFile(fd);
-    return JournalRollback(written);
+    const bool ended = JournalRollback(written);
+    // The marks of dropped gathers, held while the undo wrote, go now: the
+    // tags stand as before the scope, as the tables do.
+    NsxFile::EndGathers();
+    return ended;
 }
 
 uint64_t durableScopeFlushes() {

@@ -253,12 +253,13 @@ bool JournalWriteKeptBack() {
     return writeKeptBack(s, lock);
 }
 
-void JournalDropKeptBack() {
+bool JournalDropKeptBack() {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     for (DbfFile* file : s.holders)
         file->dropKeptBack();
     s.keptBack = 0;
+    return s.keptBackWritten;
 }
 
 void JournalForget(DbfFile& file) {
@@ -266,6 +267,8 @@ void JournalForget(DbfFile& file) {
     std::lock_guard lock(s.mutex);
     if (s.holders.erase(&file) == 0 || !s.active || s.scopeOwner != os::processId())
         return;
+    // Its close writes what it keeps back.
+    s.keptBackWritten = s.keptBackWritten || file.keepsBack();
     const std::vector<uint32_t> held = file.scopeHeldRecords();
     if (held.empty())
         return;

@@ -61,7 +61,15 @@
 //
 // Rollback and recovery's end. A rollback writes what was kept back first
 // (its undo on the disk before it) and the gathered index pages, and
-// flushes every file the scope wrote, index files included. Then the
+// flushes every file the scope wrote, index files included. Should the
+// undo not reach the disk (the journal refusing writes), what was kept back
+// is dropped unwritten, and so is what the index files gathered and did not
+// write: no key of a record the tables never took reaches the disk. Such a
+// file keeps its mark while the undo runs, cleared after it over its tags
+// as they stood before the scope; one that holds some of the scope's keys
+// already (a pause wrote them), or any the scope marked when some of its
+// records had reached their tables before (a spill, a close), is left
+// marked instead, for every opener to build again from its table. Then the
 // entries are undone newest first (before-images written back, appended
 // records marked deleted, never cut off, so their numbers are never handed
 // out again, plain files cut back, emptied tables written back), each
@@ -202,8 +210,10 @@ bool JournalMakeRoom();
 bool JournalWriteKeptBack();
 // What the tables keep back is forgotten, unwritten: at a rollback whose
 // journal could not be written, so that no open reads the scope's changes
-// from memory while the undo puts the files back as they were.
-void JournalDropKeptBack();
+// from memory while the undo puts the files back as they were. Whether some
+// of what the scope kept back had gone to its tables before (a spill, a
+// close, a whole table read): false, the tables hold none of its records.
+bool JournalDropKeptBack();
 // The file is being closed (KeptBack.h): the locks it keeps for the scope
 // stay (its descriptor closes with the scope), and other opens of the table
 // in this process may use those records (JournalHeldByScope).

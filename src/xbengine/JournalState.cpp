@@ -252,6 +252,7 @@ void discard(JournalState& s, bool remove) {
     s.appendsByBytes.clear();
     s.pending.clear();
     s.keptBack = 0;
+    s.keptBackWritten = false;
     s.unwritten.clear();
     s.closedHolds.clear();
     s.emptied.clear();
@@ -325,6 +326,7 @@ bool writeKeptBack(JournalState& s, std::unique_lock<std::recursive_mutex>& lock
     if (!flushJournal(s))
         return false;
     const std::set<DbfFile*> files = s.holders;
+    s.keptBackWritten = s.keptBackWritten || s.keptBack > 0;
     s.keptBack = 0;
     lock.unlock();  // the writes meet the barrier, which asks here
     bool written = true;

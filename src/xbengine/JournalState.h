@@ -65,6 +65,9 @@ struct JournalState {
     // at the write barrier (os::ArmWriteBarrier) until they are on the disk.
     std::string pending;
     size_t keptBack = 0;  // bytes of records the scope's tables keep back
+    // Some of what the scope kept back went to its tables before its end
+    // (a spill, a close, a whole table read).
+    bool keptBackWritten = false;
     // Tables some of whose kept-back records could not be written: their
     // tags hold changes the table lost, and are built anew by the rollback.
     std::set<std::string> unwritten;

@@ -817,6 +817,7 @@ bool NsxFile::beginGather(int timeoutMs) {
     startUpdate();
     if (!gatherJoined_) {
         gatherJoined_ = true;
+        gatherWrote_ = false;
         gatherers().push_back(this);
     }
     gatherLocked_ = true;
@@ -847,10 +848,26 @@ void NsxFile::pauseGather() {
     // where no writer of this process can clear it (its own mark goes with
     // its next change): every later open or read builds the tags again.
     try {
+        const uint64_t before = counter_;
         endUpdate();
+        gatherWrote_ = gatherWrote_ || counter_ != before;
     } catch (const NsxError&) {
         leaveMarkForRebuild();
         throw;
+    }
+}
+
+void NsxFile::dropGather(bool tablesTouched) {
+    // Pages the cache let go under the odd counter are in the file too.
+    const bool written = gatherWrote_ || (gatherLocked_ && marked_);
+    if (gatherLocked_) {
+        gatherLocked_ = false;
+        updateDepth_ = 1;
+        abandonUpdate();
+    }
+    if (written || (tablesTouched && gatherMarked_)) {
+        gatherMarked_ = false;
+        leaveMarkForRebuild();
     }
 }
 
@@ -913,6 +930,11 @@ bool NsxFile::EndGathers() {
         }
     }
     return ok;
+}
+
+void NsxFile::DropGathers(bool tablesTouched) {
+    for (NsxFile* file : gatherers())
+        file->dropGather(tablesTouched);
 }
 
 void NsxFile::PauseGathers() {

@@ -162,6 +162,14 @@ public:
     bool waitForWriters(int timeoutMs);
     // Ends every gather of this process; false when one could not be written.
     static bool EndGathers();
+    // At a rollback whose records were dropped unwritten (their undo could
+    // not reach the disk): what each gather holds unwritten is dropped with
+    // them. A file the gather wrote some of its changes to already, or any
+    // file it marked when tablesTouched (some of the scope's records reached
+    // their tables before), is left marked for every opener to build its
+    // tags again. Any other keeps its mark, held, while the undo runs;
+    // EndGathers then clears it over the tags as they stood before.
+    static void DropGathers(bool tablesTouched);
     // Pauses every gather of this process (called on the thread of its
     // writes; on another it does nothing).
     static void PauseGathers();
@@ -225,6 +233,7 @@ private:
     void releaseSameFile() const;
     // pauseGather for a waiter, which has no use for the failure.
     void pauseGatherLeavingFailure();
+    void dropGather(bool tablesTouched);
     // After this open's changes could not be written: leaves the file
     // marked for every opener to build its tags again.
     void leaveMarkForRebuild();
@@ -294,6 +303,7 @@ private:
     bool gatherJoined_ = false;  // gathering the scope's changes, in the gatherers
     bool gatherMarked_ = false;  // marked for them
     bool gatherLocked_ = false;  // holding the writer's lock, the update open
+    bool gatherWrote_ = false;   // a pause wrote some of the gather's changes to the file
     uint64_t gatherSince_ = 0;  // when the gather began, in steady-clock milliseconds
 
     // State as of counter_.

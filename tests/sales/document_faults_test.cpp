@@ -12,6 +12,7 @@
 // every save it refuses meanwhile says so, and its take-back says the
 // document was not saved.
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,11 +26,17 @@
 
 #include "app/Rebuild.h"
 #include "os/FileIo.h"
+#include "os/Paths.h"
 #include "sales/SkuLabelQueue.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 
 namespace {
+
+int setting(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
 
 struct FaultCase {
     const char* document;
@@ -173,6 +180,22 @@ protected:
             last = std::max(last, std::atol(id.c_str()));
         return last;
     }
+    // The highest number the field of the table holds, deleted records
+    // too: a number once handed out is never handed out again.
+    long lastHandedOut(const char* File, const char* Field) {
+        const std::string path = os::MapPath(company.DataDirectory() + "/" + File);
+        const int previous = xb_Select(0);
+        long last = 0;
+        if (xb_Use(path.c_str(), "NUMBERS", XB_READONLY, XB_DRIVER_NSX) != 0) {
+            for (int n = 1; n <= xb_RecCount(); ++n) {
+                xb_Go(n);
+                last = std::max(last, std::atol(xb_GetTrimString(Field)));
+            }
+            xb_Close();
+        }
+        xb_Select(previous);
+        return last;
+    }
     // Whether the deposit window shows deposit ID: its date, and its lines
     // as items, every one ticked.
     bool depositListed(const std::string& ID) {
@@ -300,7 +323,11 @@ TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAn
 // other file writes: each document either saves with every file right or is
 // refused in words, nothing of it left, and no number is handed out twice;
 // once the fault clears, the next two saves number on from the last one
-// stored.
+// stored. The journal also refuses a few writes in a row and then writes
+// again (a share that hiccups), from each of its writes in turn: after
+// each, another workstation saves twice, numbering on from the last one
+// handed out. Those saves follow every QM_ELSEWHERE_EVERY-th start of the
+// refusals (make stress: each), from an offset of each row's own.
 TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritten) {
     struct Document {
         const char* name;
@@ -334,27 +361,65 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
                            [&] { return shop->saveDeposit(); }};
     const Document patient{"new patient", "The record was not saved.", {"Patient.dbf", "ID"}, [] {},
                            [&] { return shop->addPatient("NEW, PATIENT", "Allergic to latex."); }, true};
+    // Two more saves of the document at another workstation (a process of
+    // its own), this one closed meanwhile: each numbers on from the last
+    // one handed out, and the books and tags stay sound.
+    auto savedElsewhere = [&](const Document& d) {
+        const std::string said = company.File("elsewhere.txt");
+        shop.reset();
+        withModuleClosed([&] {
+            ChildProcess elsewhere([&](ChildProcess&) {
+                std::ofstream out(said);
+                TDialogScript script;
+                script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+                openCompany();
+                shop = std::make_unique<TShopDocuments>(*module);
+                for (int more = 0; more < 2; ++more) {
+                    const long last = lastHandedOut(d.numbers[0], d.numbers[1]);
+                    d.prepare();
+                    if (HasFailure() || !d.run())
+                        out << d.name << " refused at another workstation\n";
+                    else if (lastNumber(d.numbers[0], d.numbers[1]) != last + 1)
+                        out << d.name << " numbered " << lastNumber(d.numbers[0], d.numbers[1]) << " after " << last
+                            << "\n";
+                }
+                module->CloseFiles();
+            });
+            EXPECT_EQ(elsewhere.Wait(), 0);
+        });
+        shop = std::make_unique<TShopDocuments>(*module);
+        EXPECT_EQ(fileBytes(said), "");
+        std::filesystem::remove(said);
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+        expectTagsAndNumbersSound();
+    };
     const struct {
         const char* kind;
         const char* file;  // the end of its name
         const Document& document;
+        uint64_t refused = UINT64_MAX;  // how many writes in a row it refuses
     } rows[] = {
         {"a table", "Sales.dbf", receipt},        {"its index", "Sales.nsx", receipt},
-        {"the journal", ".qmj", receipt},         {"a scratch table", "TEMP2.DBF", receipt},
+        {"the journal", ".qmj", receipt},         {"the journal", ".qmj", receipt, 2},
+        {"the journal", ".qmj", receipt, 4},      {"a scratch table", "TEMP2.DBF", receipt},
         {"a table", "Pymt.dbf", payment},         {"its index", "Pymt.nsx", payment},
         {"another's index", "Sales.nsx", payment}, {"the journal", ".qmj", payment},
+        {"the journal", ".qmj", payment, 2},      {"the journal", ".qmj", payment, 4},
         {"a scratch table", "TEMP4.DBF", payment}, {"a table", "Deposit.dbf", deposit},
         {"its index", "Deposit.nsx", deposit},    {"another's index", "Pymt.nsx", deposit},
-        {"the journal", ".qmj", deposit},         {"a scratch table", "TEMP6.DBF", deposit},
+        {"the journal", ".qmj", deposit},         {"the journal", ".qmj", deposit, 2},
+        {"the journal", ".qmj", deposit, 4},      {"a scratch table", "TEMP6.DBF", deposit},
         {"a table", "Patient.dbf", patient},      {"its index", "Patient.nsx", patient},
         {"a memo", "Patient.smt", patient},
     };
+    const auto elsewhereEvery = static_cast<uint64_t>(setting("QM_ELSEWHERE_EVERY", 3));
     // A new patient goes into the full-text index too: Rebuild Indexes makes it.
     (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), true);
     for (const auto& row : rows) {
         const Document& d = row.document;
         for (uint64_t n = 1;; ++n) {
-            SCOPED_TRACE(std::string(d.name) + ", " + row.kind + " " + row.file + " refusing from write " +
+            SCOPED_TRACE(std::string(d.name) + ", " + row.kind + " " + row.file + " refusing " +
+                         (row.refused == UINT64_MAX ? "" : std::to_string(row.refused) + " writes ") + "from write " +
                          std::to_string(n));
             ASSERT_LT(n, 200u) << "the fault never lay past the document's last write";
             std::vector<std::string> shown;
@@ -371,7 +436,7 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
                     return;
                 before = snapshot();
                 storedBefore = liveRecords(d.numbers[0], d.numbers[1]);
-                os::FailWritesTo(row.file, n, n % 2 ? ENOSPC : EIO);
+                os::FailWritesTo(row.file, n, n % 2 ? ENOSPC : EIO, row.refused);
                 stored = d.run();
                 for (const TDialogRequest& r : script.Shown())
                     shown.push_back(r.Text);
@@ -394,6 +459,8 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
             }
             if (HasFailure() || !refusing)
                 break;
+            if (row.refused != UINT64_MAX && (n + static_cast<uint64_t>(&row - rows)) % elsewhereEvery == 0)
+                savedElsewhere(d);
         }
         // The fault cleared, the next saves number on from the last one stored.
         for (int more = 0; more < 2 && !HasFailure(); ++more) {

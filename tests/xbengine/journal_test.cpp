@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -345,6 +346,50 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
         << xb::JournalNotTakenBack();
     ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
     expectTakenBackBeforeTheNextWrite("when the program stopped", Stopped);
+}
+
+// A journal that refuses a few writes in a row: the scope's end cannot put
+// its undo on the disk, so the records the table kept back are dropped, and
+// the keys gathered for them must go too. Whatever of the scope reached the
+// files before the journal refused (keys a pause wrote, records written out
+// as a spill writes them), the rollback leaves tags that hold what the
+// table holds, here and at the next open.
+TEST_F(JournalTest, ARollbackWhoseJournalRefusesAFewWritesLeavesTagsThatHoldWhatTheTableHolds) {
+    const struct {
+        const char* before;          // what of the scope reached the files before the refusals
+        std::function<bool()> step;  // after the first changes, before the refusals
+        std::string records, order;
+    } cases[] = {
+        {"nothing", [] { return true; }, "ann bob cid", "ann bob cid"},
+        {"keys, by a pause",
+         [] {
+             xb::NsxFile::PauseGathers();
+             return rename(2, "yves");
+         },
+         "ann bob cid", "ann bob cid"},
+        {"records, written out", [] { return xb::JournalWriteKeptBack() && rename(2, "yves"); },
+         "ann bob cid *dan", "ann bob cid dan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        xb_CloseAll();
+        ASSERT_NO_FATAL_FAILURE(openTable("Refused" + std::to_string(&c - cases) + ".dbf"));
+        xb::beginDurableScope();
+        ASSERT_TRUE(rename(1, "zed"));
+        ASSERT_TRUE(AppendValues({{"NAME", "dan"}}));
+        ASSERT_TRUE(c.step());
+        // The end's write of the journal is refused, and the rollback's.
+        os::FailWritesTo(".qmj", 1, EIO, 2);
+        EXPECT_FALSE(xb::endDurableScope());
+        EXPECT_TRUE(xb::rollbackDurableScope());
+        os::ClearFileFaults();
+        EXPECT_EQ(records(), c.records);
+        EXPECT_EQ(tagOrder(), c.order);
+        xb_CloseAll();
+        ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(tagOrder(), c.order) << "as read again from the file";
+        EXPECT_TRUE(journals(dir.path()).empty());
+    }
 }
 
 TEST_F(JournalTest, AWorkstationKilledAfterALongerDocumentTakesBackOnlyTheLastOne) {
