@@ -11,6 +11,9 @@
 // why not. A save whose rollback cannot reach the disk leaves its journal:
 // every save it refuses meanwhile says so, and its take-back says the
 // document was not saved.
+//
+// The sweeps over the calls fail a sample of them (support/Sweep.h), and
+// every one in the long run (QM_SWEEP=full, make stress).
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +31,7 @@
 #include "sales/SkuLabelQueue.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/Sweep.h"
 
 namespace {
 
@@ -98,8 +102,12 @@ protected:
     // last write); checks each failure. The number of failures seen.
     int failEachCallUntilSaved(const FaultCase& c, os::FileOp op) {
         const int errors[] = {ENOSPC, EIO, EACCES};
-        int seen = 0;
+        const Sweep calls(3);
+        SCOPED_TRACE(calls.named());
+        int seen = 0, tried = 0;
         for (int k = 1; k < 500; ++k) {
+            if (!calls.takes(size_t(k)))
+                continue;
             SCOPED_TRACE(std::string(c.document) + (op == os::FileOp::Write ? " write " : " flush ") +
                          std::to_string(k));
             const BooksChecker::TSnapshot before = snapshot();
@@ -114,7 +122,7 @@ protected:
                 if (c.asks)
                     script.Answer(mrYes);
                 script.Answer(mrOk);
-                os::FailFileCall(op, static_cast<uint64_t>(k), errors[k % 3]);
+                os::FailFileCall(op, static_cast<uint64_t>(k), errors[tried++ % 3]);
                 saved = c.run();
                 for (const TDialogRequest& r : script.Shown())
                     shown.push_back(r.Text);
@@ -351,9 +359,14 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
     };
     // A new patient goes into the full-text index too: Rebuild Indexes makes it.
     (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), true);
+    const Sweep writes(2);
+    SCOPED_TRACE(writes.named());
     for (const auto& row : rows) {
         const Document& d = row.document;
+        int tried = 0;
         for (uint64_t n = 1;; ++n) {
+            if (!writes.takes(n))
+                continue;
             SCOPED_TRACE(std::string(d.name) + ", " + row.kind + " " + row.file + " refusing from write " +
                          std::to_string(n));
             ASSERT_LT(n, 200u) << "the fault never lay past the document's last write";
@@ -371,7 +384,7 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
                     return;
                 before = snapshot();
                 storedBefore = liveRecords(d.numbers[0], d.numbers[1]);
-                os::FailWritesTo(row.file, n, n % 2 ? ENOSPC : EIO);
+                os::FailWritesTo(row.file, n, tried++ % 2 ? EIO : ENOSPC);
                 stored = d.run();
                 for (const TDialogRequest& r : script.Shown())
                     shown.push_back(r.Text);
