@@ -22,6 +22,8 @@ run: build
 
 # Each test alone in its process offscreen, then each test program whole in a
 # shuffled order, offscreen and on virtual X servers; SEED=<n> repeats an order.
+# The long sweeps (power cuts, refused writes) try a spread sample of their
+# points, another each run; QM_SWEEP_SEED=<n> repeats one.
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	scripts/run-tests-whole $(BUILD_DIR) $(JOBS)
@@ -33,17 +35,14 @@ fuzz: deps
 	scripts/fuzz $(FUZZ_DIR) $(JOBS)
 
 # The long crash run: 200 trials of 4 workstations killed at random moments,
-# then 4 runs of every power-cut case, each cut before every call of its
-# trace (a long trace at other calls each run), the unflushed pages kept by
-# other seeds; then the sweep of files refusing writes, each short run of
-# the journal's refusals followed by saves at another workstation.
+# then the long sweeps whole: 4 runs of every power-cut case, each cut before
+# every call of its trace, the unflushed pages kept by other seeds; the other
+# power cuts, and the refused writes and flushes, at every call.
 stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 QM_CRASH_WORKSTATIONS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='CrashTest.*'
-	QT_QPA_PLATFORM=offscreen QM_POWERCUT_TRIALS=4 \
-	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*'
-	QT_QPA_PLATFORM=offscreen QM_ELSEWHERE_EVERY=1 \
-	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='DocumentFaultTest.AFileThatKeepsRefusingWrites*'
+	QT_QPA_PLATFORM=offscreen QM_SWEEP=full QM_POWERCUT_TRIALS=4 \
+	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*:DocumentFaultTest.*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -11,8 +11,10 @@
 // why not. A save whose rollback cannot reach the disk leaves its journal:
 // every save it refuses meanwhile says so, and its take-back says the
 // document was not saved.
+//
+// The sweeps over the calls fail a sample of them (support/Sweep.h), and
+// every one in the long run (QM_SWEEP=full, make stress).
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,13 +32,9 @@
 #include "sales/SkuLabelQueue.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/Sweep.h"
 
 namespace {
-
-int setting(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
 
 struct FaultCase {
     const char* document;
@@ -105,8 +103,12 @@ protected:
     // last write); checks each failure. The number of failures seen.
     int failEachCallUntilSaved(const FaultCase& c, os::FileOp op) {
         const int errors[] = {ENOSPC, EIO, EACCES};
-        int seen = 0;
+        const Sweep calls(3);
+        SCOPED_TRACE(calls.named());
+        int seen = 0, tried = 0;
         for (int k = 1; k < 500; ++k) {
+            if (!calls.takes(size_t(k)))
+                continue;
             SCOPED_TRACE(std::string(c.document) + (op == os::FileOp::Write ? " write " : " flush ") +
                          std::to_string(k));
             const BooksChecker::TSnapshot before = snapshot();
@@ -121,7 +123,7 @@ protected:
                 if (c.asks)
                     script.Answer(mrYes);
                 script.Answer(mrOk);
-                os::FailFileCall(op, static_cast<uint64_t>(k), errors[k % 3]);
+                os::FailFileCall(op, static_cast<uint64_t>(k), errors[tried++ % 3]);
                 saved = c.run();
                 for (const TDialogRequest& r : script.Shown())
                     shown.push_back(r.Text);
@@ -326,8 +328,8 @@ TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAn
 // stored. The journal also refuses a few writes in a row and then writes
 // again (a share that hiccups), from each of its writes in turn: after
 // each, another workstation saves twice, numbering on from the last one
-// handed out. Those saves follow every QM_ELSEWHERE_EVERY-th start of the
-// refusals (make stress: each), from an offset of each row's own.
+// handed out. Those saves follow a sample of the starts of the refusals
+// (make stress: each), from an offset of each row's own.
 TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritten) {
     struct Document {
         const char* name;
@@ -412,12 +414,19 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
         {"a table", "Patient.dbf", patient},      {"its index", "Patient.nsx", patient},
         {"a memo", "Patient.smt", patient},
     };
-    const auto elsewhereEvery = static_cast<uint64_t>(setting("QM_ELSEWHERE_EVERY", 3));
+    const Sweep elsewhere(3);
     // A new patient goes into the full-text index too: Rebuild Indexes makes it.
     (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), true);
+    const Sweep writes(2);
+    SCOPED_TRACE(writes.named());
+    SCOPED_TRACE("saves elsewhere: " + elsewhere.named());
     for (const auto& row : rows) {
         const Document& d = row.document;
+        int tried = 0;
         for (uint64_t n = 1;; ++n) {
+            // A run of the journal's refusals starts at each of its few writes.
+            if (row.refused == UINT64_MAX && !writes.takes(n))
+                continue;
             SCOPED_TRACE(std::string(d.name) + ", " + row.kind + " " + row.file + " refusing " +
                          (row.refused == UINT64_MAX ? "" : std::to_string(row.refused) + " writes ") + "from write " +
                          std::to_string(n));
@@ -436,7 +445,7 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
                     return;
                 before = snapshot();
                 storedBefore = liveRecords(d.numbers[0], d.numbers[1]);
-                os::FailWritesTo(row.file, n, n % 2 ? ENOSPC : EIO, row.refused);
+                os::FailWritesTo(row.file, n, tried++ % 2 ? EIO : ENOSPC, row.refused);
                 stored = d.run();
                 for (const TDialogRequest& r : script.Shown())
                     shown.push_back(r.Text);
@@ -459,7 +468,7 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
             }
             if (HasFailure() || !refusing)
                 break;
-            if (row.refused != UINT64_MAX && (n + static_cast<uint64_t>(&row - rows)) % elsewhereEvery == 0)
+            if (row.refused != UINT64_MAX && elsewhere.takes(n + size_t(&row - rows)))
                 savedElsewhere(d);
         }
         // The fault cleared, the next saves number on from the last one stored.

@@ -10,8 +10,10 @@
 // document a workstation was told was saved before the cut is there, and
 // every tag equals a fresh build from its table.
 //
-// Each case runs once with the other tests; the long run sets
-// QM_POWERCUT_TRIALS (make stress), each trial a new run of every case.
+// Each case runs once with the other tests, cut at a spread sample of its
+// trace (support/Sweep.h); the long run cuts every trace at every call
+// (QM_SWEEP=full) and sets QM_POWERCUT_TRIALS (make stress), each trial a
+// new run of every case.
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -38,6 +40,7 @@
 #include "os/Paths.h"
 #include "support/FileBytes.h"
 #include "support/PowerCut.h"
+#include "support/Sweep.h"
 #include "support/TempDir.h"
 #include "support/Workstations.h"
 #include "xbengine/Journal.h"
@@ -281,28 +284,13 @@ void copyFiles(const std::string& From, const std::string& To) {
 // Where to cut: anywhere. Every call of the trace is a point to cut before
 // and after, so a cut falls between a write and the flush after it, during
 // a flush (the pages it wrote torn, see Keep), just after it, and after a
-// note (what a workstation was told had happened then). A trace of more
-// than MostPoints calls is cut at every k-th, from an offset the trial
-// turns, so the long run covers the rest.
-constexpr size_t MostPoints = 400;
+// note (what a workstation was told had happened then). A run but the long
+// one cuts about SampledCuts of them, spread over the whole trace.
+constexpr size_t SampledCuts = 24;
 
 bool IsJournalName(const std::string& Path) { return xb::IsJournalFile(fs::path(Path).filename().string()); }
 
-std::vector<size_t> everyPoint(const std::vector<Call>& Calls) {
-    std::vector<size_t> cuts(Calls.size() + 1);
-    for (size_t i = 0; i < cuts.size(); ++i)
-        cuts[i] = i;
-    return cuts;
-}
-
-std::vector<size_t> cutPoints(const std::vector<Call>& Calls, int Trial) {
-    const size_t points = Calls.size() + 1;
-    const size_t stride = (points + MostPoints - 1) / MostPoints;
-    std::vector<size_t> cuts;
-    for (size_t i = size_t(Trial) % stride; i < points; i += stride)
-        cuts.push_back(i);
-    return cuts;
-}
+Sweep cutSweep(const std::vector<Call>& Calls) { return Sweep::spread(Calls.size() + 1, SampledCuts); }
 
 // The records of the folder's tables, live or not, that were not written
 // whole: read from the bytes as another program would, a record's flag is
@@ -495,18 +483,21 @@ protected:
                std::to_string(waiting) + " not deposited";
     }
 
-    // Builds the folder as a cut before each of Points could leave it:
-    // torn at a file's first page both ways, and with none or some of the
-    // unflushed rest kept (in turn, turning with Trial), each state of the
-    // disk once. What Check finds wrong after each is a failure, told with
-    // the messages it saw shown. The cuts tried.
-    int cutEach(const PowerCut::Snapshot& Start, const std::vector<Call>& Calls, const std::vector<size_t>& Points,
-                int Trial, std::mt19937& Rng,
+    // Builds the folder as a cut before each point of the trace Cuts takes
+    // could leave it: torn at a file's first page both ways, and with none
+    // or some of the unflushed rest kept (in turn, turning with Trial), each
+    // state of the disk once. What Check finds wrong after each is a
+    // failure, told with the messages it saw shown. The cuts tried.
+    int cutEach(const PowerCut::Snapshot& Start, const std::vector<Call>& Calls, const Sweep& Cuts, int Trial,
+                std::mt19937& Rng,
                 const std::function<std::vector<std::string>(size_t Cut, std::vector<std::string>& Shown)>& Check) {
+        SCOPED_TRACE(Cuts.named());
+        const std::vector<size_t> points = Cuts.points(Calls.size() + 1);
         std::set<size_t> seen;
         int tried = 0;
-        for (size_t cut : Points) {
-            const PowerCut::Keep turn = (cut + size_t(Trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const size_t cut = points[i];
+            const PowerCut::Keep turn = (i + size_t(Trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;
             for (PowerCut::Keep keep : {PowerCut::Keep::LaterPages, PowerCut::Keep::FirstPage, turn}) {
                 const uint32_t seed = static_cast<uint32_t>(Rng());
                 PowerCut::BuildCut(Start, Calls, cut, keep, seed, company.DataDirectory());
@@ -619,7 +610,7 @@ TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsTher
         for (const PowerCutCase& c : Cases) {
             SCOPED_TRACE(c.name);
             const std::vector<Call> calls = run(c);
-            cutsTried += cutEach(*snapshot, calls, cutPoints(calls, trial), trial, rng,
+            cutsTried += cutEach(*snapshot, calls, cutSweep(calls), trial, rng,
                                  [&](size_t Cut, std::vector<std::string>& Shown) { return afterCut(calls, Cut, Shown); });
         }
     }
@@ -688,7 +679,7 @@ TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndW
         })) << "the deposit was not taken back";
         ASSERT_EQ(CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()), std::vector<std::string>{});
         snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
-        cutsTried += cutEach(cut, recovery, everyPoint(recovery), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
+        cutsTried += cutEach(cut, recovery, cutSweep(recovery), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
             return afterCut(recovery, At, Shown, true);
         });
     }
@@ -720,7 +711,7 @@ TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAf
     snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
     std::mt19937 rng(20261215);
     const int cutsTried =
-        cutEach(before, calls, everyPoint(calls), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
+        cutEach(before, calls, cutSweep(calls), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
             std::vector<std::string> wrong = afterCut(calls, At, Shown);
             if (At > rebuilt)
                 for (const std::string& said : Shown)
@@ -766,7 +757,7 @@ TEST_F(PowerCutTest, ARollbackCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTh
     snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
     std::mt19937 rng(20261216);
     const int cutsTried =
-        cutEach(before, calls, everyPoint(calls), 0, rng,
+        cutEach(before, calls, cutSweep(calls), 0, rng,
                 [&](size_t At, std::vector<std::string>& Shown) { return afterCut(calls, At, Shown); });
     std::cout << "cuts of a rollback " << cutsTried << ", wrong " << cutsWrong << "\n";
 }
