@@ -290,15 +290,16 @@ TEST_F(ComPort, TraceAndLogAreWrittenAtClose) {
     port_->SetLogName(dir.file("serial.log"));
     port_->SetTracing(tlOn);
     port_->SetLogging(tlOn);
+    size_t taken = 0;
     port_->OnTriggerAvail = [&](TObject*, uint16_t Count) {
-        for (int i = 0; i < Count; ++i) port_->GetChar();
+        for (int i = 0; i < Count; ++i, ++taken) port_->GetChar();
     };
     port_->SetOpen(true);
     port_->PutString("AT\r");
     EXPECT_EQ(pty_.read(3), "AT\r");
     pty_.write("OK");
-    ASSERT_TRUE(runEventsUntil([&] { return ser::InBuffUsed(port_->portHandle()) == 0; }));
-    runEventsFor(50);
+    // The buffer is empty before the reply arrives too: wait for the reply taken.
+    ASSERT_TRUE(runEventsUntil([&] { return taken == 2; }));
     port_->SetOpen(false);
     EXPECT_EQ(fileBytes(dir.file("serial.trc")), "Transmit: AT[0D]\r\nReceive: OK\r\n");
     std::string log = std::regex_replace(fileBytes(dir.file("serial.log")), std::regex("\\d{8}  "), "TTTTTTTT  ");
