@@ -151,6 +151,41 @@ TEST_F(RecordInfoDialogTest, ARefusedPostKeepsTheDialogOpenWithTheMessage) {
     DataModule1->PatternTable->Cancel();
 }
 
+TEST_F(RecordInfoDialogTest, AnEditTheTableCannotTakeIsRefusedInWordsAndTheDialogStays) {
+    CompanyFixture::AppendRows(company.DataDirectory(), "Pattern.dbf", {{{"ID", "P1"}, {"DESC", "Round"}}});
+    open();
+    TTable* patterns = DataModule1->PatternTable;
+    const auto storedDesc = [&] {
+        std::string desc;
+        withTable("Pattern.dbf", [&] {
+            xb_GoTop();
+            desc = xb_GetTrimString("DESC");
+        });
+        return desc;
+    };
+    // A task holds the table's controls off, as a report that never gave them back did.
+    patterns->DisableControls();
+    auto* dialog = dynamic_cast<TPatternInfoDlg*>(openDialog("TPatternInfoDlg"));
+    ASSERT_NE(dialog, nullptr);
+    patterns->Edit();
+    dialog->DBEdit2->SetText("Oval");
+    TDialogScript script;
+    script.Answer(mrOk);
+    dialog->BitBtn1->Click();
+    Application->ProcessMessages();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_NE(script.Shown()[0].Text.find("Nothing was saved"), std::string::npos);
+    EXPECT_EQ(holder->ComponentCount(), 1) << "the dialog stays open";
+    EXPECT_EQ(storedDesc(), "Round");
+
+    patterns->EnableControls();
+    dialog->DBEdit2->SetText("Oval");
+    dialog->BitBtn1->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(holder->ComponentCount(), 0);
+    EXPECT_EQ(storedDesc(), "Oval");
+}
+
 TEST_F(RecordInfoDialogTest, TheCarrierAndCodeDialogsArePainted) {
     CompanyFixture::AppendRows(company.DataDirectory(), "InsComp.dbf",
                                {{{"ID", "1"}, {"NAME", "Vision Mutual"}, {"ADDR", "12 Main St"}, {"CITY", "Springfield"},
