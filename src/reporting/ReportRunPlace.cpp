@@ -21,8 +21,7 @@ TReportRunPlace::TReportRunPlace() {
     try {
         putBack_ = placeKeeper()();
     } catch (...) {
-        --holders;
-        throw;
+        // A place that cannot be read is not kept; the run itself goes on.
     }
 }
 

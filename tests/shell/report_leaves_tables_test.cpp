@@ -23,6 +23,7 @@
 #include "controls/Qmdbgrid.h"
 #include "data/Fields.h"
 #include "os/FileIo.h"
+#include "os/Paths.h"
 #include "patients/PatientInfo.h"
 #include "reporting/RSDevice.h"
 #include "reporting/RSSetFrm.h"
@@ -120,6 +121,9 @@ public:
         setFixedNow(ShopFixture::FixtureNow());
         ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
         ShopFixture::AddDocuments(company.DataDirectory());
+        CompanyFixture::AppendRows(company.DataDirectory(), "Recall.dbf",
+                                   {{{"PATIENTID", "2"}, {"NAME", "BAKER"}, {"DATE", "20240320"},
+                                     {"REASON", "Eye Exam"}}});
         // The patient window keeps each patient's full-text key at its record.
         TFts fts(nullptr);
         ASSERT_EQ(fts.CreateIndex(company.File("Patient.ia"), 20, 3, 1, 1), 0);
@@ -220,20 +224,24 @@ public:
     }
 
     TestCompany company;
-    ScopedEnv prints{"QUENMARK_PRINT_DIR", company.File("prints")};
+    // Under the test root, kept with it for a person to look at.
+    ScopedEnv prints{"QUENMARK_PRINT_DIR", os::InstallRoot() + "/prints/report-place"};
     TLogoAppForm* main = nullptr;
 };
 
+// What the list's dialog holds when the report runs: nothing (the dialog
+// is opened after it), an edit typed and not yet stored, or an edit whose
+// OK the full disk refused.
+enum class Pending { None, Typed, RefusedByFullDisk };
+
 // A report as a user runs it from the menu (or the window that prints it),
 // printed on the PDF printer; Dialog answers the report's own modal dialog.
-// With DiskFull the list's dialog holds an edit the full disk refused when
-// the report runs.
 struct ReportRun {
     const char* Name;
     const ListWindow& List;
     std::function<void(ReportPlaceTest&)> Run;
     std::function<void(TForm&)> Dialog = {};
-    bool DiskFull = false;
+    Pending Edit = Pending::None;
 };
 
 }  // namespace
@@ -268,7 +276,8 @@ TEST_F(ReportPlaceTest, AfterEachReportTheListsEditIsStoredOnTheRecordItShowsSel
              carryOut.BitBtn1->Click();
              carryOut.Close();
          })},
-        {"All Items, edit refused", Items, menu("AllItems"), {}, true},
+        {"All Items, edit typed", Items, menu("AllItems"), {}, Pending::Typed},
+        {"All Items, edit refused", Items, menu("AllItems"), {}, Pending::RefusedByFullDisk},
     };
     for (const ReportRun& run : runs) {
         SCOPED_TRACE(run.Name);
@@ -277,15 +286,18 @@ TEST_F(ReportPlaceTest, AfterEachReportTheListsEditIsStoredOnTheRecordItShowsSel
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(current(*list, window.KeyField), window.Key);
         const std::string typed = std::string("After ") + run.Name;
+        const bool refused = run.Edit == Pending::RefusedByFullDisk;
         TForm* dialog = nullptr;
-        if (run.DiskFull) {
-            os::FailWritesTo(window.File, 1, ENOSPC);
-            TDialogScript refused;
-            refused.AnswerRest(answerSetupAndMessages);
+        if (run.Edit != Pending::None) {
+            if (refused) os::FailWritesTo(window.File, 1, ENOSPC);
+            TDialogScript script;
+            script.AnswerRest(answerSetupAndMessages);
             dialog = editSelected(*list, window, typed);
             ASSERT_NE(dialog, nullptr);
-            window.OK(*dialog)->Click();
-            ASSERT_EQ(messagesShown(refused).size(), 1u) << "the dialog's OK is refused in words";
+            if (refused) {
+                window.OK(*dialog)->Click();
+                ASSERT_EQ(messagesShown(script).size(), 1u) << "the dialog's OK is refused in words";
+            }
         }
 
         const size_t printsBefore = printedFiles().size();
@@ -297,7 +309,7 @@ TEST_F(ReportPlaceTest, AfterEachReportTheListsEditIsStoredOnTheRecordItShowsSel
             run.Run(*this);
             Application->ProcessMessages();
             const std::vector<std::string> messages = messagesShown(script);
-            if (run.DiskFull) {
+            if (refused) {
                 ASSERT_EQ(messages.size(), 1u) << "the run says once why it printed nothing";
                 EXPECT_NE(messages[0].find("full"), std::string::npos) << messages[0];
                 EXPECT_EQ(printedFiles().size(), printsBefore) << "no blank print is left behind";
@@ -313,10 +325,8 @@ TEST_F(ReportPlaceTest, AfterEachReportTheListsEditIsStoredOnTheRecordItShowsSel
 
         TDialogScript script;
         script.AnswerRest(answerSetupAndMessages);
-        if (dialog)
-            os::ClearFileFaults();  // room again: the pending edit is stored
-        else
-            dialog = editSelected(*list, window, typed);
+        if (!dialog) dialog = editSelected(*list, window, typed);
+        if (refused) os::ClearFileFaults();  // room again: the pending edit is stored
         ASSERT_NE(dialog, nullptr);
         KeepPicture(renderControl(dialog), std::string("dialog after ") + run.Name);
         window.OK(*dialog)->Click();
