@@ -30,7 +30,7 @@ protected:
         ModuleTest::TearDown();
     }
     TRecordInfoDlg* openDialog(const std::string& ClassName) {
-        return dynamic_cast<TRecordInfoDlg*>(OpenForm(holder.get(), {.ClassName = ClassName}));
+        return dynamic_cast<TRecordInfoDlg*>(OpenForm(holder.get(), {.ClassName = ClassName, .Caption = ""}));
     }
     std::filesystem::file_time_type modified(const std::string& FileName) {
         return std::filesystem::last_write_time(company.File(FileName));
@@ -118,7 +118,8 @@ TEST_F(RecordInfoDialogTest, ANewProcedureCodeMovesToItsPlaceInCodeOrder) {
     CompanyFixture::AppendRows(company.DataDirectory(), "CptCode.dbf",
                                {{{"ID", "92002"}, {"DESC", "Exam"}}, {{"ID", "92004"}, {"DESC", "Full exam"}}});
     open();
-    auto* list = dynamic_cast<TLookupListForm*>(OpenForm(holder.get(), {.ClassName = "TCPTCodeLookupList"}));
+    auto* list =
+        dynamic_cast<TLookupListForm*>(OpenForm(holder.get(), {.ClassName = "TCPTCodeLookupList", .Caption = ""}));
     ASSERT_NE(list, nullptr);
     list->Edit1->SetText("92004");
     auto* dialog = dynamic_cast<TCPTCodeInfoDlg*>(openDialog("TCPTCodeInfoDlg"));
