@@ -12,6 +12,7 @@
 #include "app/ScratchTables.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
+#include "app/SharedTablePlace.h"
 #include "base/Exceptions.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -133,6 +134,7 @@ TDataModule1::TDataModule1(TComponent* AOwner, TMainFormLink* MainForm) : TCompo
     for (TQmTable* table : {PaymentTable, Temp5Table, DepositDtlTable, Temp6Table})
         addLines(table, {"TAG;CheckBox;True;False"});
     createReportConnections();
+    keepModuleTablesForReports();
 }
 
 TDataModule1::~TDataModule1() {

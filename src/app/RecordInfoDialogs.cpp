@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "ui/Application.h"
 #include "ui/DBCtrls.h"
+#include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
@@ -23,6 +24,10 @@ constexpr int FirstRowTop = 16;
 constexpr int RowStep = 32;
 constexpr int DialogWidth = 392;
 constexpr int DialogFrame = 74;
+
+const char* const NotSavedWhileHeld =
+    "What was typed could not be saved: the table is held by another task. Nothing was saved; press OK again "
+    "when it has finished.";
 
 }  // namespace
 
@@ -70,6 +75,11 @@ TDBComboBox* TRecordInfoDlg::addCombo(TLabel*& Label, const std::string& Caption
 
 void TRecordInfoDlg::BitBtn1Click(TObject*) {
     if (TDataSet* data = dataSet(); data && data->Active()) {
+        // While the table's controls are held off, what the edits hold cannot reach the record.
+        if (data->ControlsDisabled()) {
+            MessageDlg(NotSavedWhileHeld, mtError, {mbOK});
+            return;
+        }
         try {
             // The edit that has the focus still holds what was typed.
             if (data->State() == dsEdit || data->State() == dsInsert)

@@ -8,8 +8,10 @@
 // All six share one behaviour (TRecordInfoDlg): OK posts the record only
 // when it is being edited or inserted and was modified, then closes; a
 // failure of the dataset layer (a record locked by another user, a required
-// field left empty) is shown and the dialog stays open; the Cancel button
-// is hidden and disabled; the dialog frees itself when closed.
+// field left empty), or a table whose controls another task holds off so
+// that what was typed cannot reach it, is shown and the dialog stays open;
+// the Cancel button is hidden and disabled; the dialog frees itself when
+// closed.
 #include <string>
 #include <vector>
 

@@ -183,6 +183,8 @@ void TBaseReport::runPrintEvents() {
             DoPrint();
         }
     } catch (...) {
+        // A run that failed is not finished as printed: its job is dropped.
+        Abort();
         Finish();
         throw;
     }

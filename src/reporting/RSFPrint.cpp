@@ -726,7 +726,11 @@ void TFilePrinter::runJob(int NewFirstPage, int NewLastPage, int NewCopies, int 
     releaseBrushBitmap();
     FreeFontCache();
     UnhookFont();
-    if (device->Printing()) device->EndDoc();
+    if (device->Printing()) {
+        // A job that failed is dropped, never ended as printed.
+        if (failure) device->Abort();
+        else device->EndDoc();
+    }
     closeInput();
     setPrinting(false);
     if (failure) std::rethrow_exception(failure);

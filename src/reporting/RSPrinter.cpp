@@ -50,6 +50,7 @@ void TDazedeVedodev::Start() {
             DoPrintHeader();
         }
     } catch (...) {
+        Abort();
         endRun();
         throw;
     }

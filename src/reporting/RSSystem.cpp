@@ -13,6 +13,7 @@
 #include "reporting/RSPrinter.h"
 #include "reporting/RSSetFrm.h"
 #include "reporting/RSStaFrm.h"
+#include "reporting/ReportRunPlace.h"
 #include "reporting/RunFinally.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -206,6 +207,7 @@ void TReportSystem::Execute() {
     if (running_) return;
     running_ = true;
     TTaskWindowsDisabled otherWindows;
+    const TReportRunPlace tablesPlace;
     std::unique_ptr<TMemoryStream> memory;
     bool filerPath = false;
     auto cleanUp = [&] {

@@ -13,7 +13,8 @@
 // memory stream is freed and a temporary stream file erased however the
 // run ends (done, cancelled, aborted or failed); while a run is active the
 // program's other windows take no input, so the form that owns the run
-// cannot be closed under it.
+// cannot be closed under it; the tables the windows show are left as the
+// run found them (ReportRunPlace.h).
 #include <functional>
 #include <memory>
 #include <string>

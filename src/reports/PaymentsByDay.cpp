@@ -2,10 +2,10 @@
 
 #include "app/DataModule.h"
 #include "app/ProgramReportProject.h"
+#include "reporting/ReportRunPlace.h"
 #include "reporting/RunFinally.h"
 #include "reporting/project/RSDuzu.h"
 #include "reports/DateRange.h"
-#include "reports/SharedTablePlace.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "xbase/Qmtable.h"
@@ -27,7 +27,8 @@ void TPaymentsByDayReport::BitBtn1Click(TObject*) {
         if (!project || !DataModule1) return;
         TTable& payments = *DataModule1->PaymentTable;
         TXbase& xbase = *DataModule1->PaymentXbase;
-        const TSharedTablePlace restore(payments, xbase);
+        // The run's place is held from before the payments are narrowed.
+        const TReportRunPlace tablesPlace;
         payments.SetIndexName("Date");
         xbase.SetScope(DateRange::key(From), DateRange::key(Thru));
         xbase.SetFilter(".not. empty(paidwith)");

@@ -9,7 +9,6 @@
 #include "reporting/RSLabel.h"
 #include "reporting/RSSystem.h"
 #include "reports/MailingLabels.h"
-#include "reports/SharedTablePlace.h"
 #include "reports/ShellReport.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
@@ -42,9 +41,7 @@ void TPrintPatientLabelsDlg::OKBtnClick(TObject*) {
     if (!DataModule1) return;
     ReportSystem1->SystemPreview()->SetZoomFactor(70);
     ReportSystem1->SystemPrinter()->SetOrientation(TOrientation::poPortrait);
-    TTable& patients = *DataModule1->PatientTable;
-    TSharedTablePlace place(patients, *DataModule1->Xbase1);
-    const TControlsQuiet quiet(&patients);
+    const TControlsQuiet quiet(DataModule1->PatientTable);
     ReportSystem1->Execute();
     SetModalResult(mrOk);
 }

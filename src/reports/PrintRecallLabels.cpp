@@ -18,7 +18,6 @@
 #include "reports/DateRows.h"
 #include "reports/MailingLabels.h"
 #include "reports/PostcardSettings.h"
-#include "reports/SharedTablePlace.h"
 #include "reports/ShellReport.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -171,11 +170,7 @@ void TPrintRecallLabelsDlg::PrintBtnClick(TObject*) {
                                                              : TOrientation::poPortrait);
     if (postcards) PostcardSettings->ShowModal();
 
-    TTable& recalls = *DataModule1->RecallTable;
-    TTable& patients = *DataModule1->PatientTable;
-    TSharedTablePlace recallPlace(recalls, *DataModule1->RecallXbase);
-    TSharedTablePlace patientPlace(patients, *DataModule1->Xbase1);
-    const TControlsQuiet quiet(&patients);
+    const TControlsQuiet quiet(DataModule1->PatientTable);
     ReportSystem1->Execute();
 }
 

@@ -9,10 +9,10 @@
 #include "base/SysUtils.h"
 #include "os/Paths.h"
 #include "reporting/RSBase.h"
+#include "reporting/ReportRunPlace.h"
 #include "reporting/RunFinally.h"
 #include "reports/DateRange.h"
 #include "reports/ReceiptLineScan.h"
-#include "reports/SharedTablePlace.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FormKit.h"
@@ -102,7 +102,8 @@ void TSalesByItemReport::FormCreate(TObject*) {
     SoldByComboBox->Items()->Add(AllSales);
     if (!DataModule1) return;
     TTable& personnel = *DataModule1->PersonnelTable;
-    TSharedTablePlace restore(personnel, *DataModule1->PersonnelXbase);
+    // The list of personnel is read as a run reads it: the personnel window finds it where it was.
+    const TReportRunPlace tablesPlace;
     if (!personnel.Active()) personnel.Open();
     personnel.SetIndexName("RecName");
     for (personnel.First(); !personnel.Eof(); personnel.Next())

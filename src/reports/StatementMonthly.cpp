@@ -2,8 +2,8 @@
 
 #include "app/DataModule.h"
 #include "reporting/RSBase.h"
+#include "reporting/ReportRunPlace.h"
 #include "reports/DateRange.h"
-#include "reports/SharedTablePlace.h"
 #include "ui/Dialogs.h"
 #include "ui/FormKit.h"
 #include "ui/Graphics.h"
@@ -37,8 +37,8 @@ void TStatementMonthlyReport::FormCreate(TObject*) {
     Hide();
     {
         TDataModule1& m = *DataModule1;
-        const TSharedTablePlace patients(*m.PatientTable, *m.Xbase1);
-        const TSharedTablePlace sales(*m.SalesTable, *m.SalesXbase);
+        // Held from the look for a balance on, before the run.
+        const TReportRunPlace tablesPlace;
         m.PatientTable->SetIndexName("OpenBalanc");
         m.PatientTable->First();
         if (m.PatientTable->Eof())

@@ -3,7 +3,6 @@
 #include "app/DataModule.h"
 #include "reporting/RSBase.h"
 #include "reports/DateRange.h"
-#include "reports/SharedTablePlace.h"
 #include "ui/FormKit.h"
 #include "xbase/Qmtable.h"
 
@@ -17,11 +16,8 @@ void TStatementWalkoutReport::FormCreate(TObject*) {
     Hide();
     TDataModule1& m = *DataModule1;
     // A record without a patient number has no account to state.
-    if (m.PatientTable->Active() && !m.PatientTable->Eof() && !Statement::patientNumber(*m.PatientTable).empty()) {
-        const TSharedTablePlace patients(*m.PatientTable, *m.Xbase1);
-        const TSharedTablePlace sales(*m.SalesTable, *m.SalesXbase);
+    if (m.PatientTable->Active() && !m.PatientTable->Eof() && !Statement::patientNumber(*m.PatientTable).empty())
         ReportSystem1->Execute();
-    }
     Close();
 }
 

@@ -16,6 +16,7 @@
 #include "app/StoredProject.h"
 #include "base/Exceptions.h"
 #include "os/Paths.h"
+#include "reporting/RunFinally.h"
 #include "reporting/project/RSDuzu.h"
 #include "serial/SerPort.h"
 #include "shell/AboutBox.h"
@@ -436,8 +437,7 @@ void TLogoAppForm::PatientAddressesSDFClick(TObject*) {
 
 void TLogoAppForm::AllItemsClick(TObject*) {
     DuzuProject1->Open();
-    DuzuProject1->ExecuteReport("Items_All_Report");
-    DuzuProject1->Close();
+    withFinally([this] { DuzuProject1->ExecuteReport("Items_All_Report"); }, [this] { DuzuProject1->Close(); });
 }
 
 void TLogoAppForm::Receipts1Click(TObject*) { clearOpenCompany(ClearUtilities::ClearReceipts); }

@@ -30,7 +30,7 @@ protected:
         ModuleTest::TearDown();
     }
     TRecordInfoDlg* openDialog(const std::string& ClassName) {
-        return dynamic_cast<TRecordInfoDlg*>(OpenForm(holder.get(), {.ClassName = ClassName}));
+        return dynamic_cast<TRecordInfoDlg*>(OpenForm(holder.get(), {.ClassName = ClassName, .Caption = ""}));
     }
     std::filesystem::file_time_type modified(const std::string& FileName) {
         return std::filesystem::last_write_time(company.File(FileName));
@@ -118,7 +118,8 @@ TEST_F(RecordInfoDialogTest, ANewProcedureCodeMovesToItsPlaceInCodeOrder) {
     CompanyFixture::AppendRows(company.DataDirectory(), "CptCode.dbf",
                                {{{"ID", "92002"}, {"DESC", "Exam"}}, {{"ID", "92004"}, {"DESC", "Full exam"}}});
     open();
-    auto* list = dynamic_cast<TLookupListForm*>(OpenForm(holder.get(), {.ClassName = "TCPTCodeLookupList"}));
+    auto* list =
+        dynamic_cast<TLookupListForm*>(OpenForm(holder.get(), {.ClassName = "TCPTCodeLookupList", .Caption = ""}));
     ASSERT_NE(list, nullptr);
     list->Edit1->SetText("92004");
     auto* dialog = dynamic_cast<TCPTCodeInfoDlg*>(openDialog("TCPTCodeInfoDlg"));
@@ -149,6 +150,41 @@ TEST_F(RecordInfoDialogTest, ARefusedPostKeepsTheDialogOpenWithTheMessage) {
     EXPECT_NE(script.Shown()[0].Text.find("must have a value"), std::string::npos);
     EXPECT_EQ(holder->ComponentCount(), 1);
     DataModule1->PatternTable->Cancel();
+}
+
+TEST_F(RecordInfoDialogTest, AnEditTheTableCannotTakeIsRefusedInWordsAndTheDialogStays) {
+    CompanyFixture::AppendRows(company.DataDirectory(), "Pattern.dbf", {{{"ID", "P1"}, {"DESC", "Round"}}});
+    open();
+    TTable* patterns = DataModule1->PatternTable;
+    const auto storedDesc = [&] {
+        std::string desc;
+        withTable("Pattern.dbf", [&] {
+            xb_GoTop();
+            desc = xb_GetTrimString("DESC");
+        });
+        return desc;
+    };
+    // A task holds the table's controls off, as a report that never gave them back did.
+    patterns->DisableControls();
+    auto* dialog = dynamic_cast<TPatternInfoDlg*>(openDialog("TPatternInfoDlg"));
+    ASSERT_NE(dialog, nullptr);
+    patterns->Edit();
+    dialog->DBEdit2->SetText("Oval");
+    TDialogScript script;
+    script.Answer(mrOk);
+    dialog->BitBtn1->Click();
+    Application->ProcessMessages();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_NE(script.Shown()[0].Text.find("Nothing was saved"), std::string::npos);
+    EXPECT_EQ(holder->ComponentCount(), 1) << "the dialog stays open";
+    EXPECT_EQ(storedDesc(), "Round");
+
+    patterns->EnableControls();
+    dialog->DBEdit2->SetText("Oval");
+    dialog->BitBtn1->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(holder->ComponentCount(), 0);
+    EXPECT_EQ(storedDesc(), "Oval");
 }
 
 TEST_F(RecordInfoDialogTest, TheCarrierAndCodeDialogsArePainted) {

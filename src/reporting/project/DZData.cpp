@@ -327,6 +327,7 @@ void TDuzuDataView::readColumns() {
 }
 
 void TDuzuDataView::Close() {
+    TRSCustomConnection* opened = active_ ? connection_ : nullptr;
     active_ = false;
     connection_ = nullptr;
     columns_.clear();
@@ -335,6 +336,16 @@ void TDuzuDataView::Close() {
     replayAt_ = 0;
     saving_ = false;
     eof_ = true;
+    if (opened == nullptr) return;
+    // The conversation ends as it began: the connection gives its data back
+    // as the application had it, its controls live again.
+    try {
+        DuzuDataSystem().BeginRequest(kReqRestore);
+        DuzuDataSystem().ExecuteRequest(opened);
+    } catch (...) {
+        // The run's place keeper puts the table back after the views; the
+        // run's own outcome is what the user is told.
+    }
 }
 
 void TDuzuDataView::DoAfterPrint() {

@@ -251,7 +251,8 @@ public:
     // Opens on the connection: duplicate check, open, column list, fields
     // matched to columns. Nothing when already open.
     void Open();
-    // Forgets the connection, the columns, the row and any look-ahead.
+    // Forgets the connection, the columns, the row and any look-ahead; an
+    // open view first sends the connection Restore.
     void Close();
     void First();
     void Next();

@@ -8,6 +8,7 @@
 #include "reporting/project/DuzuDataSystem.h"
 #include "reporting/RSBase.h"
 #include "reporting/RSSystem.h"
+#include "reporting/ReportRunPlace.h"
 
 namespace {
 
@@ -147,6 +148,8 @@ void TDuzuReport::Execute(TRSComponent* Engine) {
         RaiseDesignerError("A report runs on a report system or a report engine.");
     TDuzuProjectManager* project = manager();
     if (project == nullptr) RaiseDesignerError("The report belongs to no project.");
+    // Held to the end: the data views give their tables back as they close.
+    const TReportRunPlace tablesPlace;
     TDuzuProjectManager* savedProject = ProjectManager;
     ProjectManager = project;
     BeforeReport();

@@ -121,6 +121,10 @@ void TRSCustomDataSetConnection::DoSetFilter() {
 void TRSCustomDataSetConnection::DoOpen() {
     TDataSet* data = dataSet();
     wasActive_ = data->Active();
+    // A pending edit is stored now, with what its edits still hold: with the
+    // controls disabled the report's first move would store it without
+    // that, or drop it. A refusal ends the report before it reads a row.
+    if (wasActive_) data->CheckBrowseMode();
     bookmark_ = wasActive_ ? data->GetBookmark() : TBookmark();
     data->DisableControls();
     savedFilter_ = data->Filter();

@@ -1,10 +1,10 @@
 #pragma once
 // Report data connections over a dataset: TRSCustomDataSetConnection serves
 // the fields and rows of the dataset GetDataSet gives, and
-// TRSDataSetConnection serves its published DataSet. Between Open and
-// Restore the dataset's controls are disabled and the report may filter
-// it; Restore leaves it as the application had it (active or not, the same
-// filter, the same record).
+// TRSDataSetConnection serves its published DataSet. Open stores a pending
+// edit first; between Open and Restore the dataset's controls are disabled
+// and the report may filter it; Restore leaves it as the application had it
+// (active or not, the same filter, the same record).
 #include <string>
 
 #include "data/DataSet.h"
