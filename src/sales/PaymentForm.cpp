@@ -190,8 +190,10 @@ bool TPaymentForm::setMode(TWindowMode Mode) {
     AccountBitBtn->SetEnabled(shows);
     StatementBtn->SetEnabled(shows);
     DeleteBtn->SetEnabled(mode_ == TWindowMode::Stored);
-    SaveBtn->SetEnabled(making);
-    NewBtn->SetEnabled(!making);
+    // Save acts once a patient's payment is being made; New while none is.
+    const bool started = making && !Trim(module().Temp3Table->FieldByName("PATID")->AsString()).empty();
+    SaveBtn->SetEnabled(started);
+    NewBtn->SetEnabled(!started);
     if (making)
         return true;
     lockEntry();

@@ -199,7 +199,7 @@ TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
     const std::string id = form->Caption().substr(saved.size());
     EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Pymt.dbf", "ID", id), 1);
     EXPECT_EQ(form->Document().PaymentID(), "") << "the window is reset for the next payment";
-    EXPECT_TRUE(form->SaveBtn->Enabled()) << "for the next payment";
+    EXPECT_FALSE(form->SaveBtn->Enabled()) << "nothing to save until a patient is chosen";
     EXPECT_TRUE(form->StoredPayment());
     EXPECT_EQ(distributionRows(), 0) << "reset for the next payment";
     EXPECT_EQ(broken(), std::vector<std::string>{});
@@ -229,28 +229,30 @@ TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
     EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
-// Whatever led to it, a payment being made can be saved and not started
-// anew, and a stored one deleted or left for a new one. (A window without its
-// scratch tables: window_after_commit_test.cpp.)
+// Whatever led to it, a patient's payment being made can be saved and not
+// started anew, an empty window started, and a stored payment deleted or left
+// for a new one. (A window without its scratch tables:
+// window_after_commit_test.cpp.)
 TEST_F(PaymentFormTest, EachStateLetsItsOwnButtonsAct) {
     receiptOf("7", "60.00");
     form.reset(CreateForm<TPaymentForm>(nullptr));
-    const std::string making = "Save Open Statement Account", stored = "Open Delete New Statement Account";
+    const std::string empty = "Open New Statement Account", making = "Save Open Statement Account",
+                      stored = "Open Delete New Statement Account";
     std::string id;
     const struct Step {
         const char* state;
         std::function<void()> reach;
         std::string acting;
     } steps[] = {
-        {"new", [] {}, making},
+        {"new", [] {}, empty},
+        {"a patient chosen", [&] { fillFor("7"); }, making},
         {"saved",
          [&] {
-             fillFor("7");
              payByCheck({"60"});
              form->SaveBtn->Click();
              id = form->Caption().substr(std::string("Payment/Refund ").size());
          },
-         making},
+         empty},
         {"opened", [&] { openStored(id); }, stored},
         {"New after opening",
          [&] {
@@ -258,7 +260,7 @@ TEST_F(PaymentFormTest, EachStateLetsItsOwnButtonsAct) {
              script.Answer(mrCancel);  // the patient list
              form->NewBtn->Click();
          },
-         making},
+         empty},
         {"deleted",
          [&] {
              openStored(id);
@@ -266,7 +268,7 @@ TEST_F(PaymentFormTest, EachStateLetsItsOwnButtonsAct) {
              script.Answer(mrYes);
              form->DeleteBtn->Click();
          },
-         making},
+         empty},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.state);
