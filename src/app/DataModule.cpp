@@ -344,10 +344,16 @@ bool TDataModule1::countOpening(bool Probe) {
         [&] {
             before = CompanyIni::CountOpening(DataDirectory, [&] {
                 sole = Probe && probeExclusive();
-                xb::DbfStatus status;
-                patientsHeld_ = xb::DbfFile::Open(
-                    os::MapPath(Schemas::tableFileName(DataDirectory, PatientTable->TableName())),
-                    xb::OpenMode::Shared, &status);
+                // Held alone elsewhere for a moment, the table is waited for as
+                // the tables' opening waits; one missing or damaged is named
+                // when the tables open.
+                const std::string patients =
+                    os::MapPath(Schemas::tableFileName(DataDirectory, PatientTable->TableName()));
+                IndexCheck::WithinTableWait([&] {
+                    xb::DbfStatus status;
+                    patientsHeld_ = xb::DbfFile::Open(patients, xb::OpenMode::Shared, &status);
+                    return status != xb::DbfStatus::InUse;
+                });
             });
             counted_ = true;
         },

@@ -25,10 +25,11 @@ enum TOpenStyle {
     osHiddenClosed,  // created, then hidden and closed at once
 };
 
+// Every member has its initializer, so a target names only what it sets.
 struct TFormTarget {
-    std::string ClassName;
+    std::string ClassName{};
     // The menu item's or button's caption ("&" marks allowed).
-    std::string Caption;
+    std::string Caption{};
     TOpenStyle Style = osShow;
     // An open, visible window of this class with the same owner is shown
     // again instead of a new one being made.

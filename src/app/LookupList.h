@@ -54,19 +54,20 @@ struct TButtonShown {
     bool Enabled = true;
 };
 
+// Every member has its initializer, so a list names only what it sets.
 struct TListDescriptor {
-    std::string Caption;
+    std::string Caption{};
     // The data module's table, its engine component and its data source.
     TTable* (*Table)(TDataModule1& Module) = nullptr;
     TXbase* (*Engine)(TDataModule1& Module) = nullptr;
     TDataSource* (*Source)(TDataModule1& Module) = nullptr;
     TListGrid Grid = TListGrid::QmGrid;
     // Grid columns: field, TAB, width, TAB, title.
-    std::vector<std::string> Columns;
-    std::vector<TSortChoice> Sorts;
+    std::vector<std::string> Columns{};
+    std::vector<TSortChoice> Sorts{};
     // Beep when the search key is not found and the current tag is this one
     // (case-blind); empty: beep whenever it is not found.
-    std::string BeepTag;
+    std::string BeepTag{};
     // Payments: with tag "ID" the search text is trimmed and padded to 10;
     // otherwise used as typed.
     bool PaddedIdSearch = false;
@@ -74,11 +75,11 @@ struct TListDescriptor {
     TListAction EnterInEdit = TListAction::Info;
     TListAction DoubleClick = TListAction::Info;
     TListNew New = TListNew::None;
-    std::string NewTag;
-    TButtonShown NewButton;
+    std::string NewTag{};
+    TButtonShown NewButton{};
     TListDelete Delete = TListDelete::None;
-    TButtonShown DeleteButton;
-    TButtonShown EditButton;
+    TButtonShown DeleteButton{};
+    TButtonShown EditButton{};
     // The Select copy; null when the list selects nothing (no button).
     TListHandler Select = nullptr;
     // The patient lists' full-text search and the carry-out list's print.
@@ -86,13 +87,13 @@ struct TListDescriptor {
     bool PrintButton = false;
     // Start: tag and first or last record; DepositsLastWhenShown moves to the
     // last record when the form is shown.
-    std::string StartTag;
+    std::string StartTag{};
     bool StartLast = false;
     bool LastWhenShown = false;
     // A create-time handler replacing the start (receipts).
     TListHandler Start = nullptr;
     // Text put in the combo at the start, "" the first choice.
-    std::string StartSortText;
+    std::string StartSortText{};
     TListActivation Activation = TListActivation::Refresh;
     // Carriers: every sort choice empties the search edit and focuses it.
     bool SortClearsSearch = false;
@@ -101,11 +102,11 @@ struct TListDescriptor {
     // Runs when the list closes (receipts clear their scope).
     TListHandler Closing = nullptr;
     // A blank first value of this field is repaired to "<new>" on create.
-    std::string RepairBlankField;
+    std::string RepairBlankField{};
     // The item lists' own read-only view of SALESDTL.DBF.
     bool SalesDetailView = false;
     // The info dialog's class and whether ShowInfo waits for it.
-    std::string InfoClass;
+    std::string InfoClass{};
     bool InfoModal = false;
     // After ShowInfo: tag "RecName" and combo text "Name" (patient lists).
     bool InfoBackToName = false;

@@ -1,5 +1,8 @@
 #include "app/NewCompany.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/DialogButtons.h"
 #include "app/InstallLayout.h"
 #include "app/ProgramBuild.h"
@@ -7,6 +10,7 @@
 #include "app/Settings.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "ui/Dialogs.h"
 #include "ui/FormKit.h"
@@ -20,9 +24,22 @@ const char* const NoSpaces = "No spaces allowed in company filename.";
 const char* const OnlyPlainCharacters = "Only letters, digits, _ and - are allowed in company filename.";
 const char* const AlreadyExists = "Company already exists!";
 const char* const NoDirectory = "The directory does not exist.";
+const char* const NotCreated = "The company was not created.";
 
 bool plainCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// Makes the company's data folder; false, having said why, when the system
+// refuses it.
+bool makeDataFolder(const std::string& Folder) {
+    std::error_code refused;
+    std::filesystem::create_directories(os::MapPath(Folder), refused);
+    if (!refused)
+        return true;
+    MessageDlg(os::DescribeFileFailure({os::FileOp::Create, Folder, refused.value()}) + " " + NotCreated, mtError,
+               {mbOK});
+    return false;
 }
 
 }  // namespace
@@ -88,20 +105,28 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
         return;
     }
 
+    const std::string companies = InstallLayout::companyFolder();
+    const bool companiesFound = os::DirectoryExists(companies);
     const bool registered = WriteSettings(
         [&] {
-            os::ForceDirectories(InstallLayout::companyFolder());
+            os::ForceDirectories(companies);
             TSettingsChanges registry;
             registry.Write(CompanyRegistry::CompanyFileName, name);
             registry.Write(CompanyRegistry::Build, ProgramBuild);
             CompanyRegistry::File(name).Write(registry);
         },
-        "The company was not created.");
-    if (!registered) {
+        NotCreated);
+    if (!registered || !makeDataFolder(folder)) {
+        // Nothing of a company not made is left: Open Company would list it.
+        if (registered)
+            os::DeleteFile(InstallLayout::companyRegistryFileName(name));
+        if (!companiesFound) {
+            std::error_code kept;  // a folder another workstation filled meanwhile stays
+            std::filesystem::remove(os::MapPath(companies), kept);
+        }
         SetModalResult(mrCancel);
         return;
     }
-    os::ForceDirectories(folder);
     Table1->SetDatabaseName(folder);
     CreateDataFiles(folder);
     SetModalResult(mrOk);

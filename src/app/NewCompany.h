@@ -31,7 +31,8 @@ public:
     TDataSource* DataSource1;
 
     // Checks the name and makes the company; a refused name keeps the
-    // dialog open with the reason shown.
+    // dialog open with the reason shown. A registry file or data folder the
+    // system refuses is said in words, and nothing of the company is left.
     void OKBtnClick(TObject* Sender);
     void CancelBtnClick(TObject* Sender);
     // Creates the company tables, in their fixed order, in Folder; a table

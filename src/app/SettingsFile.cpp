@@ -174,6 +174,14 @@ void TSettingsFile::rewrite(const std::function<void(TIniFile& Text)>& Change) c
     // replaced by one holding only the new line.
     if (readAll(path, content) == TReadResult::Unreadable || ::fstat(locked.get(), &existing) != 0)
         throw writeFailure(shown, os::FileOp::Open, path, errno);
+    // An empty file is most often the one the lock has just made; a refused
+    // save takes it away again, as a company's registry file left empty
+    // would list a company that was never made.
+    auto refused = [&](os::FileOp Op, int Error) {
+        if (existing.st_size == 0)
+            os::RemoveFile(path);
+        return writeFailure(shown, Op, path, Error);
+    };
 
     // The new text is made in memory: the copy beside the file is the only
     // file a save writes, through the calls that keep its order on the disk.
@@ -183,12 +191,12 @@ void TSettingsFile::rewrite(const std::function<void(TIniFile& Text)>& Change) c
     std::string copyPath;
     const int copyFd = createCopy(path, copyPath);
     if (copyFd < 0)
-        throw writeFailure(shown, os::FileOp::Write, path, errno);
+        throw refused(os::FileOp::Write, errno);
     os::FileOp step;
     if (!placeCopy(copyFd, copyPath, path, existing.st_mode & 07777, changed.Text(), step)) {
         const int error = errno;
         os::RemoveFile(copyPath);
-        throw writeFailure(shown, step, path, error);
+        throw refused(step, error);
     }
     // Until the folder is flushed a power cut may take the new name back.
     if (!os::SyncFolder(folder))

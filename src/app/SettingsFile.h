@@ -73,7 +73,7 @@ public:
     void Write(const TIntegerKey& Key, int Value);
     void Write(const TBoolKey& Key, bool Value);
     // Writes every change in one rewrite of the file, as one key is written:
-    // when it raises, the file is as it was.
+    // when it raises, the file is as it was (a missing one stays missing).
     void Write(const TSettingsChanges& Changes);
     // Reads the value, lets Change turn it into the new one and writes that,
     // all under one lock, so that counts kept by several workstations stay

@@ -38,8 +38,9 @@ void TReceiptForm::LabRxBitBtnClick(TObject*) {
     const std::string code = line->FieldByName("Code")->AsString();
     const bool itemFound = module_.ItemXbase->Seek(AppUtils::PadRight(UpperCase(code), 10)) && !items->Eof() &&
                            items->FieldByName("ID")->AsString() == code;
-    const auto route = itemFound ? LabRxCopy::routeOf(Trim(items->FieldByName("ITEMTYPE")->AsString()))
-                                 : std::nullopt;
+    std::optional<TLabRxRoute> route;
+    if (itemFound)
+        route = LabRxCopy::routeOf(Trim(items->FieldByName("ITEMTYPE")->AsString()));
     items->SetIndexName(itemOrder);
     if (!route) {
         ShowMessage(NotALensItem);

@@ -186,14 +186,17 @@ bool TPaymentForm::startAfresh(ScratchTables::TRefused Refused) {
 bool TPaymentForm::setMode(TWindowMode Mode) {
     mode_ = document_->Made() ? Mode : TWindowMode::Unmade;
     const bool shows = mode_ != TWindowMode::Unmade;
+    const bool making = mode_ == TWindowMode::Making;
     AccountBitBtn->SetEnabled(shows);
     StatementBtn->SetEnabled(shows);
     DeleteBtn->SetEnabled(mode_ == TWindowMode::Stored);
-    if (mode_ == TWindowMode::Making)
+    // Save acts once a patient's payment is being made; New while none is.
+    const bool started = making && !Trim(module().Temp3Table->FieldByName("PATID")->AsString()).empty();
+    SaveBtn->SetEnabled(started);
+    NewBtn->SetEnabled(!started);
+    if (making)
         return true;
     lockEntry();
-    SaveBtn->SetEnabled(false);
-    NewBtn->SetEnabled(true);
     // Nothing typed can be lost: closing asks nothing.
     storedPayment_ = true;
     return shows;
@@ -214,7 +217,6 @@ void TPaymentForm::AccountBitBtnClick(TObject*) {
         return;
     SetCaption(NewCaption);
     showBalances(true);
-    SaveBtn->SetEnabled(true);
     setEntryState();
 }
 
@@ -367,9 +369,7 @@ void TPaymentForm::NewBtnClick(TObject*) {
     if (!startAfresh(ScratchTables::TRefused::SayCreateFailed))
         return;
     openForEntry();
-    SaveBtn->SetEnabled(true);
     storedPayment_ = true;
-    NewBtn->SetEnabled(false);
     module().Temp4Table->First();
     AccountBitBtnClick(this);
 }
@@ -393,7 +393,6 @@ void TPaymentForm::SaveBtnClick(TObject*) {
     const std::string id = document_->PaymentID();
     SetCaption("Payment/Refund " + id);
     lockEntry();
-    SaveBtn->SetEnabled(false);
     clearAfterCommit("Payment " + id + " was saved");
     // The reset must not make closing ask about the payment just stored.
     storedPayment_ = true;

@@ -40,16 +40,17 @@ struct TDialogRequest {
     TForm* Form = nullptr;             // the form of a ShowModal
 };
 
-// What the user did.
+// What the user did. Every member has its initializer, so an answer names
+// only what it sets.
 struct TDialogAnswer {
-    int Result = 0;           // modal result (mrOk, mrYes, ...) or message box id
-    std::string Text;         // typed value, chosen file, text to find
-    std::string ReplaceText;  // replace dialog
-    unsigned Options = 0;     // find options chosen (frDown, frMatchCase, ...)
+    int Result = 0;             // modal result (mrOk, mrYes, ...) or message box id
+    std::string Text{};         // typed value, chosen file, text to find
+    std::string ReplaceText{};  // replace dialog
+    unsigned Options = 0;       // find options chosen (frDown, frMatchCase, ...)
     // For a modal form: runs while the form is shown, as the user would act
     // on it (fill edits, click buttons). The form closes with its own
     // ModalResult, or with Result when the action left it unset.
-    std::function<void(TForm&)> Act;
+    std::function<void(TForm&)> Act{};
 };
 
 // Shows a dialog: answered by the installed script, or on screen by onScreen.

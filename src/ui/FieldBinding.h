@@ -123,7 +123,7 @@ bool editOrUndo(TFieldDataLink& Link, F Undo) {
 struct TMemoFieldView {
     bool Load = false;
     // When not loading: the text to show, and whether it is the field's value.
-    std::string Text;
+    std::string Text{};
     bool Loaded = false;
 };
 TMemoFieldView memoFieldView(const TFieldDataLink& Link, bool AutoDisplay, bool MemoLoaded, bool Focused);

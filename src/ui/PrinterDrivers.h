@@ -78,9 +78,9 @@ class TPrinterContext;
 // PDF printer writes when the job names none, and that window, which is told
 // where the job went.
 struct TDocInfo {
-    std::string DocName;
-    std::string Output;
-    std::string Caption;
+    std::string DocName{};
+    std::string Output{};
+    std::string Caption{};
     TForm* Window = nullptr;
     // What the job is called in the spooler's queue and in a PDF's Title:
     // the window's caption ("Receipt 12"), else the document's name.

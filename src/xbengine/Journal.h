@@ -173,7 +173,8 @@ bool IsJournalFile(const std::string& name);
 // back."); and elsewhere, what another workstation says on taking such a
 // journal back ("Receipt 53 could not be saved at another workstation; what
 // it had written has now been taken back."). A journal a failed save left
-// is never said to be a stopped one's.
+// is said to be a stopped one's only when the workstation that left it is
+// gone, as its lock tells.
 void SetJournalMessage(const std::string& message, const std::string& failed = "",
                        const std::string& elsewhere = "");
 

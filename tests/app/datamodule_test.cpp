@@ -171,8 +171,9 @@ TEST_F(DataModuleTest, IndexesAreRebuiltWhenAnIndexIsMissingOrTheBuildIsOlder) {
         ASSERT_NE(xb_Use(accounts.c_str(), "EXTRA", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
         ASSERT_NE(xb_IndexTag("", "EXTRA", "name", XB_INDEX_PLAIN, XB_ASCENDING, ""), 0);
         xb_Close();
-        if (c.deletePatternIndex)
+        if (c.deletePatternIndex) {
             ASSERT_TRUE(os::DeleteFile(company.File("Pattern.nsx")));
+        }
         TDialogScript script;
         for (size_t i = 0; i < c.messages.size(); ++i)
             script.Answer(mrOk);

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,9 @@
 #include "app/Settings.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
+#include "support/PermissionsBind.h"
 #include "support/ScopedRoot.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
@@ -151,6 +156,40 @@ TEST_F(NewCompanyTest, AnEmptyNameClosesWithoutAWordAndAnExistingNameInAnyCaseIs
         EXPECT_EQ(Texts(script), (std::vector<std::string>{"", "Company already exists!"}));
     }
     EXPECT_EQ(Tree(root.path()), before);
+}
+
+// A registry file or data folder the system refuses leaves nothing of the
+// company: a registry file left, even empty, lists it in Open Company.
+TEST_F(NewCompanyTest, ACompanyTheDiskRefusesLeavesNothingBehind) {
+    const std::string data = root.path() + "/Data";
+    const std::string unable = "Unable to write to Company/Smith2.ini. ";
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        std::string message;
+    } cases[] = {
+        {"a full disk", [] { os::FailFileCall(os::FileOp::Write, 1, ENOSPC); },
+         unable + "The disk holding Company is full: Smith2.ini could not be written."},
+        {"a read-only disk", [] { os::FailFileCall(os::FileOp::Create, 1, EROFS); },
+         unable + "The disk holding Company is read-only: Smith2.ini could not be written."},
+        {"a read-only Data folder", [&] { chmod(data.c_str(), 0555); },
+         "Permission was refused in Data: Smith2 could not be created."},
+    };
+    os::ForceDirectories(data);
+    const std::vector<std::string> before = Tree(root.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDialogScript script;
+        {
+            PermissionsBind asAUser;
+            c.refuse();
+            EXPECT_EQ(enter(script, "Smith2", {mrOk}), mrCancel);
+        }
+        os::ClearFileFaults();
+        chmod(data.c_str(), 0755);
+        EXPECT_EQ(Texts(script), (std::vector<std::string>{"", c.message + " The company was not created."}));
+        EXPECT_EQ(Tree(root.path()), before);
+    }
 }
 
 TEST_F(NewCompanyTest, TheNameHoldsSixteenCharacters) {

@@ -405,10 +405,12 @@ TEST_F(SettingsFileTest, ASaveOutlastsAPowerCutAtAnyPoint) {
                 PowerCut::BuildCut(start, calls, cut, keep, seed, folder);
                 const std::string held = fileBytes(company);
                 EXPECT_TRUE(held == old || held == saved) << held;
-                if (cut == calls.size())
+                if (cut == calls.size()) {
                     EXPECT_EQ(held, saved) << "the save returned";
-                if (os::ListFiles(folder, "*") != std::vector<std::string>{"Company.ini"})
+                }
+                if (os::ListFiles(folder, "*") != std::vector<std::string>{"Company.ini"}) {
                     EXPECT_EQ(held, old) << "a copy beside the file that was replaced";
+                }
                 CompanyIni::File(folder).RemoveStrayCopies();
                 EXPECT_EQ(os::ListFiles(folder, "*"), std::vector<std::string>{"Company.ini"});
             }

@@ -301,7 +301,9 @@ TEST(Conversions, DecimalsReadExactlyAsTheCLibraryReadsThem) {
             // refusal past 15 digits (the caller then reads it the long way).
             double stored = 0;
             EXPECT_EQ(TryStoredDecimalToFloat("   " + text + " ", stored), digits <= 15) << text;
-            if (digits <= 15) EXPECT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0) << text;
+            if (digits <= 15) {
+                EXPECT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0) << text;
+            }
         }
     double negativeZero = 1;
     ASSERT_TRUE(TryStrToFloat("-0.00", negativeZero));

@@ -18,14 +18,14 @@
 #include "xbase/Qmtable.h"
 #include "xbengine/XbEngine.h"
 
+// The NAME of the ith row: "N01", "N02", ...
+inline std::string PersonName(int i) { return (i < 10 ? "N0" : "N") + std::to_string(i); }
+
 // NAME "N01".."N<count>", CITY alternating, AMOUNT i * 10.
 inline std::vector<std::vector<std::string>> PeopleRows(int count) {
     std::vector<std::vector<std::string>> rows;
-    for (int i = 1; i <= count; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "N%02d", i);
-        rows.push_back({name, i % 2 ? "Boston" : "Salem", std::to_string(i * 10)});
-    }
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({PersonName(i), i % 2 ? "Boston" : "Salem", std::to_string(i * 10)});
     return rows;
 }
 

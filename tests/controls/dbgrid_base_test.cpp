@@ -63,8 +63,7 @@ TEST_F(DBGridBaseTest, TheRecordWindowIsAsLongAsTheRowsThatFit) {
 
 TEST_F(DBGridBaseTest, KeysMoveTheDatasetAsTheKeyTableSays) {
     int page = grid->VisibleRowCount();
-    char paged[8];
-    std::snprintf(paged, sizeof paged, "N%02d", 1 + page);
+    const std::string paged = PersonName(1 + page);
     struct Case {
         Word key;
         TShiftState shift;
@@ -93,7 +92,9 @@ TEST_F(DBGridBaseTest, KeysMoveTheDatasetAsTheKeyTableSays) {
     for (const Case& c : cases) {
         grid->SendKey(c.key, c.shift);
         EXPECT_EQ(table->State(), c.state) << "key " << c.key;
-        if (c.state != dsInsert || c.name != "") EXPECT_EQ(name(), c.name) << "key " << c.key;
+        if (c.state != dsInsert || c.name != "") {
+            EXPECT_EQ(name(), c.name) << "key " << c.key;
+        }
         EXPECT_EQ(grid->SelectedIndex(), c.column) << "key " << c.key;
         EXPECT_EQ(grid->Row(), grid->DataLink()->ActiveRecord() + 1) << "the current row follows the record";
     }
@@ -161,9 +162,7 @@ TEST_F(DBGridBaseTest, TheScrollBarHasThreePositionsAndItsThumbPages) {
                                            {scBottom, 0, 29},
                                            {scTop, 0, 0}}) {
         grid->scrollBar(c.code, c.pos);
-        char expected[8];
-        std::snprintf(expected, sizeof expected, "N%02d", 1 + c.moved);
-        EXPECT_EQ(name(), expected) << "code " << c.code << " at " << c.pos;
+        EXPECT_EQ(name(), PersonName(1 + c.moved)) << "code " << c.code << " at " << c.pos;
     }
     grid->scrollBar(scBottom, 0);
     grid->scrollBar(scLineDown, 0);

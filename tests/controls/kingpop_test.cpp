@@ -148,7 +148,9 @@ TEST_F(KingPopTest, ThePictureOfTheWindow) {
         EXPECT_EQ(w.ClientHeight(), 136);
         EXPECT_EQ(w.KingNavigator1->Width(), 145);
         for (int i = 0; i < w.KingNavigator1->buttonCount(); ++i)
-            if (w.KingNavigator1->button(i)->Visible()) EXPECT_EQ(w.KingNavigator1->button(i)->Width(), 37);
+            if (w.KingNavigator1->button(i)->Visible()) {
+                EXPECT_EQ(w.KingNavigator1->button(i)->Width(), 37);
+            }
         EXPECT_EQ(w.SpeedButton1->Hint(), "Select Date");
         EXPECT_EQ(w.SpeedButton2->Hint(), "Cancel Selection");
         picture(&w, "popup");

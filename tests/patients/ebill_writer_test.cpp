@@ -264,8 +264,9 @@ TEST(EBillFileTest, CapturesAndRemovalsAtOnceKeepEveryBlockWholeAndInOrder) {
     for (int w = 0; w < kWriters; ++w) {
         int next = 0;
         for (const std::string& tag : tags)
-            if (tag.rfind("W" + std::to_string(w) + "-", 0) == 0)
+            if (tag.rfind("W" + std::to_string(w) + "-", 0) == 0) {
                 EXPECT_EQ(tag, "W" + std::to_string(w) + "-" + std::to_string(next++));
+            }
         EXPECT_EQ(next, kBlocks);
     }
 }

@@ -252,8 +252,9 @@ TEST_F(ScheduleTest, TheTimeBoxesSayWhatTheyTakeWhenTheyRefuseWhatWasTyped) {
             script.Answer(mrOk);
         form->NewBitBtn->Click();
         ASSERT_EQ(script.Shown().size(), *c.refusal ? 2u : 1u);
-        if (*c.refusal)
+        if (*c.refusal) {
             EXPECT_EQ(script.Shown()[1].Text, c.refusal);
+        }
     }
     closeSchedule(form);
 }

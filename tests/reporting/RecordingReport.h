@@ -29,9 +29,9 @@ private:
 
 // One drawing call. Lengths in inches from the paper's edge (origin added).
 struct Drawn {
-    std::string Op;  // "left", "center", "right", "block", "line", "rect"
+    std::string Op{};  // "left", "center", "right", "block", "line", "rect"
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    std::string Text;
+    std::string Text{};
     int PenWidth = 0;
     TColor Color = 0;  // text colour at the device, brush colour of a rect
 };

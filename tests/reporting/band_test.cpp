@@ -314,7 +314,9 @@ TEST_F(BandTest, ADataMirrorSectionPrintsTheChosenSectionInItsPlace) {
     // In the mirror section's place: 3 right of the row text, and 0.5 in.
     const double rowLeft = engine.Output[1].X1;
     for (const Drawn& d : engine.Output)
-        if (d.Text == "alpha" || d.Text == "other") EXPECT_NEAR(d.X1, rowLeft + 3.5, 1e-6) << d.Text;
+        if (d.Text == "alpha" || d.Text == "other") {
+            EXPECT_NEAR(d.X1, rowLeft + 3.5, 1e-6) << d.Text;
+        }
 
     mirror->SetCompareCase(true);  // "A" is not "a": the default prints
     EXPECT_EQ(run(), "/ row A1 other row b2 other ");

@@ -69,10 +69,11 @@ TEST(DuzuProject, OpenChoosesTheStoredCopyOrTheNewerDiskFile) {
         EXPECT_TRUE(project.IsOpen());
         EXPECT_EQ(reportNames(project), c.Loaded);
         ASSERT_EQ(script.Shown().size(), c.Answer != 0 ? 1u : 0u);
-        if (c.Answer != 0)
+        if (c.Answer != 0) {
             EXPECT_EQ(script.Shown()[0].Text,
                       "The report project stored in the executable is older than the disk file\r\"" + path +
                           "\"\rDo you want to use the file on disk?");
+        }
         project.Close();
         EXPECT_FALSE(project.IsOpen());
         EXPECT_TRUE(project.ProjectManager()->ReportList().empty());

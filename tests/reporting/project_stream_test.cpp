@@ -64,8 +64,10 @@ Bytes propertyRecord(TObject* object, TDuzuComponent* parent = nullptr) {
     return bytesOf(stream);
 }
 
-Bytes entry(const std::string& name, Bytes value) {
-    Bytes out{static_cast<std::uint8_t>(name.size())};
+Bytes entry(const std::string& name, const Bytes& value) {
+    Bytes out;
+    out.reserve(1 + name.size() + value.size());
+    out.push_back(static_cast<std::uint8_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
     out.insert(out.end(), value.begin(), value.end());
     return out;

@@ -90,7 +90,9 @@ TEST(StreamHelper, BlocksNestAndStoreTheirLength) {
         EXPECT_EQ(raw[0], method);
         std::int32_t length = raw[1] | raw[2] << 8 | raw[3] << 16 | raw[4] << 24;
         EXPECT_EQ(static_cast<std::size_t>(length), raw.size() - 6);  // method, length and the final byte
-        if (method == kCompressStored) EXPECT_EQ(raw[5], 5);           // the content as it stands
+        if (method == kCompressStored) {
+            EXPECT_EQ(raw[5], 5);
+        }           // the content as it stands
 
         stream.SetPosition(0);
         helper.BeginReadBlock();

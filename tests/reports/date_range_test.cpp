@@ -86,7 +86,9 @@ TEST_F(DateRangeFormTest, EnterOrTabRewritesTheTypedDateAndOtherKeysPass) {
         f->ThruKingDateDialogKeyPress(f->ThruKingDateDialog, key);
         EXPECT_EQ(key, c.swallowed ? 0 : c.key);
         EXPECT_EQ(f->ThruKingDateDialog->Text(), c.swallowed ? "03/05/2024" : "3/5/24");
-        if (c.swallowed) EXPECT_EQ(f->KingPopup2->PopupDate(), EncodeDate(2024, 3, 5));
+        if (c.swallowed) {
+            EXPECT_EQ(f->KingPopup2->PopupDate(), EncodeDate(2024, 3, 5));
+        }
     }
 }
 
@@ -104,7 +106,9 @@ TEST_F(DateRangeFormTest, ADateThatDoesNotConvertStopsOkBeforeAnyScope) {
             f->Xbase1->GetScope(XB_SCOPE_HIGH, high);
             EXPECT_EQ(low + high, "") << bad;
             // From is rewritten before Thru is read.
-            if (!badFrom) EXPECT_EQ(f->FromKingDateDialog->Text(), "03/14/2024");
+            if (!badFrom) {
+                EXPECT_EQ(f->FromKingDateDialog->Text(), "03/14/2024");
+            }
         }
     }
 }

@@ -332,7 +332,9 @@ TEST(RtStatusBar, DefinitionLinesMakeTypedItems) {
         const TRtStatusItem& item = bar.Items(0);
         EXPECT_EQ(item.Kind, c.kind);
         EXPECT_EQ(item.Flags, c.flags);
-        if (c.width) EXPECT_EQ(item.RequestedWidth, c.width);
+        if (c.width) {
+            EXPECT_EQ(item.RequestedWidth, c.width);
+        }
         EXPECT_EQ(item.Text, c.text);
     }
 }

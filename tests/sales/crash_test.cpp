@@ -173,10 +173,12 @@ TEST_F(CrashTest, WorkstationsKilledAtRandomLeaveEveryDocumentWholeOrAbsent) {
             std::string line;
             while (std::getline(said, line)) {
                 saved += line.rfind("saved ", 0) == 0;
-                if (line.rfind("saved receipt ", 0) == 0)
+                if (line.rfind("saved receipt ", 0) == 0) {
                     EXPECT_EQ(held(receipts, line.substr(14)), 1) << line;
-                if (line.rfind("saved payment ", 0) == 0)
+                }
+                if (line.rfind("saved payment ", 0) == 0) {
                     EXPECT_EQ(held(payments, line.substr(14)), 1) << line;
+                }
             }
         }
         EXPECT_EQ(BooksChecker::Check(folder), std::vector<std::string>{});

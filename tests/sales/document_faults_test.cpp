@@ -460,8 +460,9 @@ TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritt
             else
                 EXPECT_EQ(added, stored ? 1 : 0);
             if (!stored) {
-                if (!d.storedAtNew)
+                if (!d.storedAtNew) {
                     EXPECT_EQ(BooksChecker::Differences(before, snapshot()), std::vector<std::string>{});
+                }
                 EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& text) {
                     return text.find(d.outcome) != std::string::npos && text.find("could not be") != std::string::npos;
                 })) << (shown.empty() ? std::string("nothing shown") : shown.back());

@@ -180,9 +180,10 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsReportedAtTheNextStartOnlyWhenNo
             return;
         // Every other file has room to grow, the patients' table a few records' worth.
         for (const auto& file : std::filesystem::directory_iterator(company.DataDirectory()))
-            if (file.path().filename() != "Patient.nsx")
+            if (file.path().filename() != "Patient.nsx") {
                 ASSERT_TRUE(disk->Reserve(file.path(), file.path().filename() == "Patient.dbf" ? 4096 : 65536))
                     << file.path();
+            }
         disk->Fill();
         // The build that fails gives back what the index held: the disk is
         // filled again after each patient.
@@ -241,8 +242,9 @@ TEST_F(FullDiskTest, ThePatientsIndexAFullDiskMarkedIsBuiltAgainByTheNextPatient
     // Every file but the patients' table has room to grow; that one takes
     // new patients until its last page is full.
     for (const auto& file : std::filesystem::directory_iterator(company.DataDirectory()))
-        if (file.path().filename() != "Patient.dbf")
+        if (file.path().filename() != "Patient.dbf") {
             ASSERT_TRUE(disk->Reserve(file.path(), 65536)) << file.path();
+        }
     disk->Fill();
     std::string refused;
     for (int tries = 0; tries < 20 && refused.empty(); ++tries)

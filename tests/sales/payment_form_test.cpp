@@ -6,6 +6,9 @@
 #include <QImage>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "MoneyFixture.h"
 
@@ -49,6 +52,48 @@ protected:
         QImage image(QString::fromStdString(file));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(Form->Width(), Form->Height()));
+    }
+    // Applies Amounts to the distribution's rows in turn and pays their sum
+    // by check, ready to save.
+    void payByCheck(const std::vector<const char*>& Amounts) {
+        TTable* temp4 = module->Temp4Table;
+        temp4->First();
+        Currency total;
+        for (const char* amount : Amounts) {
+            temp4->Edit();
+            temp4->FieldByName("PAYMENT")->SetAsString(amount);
+            temp4->Post();
+            form->CalcPayment();
+            temp4->Next();
+            total += StrToCurr(amount);
+        }
+        module->Temp3Table->Edit();
+        module->Temp3Table->FieldByName("PAIDWITH")->SetAsString("Check");
+        module->Temp3Table->FieldByName("CHECKNO")->SetAsString("1042");
+        module->Temp3Table->FieldByName("TENDERED")->SetAsCurrency(total);
+        module->Temp3Table->Post();
+        form->TotalAmountPaid(form.get());
+    }
+    // The buttons that act now, but the cash drawer's, which the workstation's settings decide.
+    std::string acting() const {
+        std::string names;
+        for (const auto& [name, button] : {std::pair<const char*, TBitBtn*>{"Save", form->SaveBtn},
+                                           {"Open", form->OpenBitBtn}, {"Delete", form->DeleteBtn},
+                                           {"New", form->NewBtn}, {"Statement", form->StatementBtn},
+                                           {"Account", form->AccountBitBtn}})
+            if (button->Enabled())
+                names += names.empty() ? name : std::string(" ") + name;
+        return names;
+    }
+    // Opens the stored payment Id through the Open button and the payment list.
+    void openStored(const std::string& Id) {
+        TDialogScript script;
+        script.Answer([&](TForm& list) {
+            listSelection().SelectedPaymentID = Id;
+            list.SetModalResult(mrOk);
+        });
+        form->OpenBitBtn->Click();
+        EXPECT_EQ(script.Unanswered(), 0u);
     }
     int distributionRows() {
         int n = 0;
@@ -146,43 +191,21 @@ TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
     receiptOf("7", "40.00");
     form.reset(CreateForm<TPaymentForm>(nullptr));
     fillFor("7");
-    TTable* temp4 = module->Temp4Table;
-    temp4->First();
-    for (const char* amount : {"60", "40"}) {
-        temp4->Edit();
-        temp4->FieldByName("PAYMENT")->SetAsString(amount);
-        temp4->Post();
-        form->CalcPayment();
-        temp4->Next();
-    }
+    payByCheck({"60", "40"});
     EXPECT_EQ(form->TotalDistributionEdit->Text(), CurrToStrF(Currency(100), ffCurrency, 2));
-    module->Temp3Table->Edit();
-    module->Temp3Table->FieldByName("PAIDWITH")->SetAsString("Check");
-    module->Temp3Table->FieldByName("CHECKNO")->SetAsString("1042");
-    module->Temp3Table->FieldByName("TENDERED")->SetAsString("100");
-    module->Temp3Table->Post();
-    form->TotalAmountPaid(form.get());
     form->SaveBtn->Click();
     const std::string saved = "Payment/Refund ";
     ASSERT_EQ(form->Caption().rfind(saved, 0), 0u) << form->Caption();
     const std::string id = form->Caption().substr(saved.size());
     EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Pymt.dbf", "ID", id), 1);
     EXPECT_EQ(form->Document().PaymentID(), "") << "the window is reset for the next payment";
-    EXPECT_FALSE(form->SaveBtn->Enabled());
+    EXPECT_FALSE(form->SaveBtn->Enabled()) << "nothing to save until a patient is chosen";
     EXPECT_TRUE(form->StoredPayment());
     EXPECT_EQ(distributionRows(), 0) << "reset for the next payment";
     EXPECT_EQ(broken(), std::vector<std::string>{});
 
     // Open: the payment list is answered by choosing the payment.
-    {
-        TDialogScript script;
-        script.Answer([&](TForm& list) {
-            listSelection().SelectedPaymentID = id;
-            list.SetModalResult(mrOk);
-        });
-        form->OpenBitBtn->Click();
-        EXPECT_EQ(script.Unanswered(), 0u);
-    }
+    openStored(id);
     EXPECT_EQ(form->Caption(), "Payment/Refund " + id);
     EXPECT_EQ(distributionRows(), 2);
     EXPECT_TRUE(form->DeleteBtn->Enabled());
@@ -204,6 +227,55 @@ TEST_F(PaymentFormTest, SavedThenOpenedThroughTheListShowsTheStoredPayment) {
     EXPECT_EQ(form->Caption(), "New Payment/Refund");
     EXPECT_FALSE(form->DeleteBtn->Enabled());
     EXPECT_EQ(broken(), std::vector<std::string>{});
+}
+
+// Whatever led to it, a patient's payment being made can be saved and not
+// started anew, an empty window started, and a stored payment deleted or left
+// for a new one. (A window without its scratch tables:
+// window_after_commit_test.cpp.)
+TEST_F(PaymentFormTest, EachStateLetsItsOwnButtonsAct) {
+    receiptOf("7", "60.00");
+    form.reset(CreateForm<TPaymentForm>(nullptr));
+    const std::string empty = "Open New Statement Account", making = "Save Open Statement Account",
+                      stored = "Open Delete New Statement Account";
+    std::string id;
+    const struct Step {
+        const char* state;
+        std::function<void()> reach;
+        std::string acting;
+    } steps[] = {
+        {"new", [] {}, empty},
+        {"a patient chosen", [&] { fillFor("7"); }, making},
+        {"saved",
+         [&] {
+             payByCheck({"60"});
+             form->SaveBtn->Click();
+             id = form->Caption().substr(std::string("Payment/Refund ").size());
+         },
+         empty},
+        {"opened", [&] { openStored(id); }, stored},
+        {"New after opening",
+         [&] {
+             TDialogScript script;
+             script.Answer(mrCancel);  // the patient list
+             form->NewBtn->Click();
+         },
+         empty},
+        {"deleted",
+         [&] {
+             openStored(id);
+             TDialogScript script;
+             script.Answer(mrYes);
+             form->DeleteBtn->Click();
+         },
+         empty},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        step.reach();
+        EXPECT_EQ(acting(), step.acting);
+    }
+    EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Pymt.dbf", "ID", id), 0) << "saved, then deleted";
 }
 
 TEST_F(PaymentFormTest, TheGridTakesAmountsRowByRowInTheApplyColumn) {

@@ -66,8 +66,9 @@ TEST_F(ReceiptClaimTest, TwoLinesGiveSixRowsAndTheTotal) {
     TTable* patients = module->PatientTable;
     patients->SetIndexName("ID");
     ASSERT_TRUE(module->Xbase1->Seek("7"));
-    if (Trim(patients->FieldByName("HCFAPName")->AsString()).empty())
+    if (Trim(patients->FieldByName("HCFAPName")->AsString()).empty()) {
         EXPECT_EQ(Trim(claim->FieldByName("PAT_NAME")->AsString()), Trim(patients->FieldByName("RecName")->AsString()));
+    }
 }
 
 TEST_F(ReceiptClaimTest, EightLinesPutTheFirstSixAndAnUpdateRewrites) {

@@ -81,10 +81,12 @@ TEST_F(ReceiptPrintTest, ThreeLinesPrintOnePageWithLetterheadTotalsAndMessage) {
     // stored and printed as one.
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (has(line, "FRAME1"))
+        if (has(line, "FRAME1")) {
             EXPECT_TRUE(line.back() == 'T' && Trim(line).front() == '1') << line;
-        if (has(line, "EXAM"))
+        }
+        if (has(line, "EXAM")) {
             EXPECT_TRUE(line.back() != 'T' && Trim(line).rfind("1 ", 0) == 0) << line;
+        }
     }
     EXPECT_FALSE(module->ReceiptChanged);
     EXPECT_EQ(broken(), std::vector<std::string>{}) << "printing saved the receipt first";

@@ -229,7 +229,7 @@ TEST_F(TypedNumbersTest, EveryBoxStoresANumberAsTypedOrRefusesItNamingTheBox) {
     // The preferences' rate and copies, left by OK, which writes them to the
     // company's settings; a box left blank stores the setting's default.
     std::vector<Case> withBlank(std::begin(Cases), std::end(Cases));
-    withBlank.push_back({.typed = "", .rate = "0.0", .copies = "1"});
+    withBlank.push_back({"", nullptr, nullptr, nullptr, "0.0", nullptr, "1"});
     for (auto [key, box, refusal, stored] :
          {std::tuple{&CompanyIni::SalesTaxRate, &TPreferencesDlg::SalesTaxRateEdit, "Sales Tax Rate" + Rate,
                      &Case::rate},

@@ -282,7 +282,7 @@ TEST_F(WindowAfterCommitTest, EachWindowSaysTheDocumentIsStoredAndWhyItCouldNotF
                  script.Answer(mrCancel);  // the patient list
                  paymentWindow->NewBtn->Click();
                  EXPECT_TRUE(paymentWindow->Document().Made());
-                 EXPECT_TRUE(paymentWindow->SaveBtn->Enabled());
+                 EXPECT_FALSE(paymentWindow->SaveBtn->Enabled()) << "until a patient is chosen";
                  EXPECT_TRUE(paymentWindow->AccountBitBtn->Enabled());
              }},
         {.what = "payment delete",

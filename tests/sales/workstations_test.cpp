@@ -206,10 +206,11 @@ TEST_F(WorkstationsTest, TheSameReceiptPaidAtTwoWorkstationsAtOnceIsPaidOnce) {
 
     EXPECT_EQ(countOf(results, "saved"), 1) << testing::PrintToString(results);
     for (const std::string& r : results)
-        if (r != "saved")
+        if (r != "saved") {
             EXPECT_TRUE(r == "refused: Receipt " + number + " has been changed at another workstation. Nothing was saved." ||
                         r == "refused: Record locked by another user.")
                 << r;
+        }
     EXPECT_EQ(broken(), std::vector<std::string>{});
     EXPECT_EQ(figure("Sales " + number), Currency());
     EXPECT_EQ(figure("Patient 7"), Currency());
@@ -229,10 +230,12 @@ TEST_F(WorkstationsTest, AReceiptEditedWhileItIsPaidKeepsBothChanges) {
     const bool edited = results[0] == "saved";
     const bool paid = results[1] == "saved";
     EXPECT_TRUE(edited || paid) << testing::PrintToString(results);
-    if (!edited)
+    if (!edited) {
         EXPECT_EQ(results[0], "refused: Record locked by another user.");
-    if (!paid)
+    }
+    if (!paid) {
         EXPECT_EQ(results[1], "refused: Receipt " + number + " has been changed at another workstation. Nothing was saved.");
+    }
     EXPECT_EQ(broken(), std::vector<std::string>{});
     const Currency owed = (edited ? Currency(150) : Currency(100)) - (paid ? Currency(100) : Currency());
     EXPECT_EQ(figure("Sales " + number), owed);
@@ -261,10 +264,11 @@ TEST_F(WorkstationsTest, ADepositDeletedAtTwoWorkstationsWhileTwoOthersDepositIs
     const std::vector<std::string> deposits(results.begin() + 2, results.end());
     EXPECT_EQ(countOf(deletes, "saved"), 1) << testing::PrintToString(deletes);
     for (const std::string& r : deletes)
-        if (r != "saved")
+        if (r != "saved") {
             EXPECT_TRUE(r == "refused: Deposit " + stored + " has been deleted at another workstation. Nothing was saved." ||
                         r == "refused: Record locked by another user.")
                 << r;
+        }
     EXPECT_EQ(countOf(deposits, "saved"), 1) << testing::PrintToString(deposits);
     for (const std::string& r : deposits)
         ExpectRefusedForADepositedPayment(r);

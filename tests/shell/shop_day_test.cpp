@@ -667,8 +667,9 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
         for (const char* pattern : print.lines)
             EXPECT_TRUE(hasLine(text, pattern)) << pattern << "\n" << text;
-        if (std::string(print.file).rfind("Statement", 0) != 0)
+        if (std::string(print.file).rfind("Statement", 0) != 0) {
             EXPECT_FALSE(hasLine(text, "Mary Jones")) << "her one receipt is not today's and she has no recall";
+        }
         if (PdfPageCount(pdf) > 0)
             KeepPicture(RenderPdfPage(pdf, 1, 100), "shop-day-" + fs::path(print.file).stem().string());
     }

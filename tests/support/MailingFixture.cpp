@@ -1,6 +1,6 @@
 #include "support/MailingFixture.h"
 
-#include <cstdio>
+#include <string>
 
 #include "app/Settings.h"
 #include "support/CompanyFixture.h"
@@ -24,8 +24,7 @@ void AddPatients(const std::string& Dir, int Extra) {
         {{"ID", "15"}, {"RECNAME", "ZULU"}},
     };
     for (int n = 1; n <= Extra; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Mayfield %02d", n);
+        const std::string name = (n < 10 ? "Mayfield 0" : "Mayfield ") + std::to_string(n);
         rows.push_back({{"ID", std::to_string(100 + n)}, {"RECNAME", name}, {"NAME", name},
                         {"ADDR", std::to_string(n) + " May St"}, {"CITY", "Maytown"}, {"STATE", "KS"},
                         {"ZIP", "66002"}, {"BIRTHDATE", "19900508"}});

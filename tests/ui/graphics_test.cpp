@@ -673,8 +673,9 @@ TEST(ScrollDC, MovesPixelsWithinTheClipAndAnswersTheUncoveredBand) {
         TRect area{0, 0, 40, 30};
         TRect exposed = device.ScrollDC(c.dx, c.dy, area);
         EXPECT_TRUE(exposed == c.exposed) << c.dx << "," << c.dy;
-        if (std::abs(c.dy) < area.Height())
+        if (std::abs(c.dy) < area.Height()) {
             EXPECT_EQ(device.GetPixel(c.markAfter.X, c.markAfter.Y), clRed) << c.dx << "," << c.dy;
+        }
         EXPECT_EQ(device.GetPixel(50, 10), clBlue);
     }
 }

@@ -156,8 +156,9 @@ TEST_F(FieldTest, StoredTextReadsAsNativeValues) {
         bool blank = false;
         double value = c.field == 3 ? Get<double>(3, blank) : Get<int16_t>(c.field, blank);
         EXPECT_EQ(blank, c.blank) << c.stored;
-        if (!c.blank)
+        if (!c.blank) {
             EXPECT_EQ(value, c.value) << c.stored;
+        }
     }
 }
 
