@@ -118,6 +118,8 @@ public:
         Application->Initialize();
         xb_CloseAll();
         registerProgramForms();
+        // No caller-ID port or other workstation setting of an earlier test.
+        os::DeleteFile(CompanyFixture::WorkstationIniPath());
         setFixedNow(ShopFixture::FixtureNow());
         ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
         ShopFixture::AddDocuments(company.DataDirectory());
