@@ -31,6 +31,7 @@
 #include "ui/Controls.h"
 #include "ui/DialogResponder.h"
 #include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 #include "xbase/FTS32.h"
 #include "xbase/Qmtable.h"
@@ -370,6 +371,36 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
         EXPECT_EQ(Screen->Cursor(), crDefault);
         EXPECT_TRUE(dialogGone);
     }
+}
+
+// A window of this workstation with a change not yet posted keeps its table:
+// the rebuild names the window, changes nothing, and the change stays.
+TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {
+    CompanyFixture::AppendRows(owner.DataFolder(), "Item.dbf", {{{"ID", "A"}}});
+    const auto before = IndexFiles();
+    TForm window(nullptr);
+    window.SetCaption("Item List");
+    auto* items = new TTable(&window);
+    items->SetDatabaseName(owner.DataFolder());
+    items->SetTableName("Item.dbf");
+    items->SetTableType(ttSXNSX);
+    items->Open();
+    items->Edit();
+    items->FieldByName("DESC")->SetAsString("typed");
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    NewDialog()->RebuildFiles(&owner, true);
+    Application->ProcessMessages();
+
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text,
+              "The indexes were not rebuilt: the Item List window has a change not yet saved.\r\rSave or cancel, or "
+              "close the window, then rebuild the indexes.");
+    EXPECT_EQ(IndexFiles(), before);
+    EXPECT_EQ(items->State(), dsEdit);
+    EXPECT_EQ(items->FieldByName("DESC")->AsString(), "typed");
+    items->Cancel();
 }
 
 // Each table is held from the check that it is free until its turn comes:
