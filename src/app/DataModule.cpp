@@ -86,8 +86,8 @@ std::string unusableIndexNotice(const std::vector<std::string>& Tables) {
 }
 
 // Names the tables whose index the engine built again as the check opened
-// them: damaged, or left behind its table by a save that stopped or could
-// not be written (a power cut, a disk still full at the close).
+// them: damaged, or left behind its table by a save that stopped (a power
+// cut).
 std::string rebuiltIndexNotice(const std::vector<std::string>& Tables) {
     return indexesOf(Tables, " did not match its table and has", " did not match their tables and have") +
            " been rebuilt.";

@@ -317,11 +317,15 @@ std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path
     file->path = path;
     file->structural = isStructural(path);
     const bool readOnly = area_.mode() == OpenMode::ReadOnly;
+    bool marked = false;
     try {
         file->nsx = NsxFile::Open(path, readOnly);
         sizeCache(*file->nsx);
         loadTags(*file);
         return file;
+    } catch (const NsxMarkedError&) {
+        file->nsx.reset();
+        marked = true;
     } catch (const NsxError&) {
         file->nsx.reset();
     }
@@ -337,6 +341,8 @@ std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path
             tags.push_back(std::move(tag));
     if (!rebuildFile(*file, std::move(tags), gauge))
         return nullptr;
+    if (marked)
+        lastError_ = IndexErrorRebuiltMarked;
     return file;
 }
 
