@@ -292,7 +292,7 @@ void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<st
         auto nsx = NsxFile::CreateForBuild(path);
         for (const auto& tag : tags)
             nsx->addTag(NsxKeyList(tag->info));
-        NsxFile::MarkForRebuild(path);
+        NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
         nsx->endUpdate();
     } catch (const NsxError&) {
         // Not even that fits: the file no longer names its tags, or reads as
@@ -303,13 +303,13 @@ void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<st
 void AreaIndexes::markLost(const std::string& path) {
     if (std::find(lost_.begin(), lost_.end(), path) == lost_.end())
         lost_.push_back(path);
-    NsxFile::MarkForRebuild(path);
+    NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
     listen();
 }
 
 void AreaIndexes::remarkLost() {
     for (const std::string& path : lost_)
-        NsxFile::MarkForRebuild(path);
+        NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
 }
 
 std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path, const Gauge& gauge) {

@@ -68,9 +68,10 @@ const uint8_t* mapHeader(int fd) {
 
 uint8_t markOf(const uint8_t* marks, int slot) { return __atomic_load_n(marks + slot, __ATOMIC_ACQUIRE); }
 
-// A writer's mark (beginIntent), and the mark a write that failed leaves
-// (MarkForRebuild): a writer that died may have left its tags behind its
-// table, a failed write only may have.
+// A writer's mark (beginIntent), also of tags known to be behind their
+// table, and the mark a write that failed leaves (MarkForRebuild): a writer
+// that died may have left its tags behind its table, a failed write only
+// may have.
 constexpr uint8_t writerMark = 1;
 constexpr uint8_t failedWriteMark = 2;
 
@@ -255,7 +256,7 @@ std::vector<NsxTagInfo> NsxFile::Salvage(const std::string& path) {
     return result;
 }
 
-void NsxFile::MarkForRebuild(const std::string& path) {
+void NsxFile::MarkForRebuild(const std::string& path, MarkReason why) {
     int fd = os::OpenFile(path, O_RDWR);
     if (fd < 0) return;
     NsxFile file(path, fd, false);
@@ -270,7 +271,8 @@ void NsxFile::MarkForRebuild(const std::string& path) {
         // The slot's lock keeps a writer from taking it while the mark goes in;
         // let go at once, the mark is a dead writer's.
         if (!lock.Lock(at, 1, os::LockKind::Exclusive, 0)) continue;
-        const bool marked = markOf(marks, slot) == 0 && putMark(fd, slot, failedWriteMark);
+        const bool marked =
+            markOf(marks, slot) == 0 && putMark(fd, slot, why == MarkReason::FailedWrite ? failedWriteMark : writerMark);
         lock.Unlock(at, 1);
         if (marked) {
             file.keepMark();

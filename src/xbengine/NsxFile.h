@@ -72,11 +72,14 @@ public:
     // every later open or read then finds it damaged and builds it again from
     // the table. For a file whose tags could not be written (a full disk): it
     // is never served stale. The mark is one byte written in place in the
-    // header, so it needs no free space, and it tells a failed write from a
-    // writer that died: an open that finds only such marks throws
-    // NsxMarkedError. Nothing happens to a file that is missing or no index
-    // file at all, since no open takes that for sound either.
-    static void MarkForRebuild(const std::string& path);
+    // header, so it needs no free space. It tells why: a failed write may
+    // have left the tags as they should be (an open that finds only such
+    // marks throws NsxMarkedError), while tags known to be behind their
+    // table (a build cut short) are marked as a writer that died leaves
+    // them. Nothing happens to a file that is missing or no index file at
+    // all, since no open takes that for sound either.
+    enum class MarkReason { FailedWrite, Behind };
+    static void MarkForRebuild(const std::string& path, MarkReason why = MarkReason::FailedWrite);
 
     const std::string& path() const { return path_; }
     bool readOnly() const { return readOnly_; }

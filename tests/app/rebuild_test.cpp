@@ -373,6 +373,34 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
     }
 }
 
+// A workstation in the middle of opening the company holds it: the rebuild
+// waits a moment for it, then says so and changes nothing.
+TEST_F(RebuildTest, AWorkstationStillOpeningTheCompanyStopsTheRebuildBeforeAnythingChanges) {
+    const auto before = IndexFiles();
+    ChildProcess opening([&](ChildProcess& self) {
+        TCompanyHold hold(owner.DataFolder(), os::LockKind::Shared);
+        self.Send();
+        self.Receive();
+    });
+    ASSERT_TRUE(opening.Receive());
+    const int waitLimit = TCompanyHold::SetWaitLimit(100);
+    TDialogScript script;
+    script.Answer(mrOk);
+    NewDialog()->RebuildFiles(&owner, true);
+    Application->ProcessMessages();
+    TCompanyHold::SetWaitLimit(waitLimit);
+    opening.Send();
+    EXPECT_EQ(opening.Wait(), 0);
+
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text,
+              "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes "
+              "again in a moment.");
+    EXPECT_EQ(IndexFiles(), before);
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
+    EXPECT_TRUE(dialogGone);
+}
+
 // A window of this workstation with a change not yet posted keeps its table:
 // the rebuild names the window, changes nothing, and the change stays.
 TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {

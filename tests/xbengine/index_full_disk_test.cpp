@@ -61,11 +61,9 @@ TEST(IndexFullDiskTest, AnIndexTheFullDiskCutShortIsBuiltWholeOnceThereIsRoom) {
     EXPECT_EQ(xb_IndexError(), XB_INDEX_UNUSABLE);
     xb_Close();
 
-    // The build the full disk refused left the file marked as a failed
-    // write marks it, which the open reports as such.
     disk.Free();
     ASSERT_NE(xb_Use(table.c_str(), "FULL", XB_SHARED, XB_DRIVER_NSX), 0);
-    EXPECT_EQ(xb_IndexError(), XB_INDEX_REBUILT_MARKED);
+    EXPECT_EQ(xb_IndexError(), XB_INDEX_REBUILT);
     ExpectTagsMatchTheTable(2);
     xb_Close();
 }
