@@ -455,11 +455,12 @@ ChildProcess* waitingOpener = nullptr;
 const char* const RebuildingElsewhere =
     "The indexes of this company are being rebuilt at another workstation. Open it again when that is done.";
 
-// A workstation that starts while this one rebuilds the indexes, paused
-// between two tables: it waits for the rebuild's end, or is told and opens
-// nothing; it never counts itself alone, says the indexes being built are
-// damaged, or removes the index files the rebuild set aside. The rebuild
-// completes, and a receipt saved after it takes the next number.
+// A workstation that starts while this one rebuilds the indexes (from the
+// menu, or as its open found an index missing), paused between two tables:
+// it waits for the rebuild's end, or is told and opens nothing; it never
+// counts itself alone, says the indexes being built are damaged, or removes
+// the index files the rebuild set aside. The rebuild completes, and a
+// receipt saved after it takes the next number.
 TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNothing) {
     const std::string folder = owner.DataFolder();
     CompanyFixture::AppendRows(folder, "Sales.dbf", {{{"RECEIPT", "1"}}, {{"RECEIPT", "2"}}, {{"RECEIPT", "3"}}});
@@ -467,11 +468,18 @@ TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNot
     const struct Case {
         const char* pauseAfter;
         Outcome outcome;
-    } cases[] = {{"Patient.dbf", Told}, {"Ledger.dbf", Waited}, {"Schedule.dbf", Told}};
+        bool atOpen;
+    } cases[] = {{"Patient.dbf", Told, false},
+                 {"Ledger.dbf", Waited, false},
+                 {"Schedule.dbf", Told, false},
+                 {"Ledger.dbf", Told, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pauseAfter);
+        SCOPED_TRACE(std::string(c.pauseAfter) + (c.atOpen ? ", at the open" : ""));
         owner.calls.clear();
         dialogGone = false;
+        if (c.atOpen) {
+            ASSERT_TRUE(os::DeleteFile(owner.company.File("Sales.nsx")));
+        }
         const size_t indexFiles = os::ListFiles(folder, "*.nsx").size();
         auto openCount = [&] { return CompanyIni::File(folder).Read(CompanyIni::OpenCount); };
         ASSERT_EQ(openCount(), 0);
@@ -527,17 +535,26 @@ TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNot
         {
             TDialogScript script;
             script.Answer(mrOk);
-            TRebuildDlg* dialog = NewDialog();
-            dialog->OKBtnClick(dialog->OKBtn);
-            Application->ProcessMessages();
+            if (c.atOpen) {
+                TDataModule1 module(nullptr, nullptr);
+                DataModule1 = &module;
+                module.ChangeDataDirectory(folder);
+                module.CloseFiles();
+            } else {
+                TRebuildDlg* dialog = NewDialog();
+                dialog->OKBtnClick(dialog->OKBtn);
+                Application->ProcessMessages();
+                EXPECT_TRUE(dialogGone);
+            }
             SetTableBuiltHook({});
             if (c.outcome == Waited) {
                 EXPECT_EQ(opener.Wait(), Waited);
             }
             ASSERT_EQ(script.Shown().size(), 1u);
-            EXPECT_EQ(script.Shown()[0].Text, "Rebuild Complete!");
+            EXPECT_EQ(script.Shown()[0].Text,
+                      c.atOpen ? "The index of Sales.dbf is missing or damaged. The indexes will be rebuilt now."
+                               : "Rebuild Complete!");
         }
-        EXPECT_TRUE(dialogGone);
         ExpectAllTags();
         IndexFiles();
 
