@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/CompanyAccess.h"
+#include "app/CompanyHold.h"
 #include "app/DataModuleFields.h"
 #include "app/DocumentScope.h"
 #include "app/IndexCheck.h"
@@ -38,6 +39,8 @@ constexpr int NormalErrorLevel = 2;
 
 const char* const OpeningCaption = "Quenmark - Opening files ... Please wait.";
 const char* const ClosedCaption = "Quenmark 97";
+const char* const RebuildingElsewhere =
+    "The indexes of this company are being rebuilt at another workstation. Open it again when that is done.";
 const char* const NotClosedProperlyWarning =
     "The files for this company were not previously closed properly.  You must rebuild the indexes now "
     "to insure data integrity!\r\rTo rebuild the indexes Click on the 'File' menu item and select "
@@ -84,8 +87,8 @@ std::string unusableIndexNotice(const std::vector<std::string>& Tables) {
 }
 
 // Names the tables whose index the engine built again as the check opened
-// them: damaged, or left behind its table by a save that stopped or could
-// not be written (a power cut, a disk still full at the close).
+// them: damaged, or left behind its table by a save that stopped (a power
+// cut).
 std::string rebuiltIndexNotice(const std::vector<std::string>& Tables) {
     return indexesOf(Tables, " did not match its table and has", " did not match their tables and have") +
            " been rebuilt.";
@@ -246,15 +249,25 @@ void TDataModule1::OpenFiles() {
     // Company paths come from the installation root, which is also where
     // the process stands once a company is open.
     std::filesystem::current_path(os::InstallRoot());
-    // Documents a stopped workstation left half written go before anything
-    // reads the tables, and so do the copies its settings saves left.
-    TDocumentScope::OpenCompany(DataDirectory);
-    CompanyIni::File(DataDirectory).RemoveStrayCopies();
-    Vo97Ini::File().RemoveStrayCopies();
+    // A rebuild of the indexes at another workstation holds the company from
+    // its first table to its last: this open waits for its end, or reads,
+    // writes and counts nothing. Held until the tables are open, so that no
+    // rebuild starts meanwhile.
+    TCompanyHold opening(DataDirectory, os::LockKind::Shared);
+    if (!opening.Held()) {
+        MessageDlg(RebuildingElsewhere, mtWarning, {mbOK});
+        OpeningAbandoned = true;
+    } else {
+        // Documents a stopped workstation left half written go before
+        // anything reads the tables, and so do the copies its settings saves left.
+        TDocumentScope::OpenCompany(DataDirectory);
+        CompanyIni::File(DataDirectory).RemoveStrayCopies();
+        Vo97Ini::File().RemoveStrayCopies();
 
-    int build = companyBuild();
-    if (build < ProgramBuild)
-        UpgradeFromBuild(build);
+        int build = companyBuild();
+        if (build < ProgramBuild)
+            UpgradeFromBuild(build);
+    }
 
     // A company no one may write in is not opened (its tables now in the
     // program's layout): its windows would take changes no save can keep.
@@ -294,7 +307,7 @@ void TDataModule1::OpenFiles() {
             countOpening(false);
     }
     // What a rebuild stopped part-way set aside is no use to anyone now that
-    // every index is whole; no rebuild can be running elsewhere.
+    // every index is whole; no rebuild can be running elsewhere (the hold).
     if (sole)
         RemoveIndexFilesSetAside(os::MapPath(DataDirectory));
     OpenTables();

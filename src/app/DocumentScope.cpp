@@ -1,6 +1,7 @@
 #include "app/DocumentScope.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "base/Exceptions.h"
@@ -25,6 +26,24 @@ std::string sentence(std::string Text) {
 }
 
 TDocumentScope* innermost = nullptr;
+
+// The three take-back messages of a document saved (see Saving).
+void setSavingMessages(const std::string& Document) {
+    xb::SetJournalMessage(
+        Document + " was not saved completely when the program stopped; it has been removed.",
+        Document + " was not saved; what it had written has now been taken back.",
+        Document + " could not be saved at another workstation; what it had written has now been taken back.");
+}
+
+// Whether Message names Document ("Payment 8", not "Payment 80").
+bool names(const std::string& Message, const std::string& Document) {
+    for (size_t at = Message.find(Document); at != std::string::npos; at = Message.find(Document, at + 1)) {
+        const size_t end = at + Document.size();
+        if (end == Message.size() || !std::isdigit(static_cast<unsigned char>(Message[end])))
+            return true;
+    }
+    return false;
+}
 
 // The file failure of the last scope undone, as it stood when the undo
 // began: what a document does after (putting its scratch rows back) goes
@@ -80,7 +99,7 @@ TDocumentScope::TDocumentScope(std::string Kind) : kind_(std::move(Kind)), outer
     innermost = this;
     if (!outer_) {
         const bool vowel = !kind_.empty() && std::string("aeiou").find(kind_[0]) != std::string::npos;
-        Saving((vowel ? "An " : "A ") + kind_);
+        setSavingMessages((vowel ? "An " : "A ") + kind_);
     }
 }
 
@@ -90,11 +109,16 @@ TDocumentScope::~TDocumentScope() {
         rollBack();
     closeKept();
     if (!outer_)
-        showRecovered();
+        showRecovered("");
 }
 
-void TDocumentScope::showRecovered() {
-    for (const std::string& message : xb::TakeRecoveryMessages()) {
+void TDocumentScope::showRecovered(const std::string& Saved) {
+    for (std::string message : xb::TakeRecoveryMessages()) {
+        // A failed save taken back meanwhile may have had the number this
+        // document was given: the user is told whose it is now, so that
+        // nobody enters the saved document again.
+        if (!Saved.empty() && names(message, Saved))
+            message += " " + Saved + " is the " + kind_ + " just saved here.";
         try {
             ShowMessage(message);
         } catch (const std::exception&) {
@@ -140,10 +164,8 @@ void TDocumentScope::rollBack() {
 TDocumentScope* TDocumentScope::Current() { return innermost; }
 
 void TDocumentScope::Saving(const std::string& Document) {
-    SetRecoveryMessage(Document + " was not saved completely when the program stopped; it has been removed.",
-                       Document + " was not saved; what it had written has now been taken back.",
-                       Document + " could not be saved at another workstation; what it had written has now been "
-                                  "taken back.");
+    outermost().saving_ = Document;
+    setSavingMessages(Document);
 }
 
 void TDocumentScope::Changing(const std::string& Document) {
@@ -229,7 +251,7 @@ void TDocumentScope::end() {
     if (!written)
         throw EDatabaseError("Cannot write the " + kind_ + "'s files to disk.");
     if (!outer_)
-        showRecovered();
+        showRecovered(saving_);
 }
 
 std::string TDocumentScope::Failed(const std::string& Outcome, const std::exception& Error) {

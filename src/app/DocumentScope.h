@@ -39,7 +39,9 @@ public:
     // 53 was not saved; what it had written has now been taken back."):
     // Failed, which SetRecoveryMessage also takes; another workstation
     // taking it back says the save failed there ("Receipt 53 could not be
-    // saved at another workstation; ..."): Elsewhere.
+    // saved at another workstation; ..."): Elsewhere. A document this scope
+    // saves is said to be the one just saved here when a take-back shown at
+    // its end names it: a failed save elsewhere may have had its number.
     void Saving(const std::string& Document);
     void Changing(const std::string& Document);
     void Deleting(const std::string& Document);
@@ -108,6 +110,7 @@ public:
 
 private:
     std::string kind_;
+    std::string saving_;  // the document named by Saving, kept by the outermost scope
     bool open_ = true;
     bool journaled_ = false;
     TDocumentScope* outer_ = nullptr;
@@ -117,8 +120,9 @@ private:
     std::vector<TDBDataSet*> editing_;
     static std::vector<TDBDataSet*> editingDataSets();
     void rollBack();
-    // Says which documents of stopped workstations were taken back meanwhile.
-    static void showRecovered();
+    // Says which documents of stopped workstations were taken back meanwhile;
+    // Saved: the document this scope has just stored ("" when none).
+    void showRecovered(const std::string& Saved);
     TDocumentScope& outermost();
     void closeKept();
 };

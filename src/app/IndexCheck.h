@@ -23,8 +23,10 @@ constexpr int TableWaitMs = 2000;
 struct TIndexStates {
     // Unusable: to be rebuilt from the catalogue.
     std::vector<std::string> Unusable;
-    // Built again by the engine as the check opened them: damaged, or
-    // marked by a write that stopped or failed.
+    // Built again by the engine as the check opened them: damaged, or left
+    // behind their tables by a write that stopped. One built again only
+    // because writes that failed marked it is not among them: that failure
+    // was told when it happened, and its tags may well have matched.
     std::vector<std::string> Rebuilt;
 };
 

@@ -4,10 +4,12 @@
 
 #include <functional>
 
+#include "app/CompanyHold.h"
 #include "app/DialogButtons.h"
 #include "app/IndexCatalog.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
+#include "app/WindowTables.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "os/FileIo.h"
@@ -20,8 +22,11 @@
 #include "ui/StdCtrls.h"
 #include "xbase/FTS32.h"
 #include "xbase/Xbase.h"
+#include "xbengine/DbfFile.h"
 
 namespace {
+
+std::function<void(const std::string&)> tableBuiltHook;
 
 // Replaced by the rebuild.
 const char* const IndexFileNames[] = {
@@ -81,9 +86,9 @@ bool isPatientTable(const char* FileName) { return strcasecmp(FileName, "Patient
 
 // The company's index files, moved aside rather than deleted until every
 // table is rebuilt: unless the rebuild confirms, they are put back when this
-// goes out of scope, in place of whatever was built meanwhile. Another
-// workstation may open a table while a long rebuild runs; the company then
-// keeps the index files it had.
+// goes out of scope, in place of whatever was built meanwhile. A table the
+// build cannot open after all (another program took it the moment it was
+// let go) stops it; the company then keeps the index files it had.
 class TIndexFilesAside {
 public:
     // REQUIRES: Folder is a mapped folder path with its trailing separator.
@@ -162,6 +167,8 @@ bool RemoveIndexFilesSetAside(const std::string& Folder) {
     return true;
 }
 
+void SetTableBuiltHook(std::function<void(const std::string& FileName)> Hook) { tableBuiltHook = std::move(Hook); }
+
 namespace {
 
 std::string busyMessage(const std::vector<std::string>& Tables) {
@@ -172,7 +179,44 @@ std::string busyMessage(const std::vector<std::string>& Tables) {
            " in use by another user.\r\rClose the company on the other workstations, then rebuild the indexes.";
 }
 
+const char* const OpeningElsewhere =
+    "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes again in a "
+    "moment.";
+
+// Names the windows of this workstation that hold a change not yet posted.
+std::string unpostedMessage(const std::vector<std::string>& Windows) {
+    std::string names;
+    for (size_t i = 0; i < Windows.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == Windows.size() ? " and " : ", ") + Windows[i];
+    return "The indexes were not rebuilt: the " + names +
+           (Windows.size() == 1 ? " window has a change" : " windows have changes") +
+           " not yet saved.\r\rSave or cancel, or close the window, then rebuild the indexes.";
+}
+
 }  // namespace
+
+// Every table of the catalogue held for exclusive use from the check that
+// it is free until the build opens it, so that no open comes between.
+class TRebuildDlg::TTablesHeld {
+public:
+    explicit TTablesHeld(const std::string& DataDirectory) {
+        for (const TIndexedTable& table : IndexCatalog::Tables()) {
+            xb::DbfStatus status;
+            held_.push_back(xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, table.FileName)),
+                                              xb::OpenMode::Exclusive, &status));
+            if (!held_.back())
+                busy_.push_back(table.FileName);
+        }
+    }
+    // The tables that could not be had, as the catalogue names them.
+    const std::vector<std::string>& Busy() const { return busy_; }
+    // Lets the table at Index of the catalogue go, for the build to open it.
+    void HandOver(size_t Index) { held_.at(Index).reset(); }
+
+private:
+    std::vector<std::unique_ptr<xb::DbfFile>> held_;
+    std::vector<std::string> busy_;
+};
 
 TRebuildDlg::TRebuildDlg(TComponent* AOwner, TCompanyFiles* Company) : TForm(AOwner), company_(Company) {
     frameDialog(this, "Rebuild Indexes");
@@ -204,57 +248,62 @@ TRebuildDlg::TRebuildDlg(TComponent* AOwner, TCompanyFiles* Company) : TForm(AOw
 void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
     if (rebuilding_)
         return;
-    std::vector<std::string> busy;
+    std::string stopped;
     {
         TRebuildRun run(rebuilding_);
         tagRefused_ = false;
         company_->CloseFiles();
-        // Nothing is touched unless every table can be had for exclusive use.
-        busy = busyTables();
-        if (busy.empty())
-            busy = buildAll();
-        // Another workstation still has the company open when a table was busy.
-        if (busy.empty())
-            WriteSettings([&] { CompanyIni::File(company_->DataFolder()).Write(CompanyIni::OpenCount, 0); },
-                          "The company's count of open workstations was not reset.");
+        {
+            // This workstation's windows are no other user: they have their tables back at the end.
+            TWindowTablesLetGo windowTables(company_->DataFolder());
+            stopped = windowTables.Unposted().empty() ? rebuildHeld() : unpostedMessage(windowTables.Unposted());
+        }
         if (Reopen)
             company_->OpenFiles();
-        DataBaseGauge->SetProgress(busy.empty() ? 100 : 0);
+        DataBaseGauge->SetProgress(stopped.empty() ? 100 : 0);
         FileLabel->SetCaption("");
         TagLabel->SetCaption("");
     }
     bool fromCompany = Sender && dynamic_cast<void*>(Sender) == dynamic_cast<void*>(company_);
-    if (!busy.empty())
-        ShowMessage(busyMessage(busy));
+    if (!stopped.empty())
+        ShowMessage(stopped);
     // A tag the engine refused has been reported already; the rebuild is not complete then.
     else if (!fromCompany && !tagRefused_)
         ShowMessage("Rebuild Complete!");
     if (OnRebuilt)
-        OnRebuilt(this, busy.empty() && !tagRefused_);
+        OnRebuilt(this, stopped.empty() && !tagRefused_);
     Close();
 }
 
-std::vector<std::string> TRebuildDlg::busyTables() {
-    std::vector<std::string> busy;
-    for (const TIndexedTable& table : IndexCatalog::Tables()) {
-        try {
-            openTable(table.FileName);
-        } catch (const EDatabaseError&) {
-            busy.push_back(table.FileName);
-        }
-        table_->Close();
-    }
-    return busy;
+std::string TRebuildDlg::rebuildHeld() {
+    // No workstation opens the company from the check that every table is
+    // free to the last table's end; one that starts meanwhile waits or is told.
+    TCompanyHold hold(company_->DataFolder(), os::LockKind::Exclusive);
+    // Nothing is touched unless every table can be had for exclusive use.
+    TTablesHeld tables(company_->DataFolder());
+    if (!tables.Busy().empty())
+        return busyMessage(tables.Busy());
+    if (!hold.Held())
+        return OpeningElsewhere;
+    if (const std::vector<std::string> busy = buildAll(tables); !busy.empty())
+        return busyMessage(busy);
+    // Nobody else has the company open: its count starts again.
+    WriteSettings([&] { CompanyIni::File(company_->DataFolder()).Write(CompanyIni::OpenCount, 0); },
+                  "The company's count of open workstations was not reset.");
+    return "";
 }
 
-std::vector<std::string> TRebuildDlg::buildAll() {
+std::vector<std::string> TRebuildDlg::buildAll(TTablesHeld& Tables) {
     TIndexFilesAside oldFiles(os::IncludeTrailingPathDelimiter(os::MapPath(company_->DataFolder())));
     Application->ProcessMessages();
     DataBaseGauge->SetProgress(0);
     IndexGauge->SetProgress(0);
 
-    for (const TIndexedTable& table : IndexCatalog::Tables()) {
+    const auto catalogue = IndexCatalog::Tables();
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const TIndexedTable& table = catalogue[i];
         TTableClosed closed(table_);
+        Tables.HandOver(i);
         try {
             openTable(table.FileName);
         } catch (const EDatabaseError&) {
@@ -278,6 +327,8 @@ std::vector<std::string> TRebuildDlg::buildAll() {
         DataBaseGauge->SetProgress(table.Mark);
         table_->Close();
         Application->ProcessMessages();
+        if (tableBuiltHook)
+            tableBuiltHook(table.FileName);
     }
     if (!oldFiles.Confirm()) {
         tagRefused_ = true;  // the old files are put back: nothing was rebuilt

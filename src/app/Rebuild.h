@@ -3,8 +3,11 @@
 // company, building all tags anew from the catalogue (IndexCatalog.h), then
 // the patients' full-text index. Either every table is rebuilt or the index
 // files stay as they were: a table that another workstation holds stops the
-// rebuild with one message naming it. It shows itself when created and frees
-// itself when closed.
+// rebuild with one message naming it. The company is held from the check that
+// every table is free to the last table's end (CompanyHold.h): no workstation
+// opens it meanwhile. This workstation's own windows let their tables go for
+// the run (WindowTables.h). It shows itself when created and frees itself
+// when closed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ public:
 // built). Only those names: a user's own files stay. False when the folder
 // could not be flushed, and then nothing is removed.
 bool RemoveIndexFilesSetAside(const std::string& Folder);
+
+// Tests: heard after each table is built, before the next is taken (a
+// rebuild paused between two tables); empty for none.
+void SetTableBuiltHook(std::function<void(const std::string& FileName)> Hook);
 
 class TRebuildDlg : public TForm {
 public:
@@ -80,12 +87,15 @@ public:
 private:
     int buildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
                   const std::string& Condition);
+    class TTablesHeld;
     void openTable(const std::string& FileName);
-    // The catalogue's tables that cannot be opened for exclusive use now.
-    std::vector<std::string> busyTables();
-    // Builds every table's tags, and the full-text index; the table that
-    // could not be opened for exclusive use stops it (nothing when none).
-    std::vector<std::string> buildAll();
+    // The whole rebuild, the company held throughout; what stopped it, in
+    // words ("" when nothing did).
+    std::string rebuildHeld();
+    // Builds every table's tags, and the full-text index, each table taken
+    // from Tables as its turn comes; the table that could not be opened for
+    // exclusive use stops it (nothing when none).
+    std::vector<std::string> buildAll(TTablesHeld& Tables);
 
     TCompanyFiles* company_;
     TTable* table_;

@@ -292,7 +292,7 @@ void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<st
         auto nsx = NsxFile::CreateForBuild(path);
         for (const auto& tag : tags)
             nsx->addTag(NsxKeyList(tag->info));
-        NsxFile::MarkForRebuild(path);
+        NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
         nsx->endUpdate();
     } catch (const NsxError&) {
         // Not even that fits: the file no longer names its tags, or reads as
@@ -303,13 +303,13 @@ void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<st
 void AreaIndexes::markLost(const std::string& path) {
     if (std::find(lost_.begin(), lost_.end(), path) == lost_.end())
         lost_.push_back(path);
-    NsxFile::MarkForRebuild(path);
+    NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
     listen();
 }
 
 void AreaIndexes::remarkLost() {
     for (const std::string& path : lost_)
-        NsxFile::MarkForRebuild(path);
+        NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
 }
 
 std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path, const Gauge& gauge) {
@@ -317,11 +317,15 @@ std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path
     file->path = path;
     file->structural = isStructural(path);
     const bool readOnly = area_.mode() == OpenMode::ReadOnly;
+    bool marked = false;
     try {
         file->nsx = NsxFile::Open(path, readOnly);
         sizeCache(*file->nsx);
         loadTags(*file);
         return file;
+    } catch (const NsxMarkedError&) {
+        file->nsx.reset();
+        marked = true;
     } catch (const NsxError&) {
         file->nsx.reset();
     }
@@ -337,6 +341,8 @@ std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path
             tags.push_back(std::move(tag));
     if (!rebuildFile(*file, std::move(tags), gauge))
         return nullptr;
+    if (marked)
+        lastError_ = IndexErrorRebuiltMarked;
     return file;
 }
 

@@ -26,6 +26,9 @@ enum IndexError {
     IndexErrorNone = XB_INDEX_OK,
     // An index file was damaged and has been built again from the table.
     IndexErrorRebuilt = XB_INDEX_REBUILT,
+    // An index file that writes that failed had marked has been built again
+    // from the table; it may well have matched it.
+    IndexErrorRebuiltMarked = XB_INDEX_REBUILT_MARKED,
     // An index file could not be read or written; its tags are not in use.
     IndexErrorUnusable = XB_INDEX_UNUSABLE,
     // A key expression or condition does not compile (or has no usable key).

@@ -334,6 +334,10 @@ inline constexpr uint64_t LockRegionBase = 1ull << 62;
 inline constexpr uint64_t OpenLockOffset = LockRegionBase;
 inline constexpr uint64_t MemoLockOffset = LockRegionBase + 1;
 inline constexpr uint64_t AppendLockOffset = LockRegionBase + 2;
+// Not the engine's: the program holds a whole company through this region
+// of one of its tables (shared while a workstation opens it, exclusively
+// while its indexes are rebuilt).
+inline constexpr uint64_t CompanyHoldOffset = LockRegionBase + 3;
 inline constexpr uint64_t RecordLockBase = LockRegionBase + 16;
 
 // Reads or writes exactly n bytes at offset; false on a short transfer.

@@ -76,13 +76,13 @@ void SetJournalMessage(const std::string& message, const std::string& failed, co
     if (!s.active)
         return;
     s.failedMessage = failed;
-    s.elsewhereMessage = elsewhere;
-    if (message == s.message)
+    if (message == s.message && elsewhere == s.elsewhereMessage)
         return;
     s.message = message;
+    s.elsewhereMessage = elsewhere;
     // Goes out with the entries; the head of a journal made later holds it.
     if (s.fd >= 0)
-        encodeInto(s.pending, Entry{EntryMessage, "", 0, 0, message}, "", s.seed);
+        encodeMessages(s, s.pending);
 }
 
 namespace {
@@ -292,6 +292,7 @@ void JournalBegin() {
     JournalState& s = state();
     std::lock_guard lock(s.mutex);
     discard(s, true);
+    releaseOwnerLocksTakenBack(s);
     if (s.scopeFolder != s.folder)
         s.facts.clear();
     s.scopeFolder = s.folder;
@@ -347,6 +348,7 @@ bool JournalRollback(bool written) {
         stopWatching(s.peers);
         s.left[s.path] = s.failedMessage;
         recordFailedSave(s);
+        keepOwnerLock(s);
     }
     discard(s, ended);
     return ended;

@@ -90,8 +90,11 @@
 // the entries in the file (never after ones still waiting: no change of
 // theirs reached a file), an entry saying that its save failed, and
 // flushes it: the workstation that takes the journal back says so. Torn by
-// a power cut, or never written, that entry ends what is read, and the
-// journal reads as a stopped writer's.
+// a power cut, or never written (the journal refusing it), that entry ends
+// what is read; the lock tells then: the writer lets go of its journal's
+// scope part but keeps the owner's part locked while it lives
+// (JournalState.h), so the take-back says the save failed at a workstation
+// at work, and a journal whose owner is gone reads as a stopped writer's.
 //
 // Format. The head is a mark and a salt of the generation's own: each
 // scope that writes a journal, a spare again included, draws a new one, and
@@ -100,8 +103,9 @@
 // cut, or one a spare still holds from an earlier document, ends what is
 // read: both lie past what the scope flushed before its first change.
 //
-// Recovery. A journal whose lock is free while the file is still there
-// belongs to a writer that stopped in the middle (a hot journal). The next
+// Recovery. A journal whose lock (its scope part) is free while the file is
+// still there belongs to a writer that stopped in the middle, or whose
+// rollback failed and left it (a hot journal). The next
 // workstation that opens the company, begins a scope or locks a record takes
 // it back first, under the company-wide recovery lock, and says which
 // document it removed; a record lock is not had while a hot journal is

@@ -13,7 +13,8 @@
 // up to the first cut short or whose sum fails: one torn by a power cut, or
 // one a reused journal still holds from an earlier generation, ends what is
 // read. A journal whose writer's rollback could not finish ends with an
-// entry saying so (EntryFailed); one without it is a stopped writer's.
+// entry saying so (EntryFailed), when the journal took it; whether its
+// writer still lives, the journal's lock tells (JournalState.h).
 // Journals of earlier programs (without a salt, or keeping an appended
 // record whole) are still read, so one left hot is taken back.
 #include <cstdint>
@@ -31,6 +32,7 @@ enum EntryKind : uint32_t {
     EntryFile = 5,     // a whole table before the scope emptied it
     EntryAppended = 6, // the append of the entry before it is in the file
     EntryFailed = 7,   // the scope's rollback could not finish: what its take-back elsewhere says
+    EntryElsewhere = 8,  // what the take-back elsewhere says should the rollback fail, the writer alive
 };
 constexpr uint64_t AppendWritten = 1;  // an append entry's length: its record is in the file
 

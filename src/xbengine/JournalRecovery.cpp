@@ -361,21 +361,28 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
         // Locked: its writer is at work. Removed: committed meanwhile; the
         // name may by now be that writer's next journal, even on the same
         // inode number, so the file opened must itself be still linked.
-        if (!os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0) || fstat(fd, &held) != 0 ||
+        if (!os::FileLock(fd).Lock(0, OwnerLockOffset, os::LockKind::Exclusive, 0) || fstat(fd, &held) != 0 ||
             held.st_nlink == 0 || stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
             held.st_dev != named.st_dev) {
             os::CloseFile(fd);
             continue;
         }
+        // Its writer still holds the owner's part: it is at work, and its
+        // rollback left the journal.
+        const bool ownerLives = os::FileLock(fd).LockedByOther(OwnerLockOffset, 0, os::LockKind::Exclusive);
         std::string data(static_cast<size_t>(held.st_size), '\0');
         const bool read = os::ReadAt(fd, data.data(), data.size(), 0);
         std::vector<Entry> entries = read ? decode(data) : std::vector<Entry>{};
-        std::string message;
+        std::string message, elsewhere;
         std::optional<std::string> failedElsewhere;
         std::vector<Entry> undo;
         for (Entry& e : entries) {
             if (e.kind == EntryMessage) {
                 message = e.bytes;
+                continue;
+            }
+            if (e.kind == EntryElsewhere) {
+                elsewhere = e.bytes;
                 continue;
             }
             if (e.kind == EntryFailed) {
@@ -405,10 +412,13 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
             state().undoing = false;
         }
         // Left by a failed save: here, in the words the user was told then,
-        // or at another workstation, as its journal says.
+        // or at another workstation, as its journal says, or as its lock
+        // tells when the journal could not take the entry saying so.
         std::optional<std::string> failedSave = leftHere(path);
         if (!failedSave)
             failedSave = failedElsewhere;
+        if (!failedSave && ownerLives)
+            failedSave = elsewhere.empty() ? UnnamedElsewhereMessage : elsewhere;
         // Its head gone first, and on the disk: a name removed may come back
         // after a power cut, and the undo must not be made again over later
         // work. A journal whose head could not go stays, hot, and is taken
@@ -420,6 +430,7 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
             if (failedSave) {
                 std::lock_guard lock(state().mutex);
                 state().left.erase(path);
+                releaseOwnerLock(state(), path);
             }
         } else {
             const std::string what = !read                ? std::string("its files could not be read")

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,8 +96,7 @@ bool writeHead(JournalState& s) {
     s.salt = s.salt ? s.salt + 1 : (uint64_t(std::random_device{}()) << 32 | std::random_device{}());
     s.seed = seedOf(s.salt);
     std::string head = encodeHead(s.salt);
-    if (!s.message.empty())
-        encodeInto(head, Entry{EntryMessage, "", 0, 0, s.message}, "", s.seed);
+    encodeMessages(s, head);
     return writeRaw(s, head);
 }
 
@@ -232,6 +232,40 @@ void recordFailedSave(JournalState& s) {
     if (os::WriteAt(s.fd, entry.data(), entry.size(), s.size) && os::SyncFile(s.fd)) {
         s.bytes += entry.size();
         ++s.flushes;
+    }
+}
+
+void encodeMessages(JournalState& s, std::string& out) {
+    if (!s.message.empty())
+        encodeInto(out, Entry{EntryMessage, "", 0, 0, s.message}, "", s.seed);
+    if (!s.elsewhereMessage.empty())
+        encodeInto(out, Entry{EntryElsewhere, "", 0, 0, s.elsewhereMessage}, "", s.seed);
+}
+
+void keepOwnerLock(JournalState& s) {
+    os::FileLock(s.fd).Unlock(0, OwnerLockOffset);
+    releaseOwnerLock(s, s.path);
+    s.ownerLocks[s.path] = s.fd;
+    setJournalFd(s, -1);
+}
+
+void releaseOwnerLock(JournalState& s, const std::string& path) {
+    auto held = s.ownerLocks.find(path);
+    if (held == s.ownerLocks.end())
+        return;
+    os::CloseFile(held->second);
+    s.ownerLocks.erase(held);
+}
+
+void releaseOwnerLocksTakenBack(JournalState& s) {
+    for (auto held = s.ownerLocks.begin(); held != s.ownerLocks.end();) {
+        struct stat info {};
+        if (fstat(held->second, &info) == 0 && info.st_nlink > 0) {
+            ++held;
+            continue;
+        }
+        os::CloseFile(held->second);
+        held = s.ownerLocks.erase(held);
     }
 }
 

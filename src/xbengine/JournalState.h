@@ -35,6 +35,15 @@ class DbfFile;
 
 namespace journal {
 
+// A journal's locks. Its writer holds the whole file locked while the scope
+// lasts; recovery and the watch look at the scope's part, below this
+// offset. A writer whose rollback left its journal lets that part go and
+// keeps the rest, the owner's part, for as long as it lives: the take-back
+// elsewhere then knows the save failed at a workstation still at work, not
+// with a program that stopped, whether or not the journal took the entry
+// saying so.
+constexpr uint64_t OwnerLockOffset = uint64_t(1) << 62;
+
 // Past this many bytes of entries waiting, or of records kept back, a scope
 // spills: its journal goes to the disk, then what it kept back to its files.
 // So a long scope (the balance rebuild) holds no more than this in memory.
@@ -101,6 +110,9 @@ struct JournalState {
     // Journals this process's rollbacks left, by path, with what their
     // take-back says: their documents were reported not saved.
     std::map<std::string, std::string> left;
+    // The journals this process's rollbacks left, by path, open with their
+    // owner's part locked while this process lives or until taken back.
+    std::map<std::string, int> ownerLocks;
     std::string notTakenBack;  // JournalNotTakenBack
     PeerWatch peers;  // the other workstations' journals (JournalWatch.h)
     // What each path's entries need, worked out once for the folders as
@@ -161,6 +173,16 @@ bool emptyOnDisk(JournalState& s);
 // (none still waiting: their changes are in no file) and is flushed.
 // REQUIRES: s.fd >= 0.
 void recordFailedSave(JournalState& s);
+// The messages of the scope's take-back as entries, appended to out (a
+// journal's head, or what waits to be written).
+void encodeMessages(JournalState& s, std::string& out);
+// The scope's journal is left for a take-back: its scope's part is let go,
+// its owner's part kept (ownerLocks). REQUIRES: s.fd >= 0.
+void keepOwnerLock(JournalState& s);
+// Lets go of the owner's part of a journal this process left, once it is
+// taken back (here, or elsewhere: its file gone).
+void releaseOwnerLock(JournalState& s, const std::string& path);
+void releaseOwnerLocksTakenBack(JournalState& s);
 // Ends the scope's journal: closed (and removed with remove), the locks
 // held for the scope let go, everything it kept forgotten.
 void discard(JournalState& s, bool remove);

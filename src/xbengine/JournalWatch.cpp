@@ -196,7 +196,7 @@ bool JournalSettled(const DbfFile& file, uint32_t recNo) {
             name = folder == s.scopeFolder ? factsOf(s, file.path()).name : relative(folder, file.path());
         // A writer removes its journal before its lock goes: one removed by
         // the time its lock is seen free committed meanwhile.
-        const bool held = os::FileLock(fd).LockedByOther(0, 0, os::LockKind::Shared);
+        const bool held = os::FileLock(fd).LockedByOther(0, OwnerLockOffset, os::LockKind::Shared);
         if (!held && removed(fd))
             continue;
         if (!held || names(fd, name, recNo))

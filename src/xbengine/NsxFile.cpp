@@ -68,6 +68,13 @@ const uint8_t* mapHeader(int fd) {
 
 uint8_t markOf(const uint8_t* marks, int slot) { return __atomic_load_n(marks + slot, __ATOMIC_ACQUIRE); }
 
+// A writer's mark (beginIntent), also of tags known to be behind their
+// table, and the mark a write that failed leaves (MarkForRebuild): a writer
+// that died may have left its tags behind its table, a failed write only
+// may have.
+constexpr uint8_t writerMark = 1;
+constexpr uint8_t failedWriteMark = 2;
+
 // Sets or clears the mark of a writer's slot: one byte written in place, so
 // it needs no free space, and a reader sees it whole. Not a change of the
 // index: it is no reason to flush the file, and it bypasses the file layer's
@@ -249,7 +256,7 @@ std::vector<NsxTagInfo> NsxFile::Salvage(const std::string& path) {
     return result;
 }
 
-void NsxFile::MarkForRebuild(const std::string& path) {
+void NsxFile::MarkForRebuild(const std::string& path, MarkReason why) {
     int fd = os::OpenFile(path, O_RDWR);
     if (fd < 0) return;
     NsxFile file(path, fd, false);
@@ -264,7 +271,8 @@ void NsxFile::MarkForRebuild(const std::string& path) {
         // The slot's lock keeps a writer from taking it while the mark goes in;
         // let go at once, the mark is a dead writer's.
         if (!lock.Lock(at, 1, os::LockKind::Exclusive, 0)) continue;
-        const bool marked = markOf(marks, slot) == 0 && putMark(fd, slot, 1);
+        const bool marked =
+            markOf(marks, slot) == 0 && putMark(fd, slot, why == MarkReason::FailedWrite ? failedWriteMark : writerMark);
         lock.Unlock(at, 1);
         if (marked) {
             file.keepMark();
@@ -324,7 +332,7 @@ uint64_t NsxFile::settledCounter() const {
         counter = changeCounter();
     }
     if (anyMark(header_ + hdrIntents) && deadIntent())
-        damaged("a write to its table was cut short before its tags followed");
+        deadMarks();
     return counter;
 }
 
@@ -410,10 +418,11 @@ void NsxFile::unlockWriter() { os::FileLock(fd_).Unlock(writerLockOffset, 1); }
 
 // ---- Writers' marks ------------------------------------------------------------
 
-bool NsxFile::deadIntent() const {
+bool NsxFile::deadIntent(bool* failedOnly) const {
     const uint8_t* marks = header_ + hdrIntents;
     if (!anyMark(marks)) return false;
     const os::FileLock lock(fd_);
+    bool anyDead = false;
     for (int slot = 0; slot < intentSlots; ++slot) {
         if (slot == intentSlot_ || markOf(marks, slot) == 0) continue;
         const uint64_t at = intentLockBase + uint64_t(slot);
@@ -421,11 +430,25 @@ bool NsxFile::deadIntent() const {
         // Nobody seemed to hold the slot. A lock of our own makes sure: while
         // we hold it, nobody can take the slot and mark it.
         if (!lock.Lock(at, 1, os::LockKind::Shared, 0)) continue;
-        const bool dead = markOf(marks, slot) != 0;
+        const uint8_t mark = markOf(marks, slot);
         lock.Unlock(at, 1);
-        if (dead) return true;
+        if (mark == 0) continue;
+        if (!failedOnly) return true;
+        anyDead = true;
+        if (mark != failedWriteMark) {
+            *failedOnly = false;
+            return true;
+        }
     }
-    return false;
+    if (failedOnly && anyDead) *failedOnly = true;
+    return anyDead;
+}
+
+void NsxFile::deadMarks() const {
+    bool failedOnly = false;
+    if (deadIntent(&failedOnly) && failedOnly)
+        throw NsxMarkedError("Index file " + path_ + " was marked by a write that failed");
+    damaged("a write to its table was cut short before its tags followed");
 }
 
 void NsxFile::clearDeadIntents() {
@@ -500,7 +523,7 @@ void NsxFile::beginIntent() {
             throw;
         }
     }
-    if (!putMark(fd_, intentSlot_, 1)) {
+    if (!putMark(fd_, intentSlot_, writerMark)) {
         intentDepth_ = 0;
         throw NsxError("Cannot write index file " + path_ + ": " + std::strerror(errno));
     }
@@ -692,7 +715,7 @@ void NsxFile::startUpdate() {
         const uint64_t counter = changeCounter();
         // We hold the writer's lock, so an odd counter is a writer that died.
         if (counter & 1) damaged("an update of it was cut short");
-        if (deadIntent()) damaged("a write to its table was cut short before its tags followed");
+        if (deadIntent()) deadMarks();
         if (!loaded_ || counter != counter_) {
             loaded_ = false;
             dropCache();
@@ -876,6 +899,8 @@ void NsxFile::leaveMarkForRebuild() {
     // on the disk since the gather marked it, becomes a dead writer's once
     // its slot's lock goes, which writes nothing.
     if (intentDepth_ > 0) {
+        // Told apart from a writer that died, should the file take the byte.
+        putMark(fd_, intentSlot_, failedWriteMark);
         os::FileLock(fd_).Unlock(intentLockBase + uint64_t(intentSlot_), 1);
         intentSlot_ = -1;
         intentDepth_ = 0;

@@ -72,10 +72,14 @@ public:
     // every later open or read then finds it damaged and builds it again from
     // the table. For a file whose tags could not be written (a full disk): it
     // is never served stale. The mark is one byte written in place in the
-    // header, so it needs no free space. Nothing happens to a file that is
-    // missing or no index file at all, since no open takes that for sound
-    // either.
-    static void MarkForRebuild(const std::string& path);
+    // header, so it needs no free space. It tells why: a failed write may
+    // have left the tags as they should be (an open that finds only such
+    // marks throws NsxMarkedError), while tags known to be behind their
+    // table (a build cut short) are marked as a writer that died leaves
+    // them. Nothing happens to a file that is missing or no index file at
+    // all, since no open takes that for sound either.
+    enum class MarkReason { FailedWrite, Behind };
+    static void MarkForRebuild(const std::string& path, MarkReason why = MarkReason::FailedWrite);
 
     const std::string& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
@@ -241,8 +245,12 @@ private:
     void keepMark();
     // The part of beginUpdate after the writer's lock is had.
     void startUpdate();
-    // Whether another open's slot holds a mark its writer left behind.
-    bool deadIntent() const;
+    // Whether another open's slot holds a mark its writer left behind; with
+    // failedOnly, whether every such mark is a failed write's.
+    bool deadIntent(bool* failedOnly = nullptr) const;
+    // Throws for the marks deadIntent found: NsxMarkedError when only failed
+    // writes left them, else the file is damaged.
+    [[noreturn]] void deadMarks() const;
     void clearDeadIntents();
     // Whether a writer at work elsewhere (not this process's document) has
     // its mark in the file.

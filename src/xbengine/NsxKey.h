@@ -16,6 +16,9 @@ namespace xb {
 
 // A damaged or unusable index file, or a call the file cannot serve.
 QM_DECLARE_EXCEPTION(NsxError, Exception)
+// An index file to be built again only because writes that failed marked it
+// (NsxFile::MarkForRebuild): its tags may well match their table.
+QM_DECLARE_EXCEPTION(NsxMarkedError, NsxError)
 
 constexpr int nsxMaxNameLength = 10;
 constexpr int nsxMaxKeyLength = 240;

@@ -92,6 +92,7 @@ constexpr int XB_INDEX_REBUILT = 1;           // a damaged index file was built 
 constexpr int XB_INDEX_UNUSABLE = 2;          // an index file could not be read or written
 constexpr int XB_INDEX_BAD_EXPRESSION = 3;    // a key expression or condition does not compile
 constexpr int XB_INDEX_READ_ONLY = 4;         // the table is read-only
+constexpr int XB_INDEX_REBUILT_MARKED = 5;    // an index file a failed write had marked was built again
 
 // Answers of xb_IndexType about the current order.
 constexpr int XB_ORDER_NONE = 0;              // record order

@@ -19,6 +19,7 @@
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
@@ -339,6 +340,52 @@ TEST_F(DataModuleTest, AWorkstationKilledWhileSavingLeavesTheWarningToTheNextLon
     const std::vector<std::string> shown = texts(script);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), NotClosedProperly), 1);
     EXPECT_EQ(openCount(), 2);
+}
+
+// A save that failed at another workstation, taken back while this one
+// saves: when its message names the number this save has just given its own
+// document, it says whose the number is now, so nobody enters the saved
+// document again.
+TEST_F(DataModuleTest, ATakeBackNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
+    ChildProcess elsewhere([&](ChildProcess& self) {
+        TDialogScript script;
+        open();
+        auto save = [&] {
+            TDocumentScope scope("payment");
+            scope.Saving("Payment 8");
+            module->ItemTable->Append();
+            module->ItemTable->FieldByName("ID")->SetAsString("K8");
+            module->ItemTable->Post();
+        };  // and rolled back
+        const uint64_t before = os::FileCalls(os::FileOp::Flush);
+        save();
+        const uint64_t flushes = os::FileCalls(os::FileOp::Flush) - before;
+        self.Send();
+        self.Receive();
+        // Its rollback's last flush, the journal's head's, fails: the journal stays.
+        os::FailFileCall(os::FileOp::Flush, flushes, EIO);
+        save();
+        self.Send();
+        self.Receive();
+    });
+    ASSERT_TRUE(elsewhere.Receive());
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    {
+        TDocumentScope scope("payment");
+        scope.Saving("Payment 8");
+        elsewhere.Send();
+        ASSERT_TRUE(elsewhere.Receive()) << "its save failed";
+        // The lock finds the journal it left and takes it back first.
+        scope.LockFirst({{module->AccountTable, 1}});
+        scope.end();
+    }
+    EXPECT_EQ(texts(script), std::vector<std::string>{"Payment 8 could not be saved at another workstation; what it "
+                                                      "had written has now been taken back. Payment 8 is the payment "
+                                                      "just saved here."});
+    elsewhere.Send();
+    EXPECT_EQ(elsewhere.Wait(), 0);
 }
 
 TEST_F(DataModuleTest, ACompanyIniThatCannotBeWrittenIsReportedAndTheOpenGoesOn) {

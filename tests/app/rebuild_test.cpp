@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/CompanyHold.h"
+#include "app/DataModule.h"
 #include "app/IndexCatalog.h"
 #include "app/Rebuild.h"
 #include "app/Settings.h"
@@ -19,14 +23,18 @@
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileLock.h"
 #include "os/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/DialogResponder.h"
 #include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 #include "xbase/FTS32.h"
+#include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 #include "xbengine/XbEngine.h"
 
@@ -92,6 +100,16 @@ protected:
                 EXPECT_NE(xb_TagArea(tag.TagName), 0) << tag.TagName;
             xb_Close();
         }
+    }
+
+    // The receipt numbers of Sales.dbf in record order.
+    std::vector<long long> ReceiptNumbers() {
+        std::vector<long long> numbers;
+        EXPECT_NE(xb_Use(owner.company.File("Sales.dbf").c_str(), "RECEIPTS", XB_READONLY, XB_DRIVER_NSX), 0);
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
+            numbers.push_back(std::atoll(xb_GetTrimString("RECEIPT")));
+        xb_Close();
+        return numbers;
     }
 
     // A file made anew has another inode, even with the same bytes.
@@ -355,28 +373,209 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
     }
 }
 
-TEST_F(RebuildTest, TableOpenedElsewhereWhileRebuildingPutsEveryIndexFileBack) {
+// A workstation in the middle of opening the company holds it: the rebuild
+// waits a moment for it, then says so and changes nothing.
+TEST_F(RebuildTest, AWorkstationStillOpeningTheCompanyStopsTheRebuildBeforeAnythingChanges) {
     const auto before = IndexFiles();
-    ASSERT_FALSE(os::FileExists(owner.company.File("Patient.ia")));
-    // Another workstation opens Sales.dbf once the rebuild has begun, after
-    // the check and while Patient.dbf is being rebuilt.
+    ChildProcess opening([&](ChildProcess& self) {
+        TCompanyHold hold(owner.DataFolder(), os::LockKind::Shared);
+        self.Send();
+        self.Receive();
+    });
+    ASSERT_TRUE(opening.Receive());
+    const int waitLimit = TCompanyHold::SetWaitLimit(100);
+    TDialogScript script;
+    script.Answer(mrOk);
+    NewDialog()->RebuildFiles(&owner, true);
+    Application->ProcessMessages();
+    TCompanyHold::SetWaitLimit(waitLimit);
+    opening.Send();
+    EXPECT_EQ(opening.Wait(), 0);
+
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text,
+              "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes "
+              "again in a moment.");
+    EXPECT_EQ(IndexFiles(), before);
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
+    EXPECT_TRUE(dialogGone);
+}
+
+// A window of this workstation with a change not yet posted keeps its table:
+// the rebuild names the window, changes nothing, and the change stays.
+TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {
+    CompanyFixture::AppendRows(owner.DataFolder(), "Item.dbf", {{{"ID", "A"}}});
+    const auto before = IndexFiles();
+    TForm window(nullptr);
+    window.SetCaption("Item List");
+    auto* items = new TTable(&window);
+    items->SetDatabaseName(owner.DataFolder());
+    items->SetTableName("Item.dbf");
+    items->SetTableType(ttSXNSX);
+    items->Open();
+    items->Edit();
+    items->FieldByName("DESC")->SetAsString("typed");
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    NewDialog()->RebuildFiles(&owner, true);
+    Application->ProcessMessages();
+
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text,
+              "The indexes were not rebuilt: the Item List window has a change not yet saved.\r\rSave or cancel, or "
+              "close the window, then rebuild the indexes.");
+    EXPECT_EQ(IndexFiles(), before);
+    EXPECT_EQ(items->State(), dsEdit);
+    EXPECT_EQ(items->FieldByName("DESC")->AsString(), "typed");
+    items->Cancel();
+}
+
+// Each table is held from the check that it is free until its turn comes:
+// another program that tries to open one not yet rebuilt is refused.
+TEST_F(RebuildTest, ATableNotYetRebuiltCannotBeOpenedElsewhere) {
     owner.whileClosing = [this] {
         queueOnMainThread([this] {
-            EXPECT_NE(xb_Use(owner.company.File("Sales.dbf").c_str(), "LATECOMER", XB_SHARED, XB_DRIVER_NSX), 0);
+            EXPECT_EQ(xb_Use(owner.company.File("Sales.dbf").c_str(), "LATECOMER", XB_SHARED, XB_DRIVER_NSX), 0);
         });
     };
     TDialogScript script;
-    script.Answer(mrOk);
     NewDialog()->RebuildFiles(&owner, false);
     Application->ProcessMessages();
-    xb_CloseAll();
 
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, BusyText("Sales.dbf is"));
-    EXPECT_TRUE(os::FileExists(owner.company.File("Patient.ia"))) << "the patients were rebuilt first";
-    EXPECT_EQ(IndexFiles(), before);
-    EXPECT_EQ(owner.calls, std::vector<std::string>{"CloseFiles"});
+    EXPECT_TRUE(script.Shown().empty());
     EXPECT_TRUE(dialogGone);
+    ExpectAllTags();
+    IndexFiles();
+}
+
+// An opener's link to the test, which hears once when the opener first waits for a lock.
+ChildProcess* waitingOpener = nullptr;
+
+const char* const RebuildingElsewhere =
+    "The indexes of this company are being rebuilt at another workstation. Open it again when that is done.";
+
+// A workstation that starts while this one rebuilds the indexes (from the
+// menu, or as its open found an index missing), paused between two tables:
+// it waits for the rebuild's end, or is told and opens nothing; it never
+// counts itself alone, says the indexes being built are damaged, or removes
+// the index files the rebuild set aside. The rebuild completes, and a
+// receipt saved after it takes the next number.
+TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNothing) {
+    const std::string folder = owner.DataFolder();
+    CompanyFixture::AppendRows(folder, "Sales.dbf", {{{"RECEIPT", "1"}}, {{"RECEIPT", "2"}}, {{"RECEIPT", "3"}}});
+    enum Outcome { Told = 10, Waited = 11 };
+    const struct Case {
+        const char* pauseAfter;
+        Outcome outcome;
+        bool atOpen;
+    } cases[] = {{"Patient.dbf", Told, false},
+                 {"Ledger.dbf", Waited, false},
+                 {"Schedule.dbf", Told, false},
+                 {"Ledger.dbf", Told, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pauseAfter) + (c.atOpen ? ", at the open" : ""));
+        owner.calls.clear();
+        dialogGone = false;
+        if (c.atOpen) {
+            ASSERT_TRUE(os::DeleteFile(owner.company.File("Sales.nsx")));
+        }
+        const size_t indexFiles = os::ListFiles(folder, "*.nsx").size();
+        auto openCount = [&] { return CompanyIni::File(folder).Read(CompanyIni::OpenCount); };
+        ASSERT_EQ(openCount(), 0);
+
+        ChildProcess opener([&](ChildProcess& self) {
+            self.Receive();
+            waitingOpener = &self;
+            os::SetLockWaitHook([] {
+                if (waitingOpener)
+                    std::exchange(waitingOpener, nullptr)->Send();
+            });
+            if (c.outcome == Told)
+                TCompanyHold::SetWaitLimit(200);
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) {
+                TDialogAnswer ok;
+                ok.Result = mrOk;
+                return ok;
+            });
+            TDataModule1 module(nullptr, nullptr);
+            DataModule1 = &module;
+            module.ChangeDataDirectory(folder);
+            int open = 0;
+            for (int i = 0; i < module.ComponentCount(); ++i)
+                if (auto* table = dynamic_cast<TTable*>(module.Components(i)))
+                    open += table->Active() ? 1 : 0;
+            std::vector<std::string> shown;
+            for (const TDialogRequest& request : script.Shown())
+                shown.push_back(request.Text);
+            if (shown == std::vector<std::string>{RebuildingElsewhere} && open == 0 && module.OpeningAbandoned)
+                _exit(Told);
+            if (shown.empty() && open > 0 && module.PatientTable->Active() && module.PatternTable->Active()) {
+                module.CloseFiles();
+                _exit(Waited);
+            }
+            for (const std::string& text : shown)
+                fprintf(stderr, "the opener was told: %s\n", text.c_str());
+            fprintf(stderr, "%d tables open\n", open);
+            _exit(1);
+        });
+        SetTableBuiltHook([&](const std::string& Table) {
+            if (Table != c.pauseAfter)
+                return;
+            opener.Send();
+            if (c.outcome == Waited) {
+                EXPECT_TRUE(opener.Receive()) << "the opener waits for the rebuild";
+                return;
+            }
+            EXPECT_EQ(opener.Wait(), Told);
+            EXPECT_EQ(openCount(), 0) << "the opener counted itself";
+            EXPECT_EQ(os::ListFiles(folder, "*.nsx.old").size(), indexFiles) << "what was set aside stays";
+        });
+        {
+            TDialogScript script;
+            script.Answer(mrOk);
+            if (c.atOpen) {
+                TDataModule1 module(nullptr, nullptr);
+                DataModule1 = &module;
+                module.ChangeDataDirectory(folder);
+                module.CloseFiles();
+            } else {
+                TRebuildDlg* dialog = NewDialog();
+                dialog->OKBtnClick(dialog->OKBtn);
+                Application->ProcessMessages();
+                EXPECT_TRUE(dialogGone);
+            }
+            SetTableBuiltHook({});
+            if (c.outcome == Waited) {
+                EXPECT_EQ(opener.Wait(), Waited);
+            }
+            ASSERT_EQ(script.Shown().size(), 1u);
+            EXPECT_EQ(script.Shown()[0].Text,
+                      c.atOpen ? "The index of Sales.dbf is missing or damaged. The indexes will be rebuilt now."
+                               : "Rebuild Complete!");
+        }
+        ExpectAllTags();
+        IndexFiles();
+
+        // The next clerk's receipt.
+        const std::vector<long long> before = ReceiptNumbers();
+        ChildProcess clerk([&](ChildProcess&) {
+            TDialogScript none;
+            TDataModule1 module(nullptr, nullptr);
+            DataModule1 = &module;
+            module.ChangeDataDirectory(folder);
+            module.SalesTable->Append();
+            module.SalesTable->Post();
+            module.CloseFiles();
+            _exit(none.Shown().empty() ? 0 : 1);
+        });
+        EXPECT_EQ(clerk.Wait(), 0);
+        const std::vector<long long> after = ReceiptNumbers();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back(), *std::max_element(before.begin(), before.end()) + 1);
+        EXPECT_EQ(CompanyFixture::NumbersHeldTwice(folder, "Sales.dbf", "RECEIPT"), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "xbengine/NsxFile.h"
+#include "xbengine/NsxPage.h"
 #include "xbengine/XbCodes.h"
 
 namespace {
@@ -181,10 +182,24 @@ TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
          [&] { std::filesystem::resize_file(file("PymtDtl.nsx"), 100); },
          {RebuildNotice("PymtDtl.dbf")},
          [&] { expectFreshIndex("PymtDtl.dbf"); }},
+        // The user was told of the failed writes when they happened.
         {"Patient.nsx and Pymt.nsx marked by index writes that failed (a full disk)",
          [&] {
              xb::NsxFile::MarkForRebuild(file("Patient.nsx"));
              xb::NsxFile::MarkForRebuild(file("Pymt.nsx"));
+         },
+         {},
+         [&] {
+             expectFreshIndex("Patient.dbf");
+             expectFreshIndex("Pymt.dbf");
+         }},
+        {"Patient.nsx and Pymt.nsx left marked by writers that died",
+         [&] {
+             for (const char* index : {"Patient.nsx", "Pymt.nsx"}) {
+                 std::fstream out(file(index), std::ios::in | std::ios::out | std::ios::binary);
+                 out.seekp(xb::nsxpage::hdrIntents + 7);
+                 out.put('\1');
+             }
          },
          {"The indexes of Patient.dbf and Pymt.dbf did not match their tables and have been rebuilt."},
          [&] {

@@ -3,6 +3,7 @@
 // following the item table's cursor, and its pictures.
 #include "ItemFixture.h"
 
+#include "app/Rebuild.h"
 #include "controls/DBKing.h"
 #include "controls/qmdblook.h"
 #include "ui/Colors.h"
@@ -193,6 +194,35 @@ TEST_F(ItemTest, ItsOwnViewsAreOpenWhileItIs) {
     Application->ProcessMessages();
     EXPECT_EQ(owner->ComponentCount(), 0) << "it frees itself when closed";
     EXPECT_TRUE(script.Shown().empty());
+}
+
+// File > Rebuild Indexes with the item dialog open: the views it holds are
+// this workstation's own, not another user's. They are let go for the
+// rebuild and open again after it, where they stood.
+TEST_F(ItemTest, RebuildIndexesLetsGoOfTheDialogsOwnViewsAndGivesThemBack) {
+    goItem("FRAME");
+    TItemInfoDlg* dialog = openDialog();
+    ASSERT_TRUE(dialog->SalesDtlTable->Seek("FRAME     "));
+    const int onRecord = dialog->SalesDtlTable->RecNo();
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    auto* rebuild = new TRebuildDlg(nullptr, module.get());
+    rebuild->OKBtnClick(rebuild->OKBtn);
+    Application->ProcessMessages();
+
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text, "Rebuild Complete!");
+    for (TTable* view : {static_cast<TTable*>(dialog->CategoryTable), static_cast<TTable*>(dialog->SalesDtlTable),
+                         static_cast<TTable*>(dialog->ItemIDTable)})
+        EXPECT_TRUE(view->Active()) << view->TableName();
+    EXPECT_EQ(dialog->SalesDtlTable->RecNo(), onRecord);
+    EXPECT_EQ(dialog->SalesDtlTable->IndexName(), "ItemNo");
+    EXPECT_TRUE(dialog->SalesDtlTable->Seek("FRAME     ")) << "its tag is the one rebuilt";
+    goItem("DOCTOR");
+    EXPECT_FALSE(dialog->ItemTypeDBComboBox->ReadOnly());
+    goItem("FRAME");
+    EXPECT_TRUE(dialog->ItemTypeDBComboBox->ReadOnly()) << "its receipts are found again";
 }
 
 // Closing frees the dialog only after the events in hand; until then a move

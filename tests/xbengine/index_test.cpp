@@ -561,7 +561,7 @@ TEST_F(IndexTest, EveryBuildHandsItsFileToTheDiskAndFailsWhenItCannot) {
          },
          [&] {
              return xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX) != 0 &&
-                    xb_IndexError() == XB_INDEX_REBUILT;
+                    xb_IndexError() == XB_INDEX_REBUILT_MARKED;
          }},
     };
     for (const Case& c : cases) {

@@ -304,27 +304,36 @@ TEST_F(JournalTest, AnUndoWhoseEndCannotReachTheDiskLeavesItsJournalToBeTakenBac
         *undone = xb::rollbackDurableScope();
     };
     bool undone = false;
+    const uint64_t writesBefore = os::FileCalls(os::FileOp::Write);
     const uint64_t rollbackFlushes = flushesOf([&] { rolledBack(&undone); });
+    const uint64_t rollbackWrites = os::FileCalls(os::FileOp::Write) - writesBefore;
     ASSERT_TRUE(undone);
     failingItsLastFlush(rollbackFlushes, [&] { rolledBack(&undone); });
     EXPECT_FALSE(undone) << "said undone though its journal could come back";
     EXPECT_EQ(records(), "ann bob cid");
     expectTakenBackBeforeTheNextWrite("by a save that failed", NotSaved);
 
-    // The same at another workstation, which goes on meanwhile: no program stopped.
-    ChildProcess elsewhere([&](ChildProcess& self) {
-        xb_CloseAll();
-        xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
-        failingItsLastFlush(rollbackFlushes, [&] { rolledBack(&undone); });
-        if (undone)
-            _exit(3);
-        self.Send();
-        self.Receive();
-    });
-    ASSERT_TRUE(elsewhere.Receive()) << "its rollback ended";
-    expectTakenBackBeforeTheNextWrite("by a save that failed", NotSavedElsewhere);
-    elsewhere.Send();
-    EXPECT_EQ(elsewhere.Wait(), 0);
+    // The same at another workstation, which goes on meanwhile: no program
+    // stopped, whether or not its journal took the entry saying the save
+    // failed (the write after the undo's own is that entry's).
+    for (const bool entryRefused : {false, true}) {
+        SCOPED_TRACE(entryRefused ? "its entry refused" : "its entry written");
+        ChildProcess elsewhere([&](ChildProcess& self) {
+            xb_CloseAll();
+            xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX);
+            if (entryRefused)
+                os::FailFileCall(os::FileOp::Write, rollbackWrites + 1, EIO);
+            failingItsLastFlush(rollbackFlushes, [&] { rolledBack(&undone); });
+            if (undone)
+                _exit(3);
+            self.Send();
+            self.Receive();
+        });
+        ASSERT_TRUE(elsewhere.Receive()) << "its rollback ended";
+        expectTakenBackBeforeTheNextWrite("by a save that failed", NotSavedElsewhere);
+        elsewhere.Send();
+        EXPECT_EQ(elsewhere.Wait(), 0);
+    }
 
     // The recovery of a stopped writer's journal.
     int writers = 0;

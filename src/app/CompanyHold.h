@@ -1,0 +1,44 @@
+#pragma once
+// The hold on a whole company that keeps a rebuild of its indexes apart from
+// workstations opening it. A workstation holds the company shared while it
+// opens it, until its tables are open; Rebuild Indexes holds it exclusively
+// from its check that every table is free to its last table's end. So no
+// workstation reads or writes a table, counts itself alone, or takes the
+// index files a rebuild set aside for a stopped rebuild's while another
+// workstation rebuilds the indexes; and no rebuild starts while one opens.
+//
+// The hold is a lock on a region of the company's patient table beyond any
+// data (xb::CompanyHoldOffset), so it holds between processes, on one
+// machine or over a share, and goes with the process that held it. Holds
+// nest within a process: a rebuild started by the open turns the open's
+// shared hold into an exclusive one with no moment between (and back at its
+// end), and an open inside a rebuild (its reopen) finds the company held.
+#include <string>
+
+#include "os/FileLock.h"
+
+class TCompanyHold {
+public:
+    // How long a hold is waited for, the hourglass showing, unless set.
+    static constexpr int WaitMs = 10000;
+
+    // Takes the hold of the company in DataDirectory, waiting for it when
+    // another workstation's hold keeps it out. A company without a patient
+    // table has nothing to hold, and counts as held.
+    TCompanyHold(const std::string& DataDirectory, os::LockKind Kind);
+    // The process's hold as it was before.
+    ~TCompanyHold();
+    TCompanyHold(const TCompanyHold&) = delete;
+    TCompanyHold& operator=(const TCompanyHold&) = delete;
+
+    // False when the wait ended without the hold.
+    bool Held() const { return held_; }
+
+    // Sets how long a hold is waited for (tests); the time before.
+    static int SetWaitLimit(int Milliseconds);
+
+private:
+    std::string path_;  // the table locked; empty when nothing is held
+    os::LockKind kind_;
+    bool held_ = false;
+};
