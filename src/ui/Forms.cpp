@@ -57,8 +57,16 @@ void TForm::fireDestroy() {
 void TForm::AfterConstruction() {
     if (created_) return;
     created_ = true;
-    if (OnCreate) OnCreate(this);
+    try {
+        if (OnCreate) OnCreate(this);
+    } catch (...) {
+        // Half made, it would be shown or found again without what OnCreate makes.
+        Release();
+        throw;
+    }
 }
+
+bool TForm::Going() const { return released_ || ComponentState().Contains(csDestroying); }
 
 QWidget* TForm::clientWidget() const { return client_; }
 
@@ -208,12 +216,21 @@ void TForm::Show() {
 
 void TForm::SetVisible(bool Value) {
     AfterConstruction();
+    if (Value && released_) return;
     if (Value == Handle()->isVisible() && Value == visible_) return;
     if (Value) {
+        const bool firstShow = !shownOnce_;
         placeOnFirstShow();
         // Visible already in OnShow, so that it can choose the focus.
         visible_ = true;
-        DoShow();
+        try {
+            DoShow();
+        } catch (...) {
+            visible_ = false;
+            // The first OnShow finishes the making of many windows.
+            if (firstShow) Release();
+            throw;
+        }
         bool fixed = borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow;
         if (fixed) Handle()->setFixedSize(Handle()->size());
         switch (windowState_) {
@@ -314,6 +331,7 @@ void TForm::Close() {
 }
 
 void TForm::Release() {
+    released_ = true;
     if (Handle()->isVisible()) {
         visible_ = false;
         Handle()->hide();
@@ -328,9 +346,16 @@ void TForm::Release() {
 
 void TForm::closeModal() {
     TCloseAction action = caNone;
-    if (CloseQuery()) {
-        action = caHide;
-        DoClose(action);
+    try {
+        if (CloseQuery()) {
+            action = caHide;
+            DoClose(action);
+        }
+    } catch (...) {
+        // A refused close (its save refused) leaves the window open and
+        // usable with what was typed, saying why.
+        action = caNone;
+        Application->HandleException(this);
     }
     if (action == caNone) modalResult_ = mrNone;
     modalCloseAction_ = action;
@@ -338,6 +363,7 @@ void TForm::closeModal() {
 
 int TForm::ShowModal() {
     AfterConstruction();
+    if (released_) return mrCancel;
     if (Visible() || modal_) throw EInvalidOperation("Cannot make a visible window modal");
     TDialogRequest request;
     request.Kind = TDialogKind::ModalForm;

@@ -43,7 +43,10 @@ public:
     ~TForm() override;
 
     // Fires OnCreate once. CreateForm calls it after construction; Show and
-    // ShowModal call it for a form that was made with new.
+    // ShowModal call it for a form that was made with new. A form whose
+    // OnCreate raises is released before the failure goes on: it is never
+    // shown, found again or counted as open, so the next open makes it anew.
+    // The same holds for a first OnShow that raises.
     void AfterConstruction();
 
     void Show();
@@ -57,6 +60,8 @@ public:
     bool CloseQuery();
     // Frees the form once the events in hand are done.
     void Release();
+    // Released or being destroyed: no longer one of the program's windows.
+    bool Going() const;
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult Value) { modalResult_ = Value; }
@@ -146,6 +151,7 @@ private:
     bool modal_ = false;
     TCloseAction modalCloseAction_ = caHide;
     bool created_ = false;
+    bool released_ = false;
     bool destroyFired_ = false;
     bool shownOnce_ = false;
     bool active_ = false;
