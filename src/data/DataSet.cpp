@@ -827,7 +827,7 @@ void TDataSet::CheckBrowseMode() {
         UpdateRecord();
         if (!modified_) {
             Cancel();
-        } else if (changeRefused_ && !refusedChangeNotice_.empty()) {
+        } else if (changeRefused_ && !refusedChangeNotice_.empty() && heldInOpenWindow()) {
             // Not the same refusal again for whatever needed the table: where
             // the change waits, so the user settles it there.
             try {
@@ -841,6 +841,13 @@ void TDataSet::CheckBrowseMode() {
             Post();
         }
     }
+}
+
+bool TDataSet::heldInOpenWindow() const {
+    for (const TDataSource* source : dataSources_)
+        for (const TDataLink* link : source->dataLinks_)
+            if (link->InOpenWindow()) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

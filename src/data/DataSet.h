@@ -66,9 +66,10 @@ public:
     void Cancel();
     void Delete();
     // Posts a modified edit or insert, cancels an unmodified one. A change
-    // whose Post was refused and that has a RefusedChangeNotice is tried once
-    // more, quietly: refused again, the notice is raised instead of the same
-    // refusal, so a move made elsewhere says where the change waits.
+    // whose Post was refused, that a window holds (a link InOpenWindow) and
+    // that has a RefusedChangeNotice is tried once more, quietly: refused
+    // again, the notice is raised instead of the same refusal, so a move
+    // made elsewhere says where the change waits.
     void CheckBrowseMode();
     // Asks the links to write their pending control values into the record.
     void UpdateRecord();
@@ -310,6 +311,7 @@ private:
 
     void addDataSource(TDataSource* Source);
     void removeDataSource(TDataSource* Source);
+    bool heldInOpenWindow() const;
 
     TDataSetState state_ = dsInactive;
     bool modified_ = false;

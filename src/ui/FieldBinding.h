@@ -57,6 +57,8 @@ public:
     bool IsModified() const { return modified_; }
     // Shows the field's value again, dropping what the control holds.
     void Reset() { RecordChanged(nullptr); }
+    // The control's form is shown and not on its way out.
+    bool InOpenWindow() const override;
 
     TNotifyEvent OnDataChange;
     TNotifyEvent OnEditingChange;
