@@ -344,6 +344,16 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_NE(s.schedule(), nullptr);
          }},
 
+        {"making: the balance rebuild whose accounts cannot be written", nullptr, "Acct.dbf", nullptr,
+         [](Shop& s) { s.click("RebuildAccountBalances"); }, 1, {"Cannot write the balance rebuild's files to disk."},
+         [](Shop& s) { EXPECT_EQ(s.window("TRebuildAccountBalances"), nullptr) << "its box closed"; },
+         [](Shop& s) {
+             const std::vector<std::string> shown = s.said([&] { s.click("RebuildAccountBalances"); });
+             ASSERT_EQ(shown.size(), 1u);
+             EXPECT_EQ(shown[0].rfind("Rebuild Account Balances Completed.", 0), 0u) << shown[0];
+             EXPECT_NE(s.window("TRebuildAccountBalances"), nullptr) << "its time shown until closed";
+         }},
+
         // ---- showing: the window says why and shows nothing half made
         {"showing: the receipt whose scratch tables cannot be made", nullptr, "temp1.dbf", nullptr,
          [](Shop& s) { s.click("CreateReceipt1"); }, 1, {"{scratch}TEMP1.DBF could not be written."},
