@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <cerrno>
 #include <functional>
@@ -46,7 +47,25 @@
 #include "xbase/Qmtable.h"
 #include "xbengine/XbEngine.h"
 
+// Input as a window system hands it to Qt (the entry Qt's own test library
+// uses).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
 namespace {
+
+// A left click on Control as a person's mouse gives it: it reaches the
+// control only while its window takes input.
+void mouseClick(TControl* Control) {
+    static int timestamp = 0;
+    QWidget* window = Control->Handle()->window();
+    const QPointF at = Control->Handle()->mapTo(window, QPointF(5, 5));
+    for (const bool down : {true, false})
+        qt_handleMouseEvent(window->windowHandle(), at, window->mapToGlobal(at), down ? Qt::LeftButton : Qt::NoButton,
+                            Qt::LeftButton, down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                            Qt::NoModifier, timestamp += 1000);
+}
 
 struct TRefusal {
     const char* name;
@@ -519,17 +538,22 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
 // A patient save the full disk refused stays the Patient window's: the
 // receipt opened twice and the payment window's patient button each say once
 // where it waits and post nothing; what was typed stays. Once the disk has
-// room the window's own OK stores it, and the receipt opens.
+// room the window's own OK stores it, and the receipt opens. The clicks are
+// a mouse's: the windows take input after every refusal.
 TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickSaysSoOnce) {
     Shop shop;
     TPatientInfoDlg* patient = nullptr;
-    Shop::quietly([&] { patient = shop.typedPatient("DOE, JANET"); });
+    Shop::quietly([&] {
+        shop.main->Show();
+        patient = shop.typedPatient("DOE, JANET");
+    });
     os::FailWritesTo("Patient.dbf", 0, ENOSPC);
-    ASSERT_EQ(shop.said([&] { patient->OKbtn->Click(); }).size(), 1u);
+    ASSERT_EQ(shop.said([&] { mouseClick(patient->OKbtn); }).size(), 1u);
 
     for (int open = 1; open <= 2; ++open) {
         SCOPED_TRACE("receipt opened " + std::to_string(open));
-        EXPECT_EQ(shop.said([&] { shop.click("CreateReceipt1"); }), std::vector<std::string>{PatientWaits});
+        EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }),
+                  std::vector<std::string>{PatientWaits});
         EXPECT_EQ(shop.window("TReceiptForm"), nullptr);
     }
     std::vector<std::string> patientButton;
@@ -554,9 +578,9 @@ TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickS
     EXPECT_EQ(shop.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0) << "posted behind the window's back";
 
     os::ClearFileFaults();
-    EXPECT_EQ(shop.said([&] { patient->OKbtn->Click(); }), std::vector<std::string>{});
+    EXPECT_EQ(shop.said([&] { mouseClick(patient->OKbtn); }), std::vector<std::string>{});
     EXPECT_EQ(shop.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
-    EXPECT_EQ(shop.said([&] { shop.click("CreateReceipt1"); }), std::vector<std::string>{});
+    EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }), std::vector<std::string>{});
     EXPECT_NE(shop.window("TReceiptForm"), nullptr);
 }
 
