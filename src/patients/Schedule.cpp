@@ -215,6 +215,7 @@ void TScheduleDlg::KingCalendar1Change(TObject*) {
     } catch (...) {
         // The grid keeps the day whose item could not be stored: so does the calendar.
         KingCalendar1->SetCalendarDate(noteDay_);
+        KingCalendar1->layOut();
         throw;
     }
 }

@@ -13,9 +13,13 @@
 
 #include <algorithm>
 
+#include "base/Exceptions.h"
 #include "base/PropertySetter.h"
+#include "data/DataSet.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
+#include "ui/Dialogs.h"
+#include "ui/FieldBinding.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Text1252.h"
@@ -344,6 +348,30 @@ void TForm::Release() {
     });
 }
 
+namespace {
+const char* const UnsavedClose = "\r\rClose the window without saving it? No keeps it open to save it again.";
+}  // namespace
+
+bool TForm::letGoUnsaved(const Exception& Refusal) {
+    if (MessageDlg(Refusal.Message() + UnsavedClose, mtConfirmation, {mbYes, mbNo}) != mrYes) return false;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* bound = dynamic_cast<const TFieldBound*>(Components(i)))
+            if (TDataSet* data = bound->FieldLink().DataSet(); data && data->Active() && data->ChangeRefused())
+                data->Cancel();
+    return true;
+}
+
+// A close its save refused keeps the window open and usable with what was
+// typed, saying why, unless the user lets it go unsaved.
+void TForm::closeBox() {
+    try {
+        Close();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        if (letGoUnsaved(e)) Release();
+    }
+}
+
 void TForm::closeModal() {
     TCloseAction action = caNone;
     try {
@@ -351,11 +379,14 @@ void TForm::closeModal() {
             action = caHide;
             DoClose(action);
         }
-    } catch (...) {
-        // A refused close (its save refused) leaves the window open and
-        // usable with what was typed, saying why.
+    } catch (const EAbort&) {
         action = caNone;
-        Application->HandleException(this);
+    } catch (const Exception& e) {
+        action = caNone;
+        if (letGoUnsaved(e)) {
+            action = caFree;
+            modalResult_ = mrCancel;
+        }
     }
     if (action == caNone) modalResult_ = mrNone;
     modalCloseAction_ = action;
@@ -511,7 +542,7 @@ bool TForm::handleEvent(QWidget* source, QEvent* event) {
             // The window's close box: the class library's Close decides. A
             // disabled window's close box does nothing.
             event->ignore();
-            if (Enabled()) Close();
+            if (Enabled()) closeBox();
             return true;
         case QEvent::WindowActivate:
             if (!active_) {

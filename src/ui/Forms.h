@@ -8,6 +8,7 @@
 
 #include "ui/Controls.h"
 
+class Exception;
 class QWidget;
 class TMainMenu;
 
@@ -55,7 +56,9 @@ public:
     // dialog script when one is installed.
     int ShowModal();
     // Closes as the user would: a modal form gets ModalResult mrCancel;
-    // otherwise OnCloseQuery, OnClose, then the close action.
+    // otherwise OnCloseQuery, OnClose, then the close action. A close whose
+    // handlers raise (its save refused) leaves the form open; by the close
+    // box or modal, the user is asked whether to let it go unsaved instead.
     void Close();
     bool CloseQuery();
     // Frees the form once the events in hand are done.
@@ -130,6 +133,10 @@ private:
     // Tab, Enter on the default button, Escape on the cancel button.
     bool DialogKey(TWinControl* Control, Word Key, TShiftState Shift);
     void closeModal();
+    void closeBox();
+    // Asks, after Refusal, whether to close without saving; yes: the changes
+    // its data-aware controls hold that a Post refused are cancelled.
+    bool letGoUnsaved(const Exception& Refusal);
     void layoutClientArea();
     void applyWindowFlags();
     void placeOnFirstShow();

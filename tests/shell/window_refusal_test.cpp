@@ -38,11 +38,13 @@
 #include "shell/ProgramForms.h"
 #include "support/BooksChecker.h"
 #include "support/CompanyFixture.h"
+#include "support/PageImages.h"
 #include "ui/Application.h"
 #include "ui/DBCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/GuardedCall.h"
 #include "ui/Menus.h"
+#include "ui/OffscreenRender.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
 #include "xbengine/XbEngine.h"
@@ -283,6 +285,8 @@ struct TRow {
 };
 
 TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerAction) {
+    // Asked whether to close without saving, the user keeps the window.
+    const auto keepOpen = [](const std::string& Question) { return Question == "Close Quenmark ?" ? mrYes : mrNo; };
     const TRow rows[] = {
         // ---- making: not kept, made anew by the next open
         {"making: the receipt while the patient's save is refused",
@@ -382,6 +386,7 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_TRUE(receipt->Visible());
              EXPECT_FALSE(receipt->SaveBitBtn->Enabled()) << "nothing to save without its tables";
              EXPECT_TRUE(receipt->NewBitBtn->Enabled());
+             KeepPicture(renderControl(receipt), "refused-receipt-scratch");
          },
          [](Shop& s) {
              auto* receipt = s.window<TReceiptForm>("TReceiptForm");
@@ -412,12 +417,26 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_TRUE(patient->Visible());
              EXPECT_EQ(patient->RecordNameDBEdit->Text(), "DOE, JANET");
              EXPECT_EQ(s.main->FormOpen(), "PatientInfoDlg");
+             KeepPicture(renderControl(patient), "refused-patient-close");
          },
          [](Shop& s) {
              EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
              EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
              EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
              EXPECT_EQ(s.main->FormOpen(), "");
+         },
+         keepOpen},
+        {"closing: the patient window with its save refused, let go unsaved",
+         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
+         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 1,
+         {"{disk}Patient.dbf could not be written."},
+         [](Shop& s) {
+             EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
+             EXPECT_EQ(s.main->FormOpen(), "");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("CreateReceipt1"); }), std::vector<std::string>{}) << "nothing waits";
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0);
          }},
         {"closing: the claim window with its save refused",
          [](Shop& s) {
@@ -435,7 +454,8 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TInsuranceClaimDlg")); }), std::vector<std::string>{});
              EXPECT_EQ(s.window("TInsuranceClaimDlg"), nullptr);
              EXPECT_EQ(s.countWhere("Ins.dbf", "PAT_NAME", "DOE, J"), 1);
-         }},
+         },
+         keepOpen},
         {"closing: the schedule with an appointment's save refused", [](Shop& s) { s.changedAppointment(); },
          "schedule.dbf", nullptr, [](Shop& s) { Shop::closeBox(s.schedule()); }, 2,
          {"{disk}Schedule.dbf could not be written."},
@@ -448,13 +468,18 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.said([&] { Shop::closeBox(s.schedule()); }), std::vector<std::string>{});
              EXPECT_EQ(s.schedule(), nullptr);
              EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Moved to 3 pm"), 1);
-         }},
+         },
+         keepOpen},
         {"closing: the schedule moved to another day with an appointment's save refused",
          [](Shop& s) { s.changedAppointment(); }, "schedule.dbf", nullptr,
          [](Shop& s) { s.schedule()->KingCalendar1->SetDay(11); }, 2, {"{disk}Schedule.dbf could not be written."},
          [](Shop& s) {
              EXPECT_EQ(s.schedule()->DayLabel->Caption(), "Tuesday, March 10, 2026") << "the day the grid holds";
-             EXPECT_EQ(s.schedule()->KingCalendar1->Day(), 10);
+             TKingCalendar* calendar = s.schedule()->KingCalendar1;
+             EXPECT_EQ(calendar->Day(), 10);
+             EXPECT_TRUE(calendar->cellOfDay(10) == (TGridCoord{calendar->Col(), calendar->Row()}))
+                 << "the calendar's cell on the day shown";
+             KeepPicture(renderControl(s.schedule()), "refused-schedule-day");
          },
          [](Shop& s) {
              EXPECT_EQ(s.said([&] { s.schedule()->KingCalendar1->SetDay(11); }), std::vector<std::string>{});
@@ -492,7 +517,7 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.main, nullptr) << "the program ended";
              EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
          },
-         [](const std::string& Question) { return Question == "Close Quenmark ?" ? mrYes : mrNo; }},
+         keepOpen},
         {"Exit: the schedule's appointment refused, let go unsaved",
          [](Shop& s) {
              s.changedAppointment();

@@ -415,50 +415,65 @@ TEST_F(FormsTest, AFormWhoseMakingIsRefusedGoes) {
     }
 }
 
-// A close its save refuses leaves the window open, modal or not, with one
-// message; the click that raised closes nothing on its way.
-TEST_F(FormsTest, AFormWhoseCloseIsRefusedStaysOpenSayingWhyOnce) {
+// A close its save refuses leaves the window open, modal or not, saying
+// why once; by the close box, or modal, the user may let it go unsaved
+// instead, its refused change cancelled. An OK whose save raises closes
+// nothing on its way.
+TEST_F(FormsTest, AFormWhoseCloseIsRefusedStaysOpenOrGoesUnsavedAsTheUserSays) {
+    const std::string Why = "The record was not saved.";
+    const std::string Question = Why + "\r\rClose the window without saving it? No keeps it open to save it again.";
     const struct {
         const char* name;
         bool modal;
-        bool inClose;  // the save is in OnClose, else in the OK button's OnClick
+        bool byOK;  // the save raises in the OK button's OnClick, else in OnClose
+        int answer;
+        bool stays;
+        std::string said;
     } cases[] = {
-        {"the close box of a window", false, true},
-        {"a modal window's close", true, true},
-        {"a modal window's OK", true, false},
+        {"the close box, kept", false, false, mrNo, true, Question},
+        {"the close box, let go", false, false, mrYes, false, Question},
+        {"a modal window's close, kept", true, false, mrNo, true, Question},
+        {"a modal window's close, let go", true, false, mrYes, false, Question},
+        {"a modal window's OK", true, true, mrOk, true, Why},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SampleForm s;
         std::unique_ptr<TForm> owner(s.form);
         auto refuse = [] { throw EDatabaseError("The record was not saved."); };
-        if (c.inClose)
-            s.form->OnClose = [&](TObject*, TCloseAction&) { refuse(); };
-        else
+        if (c.byOK)
             s.ok->OnClick = [&](TObject*) { refuse(); };
+        else
+            s.form->OnClose = [&](TObject*, TCloseAction&) { refuse(); };
         TDialogScript script;
         if (!c.modal) {
-            script.Answer(mrOk);
+            script.Answer(c.answer);
             s.form->Show();
             QCloseEvent close;
             QCoreApplication::sendEvent(s.form->Handle(), &close);
-            EXPECT_TRUE(s.form->Visible());
+            EXPECT_EQ(s.form->Visible(), c.stays);
         } else {
             script.Answer([&](TForm& f) {
-                if (c.inClose)
-                    f.Close();
-                else
+                if (c.byOK)
                     guardedCall(s.ok, [&] { s.ok->Click(); });
+                else
+                    f.Close();
             });
-            script.Answer(mrOk);
-            EXPECT_THROW(s.form->ShowModal(), EUnscriptedDialog) << "the form closed";
+            script.Answer(c.answer);
+            if (c.stays)
+                EXPECT_THROW(s.form->ShowModal(), EUnscriptedDialog) << "the form closed";
+            else
+                EXPECT_EQ(s.form->ShowModal(), mrCancel);
         }
         std::vector<std::string> messages;
         for (const TDialogRequest& shown : script.Shown())
             if (shown.Kind != TDialogKind::ModalForm)
                 messages.push_back(shown.Text);
-        EXPECT_EQ(messages, std::vector<std::string>{"The record was not saved."});
-        EXPECT_FALSE(s.form->Going());
+        EXPECT_EQ(messages, std::vector<std::string>{c.said});
+        EXPECT_EQ(s.form->Going(), !c.stays);
+        if (!c.stays)
+            owner.release();  // freed by its release
+        Application->ProcessMessages();
     }
 }
 
