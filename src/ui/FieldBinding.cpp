@@ -105,7 +105,7 @@ TMemoFieldView memoFieldView(const TFieldDataLink& Link, bool AutoDisplay, bool 
     TField* field = Link.Field();
     if (!field) return {};
     if (field->IsBlob()) {
-        if (AutoDisplay || (Link.Editing() && MemoLoaded)) return {.Load = true};
+        if (AutoDisplay || (Link.Editing() && MemoLoaded)) return {.Load = true, .Text = {}};
         return {.Text = "(" + field->DisplayLabel() + ")"};
     }
     return {.Text = Focused && Link.CanModify() ? field->Text() : field->DisplayText(), .Loaded = true};

@@ -128,12 +128,14 @@ public:
         clearFixedNow();
     }
 
-    // A message read, a question answered Yes, a window cancelled.
-    static TDialogAnswer readOrYes(const TDialogRequest& Request) {
-        if (Request.Kind == TDialogKind::ModalForm)
-            return TDialogAnswer{mrCancel};
-        return TDialogAnswer{Request.Buttons.size() > 1 ? mrYes : mrOk};
+    // A message read (OK), a question answered with Question's answer, a
+    // window cancelled.
+    static TDialogAnswer answered(const TDialogRequest& Request, int Question = mrYes) {
+        TDialogAnswer answer;
+        answer.Result = Request.Kind == TDialogKind::ModalForm ? mrCancel : Request.Buttons.size() > 1 ? Question : mrOk;
+        return answer;
     }
+    static TDialogAnswer readOrYes(const TDialogRequest& Request) { return answered(Request); }
     // Runs Act with every dialog answered so.
     static void quietly(const std::function<void()>& Act) {
         TDialogScript script;
@@ -149,10 +151,7 @@ public:
                                   const std::function<int(const std::string&)>& Answer = {}) {
         TDialogScript script;
         script.AnswerRest([&](const TDialogRequest& Request) {
-            if (Request.Kind == TDialogKind::ModalForm)
-                return TDialogAnswer{mrCancel};
-            const bool question = Request.Buttons.size() > 1;
-            return TDialogAnswer{!question ? mrOk : Answer ? Answer(Request.Text) : mrYes};
+            return answered(Request, Answer ? Answer(Request.Text) : mrYes);
         });
         if (main)
             guardedCall(main, Action);
@@ -536,8 +535,9 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
             if (row.arrange)
                 Shop::quietly([&] { row.arrange(shop); });
             os::FailWritesTo(row.refusing, 0, refusal.error);
-            if (row.refusedSave)
+            if (row.refusedSave) {
                 ASSERT_EQ(shop.said([&] { row.refusedSave(shop); }).size(), 1u) << "the save was not refused";
+            }
             for (int time = 1; time <= row.times; ++time) {
                 SCOPED_TRACE("action " + std::to_string(time));
                 const std::vector<std::string> shown = shop.said([&] { row.action(shop); }, row.answer);

@@ -856,8 +856,9 @@ TEST_F(FormsTest, AWindowOpensClearOfTheMainWindowWhereTheScreenHasRoom) {
         const QRect frame = window.Handle()->frameGeometry();
         EXPECT_EQ(frame.intersects(mainFrame), !c.clear);
         EXPECT_TRUE(!c.clear || room.contains(frame));
-        if (!c.clear || c.position == poScreenCenter)
+        if (!c.clear || c.position == poScreenCenter) {
             EXPECT_LE((frame.topLeft() - placed).manhattanLength(), 2) << "left where it was placed";
+        }
     }
     delete main;
     EXPECT_EQ(Application->MainForm(), nullptr);
