@@ -79,7 +79,6 @@ public:
     // The sentence naming the window that holds a refused change ("The
     // patient in the Patient window is not saved yet. ..."); empty, a move
     // posts the change as any other.
-    const std::string& RefusedChangeNotice() const { return refusedChangeNotice_; }
     void SetRefusedChangeNotice(std::string Value) { refusedChangeNotice_ = std::move(Value); }
     // Re-reads the records around the current one from the cursor.
     void Refresh();

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,6 @@
 #include "patients/PatientInfo.h"
 #include "patients/Schedule.h"
 #include "sales/DepositForm.h"
-#include "sales/ItemInfoDlg.h"
 #include "sales/PaymentForm.h"
 #include "sales/ReceiptForm.h"
 #include "shell/LogoMain.h"
@@ -220,7 +218,8 @@ public:
         return info;
     }
     TScheduleDlg* schedule() { return window<TScheduleDlg>("TScheduleDlg"); }
-    // Scheduling, the day's first appointment's note retyped in the grid's record.
+    // Scheduling, the note of the day's first appointment changed in its
+    // record, as the grid's editor leaves it before the move.
     void changedAppointment() {
         click("Schedules1");
         TQmTable* items = schedule()->ScheduleTable;
@@ -267,8 +266,9 @@ protected:
 // typed), the files that then refuse writes, a save refused before the
 // action (its message not counted), the user action (done Times over, each
 // time showing Says: messages start so, "{disk}" standing for the words
-// naming the company's disk, "{scratch}" for those of the scratch folder's), then the row's own look at the windows, and what works quietly once
-// the disk takes writes again.
+// naming the company's disk, "{scratch}" for those of the scratch folder),
+// then the row's own look at the windows, and what works quietly once the
+// disk takes writes again.
 struct TRow {
     const char* name;
     std::function<void(Shop&)> arrange;
