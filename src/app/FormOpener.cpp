@@ -26,13 +26,11 @@ bool sameClass(const TForm* Form, const std::string& ClassName) {
     return strcasecmp(formClassName(Form).c_str(), ClassName.c_str()) == 0;
 }
 
-bool going(const TForm* Form) { return Form->ComponentState().Contains(csDestroying); }
-
 // The open window of the class anywhere in the program, shown or hidden.
 TForm* openInstance(const std::string& ClassName) {
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TForm* form = Screen->Forms(i);
-        if (sameClass(form, ClassName) && !going(form))
+        if (sameClass(form, ClassName) && !form->Going())
             return form;
     }
     return nullptr;
@@ -44,7 +42,7 @@ TForm* visibleOwned(TComponent* Owner, const std::string& ClassName) {
         return nullptr;
     for (int i = 0; i < Owner->ComponentCount(); ++i) {
         auto* form = dynamic_cast<TForm*>(Owner->Components(i));
-        if (form && form->Visible() && sameClass(form, ClassName) && !going(form))
+        if (form && form->Visible() && sameClass(form, ClassName) && !form->Going())
             return form;
     }
     return nullptr;

@@ -10,7 +10,9 @@
 // counts as an open window like any other.
 //
 // A class registered as single-instance never has two windows: opening it
-// again brings the open one forward.
+// again brings the open one forward. A window whose making failed is never
+// the one found (TForm::AfterConstruction lets it go): the next open makes
+// another.
 #include <string>
 
 #include "ui/Forms.h"

@@ -155,6 +155,7 @@ TRebuildAccountBalances::TRebuildAccountBalances(TComponent* AOwner) : TForm(AOw
     place<TLabel>(this, 16, 44, 80, 15, "Time:");
     ProcessTime = place<TLabel>(this, 100, 44, 240, 15, "");
     ProcessTime->SetName("ProcessTime");
+    OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
 }
 
 void TRebuildAccountBalances::startStep(const std::string& Label) {
@@ -181,8 +182,10 @@ void TRebuildAccountBalances::Rebuild() {
     indexes->OnRebuilt = [&indexed](TObject*, bool Complete) { indexed = Complete; };
     indexes->RebuildFiles(&module(), true);
     // A table held elsewhere has been named by the index rebuild; nothing is cleared.
-    if (!indexed)
+    if (!indexed) {
+        Close();
         return;
+    }
 
     // Gone before the closing message, so that it is read under the usual cursor.
     std::optional<THourGlass> hourGlass(std::in_place);
@@ -201,11 +204,13 @@ void TRebuildAccountBalances::Rebuild() {
     if (!NoDiscrepancy()) {
         MessageDlg(Discrepancies, mtWarning, {mbOK});
         finish();
+        Close();
         return;
     }
     startStep("Remove Duplicat Receipts");
     if (!RemoveDuplicateReceipts()) {
         finish();
+        Close();
         return;
     }
 
@@ -233,6 +238,7 @@ void TRebuildAccountBalances::Rebuild() {
         }
         finish();
         ShowMessage(e.what());
+        Close();
         return;
     }
     progress_ = 100;

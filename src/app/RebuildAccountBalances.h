@@ -10,7 +10,9 @@
 // Nothing is cleared unless the checks pass and no two receipts share a
 // number. The ledger and the balances are kept aside before they are
 // cleared and put back when any later step fails; the main window is
-// enabled again on every path.
+// enabled again on every path. A run refused or failed closes the window;
+// one that completed shows its time until the user closes it. Closed, it
+// frees itself.
 #include <array>
 #include <functional>
 #include <string>

@@ -96,7 +96,13 @@ void TRecordInfoDlg::BitBtn1Click(TObject*) {
 
 void TRecordInfoDlg::BitBtn2Click(TObject*) { Close(); }
 
-void TRecordInfoDlg::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+void TRecordInfoDlg::FormClose(TObject*, TCloseAction& Action) {
+    // Its save was refused and the user was told: closing lets the change go,
+    // so that no other window finds it waiting for this one.
+    if (TDataSet* data = dataSet(); data && data->Active() && data->ChangeRefused())
+        data->Cancel();
+    Action = caFree;
+}
 
 // ---------------------------------------------------------------- the two layouts
 

@@ -1,7 +1,10 @@
 // The data module's table events: which handler serves which table, and the
-// numbering of new records in the nine numbered tables.
+// numbering of new records in the nine numbered tables, and the window named
+// for a change whose save was refused.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "app/DataModule.h"
 #include "app/ReceiptLog.h"
@@ -131,6 +134,19 @@ void TDataModule1::hookTableEvents() {
     Temp6Table->AfterInsert = on(&M::Temp6TableAfterInsert);
 
     RecallTable->AfterOpen = on(&M::RecallTableAfterOpen);
+
+    // A change a window's save left refused is that window's to retry or
+    // cancel; another window needing the table is told where it waits.
+    const std::pair<TTable*, const char*> holders[] = {
+        {PatientTable, "The patient in the Patient window"},
+        {IncidentTable, "The exam in the Patient window"},
+        {ItemTable, "The item in the Item Information window"},
+        {PersonnelTable, "The person in the Personnel Info window"},
+        {InsTable, "The claim in the Health Insurance Claim Form window"},
+        {InsDetailTable, "The claim in the Health Insurance Claim Form window"},
+    };
+    for (const auto& [table, held] : holders)
+        table->SetRefusedChangeNotice(std::string(held) + " is not saved yet. Save or cancel it there first.");
 }
 
 void TDataModule1::releaseAppendLockOn(TTable* Table, TXbase* Engine, bool AtPost) {

@@ -214,6 +214,7 @@ void TDataSet::SetState(TDataSetState Value) {
     if (state_ == Value) return;
     state_ = Value;
     modified_ = false;
+    if (!isEditMode(Value)) changeRefused_ = false;
     DataEvent(deUpdateState, 0);
 }
 
@@ -774,7 +775,12 @@ bool TDataSet::beginEditEnd(bool Commit, const TDataSetNotifyEvent& Before) {
 void TDataSet::Post() {
     UpdateRecord();
     if (!beginEditEnd(true, BeforePost)) return;
-    InternalPost();
+    try {
+        InternalPost();
+    } catch (...) {
+        changeRefused_ = true;
+        throw;
+    }
     SetState(dsBrowse);
     Resync({});
     if (AfterPost) AfterPost(this);
@@ -819,11 +825,29 @@ void TDataSet::CheckBrowseMode() {
         Post();
     } else if (isEditMode(state_)) {
         UpdateRecord();
-        if (modified_)
-            Post();
-        else
+        if (!modified_) {
             Cancel();
+        } else if (changeRefused_ && !refusedChangeNotice_.empty() && heldInOpenWindow()) {
+            // Not the same refusal again for whatever needed the table: where
+            // the change waits, so the user settles it there.
+            try {
+                Post();
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception&) {
+                throw EDatabaseError(refusedChangeNotice_);
+            }
+        } else {
+            Post();
+        }
     }
+}
+
+bool TDataSet::heldInOpenWindow() const {
+    for (const TDataSource* source : dataSources_)
+        for (const TDataLink* link : source->dataLinks_)
+            if (link->InOpenWindow()) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,10 +65,21 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Posts a modified edit or insert, cancels an unmodified one.
+    // Posts a modified edit or insert, cancels an unmodified one. A change
+    // whose Post was refused, that a window holds (a link InOpenWindow) and
+    // that has a RefusedChangeNotice is tried once more, quietly: refused
+    // again, the notice is raised instead of the same refusal, so a move
+    // made elsewhere says where the change waits.
     void CheckBrowseMode();
     // Asks the links to write their pending control values into the record.
     void UpdateRecord();
+    // A Post raised (the disk full, a required field blank): the change stays
+    // in the record, the user's to retry or cancel where it was typed.
+    bool ChangeRefused() const { return changeRefused_; }
+    // The sentence naming the window that holds a refused change ("The
+    // patient in the Patient window is not saved yet. ..."); empty, a move
+    // posts the change as any other.
+    void SetRefusedChangeNotice(std::string Value) { refusedChangeNotice_ = std::move(Value); }
     // Re-reads the records around the current one from the cursor.
     void Refresh();
     // Re-reads the buffers from the cursor's current position.
@@ -299,9 +310,12 @@ private:
 
     void addDataSource(TDataSource* Source);
     void removeDataSource(TDataSource* Source);
+    bool heldInOpenWindow() const;
 
     TDataSetState state_ = dsInactive;
     bool modified_ = false;
+    bool changeRefused_ = false;
+    std::string refusedChangeNotice_;
     bool bof_ = true;
     bool eof_ = true;
     bool defaultFields_ = true;

@@ -89,6 +89,9 @@ public:
     bool Edit();
     // Writes the control's pending value into the record (calls UpdateData).
     void UpdateRecord();
+    // The link's control stands in a window the user has open: a change of
+    // the dataset waits there to be saved or cancelled.
+    virtual bool InOpenWindow() const { return false; }
 
 protected:
     virtual void ActiveChanged() {}

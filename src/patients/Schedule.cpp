@@ -208,12 +208,23 @@ void TScheduleDlg::FormResize(TObject*) {
 // ---------------------------------------------------------------- the day
 
 void TScheduleDlg::KingCalendar1Change(TObject*) {
-    if (created_)
+    if (!created_)
+        return;
+    try {
         showDay();
+    } catch (...) {
+        // The grid keeps the day whose item could not be stored: so does the calendar.
+        KingCalendar1->SetCalendarDate(noteDay_);
+        KingCalendar1->layOut();
+        throw;
+    }
 }
 
 void TScheduleDlg::showDay() {
     const TDateTime day = KingCalendar1->CalendarDate();
+    // The item in edit is stored before anything shows another day; refused, the day stays.
+    if (ScheduleTable->Active())
+        ScheduleTable->CheckBrowseMode();
     // The note typed for the day left behind goes to that day.
     storeNote();
     DayLabel->SetCaption(FormatDateTime(DayCaptionFormat, day));

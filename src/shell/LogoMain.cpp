@@ -43,6 +43,9 @@ const char* const FirstStartQuestion =
     "Create new company?";
 const char* const FormsStillOpen = "You must close all open forms before closing Quenmark. (";
 const char* const CloseQuestion = "Close Quenmark ?";
+// After the refusal of a window's save, closing the program lets it go unsaved.
+const char* const UnsavedAtClose =
+    "\r\rClose Quenmark without saving it? No keeps its window open to save it again.";
 // Refusals to close while windows are open, counted from 1: from the third
 // attempt on the close goes ahead.
 constexpr int CloseRefusalLimit = 3;
@@ -303,18 +306,40 @@ void TLogoAppForm::writeLastNumbers() {
 
 std::string TLogoAppForm::FormOpen() {
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i)))
+        if (auto* form = dynamic_cast<TForm*>(Components(i)); form && !form->Going())
             return form->Name();
     return "";
 }
 
-void TLogoAppForm::CloseOpenForms() {
+bool TLogoAppForm::CloseOpenForms() {
     std::vector<TForm*> forms;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i)))
+        if (auto* form = dynamic_cast<TForm*>(Components(i)); form && !form->Going())
             forms.push_back(form);
-    for (TForm* form : forms)
-        form->Close();
+    std::vector<TForm*> refused;
+    std::string why;
+    bool stayed = false;
+    for (TForm* form : forms) {
+        try {
+            form->Close();
+        } catch (const Exception& e) {
+            if (why.empty())
+                why = e.Message();
+            refused.push_back(form);
+            continue;
+        }
+        // One that kept itself open (a receipt whose save failed) has said why.
+        stayed = stayed || (!form->Going() && form->Visible());
+    }
+    if (!refused.empty()) {
+        if (MessageDlg(why + UnsavedAtClose, mtConfirmation, {mbYes, mbNo}) != mrYes) {
+            refused.front()->BringToFront();
+            return false;
+        }
+        for (TForm* form : refused)
+            form->Release();
+    }
+    return !stayed;
 }
 
 void TLogoAppForm::FormCloseQuery(TObject*, bool& CanClose) {
@@ -331,8 +356,8 @@ void TLogoAppForm::FormCloseQuery(TObject*, bool& CanClose) {
 void TLogoAppForm::FormClose(TObject*, TCloseAction& Action) {
     // Decided before the company's files are closed.
     const bool keepNumbers = companyOpen();
-    if (MessageDlg(CloseQuestion, mtConfirmation, {mbYes, mbNo}) == mrYes) {
-        CloseOpenForms();
+    if (MessageDlg(CloseQuestion, mtConfirmation, {mbYes, mbNo}) == mrYes && CloseOpenForms()) {
+        // What a window let go unsaved is dropped with the files.
         if (DataModule1)
             DataModule1->CloseFiles();
         Application->ProcessMessages();

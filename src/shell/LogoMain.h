@@ -63,10 +63,12 @@ public:
     // The application's hint, in the status bar.
     void ShowHint(TObject* Sender);
     // The component name of the first window this form owns, shown or
-    // hidden; "" when there is none.
+    // hidden; "" when there is none. A window on its way out is not counted.
     std::string FormOpen();
-    // Asks every window this form owns to close.
-    void CloseOpenForms();
+    // Asks every window this form owns to close. A window whose close was
+    // refused by a failed save is named in one question: Yes lets it go
+    // unsaved, No keeps it open to try again. False when a window stays open.
+    bool CloseOpenForms();
 
     // ---- Menu states ----
     void EnableMainMenu();

@@ -126,8 +126,9 @@ public:
         }
         // A key or click whose handling raised is done with: the widget does
         // not act on it as well (a Tab refused in a cell would still move the
-        // focus on).
-        return isInput(event->type());
+        // focus on). So is a close box whose close was refused: the window
+        // stays, not hidden while alive.
+        return isInput(event->type()) || event->type() == QEvent::Close;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "data/Fields.h"
+#include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
 void TFieldDataLink::SetFieldName(const std::string& Value) {
@@ -31,6 +32,12 @@ void TFieldDataLink::FocusControl(TField* Field) {
 }
 
 void TFieldDataLink::LayoutChanged() { updateField(); }
+
+bool TFieldDataLink::InOpenWindow() const {
+    auto* control = dynamic_cast<const TControl*>(control_);
+    const TForm* form = control ? GetParentForm(control) : nullptr;
+    return form && form->Visible() && !form->Going();
+}
 
 void TFieldDataLink::RecordChanged(TField* Field) {
     if (Field && Field != field_) return;
@@ -98,7 +105,7 @@ TMemoFieldView memoFieldView(const TFieldDataLink& Link, bool AutoDisplay, bool 
     TField* field = Link.Field();
     if (!field) return {};
     if (field->IsBlob()) {
-        if (AutoDisplay || (Link.Editing() && MemoLoaded)) return {.Load = true};
+        if (AutoDisplay || (Link.Editing() && MemoLoaded)) return {.Load = true, .Text = {}};
         return {.Text = "(" + field->DisplayLabel() + ")"};
     }
     return {.Text = Focused && Link.CanModify() ? field->Text() : field->DisplayText(), .Loaded = true};

@@ -57,6 +57,8 @@ public:
     bool IsModified() const { return modified_; }
     // Shows the field's value again, dropping what the control holds.
     void Reset() { RecordChanged(nullptr); }
+    // The control's form is shown and not on its way out.
+    bool InOpenWindow() const override;
 
     TNotifyEvent OnDataChange;
     TNotifyEvent OnEditingChange;
@@ -148,10 +150,18 @@ void withControlsDisabled(TDataSet* DataSet, F Work) {
 // only shows the field.
 enum TFieldUse { fuEdit, fuShow };
 
+// Any data-aware control, whatever its class: its link to its field.
+class TFieldBound {
+public:
+    virtual ~TFieldBound() = default;
+    virtual const TFieldDataLink& FieldLink() const = 0;
+};
+
 // A control class TBase (constructed from its owner) bound to one field.
 template <class TBase, TFieldUse Use = fuEdit>
-class TFieldBinding : public TBase {
+class TFieldBinding : public TBase, public TFieldBound {
 public:
+    const TFieldDataLink& FieldLink() const override { return dataLink_; }
     TDataSource* DataSource() const { return dataLink_.DataSource(); }
     void SetDataSource(TDataSource* Value) { dataLink_.SetDataSource(Value); }
     const std::string& DataField() const { return dataLink_.FieldName(); }

@@ -13,9 +13,13 @@
 
 #include <algorithm>
 
+#include "base/Exceptions.h"
 #include "base/PropertySetter.h"
+#include "data/DataSet.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
+#include "ui/Dialogs.h"
+#include "ui/FieldBinding.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Text1252.h"
@@ -57,8 +61,16 @@ void TForm::fireDestroy() {
 void TForm::AfterConstruction() {
     if (created_) return;
     created_ = true;
-    if (OnCreate) OnCreate(this);
+    try {
+        if (OnCreate) OnCreate(this);
+    } catch (...) {
+        // Half made, it would be shown or found again without what OnCreate makes.
+        Release();
+        throw;
+    }
 }
+
+bool TForm::Going() const { return released_ || ComponentState().Contains(csDestroying); }
 
 QWidget* TForm::clientWidget() const { return client_; }
 
@@ -208,12 +220,21 @@ void TForm::Show() {
 
 void TForm::SetVisible(bool Value) {
     AfterConstruction();
+    if (Value && released_) return;
     if (Value == Handle()->isVisible() && Value == visible_) return;
     if (Value) {
+        const bool firstShow = !shownOnce_;
         placeOnFirstShow();
         // Visible already in OnShow, so that it can choose the focus.
         visible_ = true;
-        DoShow();
+        try {
+            DoShow();
+        } catch (...) {
+            visible_ = false;
+            // The first OnShow finishes the making of many windows.
+            if (firstShow) Release();
+            throw;
+        }
         bool fixed = borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow;
         if (fixed) Handle()->setFixedSize(Handle()->size());
         switch (windowState_) {
@@ -314,6 +335,7 @@ void TForm::Close() {
 }
 
 void TForm::Release() {
+    released_ = true;
     if (Handle()->isVisible()) {
         visible_ = false;
         Handle()->hide();
@@ -326,11 +348,45 @@ void TForm::Release() {
     });
 }
 
+namespace {
+const char* const UnsavedClose = "\r\rClose the window without saving it? No keeps it open to save it again.";
+}  // namespace
+
+bool TForm::letGoUnsaved(const Exception& Refusal) {
+    if (MessageDlg(Refusal.Message() + UnsavedClose, mtConfirmation, {mbYes, mbNo}) != mrYes) return false;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* bound = dynamic_cast<const TFieldBound*>(Components(i)))
+            if (TDataSet* data = bound->FieldLink().DataSet(); data && data->Active() && data->ChangeRefused())
+                data->Cancel();
+    return true;
+}
+
+// A close its save refused keeps the window open and usable with what was
+// typed, saying why, unless the user lets it go unsaved.
+void TForm::closeBox() {
+    try {
+        Close();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        if (letGoUnsaved(e)) Release();
+    }
+}
+
 void TForm::closeModal() {
     TCloseAction action = caNone;
-    if (CloseQuery()) {
-        action = caHide;
-        DoClose(action);
+    try {
+        if (CloseQuery()) {
+            action = caHide;
+            DoClose(action);
+        }
+    } catch (const EAbort&) {
+        action = caNone;
+    } catch (const Exception& e) {
+        action = caNone;
+        if (letGoUnsaved(e)) {
+            action = caFree;
+            modalResult_ = mrCancel;
+        }
     }
     if (action == caNone) modalResult_ = mrNone;
     modalCloseAction_ = action;
@@ -338,6 +394,7 @@ void TForm::closeModal() {
 
 int TForm::ShowModal() {
     AfterConstruction();
+    if (released_) return mrCancel;
     if (Visible() || modal_) throw EInvalidOperation("Cannot make a visible window modal");
     TDialogRequest request;
     request.Kind = TDialogKind::ModalForm;
@@ -485,7 +542,7 @@ bool TForm::handleEvent(QWidget* source, QEvent* event) {
             // The window's close box: the class library's Close decides. A
             // disabled window's close box does nothing.
             event->ignore();
-            if (Enabled()) Close();
+            if (Enabled()) closeBox();
             return true;
         case QEvent::WindowActivate:
             if (!active_) {

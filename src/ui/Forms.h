@@ -8,6 +8,7 @@
 
 #include "ui/Controls.h"
 
+class Exception;
 class QWidget;
 class TMainMenu;
 
@@ -43,7 +44,10 @@ public:
     ~TForm() override;
 
     // Fires OnCreate once. CreateForm calls it after construction; Show and
-    // ShowModal call it for a form that was made with new.
+    // ShowModal call it for a form that was made with new. A form whose
+    // OnCreate raises is released before the failure goes on: it is never
+    // shown, found again or counted as open, so the next open makes it anew.
+    // The same holds for a first OnShow that raises.
     void AfterConstruction();
 
     void Show();
@@ -52,11 +56,15 @@ public:
     // dialog script when one is installed.
     int ShowModal();
     // Closes as the user would: a modal form gets ModalResult mrCancel;
-    // otherwise OnCloseQuery, OnClose, then the close action.
+    // otherwise OnCloseQuery, OnClose, then the close action. A close whose
+    // handlers raise (its save refused) leaves the form open; by the close
+    // box or modal, the user is asked whether to let it go unsaved instead.
     void Close();
     bool CloseQuery();
     // Frees the form once the events in hand are done.
     void Release();
+    // Released or being destroyed: no longer one of the program's windows.
+    bool Going() const;
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult Value) { modalResult_ = Value; }
@@ -125,6 +133,10 @@ private:
     // Tab, Enter on the default button, Escape on the cancel button.
     bool DialogKey(TWinControl* Control, Word Key, TShiftState Shift);
     void closeModal();
+    void closeBox();
+    // Asks, after Refusal, whether to close without saving; yes: the changes
+    // its data-aware controls hold that a Post refused are cancelled.
+    bool letGoUnsaved(const Exception& Refusal);
     void layoutClientArea();
     void applyWindowFlags();
     void placeOnFirstShow();
@@ -146,6 +158,7 @@ private:
     bool modal_ = false;
     TCloseAction modalCloseAction_ = caHide;
     bool created_ = false;
+    bool released_ = false;
     bool destroyFired_ = false;
     bool shownOnce_ = false;
     bool active_ = false;

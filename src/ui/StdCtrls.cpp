@@ -615,8 +615,15 @@ void TButton::SetDefault(bool Value) {
 }
 
 void TButton::Click() {
-    if (TForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
-    TWinControl::Click();
+    TForm* form = GetParentForm(this);
+    if (form) form->SetModalResult(modalResult_);
+    try {
+        TWinControl::Click();
+    } catch (...) {
+        // A click whose work failed (its save refused) does not close the dialog too.
+        if (form && modalResult_ != mrNone) form->SetModalResult(mrNone);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- TBitBtn

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QImage>
@@ -15,18 +16,21 @@
 #include <QWindow>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/ComCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
+#include "ui/GuardedCall.h"
 #include "ui/Menus.h"
 #include "ui/OffscreenRender.h"
 #include "ui/StdCtrls.h"
@@ -359,6 +363,117 @@ TEST_F(FormsTest, CloseActionsHideFreeMinimizeOrKeep) {
         }
         delete form;
         EXPECT_TRUE(destroyed);
+    }
+}
+
+// A form whose making raises (its tables refused) goes before the failure
+// goes on: never shown, not counted as open, freed once the events in hand
+// are done; the next open makes another.
+TEST_F(FormsTest, AFormWhoseMakingIsRefusedGoes) {
+    struct RefusedForm : TForm {
+        explicit RefusedForm(TComponent* Owner) : TForm(Owner) {
+            OnCreate = [](TObject*) { throw EDatabaseError("The record was not saved."); };
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<TForm*()> make;           // the form, or nothing when the making raised already
+        std::function<void(TForm&)> open;
+    } cases[] = {
+        {"made by CreateForm", [] { return CreateForm<RefusedForm>(nullptr); }, nullptr},
+        {"made with new, then shown", [] { return new RefusedForm(nullptr); }, [](TForm& f) { f.Show(); }},
+        {"made with new, then shown modally", [] { return new RefusedForm(nullptr); },
+         [](TForm& f) { f.ShowModal(); }},
+        {"its first OnShow raising",
+         [] {
+             auto* form = new TForm(nullptr);
+             form->OnShow = [](TObject*) { throw EDatabaseError("The record was not saved."); };
+             return form;
+         },
+         [](TForm& f) { f.Show(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int forms = Screen->FormCount();
+        TForm* form = nullptr;
+        auto openIt = [&] {
+            form = c.make();
+            c.open(*form);
+        };
+        if (!c.open) {
+            EXPECT_THROW(c.make(), EDatabaseError);
+            EXPECT_TRUE(Screen->Forms(Screen->FormCount() - 1)->Going());
+        } else {
+            EXPECT_THROW(openIt(), EDatabaseError);
+            EXPECT_TRUE(form->Going());
+            EXPECT_FALSE(form->Visible());
+            form->Show();
+            EXPECT_FALSE(form->Visible()) << "shown after all";
+        }
+        Application->ProcessMessages();
+        EXPECT_EQ(Screen->FormCount(), forms) << "not freed";
+    }
+}
+
+// A close its save refuses leaves the window open, modal or not, saying
+// why once; by the close box, or modal, the user may let it go unsaved
+// instead, its refused change cancelled. An OK whose save raises closes
+// nothing on its way.
+TEST_F(FormsTest, AFormWhoseCloseIsRefusedStaysOpenOrGoesUnsavedAsTheUserSays) {
+    const std::string Why = "The record was not saved.";
+    const std::string Question = Why + "\r\rClose the window without saving it? No keeps it open to save it again.";
+    const struct {
+        const char* name;
+        bool modal;
+        bool byOK;  // the save raises in the OK button's OnClick, else in OnClose
+        int answer;
+        bool stays;
+        std::string said;
+    } cases[] = {
+        {"the close box, kept", false, false, mrNo, true, Question},
+        {"the close box, let go", false, false, mrYes, false, Question},
+        {"a modal window's close, kept", true, false, mrNo, true, Question},
+        {"a modal window's close, let go", true, false, mrYes, false, Question},
+        {"a modal window's OK", true, true, mrOk, true, Why},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleForm s;
+        std::unique_ptr<TForm> owner(s.form);
+        auto refuse = [] { throw EDatabaseError("The record was not saved."); };
+        if (c.byOK)
+            s.ok->OnClick = [&](TObject*) { refuse(); };
+        else
+            s.form->OnClose = [&](TObject*, TCloseAction&) { refuse(); };
+        TDialogScript script;
+        if (!c.modal) {
+            script.Answer(c.answer);
+            s.form->Show();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(s.form->Handle(), &close);
+            EXPECT_EQ(s.form->Visible(), c.stays);
+        } else {
+            script.Answer([&](TForm& f) {
+                if (c.byOK)
+                    guardedCall(s.ok, [&] { s.ok->Click(); });
+                else
+                    f.Close();
+            });
+            script.Answer(c.answer);
+            if (c.stays)
+                EXPECT_THROW(s.form->ShowModal(), EUnscriptedDialog) << "the form closed";
+            else
+                EXPECT_EQ(s.form->ShowModal(), mrCancel);
+        }
+        std::vector<std::string> messages;
+        for (const TDialogRequest& shown : script.Shown())
+            if (shown.Kind != TDialogKind::ModalForm)
+                messages.push_back(shown.Text);
+        EXPECT_EQ(messages, std::vector<std::string>{c.said});
+        EXPECT_EQ(s.form->Going(), !c.stays);
+        if (!c.stays)
+            owner.release();  // freed by its release
+        Application->ProcessMessages();
     }
 }
 

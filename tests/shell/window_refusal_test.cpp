@@ -1,0 +1,612 @@
+// Windows after a refused write, through the real main window on a small
+// company, on a full disk and on a read-only one: a window whose making is
+// refused is not kept, and the next open makes it anew; one whose close is
+// refused stays open and usable with what was typed, or closes whole; a
+// change refused in one window is not posted again by another, which says
+// where it waits; Exit ends the program or asks once. Every user action
+// shows one message, and no window is ever left hidden but alive.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/DataModule.h"
+#include "app/FormOpener.h"
+#include "app/LookupList.h"
+#include "app/RecordInfoDialogs.h"
+#include "app/Settings.h"
+#include "base/DateTime.h"
+#include "controls/TheKing.h"
+#include "data/Fields.h"
+#include "os/FileIo.h"
+#include "patients/ClaimDialog.h"
+#include "patients/PatientInfo.h"
+#include "patients/Schedule.h"
+#include "sales/DepositForm.h"
+#include "sales/PaymentForm.h"
+#include "sales/ReceiptForm.h"
+#include "shell/LogoMain.h"
+#include "shell/ProgramForms.h"
+#include "support/BooksChecker.h"
+#include "support/CompanyFixture.h"
+#include "support/PageImages.h"
+#include "ui/Application.h"
+#include "ui/DBCtrls.h"
+#include "ui/DialogResponder.h"
+#include "ui/GuardedCall.h"
+#include "ui/Menus.h"
+#include "ui/OffscreenRender.h"
+#include "ui/StdCtrls.h"
+#include "xbase/Qmtable.h"
+#include "xbengine/XbEngine.h"
+
+// Input as a window system hands it to Qt (the entry Qt's own test library
+// uses).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+namespace {
+
+// A left click on Control as a person's mouse gives it: it reaches the
+// control only while its window takes input.
+void mouseClick(TControl* Control) {
+    static int timestamp = 0;
+    QWidget* window = Control->Handle()->window();
+    const QPointF at = Control->Handle()->mapTo(window, QPointF(5, 5));
+    for (const bool down : {true, false})
+        qt_handleMouseEvent(window->windowHandle(), at, window->mapToGlobal(at), down ? Qt::LeftButton : Qt::NoButton,
+                            Qt::LeftButton, down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                            Qt::NoModifier, timestamp += 1000);
+}
+
+struct TRefusal {
+    const char* name;
+    int error;
+    const char* says;  // how the message names the disk's state
+};
+const TRefusal Refusals[] = {{"full disk", ENOSPC, " is full: "}, {"read-only disk", EROFS, " is read-only: "}};
+
+const char* const PatientWaits = "The patient in the Patient window is not saved yet. Save or cancel it there first.";
+
+// Types Text into Control as a user does: focus, the old text selected, the
+// characters one by one.
+void type(TWinControl* Control, const std::string& Text) {
+    Control->SetFocus();
+    Control->SendKey(VK_HOME);
+    Control->SendKey(VK_END, {ssShift});
+    for (char c : Text)
+        Control->SendChar(c);
+}
+
+// The data-aware edit bound to Column on Form.
+TDBEdit* editOf(TForm* Form, const std::string& Column) {
+    for (int i = 0; i < Form->ComponentCount(); ++i)
+        if (auto* edit = dynamic_cast<TDBEdit*>(Form->Components(i)); edit && edit->DataField() == Column)
+            return edit;
+    ADD_FAILURE() << "no edit of " << Column;
+    return nullptr;
+}
+
+// A small company open in the main window, the clock on the schedule's
+// fixture day: the patient fixture (three patients, two doctors, a schedule
+// day), the money fixture's items and one claim of Jane Doe's.
+class Shop {
+public:
+    Shop() {
+        setFixedNow(EncodeDate(2026, 3, 10) + EncodeTime(10, 0, 0, 0));
+        CompanyFixture::AddPatientFixture(company.DataDirectory());
+        CompanyFixture::AddMoneyFixture(company.DataDirectory());
+        CompanyFixture::AppendRows(company.DataDirectory(), "Ins.dbf",
+                                   {{{"ID", "1"}, {"DATE", "20260301"}, {"PAT_NAME", "DOE, JANE"}}});
+        Vo97Ini::File().Write(Vo97Ini::DataDirectory, company.DataDirectory());
+        main = CreateForm<TLogoAppForm>(nullptr);
+        main->OnDestroy = [this](TObject*) { main = nullptr; };
+        quietly([&] { main->FormActivate(main); });
+    }
+    ~Shop() {
+        os::ClearFileFaults();
+        quietly([&] {
+            if (!main)
+                return;
+            for (int i = main->ComponentCount() - 1; i >= 0; --i)
+                if (auto* window = dynamic_cast<TForm*>(main->Components(i)); window && !window->Going())
+                    guardedCall(window, [&] { window->Close(); });
+        });
+        delete main;
+        Application->ProcessMessages();
+        xb_CloseAll();
+        clearFixedNow();
+    }
+
+    // A message read (OK), a question answered with Question's answer, a
+    // window cancelled.
+    static TDialogAnswer answered(const TDialogRequest& Request, int Question = mrYes) {
+        TDialogAnswer answer;
+        answer.Result = Request.Kind == TDialogKind::ModalForm ? mrCancel : Request.Buttons.size() > 1 ? Question : mrOk;
+        return answer;
+    }
+    static TDialogAnswer readOrYes(const TDialogRequest& Request) { return answered(Request); }
+    // Runs Act with every dialog answered so.
+    static void quietly(const std::function<void()>& Act) {
+        TDialogScript script;
+        script.AnswerRest(readOrYes);
+        Act();
+        Application->ProcessMessages();
+    }
+
+    // One user action, reaching the program as a click does (what it raises
+    // is shown): the messages and questions it showed, in order. A question
+    // is answered by Answer (Yes when not given).
+    std::vector<std::string> said(const std::function<void()>& Action,
+                                  const std::function<int(const std::string&)>& Answer = {}) {
+        TDialogScript script;
+        script.AnswerRest([&](const TDialogRequest& Request) {
+            return answered(Request, Answer ? Answer(Request.Text) : mrYes);
+        });
+        if (main)
+            guardedCall(main, Action);
+        Application->ProcessMessages();
+        std::vector<std::string> texts;
+        for (const TDialogRequest& shown : script.Shown())
+            if (shown.Kind != TDialogKind::ModalForm)
+                texts.push_back(shown.Text);
+        return texts;
+    }
+
+    void click(const char* Item) { main->MenuItem(Item)->Click(); }
+    // The window's close box, as the window system sends it.
+    static void closeBox(TForm* Window) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(Window->Handle(), &close);
+    }
+
+    // The main window's open window of the class (the class a list is
+    // registered as), or null.
+    TForm* window(const std::string& ClassName) const {
+        if (!main)
+            return nullptr;
+        for (int i = main->ComponentCount() - 1; i >= 0; --i)
+            if (auto* form = dynamic_cast<TForm*>(main->Components(i));
+                form && !form->Going() && formClassName(form) == ClassName)
+                return form;
+        return nullptr;
+    }
+    template <class T>
+    T* window(const std::string& ClassName) const {
+        return dynamic_cast<T*>(window(ClassName));
+    }
+    // Windows that are neither shown nor on their way out: nobody could close them.
+    std::vector<std::string> hiddenButAlive() const {
+        std::vector<std::string> names;
+        for (int i = 0; main && i < main->ComponentCount(); ++i)
+            if (auto* form = dynamic_cast<TForm*>(main->Components(i)); form && !form->Going() && !form->Visible())
+                names.push_back(form->Name());
+        return names;
+    }
+
+    // ---- the windows a row works in
+
+    // Patients > a row > Edit: the patient window on DOE, JANE, its
+    // "Indexed As" retyped; the list closed again.
+    TPatientInfoDlg* typedPatient(const std::string& Name) {
+        click("PatientsMenuItem");
+        auto* list = window<TLookupListForm>("TLookupList");
+        list->EditButton->Click();
+        list->Close();
+        auto* patient = window<TPatientInfoDlg>("TPatientInfoDlg");
+        type(patient->RecordNameDBEdit, Name);
+        return patient;
+    }
+    // A list of the Lists menu, its first record's info window opened, a
+    // field retyped, the list closed again.
+    TForm* typedRecord(const char* MenuItem, const char* ListClass, const char* InfoClass, const char* Field,
+                       const std::string& Text) {
+        click(MenuItem);
+        auto* list = window<TLookupListForm>(ListClass);
+        list->EditButton->Click();
+        list->Close();
+        TForm* info = window(InfoClass);
+        type(editOf(info, Field), Text);
+        return info;
+    }
+    TScheduleDlg* schedule() { return window<TScheduleDlg>("TScheduleDlg"); }
+    // Scheduling, the note of the day's first appointment changed in its
+    // record, as the grid's editor leaves it before the move.
+    void changedAppointment() {
+        click("Schedules1");
+        TQmTable* items = schedule()->ScheduleTable;
+        items->First();
+        items->Edit();
+        items->FieldByName("NOTE")->SetAsString("Moved to 3 pm");
+    }
+    // The OK of a record window: the save the refusal meets first.
+    void pressOK(TForm* Window) {
+        if (auto* patient = dynamic_cast<TPatientInfoDlg*>(Window))
+            patient->OKbtn->Click();
+        else if (auto* record = dynamic_cast<TRecordInfoDlg*>(Window))
+            record->BitBtn1->Click();
+        else if (auto* claim = dynamic_cast<TInsuranceClaimDlg*>(Window))
+            claim->OKBitBtn->Click();
+        else
+            ADD_FAILURE() << "no OK on " << Window->Name();
+    }
+    // Exit twice, as the user does before the close goes ahead.
+    void exitRefusedTwice() {
+        for (int i = 0; i < 2; ++i)
+            click("FileExitItem");
+    }
+
+    int countWhere(const char* File, const char* Field, const std::string& Value) const {
+        return BooksChecker::CountWhere(company.DataDirectory(), File, Field, Value);
+    }
+    std::string disk() const { return "The disk holding Data/" + company.Name(); }
+
+    TestCompany company;
+    TLogoAppForm* main = nullptr;
+};
+
+class WindowRefusalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        xb_CloseAll();
+        registerProgramForms();
+    }
+};
+
+// Each row on both disks: what stands before (a window open, a change
+// typed), the files that then refuse writes, a save refused before the
+// action (its message not counted), the user action (done Times over, each
+// time showing Says: messages start so, "{disk}" standing for the words
+// naming the company's disk, "{scratch}" for those of the scratch folder),
+// then the row's own look at the windows, and what works quietly once the
+// disk takes writes again.
+struct TRow {
+    const char* name;
+    std::function<void(Shop&)> arrange;
+    const char* refusing;
+    std::function<void(Shop&)> refusedSave;
+    std::function<void(Shop&)> action;
+    int times;
+    std::vector<std::string> says;
+    std::function<void(Shop&)> after;
+    std::function<void(Shop&)> withRoom;
+    // Answers the action's questions (Yes when not given).
+    std::function<int(const std::string&)> answer = {};
+};
+
+TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerAction) {
+    // Asked whether to close without saving, the user keeps the window.
+    const auto keepOpen = [](const std::string& Question) { return Question == "Close Quenmark ?" ? mrYes : mrNo; };
+    const TRow rows[] = {
+        // ---- making: not kept, made anew by the next open
+        {"making: the receipt while the patient's save is refused",
+         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf",
+         [](Shop& s) { s.pressOK(s.window("TPatientInfoDlg")); },
+         [](Shop& s) { s.click("CreateReceipt1"); }, 2, {PatientWaits},
+         [](Shop& s) {
+             EXPECT_EQ(s.window("TReceiptForm"), nullptr);
+             EXPECT_EQ(s.window<TPatientInfoDlg>("TPatientInfoDlg")->RecordNameDBEdit->Text(), "DOE, JANET");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("CreateReceipt1"); }), std::vector<std::string>{});
+             auto* receipt = s.window<TReceiptForm>("TReceiptForm");
+             ASSERT_NE(receipt, nullptr);
+             EXPECT_TRUE(receipt->SaveBitBtn->Enabled()) << "a receipt made";
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1) << "the retry stored the patient";
+         }},
+        {"making: the Items list while an item's save is refused",
+         [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
+         "Item.dbf", [](Shop& s) { s.pressOK(s.window("TItemInfoDlg")); },
+         [](Shop& s) { s.click("Items1"); }, 2,
+         {"The item in the Item Information window is not saved yet. Save or cancel it there first."},
+         [](Shop& s) { EXPECT_EQ(s.window("TItemLookupList"), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("Items1"); }), std::vector<std::string>{});
+             EXPECT_NE(s.window("TItemLookupList"), nullptr);
+         }},
+        {"making: the Personnel list while a person's save is refused",
+         [](Shop& s) { s.typedRecord("Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", "NAME", "Dr. Ann"); },
+         "Personne.dbf", [](Shop& s) { s.pressOK(s.window("TPersonnelInfoDlg")); },
+         [](Shop& s) { s.click("Personnel1"); }, 2,
+         {"The person in the Personnel Info window is not saved yet. Save or cancel it there first."},
+         [](Shop& s) { EXPECT_EQ(s.window("TPersonnelLookupList"), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("Personnel1"); }), std::vector<std::string>{});
+             EXPECT_NE(s.window("TPersonnelLookupList"), nullptr);
+         }},
+        {"making: the Claims list while the claim's save is refused",
+         [](Shop& s) {
+             s.typedRecord("InsuranceClaimsMenuItem", "TClaimLookupList", "TInsuranceClaimDlg", "PAT_NAME", "DOE, J");
+         },
+         "Ins.dbf", [](Shop& s) { s.pressOK(s.window("TInsuranceClaimDlg")); },
+         [](Shop& s) { s.click("InsuranceClaimsMenuItem"); }, 2,
+         {"The claim in the Health Insurance Claim Form window is not saved yet. Save or cancel it there first."},
+         [](Shop& s) {
+             EXPECT_EQ(s.window("TClaimLookupList"), nullptr);
+             EXPECT_NE(s.window("TInsuranceClaimDlg"), nullptr) << "its close refused, it stays";
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("InsuranceClaimsMenuItem"); }), std::vector<std::string>{});
+             EXPECT_NE(s.window("TClaimLookupList"), nullptr);
+         }},
+        {"making: the claim window whose service rows cannot be added",
+         [](Shop& s) { s.click("InsuranceClaimsMenuItem"); }, "InsDtl.dbf", nullptr,
+         [](Shop& s) { s.window<TLookupListForm>("TClaimLookupList")->EditButton->Click(); }, 2,
+         {"{disk}InsDtl.dbf could not be written."},
+         [](Shop& s) { EXPECT_EQ(s.window("TInsuranceClaimDlg"), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.window<TLookupListForm>("TClaimLookupList")->EditButton->Click(); }),
+                       std::vector<std::string>{});
+             EXPECT_NE(s.window("TInsuranceClaimDlg"), nullptr);
+         }},
+        {"making: the patient window whose opening cannot be stored",
+         [](Shop& s) { s.click("PatientsMenuItem"); }, "Patient.dbf", nullptr,
+         [](Shop& s) { s.window<TLookupListForm>("TLookupList")->EditButton->Click(); }, 2,
+         {"{disk}Patient.dbf could not be written."},
+         [](Shop& s) { EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.window<TLookupListForm>("TLookupList")->EditButton->Click(); }),
+                       std::vector<std::string>{});
+             EXPECT_NE(s.window("TPatientInfoDlg"), nullptr);
+         }},
+        {"making: the schedule whose first record cannot be stored", nullptr, "schedule.dbf", nullptr,
+         [](Shop& s) { s.click("Schedules1"); }, 2, {"{disk}Schedule.dbf could not be written."},
+         [](Shop& s) { EXPECT_EQ(s.schedule(), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("Schedules1"); }), std::vector<std::string>{});
+             EXPECT_NE(s.schedule(), nullptr);
+         }},
+
+        {"making: the balance rebuild whose accounts cannot be written", nullptr, "Acct.dbf", nullptr,
+         [](Shop& s) { s.click("RebuildAccountBalances"); }, 1, {"Cannot write the balance rebuild's files to disk."},
+         [](Shop& s) { EXPECT_EQ(s.window("TRebuildAccountBalances"), nullptr) << "its box closed"; },
+         [](Shop& s) {
+             const std::vector<std::string> shown = s.said([&] { s.click("RebuildAccountBalances"); });
+             ASSERT_EQ(shown.size(), 1u);
+             EXPECT_EQ(shown[0].rfind("Rebuild Account Balances Completed.", 0), 0u) << shown[0];
+             EXPECT_NE(s.window("TRebuildAccountBalances"), nullptr) << "its time shown until closed";
+         }},
+
+        // ---- showing: the window says why and shows nothing half made
+        {"showing: the receipt whose scratch tables cannot be made", nullptr, "temp1.dbf", nullptr,
+         [](Shop& s) { s.click("CreateReceipt1"); }, 1, {"{scratch}TEMP1.DBF could not be written."},
+         [](Shop& s) {
+             auto* receipt = s.window<TReceiptForm>("TReceiptForm");
+             ASSERT_NE(receipt, nullptr);
+             EXPECT_TRUE(receipt->Visible());
+             EXPECT_FALSE(receipt->SaveBitBtn->Enabled()) << "nothing to save without its tables";
+             EXPECT_TRUE(receipt->NewBitBtn->Enabled());
+             KeepPicture(renderControl(receipt), "refused-receipt-scratch");
+         },
+         [](Shop& s) {
+             auto* receipt = s.window<TReceiptForm>("TReceiptForm");
+             EXPECT_EQ(s.said([&] { receipt->NewBitBtn->Click(); }), std::vector<std::string>{});
+             EXPECT_TRUE(receipt->SaveBitBtn->Enabled());
+         }},
+        {"showing: the deposit window whose scratch table cannot be made", nullptr, "temp5.dbf", nullptr,
+         [](Shop& s) { s.click("MakeDeposits1"); }, 1, {"{scratch}TEMP5.DBF could not be written."},
+         [](Shop& s) {
+             auto* deposit = s.window<TDepositForm>("TDepositForm");
+             ASSERT_NE(deposit, nullptr);
+             EXPECT_TRUE(deposit->Visible());
+             EXPECT_FALSE(deposit->SaveBtn->Enabled());
+         },
+         [](Shop& s) {
+             auto* deposit = s.window<TDepositForm>("TDepositForm");
+             EXPECT_EQ(s.said([&] { deposit->NewBtn->Click(); }), std::vector<std::string>{});
+             EXPECT_TRUE(deposit->SaveBtn->Enabled());
+         }},
+
+        // ---- closing: stays open with what was typed, or closes whole
+        {"closing: the patient window with its save refused",
+         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
+         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2, {"{disk}Patient.dbf could not be written."},
+         [](Shop& s) {
+             auto* patient = s.window<TPatientInfoDlg>("TPatientInfoDlg");
+             ASSERT_NE(patient, nullptr);
+             EXPECT_TRUE(patient->Visible());
+             EXPECT_EQ(patient->RecordNameDBEdit->Text(), "DOE, JANET");
+             EXPECT_EQ(s.main->FormOpen(), "PatientInfoDlg");
+             KeepPicture(renderControl(patient), "refused-patient-close");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
+             EXPECT_EQ(s.main->FormOpen(), "");
+         },
+         keepOpen},
+        {"closing: the patient window with its save refused, let go unsaved",
+         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
+         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 1,
+         {"{disk}Patient.dbf could not be written."},
+         [](Shop& s) {
+             EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
+             EXPECT_EQ(s.main->FormOpen(), "");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("CreateReceipt1"); }), std::vector<std::string>{}) << "nothing waits";
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0);
+         }},
+        {"closing: the claim window with its save refused",
+         [](Shop& s) {
+             s.typedRecord("InsuranceClaimsMenuItem", "TClaimLookupList", "TInsuranceClaimDlg", "PAT_NAME", "DOE, J");
+         },
+         "Ins.dbf", nullptr, [](Shop& s) { Shop::closeBox(s.window("TInsuranceClaimDlg")); }, 2,
+         {"{disk}Ins.dbf could not be written."},
+         [](Shop& s) {
+             TForm* claim = s.window("TInsuranceClaimDlg");
+             ASSERT_NE(claim, nullptr);
+             EXPECT_TRUE(claim->Visible());
+             EXPECT_EQ(editOf(claim, "PAT_NAME")->Text(), "DOE, J");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TInsuranceClaimDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.window("TInsuranceClaimDlg"), nullptr);
+             EXPECT_EQ(s.countWhere("Ins.dbf", "PAT_NAME", "DOE, J"), 1);
+         },
+         keepOpen},
+        {"closing: the schedule with an appointment's save refused", [](Shop& s) { s.changedAppointment(); },
+         "schedule.dbf", nullptr, [](Shop& s) { Shop::closeBox(s.schedule()); }, 2,
+         {"{disk}Schedule.dbf could not be written."},
+         [](Shop& s) {
+             ASSERT_NE(s.schedule(), nullptr);
+             EXPECT_TRUE(s.schedule()->Visible());
+             EXPECT_EQ(s.schedule()->ScheduleTable->FieldByName("NOTE")->AsString(), "Moved to 3 pm");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.schedule()); }), std::vector<std::string>{});
+             EXPECT_EQ(s.schedule(), nullptr);
+             EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Moved to 3 pm"), 1);
+         },
+         keepOpen},
+        {"closing: the schedule moved to another day with an appointment's save refused",
+         [](Shop& s) { s.changedAppointment(); }, "schedule.dbf", nullptr,
+         [](Shop& s) { s.schedule()->KingCalendar1->SetDay(11); }, 2, {"{disk}Schedule.dbf could not be written."},
+         [](Shop& s) {
+             EXPECT_EQ(s.schedule()->DayLabel->Caption(), "Tuesday, March 10, 2026") << "the day the grid holds";
+             TKingCalendar* calendar = s.schedule()->KingCalendar1;
+             EXPECT_EQ(calendar->Day(), 10);
+             EXPECT_TRUE(calendar->cellOfDay(10) == (TGridCoord{calendar->Col(), calendar->Row()}))
+                 << "the calendar's cell on the day shown";
+             KeepPicture(renderControl(s.schedule()), "refused-schedule-day");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.schedule()->KingCalendar1->SetDay(11); }), std::vector<std::string>{});
+             EXPECT_EQ(s.schedule()->DayLabel->Caption(), "Wednesday, March 11, 2026");
+         }},
+        {"closing: the item window after its save was refused lets the change go",
+         [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
+         "Item.dbf", [](Shop& s) { s.pressOK(s.window("TItemInfoDlg")); },
+         [](Shop& s) { Shop::closeBox(s.window("TItemInfoDlg")); }, 1, {},
+         [](Shop& s) { EXPECT_EQ(s.window("TItemInfoDlg"), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("Items1"); }), std::vector<std::string>{});
+             EXPECT_EQ(s.countWhere("Item.dbf", "DESC", "Wire frame"), 0) << "the user was told it was not saved";
+         }},
+
+        // ---- Exit: ends the program or asks once
+        {"Exit: the patient's save refused, kept to try again",
+         [](Shop& s) {
+             s.typedPatient("DOE, JANET");
+             s.exitRefusedTwice();
+         },
+         "Patient.dbf", [](Shop& s) { s.pressOK(s.window("TPatientInfoDlg")); },
+         [](Shop& s) { s.click("FileExitItem"); }, 2,
+         {"You must close all open forms before closing Quenmark. (PatientInfoDlg}", "Close Quenmark ?",
+          "{disk}Patient.dbf could not be written."},
+         [](Shop& s) {
+             ASSERT_NE(s.main, nullptr);
+             auto* patient = s.window<TPatientInfoDlg>("TPatientInfoDlg");
+             ASSERT_NE(patient, nullptr);
+             EXPECT_TRUE(patient->Visible());
+             EXPECT_EQ(patient->RecordNameDBEdit->Text(), "DOE, JANET");
+         },
+         [](Shop& s) {
+             s.said([&] { s.click("FileExitItem"); });
+             EXPECT_EQ(s.main, nullptr) << "the program ended";
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
+         },
+         keepOpen},
+        {"Exit: the schedule's appointment refused, let go unsaved",
+         [](Shop& s) {
+             s.changedAppointment();
+             s.exitRefusedTwice();
+         },
+         "schedule.dbf", nullptr, [](Shop& s) { s.click("FileExitItem"); }, 1,
+         {"You must close all open forms before closing Quenmark. (ScheduleDlg}", "Close Quenmark ?",
+          "{disk}Schedule.dbf could not be written."},
+         [](Shop& s) { EXPECT_EQ(s.main, nullptr) << "the program ended"; },
+         [](Shop& s) { EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Moved to 3 pm"), 0); }},
+    };
+    for (const TRefusal& refusal : Refusals)
+        for (const TRow& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", " + refusal.name);
+            Shop shop;
+            if (row.arrange)
+                Shop::quietly([&] { row.arrange(shop); });
+            os::FailWritesTo(row.refusing, 0, refusal.error);
+            if (row.refusedSave) {
+                ASSERT_EQ(shop.said([&] { row.refusedSave(shop); }).size(), 1u) << "the save was not refused";
+            }
+            for (int time = 1; time <= row.times; ++time) {
+                SCOPED_TRACE("action " + std::to_string(time));
+                const std::vector<std::string> shown = shop.said([&] { row.action(shop); }, row.answer);
+                ASSERT_EQ(shown.size(), row.says.size()) << ::testing::PrintToString(shown);
+                for (size_t i = 0; i < shown.size(); ++i) {
+                    std::string expected = row.says[i];
+                    for (const auto& [mark, words] :
+                         {std::pair<std::string, std::string>{"{disk}", shop.disk()},
+                          {"{scratch}", "Create Failed. The disk holding temp"}})
+                        if (expected.rfind(mark, 0) == 0)
+                            expected = words + refusal.says + expected.substr(mark.size());
+                    EXPECT_EQ(shown[i].rfind(expected, 0), 0u) << shown[i];
+                }
+                EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
+                row.after(shop);
+            }
+            os::ClearFileFaults();
+            row.withRoom(shop);
+            EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
+        }
+}
+
+// A patient save the full disk refused stays the Patient window's: the
+// receipt opened twice and the payment window's patient button each say once
+// where it waits and post nothing; what was typed stays. Once the disk has
+// room the window's own OK stores it, and the receipt opens. The clicks are
+// a mouse's: the windows take input after every refusal.
+TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickSaysSoOnce) {
+    Shop shop;
+    TPatientInfoDlg* patient = nullptr;
+    Shop::quietly([&] {
+        shop.main->Show();
+        patient = shop.typedPatient("DOE, JANET");
+    });
+    os::FailWritesTo("Patient.dbf", 0, ENOSPC);
+    ASSERT_EQ(shop.said([&] { mouseClick(patient->OKbtn); }).size(), 1u);
+
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE("receipt opened " + std::to_string(open));
+        EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }),
+                  std::vector<std::string>{PatientWaits});
+        EXPECT_EQ(shop.window("TReceiptForm"), nullptr);
+    }
+    std::vector<std::string> patientButton;
+    {
+        TDialogScript script;
+        script.Answer([&](TForm& Window) {
+            auto& payment = dynamic_cast<TPaymentForm&>(Window);
+            guardedCall(&payment, [&] { payment.AccountBitBtn->Click(); });
+            for (const TDialogRequest& shown : script.Shown())
+                if (shown.Kind != TDialogKind::ModalForm)
+                    patientButton.push_back(shown.Text);
+            payment.SetModalResult(mrCancel);
+        });
+        script.AnswerRest(Shop::readOrYes);
+        shop.click("ReceivePayments1");
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(patientButton, std::vector<std::string>{PatientWaits});
+    EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
+    EXPECT_EQ(patient->RecordNameDBEdit->Text(), "DOE, JANET");
+    EXPECT_EQ(DataModule1->PatientTable->FieldByName("RECNAME")->AsString(), "DOE, JANET");
+    EXPECT_EQ(shop.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0) << "posted behind the window's back";
+
+    os::ClearFileFaults();
+    EXPECT_EQ(shop.said([&] { mouseClick(patient->OKbtn); }), std::vector<std::string>{});
+    EXPECT_EQ(shop.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
+    EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }), std::vector<std::string>{});
+    EXPECT_NE(shop.window("TReceiptForm"), nullptr);
+}
+
+}  // namespace
