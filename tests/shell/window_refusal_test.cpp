@@ -406,6 +406,15 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_TRUE(deposit->SaveBtn->Enabled());
          }},
 
+        {"showing: the payment window, modal, whose scratch tables cannot be made, then cancelled", nullptr,
+         "temp4.dbf", nullptr, [](Shop& s) { s.click("ReceivePayments1"); }, 1,
+         {"{scratch}Temp4.dbf could not be written."},
+         [](Shop& s) { EXPECT_EQ(s.window("TPaymentForm"), nullptr); },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.click("ReceivePayments1"); }),
+                       std::vector<std::string>{"Close the payment window?"});
+         }},
+
         // ---- closing: stays open with what was typed, or closes whole
         {"closing: the patient window with its save refused",
          [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
