@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "UserInput.h"
+
 #include "app/DataModule.h"
 #include "app/LookupList.h"
 #include "app/RecordInfoDialogs.h"
@@ -52,23 +54,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Types Text into Control as a user does: focus, the old text selected,
-// the characters one by one.
-void type(TWinControl* Control, const std::string& Text) {
-    Control->SetFocus();
-    Control->SendKey(VK_HOME);
-    Control->SendKey(VK_END, {ssShift});
-    for (char c : Text)
-        Control->SendChar(c);
-}
-
-TDBEdit* editOf(TForm* Form, const std::string& Field) {
-    for (int i = 0; i < Form->ComponentCount(); ++i)
-        if (auto* edit = dynamic_cast<TDBEdit*>(Form->Components(i)); edit && SameText(edit->DataField(), Field))
-            return edit;
-    return nullptr;
-}
 
 // A list window of the main menu over one table of the data module, the
 // record in the middle of it a user picks by typing into its search edit,

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "UserInput.h"
+
 #include "app/DataModule.h"
 #include "app/LookupList.h"
 #include "app/NewCompany.h"
@@ -67,16 +69,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Types Text into Control as a user does: focus, the old text selected, the
-// characters one by one.
-void type(TWinControl* Control, const std::string& Text) {
-    Control->SetFocus();
-    Control->SendKey(VK_HOME);
-    Control->SendKey(VK_END, {ssShift});
-    for (char c : Text)
-        Control->SendChar(c);
-}
-
 // Clicks a cell of Grid with the mouse, or double-clicks it (a click, then
 // the double-click press and its release).
 void clickCell(TQmDBGrid* Grid, TGridCoord Cell, bool Twice = false) {
@@ -110,15 +102,6 @@ void retype(TCustomEdit* Control, const std::string& Text) {
     for (char c : Text)
         Control->SendChar(c);
     Control->SendKey(VK_TAB);
-}
-
-// The data-aware edit bound to Column on Form.
-TDBEdit* editOf(TForm* Form, const std::string& Column) {
-    for (int i = 0; i < Form->ComponentCount(); ++i)
-        if (auto* edit = dynamic_cast<TDBEdit*>(Form->Components(i)); edit && edit->DataField() == Column)
-            return edit;
-    ADD_FAILURE() << "no edit of " << Column;
-    return nullptr;
 }
 
 TDialogAnswer withAct(std::function<void(TForm&)> Act) {

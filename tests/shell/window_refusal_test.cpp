@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "UserInput.h"
+
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
 #include "app/LookupList.h"
@@ -75,25 +77,6 @@ struct TRefusal {
 const TRefusal Refusals[] = {{"full disk", ENOSPC, " is full: "}, {"read-only disk", EROFS, " is read-only: "}};
 
 const char* const PatientWaits = "The patient in the Patient window is not saved yet. Save or cancel it there first.";
-
-// Types Text into Control as a user does: focus, the old text selected, the
-// characters one by one.
-void type(TWinControl* Control, const std::string& Text) {
-    Control->SetFocus();
-    Control->SendKey(VK_HOME);
-    Control->SendKey(VK_END, {ssShift});
-    for (char c : Text)
-        Control->SendChar(c);
-}
-
-// The data-aware edit bound to Column on Form.
-TDBEdit* editOf(TForm* Form, const std::string& Column) {
-    for (int i = 0; i < Form->ComponentCount(); ++i)
-        if (auto* edit = dynamic_cast<TDBEdit*>(Form->Components(i)); edit && edit->DataField() == Column)
-            return edit;
-    ADD_FAILURE() << "no edit of " << Column;
-    return nullptr;
-}
 
 // A small company open in the main window, the clock on the schedule's
 // fixture day: the patient fixture (three patients, two doctors, a schedule
