@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -419,19 +420,20 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
         cases.push_back({"Pattern.nsx", 1, error,
                          "Index tag ID of Pattern.dbf could not be built. " + disk(error) +
                              "Pattern.nsx could not be written." + kept});
-        // The old files set aside: the first, and one after others were.
-        for (const auto& [nth, file] : {std::pair<uint64_t, const char*>{1, "Acct.nsx"}, {5, "Diagcode.nsx"}})
+        // The old files set aside: the first, and one after others were. The
+        // rebuild's close of the company renames Company.ini once before.
+        for (const auto& [nth, file] : {std::pair<uint64_t, const char*>{2, "Acct.nsx"}, {6, "DiagCode.nsx"}})
             cases.push_back({"", nth, error,
                              std::string("The old index file ") + file + " could not be set aside in " + shown + ": " +
                                  std::strerror(error) + "." + kept});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
-        TDataModule1 module(nullptr, nullptr);
-        DataModule1 = &module;
+        auto module = std::make_unique<TDataModule1>(nullptr, nullptr);
+        DataModule1 = module.get();
         {
             TDialogScript none;
-            module.ChangeDataDirectory(folder);
+            module->ChangeDataDirectory(folder);
             ASSERT_TRUE(none.Shown().empty());
         }
         const auto before = IndexFiles();
@@ -441,17 +443,18 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
             os::FailWritesTo(c.refusing, c.nth, c.error);
         {
             TDialogScript script;
-            script.Answer(mrOk);
-            TRebuildDlg* dialog = new TRebuildDlg(nullptr, &module);
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });  // and count them
+            TRebuildDlg* dialog = new TRebuildDlg(nullptr, module.get());
             dialog->OKBtnClick(dialog->OKBtn);
             Application->ProcessMessages();
             os::ClearFileFaults();
             ASSERT_EQ(script.Shown().size(), 1u);
             EXPECT_EQ(script.Shown()[0].Text, c.told);
         }
-        EXPECT_TRUE(module.PatientTable->Active() && module.PatternTable->Active()) << "the company is open again";
+        EXPECT_TRUE(module->PatientTable->Active() && module->PatternTable->Active()) << "the company is open again";
         EXPECT_EQ(IndexFiles(), before);
-        module.CloseFiles();
+        module->CloseFiles();
+        module.reset();
 
         TDialogScript none;
         TDataModule1 next(nullptr, nullptr);
