@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -85,21 +84,15 @@ TDocumentScope::TDocumentScope(std::string Kind) : kind_(std::move(Kind)), outer
     const std::string folder = xb::JournalFolder();
     journaled_ = !folder.empty();
     if (!outer_) {
-        // The folder as the company's open mapped it. What is taken back is
-        // said at the scope's end, when the number this document takes is
-        // known: a failed save elsewhere may have had it.
-        if (journaled_)
-            takenBack_ = xb::RecoverJournals(folder);
-        const std::string left = journaled_ ? xb::JournalNotTakenBack() : "";
+        // The folder as the company's open mapped it.
+        const std::string left = journaled_ ? recoverMapped(folder) : "";
         os::ClearFileFailure();
         undoneFailure.reset();
         undoneWhole = true;
         // Nothing is saved before what was left is taken back: the document
         // is refused before it writes, in the words of what was left.
-        if (!left.empty()) {
-            showRecovered("");
+        if (!left.empty())
             throw EDBEngineError(DBIERR_JOURNALLEFT, left);
-        }
         editing_ = editingDataSets();
     }
     xb_BeginScope();
@@ -120,10 +113,7 @@ TDocumentScope::~TDocumentScope() {
 }
 
 void TDocumentScope::showRecovered(const std::string& Saved) {
-    std::vector<std::string> messages = std::exchange(takenBack_, {});
-    for (std::string& message : xb::TakeRecoveryMessages())
-        messages.push_back(std::move(message));
-    for (std::string message : messages) {
+    for (std::string message : xb::TakeRecoveryMessages()) {
         // A failed save taken back meanwhile may have had the number this
         // document was given: the user is told whose it is now, so that
         // nobody enters the saved document again.

@@ -40,9 +40,8 @@ public:
     // Failed, which SetRecoveryMessage also takes; another workstation
     // taking it back says the save failed there ("Receipt 53 could not be
     // saved at another workstation; ..."): Elsewhere. A document this scope
-    // saves is said to be the one just saved here when a take-back names
-    // it, found as the scope began or meanwhile, all shown at its end: a
-    // failed save elsewhere may have had its number.
+    // saves is said to be the one just saved here when a take-back shown at
+    // its end names it: a failed save elsewhere may have had its number.
     void Saving(const std::string& Document);
     void Changing(const std::string& Document);
     void Deleting(const std::string& Document);
@@ -112,8 +111,6 @@ public:
 private:
     std::string kind_;
     std::string saving_;  // the document named by Saving, kept by the outermost scope
-    // What the outermost scope took back as it began, said at its end.
-    std::vector<std::string> takenBack_;
     bool open_ = true;
     bool journaled_ = false;
     TDocumentScope* outer_ = nullptr;
