@@ -88,6 +88,7 @@ protected:
             shown.push_back(request.Text);
         return shown;
     }
+    void expectTakeBackNamedAsJustSaved(bool FoundAtStart);
 
     TestCompany company;
     RecordingMainForm mainForm;
@@ -346,57 +347,60 @@ TEST_F(DataModuleTest, AWorkstationKilledWhileSavingLeavesTheWarningToTheNextLon
 // saves (found at its lock, or as it begins): when its message names the
 // number this save then gives its own document, it says whose the number is
 // now, so nobody enters the saved document again.
-TEST_F(DataModuleTest, ATakeBackNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
-    for (const bool atStart : {false, true}) {
-        SCOPED_TRACE(atStart ? "found as the save begins" : "found at its lock");
-        ChildProcess elsewhere([&](ChildProcess& self) {
-            TDialogScript script;
-            open();
-            auto save = [&] {
-                TDocumentScope scope("payment");
-                scope.Saving("Payment 8");
-                module->ItemTable->Append();
-                module->ItemTable->FieldByName("ID")->SetAsString("K8");
-                module->ItemTable->Post();
-            };  // and rolled back
-            const uint64_t before = os::FileCalls(os::FileOp::Flush);
-            save();
-            const uint64_t flushes = os::FileCalls(os::FileOp::Flush) - before;
-            self.Send();
-            self.Receive();
-            // Its rollback's last flush, the journal's head's, fails: the journal stays.
-            os::FailFileCall(os::FileOp::Flush, flushes, EIO);
-            save();
-            self.Send();
-            self.Receive();
-        });
-        ASSERT_TRUE(elsewhere.Receive());
+void DataModuleTest::expectTakeBackNamedAsJustSaved(bool FoundAtStart) {
+    ChildProcess elsewhere([&](ChildProcess& self) {
         TDialogScript script;
-        script.Answer(mrOk);
         open();
-        auto failElsewhere = [&] {
-            elsewhere.Send();
-            EXPECT_TRUE(elsewhere.Receive()) << "its save failed";
-        };
-        {
-            if (atStart)
-                failElsewhere();
+        auto save = [&] {
             TDocumentScope scope("payment");
             scope.Saving("Payment 8");
-            if (!atStart)
-                failElsewhere();
-            // Else the lock finds the journal it left and takes it back first.
-            scope.LockFirst({{module->AccountTable, 1}});
-            scope.end();
-        }
-        EXPECT_EQ(texts(script), std::vector<std::string>{"Payment 8 could not be saved at another workstation; what "
-                                                          "it had written has now been taken back. Payment 8 is the "
-                                                          "payment just saved here."});
+            module->ItemTable->Append();
+            module->ItemTable->FieldByName("ID")->SetAsString("K8");
+            module->ItemTable->Post();
+        };  // and rolled back
+        const uint64_t before = os::FileCalls(os::FileOp::Flush);
+        save();
+        const uint64_t flushes = os::FileCalls(os::FileOp::Flush) - before;
+        self.Send();
+        self.Receive();
+        // Its rollback's last flush, the journal's head's, fails: the journal stays.
+        os::FailFileCall(os::FileOp::Flush, flushes, EIO);
+        save();
+        self.Send();
+        self.Receive();
+    });
+    ASSERT_TRUE(elsewhere.Receive());
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    auto failElsewhere = [&] {
         elsewhere.Send();
-        EXPECT_EQ(elsewhere.Wait(), 0);
-        // The next round's workstation starts from a process with nothing open.
-        module->CloseFiles();
+        EXPECT_TRUE(elsewhere.Receive()) << "its save failed";
+    };
+    {
+        if (FoundAtStart)
+            failElsewhere();
+        TDocumentScope scope("payment");
+        scope.Saving("Payment 8");
+        if (!FoundAtStart)
+            failElsewhere();
+        // Else the lock finds the journal it left and takes it back first.
+        scope.LockFirst({{module->AccountTable, 1}});
+        scope.end();
     }
+    EXPECT_EQ(texts(script), std::vector<std::string>{"Payment 8 could not be saved at another workstation; what "
+                                                      "it had written has now been taken back. Payment 8 is the "
+                                                      "payment just saved here."});
+    elsewhere.Send();
+    EXPECT_EQ(elsewhere.Wait(), 0);
+}
+
+TEST_F(DataModuleTest, ATakeBackFoundAtTheLockNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
+    expectTakeBackNamedAsJustSaved(false);
+}
+
+TEST_F(DataModuleTest, ATakeBackFoundAsTheSaveBeginsNamingTheNumberItThenTakesSaysWhoseItIsNow) {
+    expectTakeBackNamedAsJustSaved(true);
 }
 
 TEST_F(DataModuleTest, ACompanyIniThatCannotBeWrittenIsReportedAndTheOpenGoesOn) {
