@@ -10,9 +10,13 @@
 // The hold is a lock on a region of the company's patient table beyond any
 // data (xb::CompanyHoldOffset), so it holds between processes, on one
 // machine or over a share, and goes with the process that held it. Holds
-// nest within a process: a rebuild started by the open turns the open's
-// shared hold into an exclusive one with no moment between (and back at its
-// end), and an open inside a rebuild (its reopen) finds the company held.
+// nest within a process: one taken under a stronger one is had at once, and
+// as the stronger one ends the hold goes back to the weaker with no moment
+// between (exclusive to shared). An open that finds an index to rebuild lets
+// its shared hold go before it waits for the exclusive one (two opens each
+// holding the company shared would wait for each other), and takes the
+// shared hold back under the exclusive one. The reopen of a rebuild started
+// from the menu runs after its exclusive hold is gone.
 #include <string>
 
 #include "os/FileLock.h"

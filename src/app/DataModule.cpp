@@ -1,6 +1,7 @@
 #include "app/DataModule.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "app/CompanyAccess.h"
 #include "app/CompanyHold.h"
@@ -253,8 +254,8 @@ void TDataModule1::OpenFiles() {
     // its first table to its last: this open waits for its end, or reads,
     // writes and counts nothing. Held until the tables are open, so that no
     // rebuild starts meanwhile.
-    TCompanyHold opening(DataDirectory, os::LockKind::Shared);
-    if (!opening.Held()) {
+    std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
+    if (!opening->Held()) {
         MessageDlg(RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {
@@ -278,11 +279,7 @@ void TDataModule1::OpenFiles() {
         }
 
     if (OpeningAbandoned) {
-        if (mainForm_) {
-            mainForm_->DisableMainMenu();
-            mainForm_->EnableFilesOnlyMenu();
-            mainForm_->SetCaption(ClosedCaption);
-        }
+        showNoCompany();
         return;
     }
 
@@ -298,13 +295,13 @@ void TDataModule1::OpenFiles() {
         MessageDlg(rebuiltIndexNotice(indexes.Rebuilt), mtWarning, {mbOK});
     if (const auto& unusable = indexes.Unusable; !unusable.empty()) {
         // A new company has no index file yet: its first indexes are built quietly.
-        if (!os::ListFiles(os::MapPath(DataDirectory), "*.nsx").empty())
-            MessageDlg(unusableIndexNotice(unusable), mtWarning, {mbOK});
-        rebuildIndexes();
-        // The rebuild closed the company, counting this workstation out; it
-        // holds the company again from here on.
-        if (!counted_)
-            countOpening(false);
+        const bool quiet = os::ListFiles(os::MapPath(DataDirectory), "*.nsx").empty();
+        if (!rebuildAtOpen(opening, quiet ? "" : unusableIndexNotice(unusable))) {
+            MessageDlg(RebuildingElsewhere, mtWarning, {mbOK});
+            OpeningAbandoned = true;
+            showNoCompany();
+            return;
+        }
     }
     // What a rebuild stopped part-way set aside is no use to anyone now that
     // every index is whole; no rebuild can be running elsewhere (the hold).
@@ -375,6 +372,36 @@ bool TDataModule1::countOpening(bool Probe) {
     if (counted && sole && before != 0)
         MessageDlg(NotClosedProperlyWarning, mtWarning, {mbOK});
     return sole;
+}
+
+bool TDataModule1::rebuildAtOpen(std::optional<TCompanyHold>& Opening, const std::string& Notice) {
+    CloseFiles();
+    Opening.reset();
+    // Said while nothing is held, so no other workstation waits on the answer.
+    if (!Notice.empty())
+        MessageDlg(Notice, mtWarning, {mbOK});
+    {
+        TCompanyHold alone(DataDirectory, os::LockKind::Exclusive);
+        if (!alone.Held())
+            return false;
+        // Another workstation may have rebuilt them meanwhile.
+        if (!IndexCheck::CheckIndexes(DataDirectory).Unusable.empty())
+            rebuildIndexes();
+        Opening.emplace(DataDirectory, os::LockKind::Shared);
+    }
+    // Closing ended the journaling of documents in the company and counted
+    // this workstation out.
+    TDocumentScope::OpenCompany(DataDirectory);
+    countOpening(false);
+    return true;
+}
+
+void TDataModule1::showNoCompany() {
+    if (mainForm_) {
+        mainForm_->DisableMainMenu();
+        mainForm_->EnableFilesOnlyMenu();
+        mainForm_->SetCaption(ClosedCaption);
+    }
 }
 
 void TDataModule1::rebuildIndexes() {

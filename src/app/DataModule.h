@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "base/Classes.h"
 #include "base/Currency.h"
 
+class TCompanyHold;
 class TDatabase;
 class TDataSet;
 class TDataSource;
@@ -262,6 +264,18 @@ private:
     bool tryOpen(TTable* Table);
     bool tableFileExists(TTable* Table) const;
     void rebuildIndexes();
+    // The start-up rebuild of an index the check found unusable. Another
+    // workstation opening at the same moment may need one too and holds the
+    // company shared as this one does, so neither could turn its hold
+    // exclusive: this one closes and lets Opening go, shows Notice (unless
+    // empty), then waits for the company alone as an open during a rebuild
+    // waits. The first to have it rebuilds; the other finds the indexes
+    // whole and only opens. Opening is then held again (shared, with no
+    // moment between) and the company counted and journaled again. False
+    // when the wait ended without the company (a rebuild still running).
+    bool rebuildAtOpen(std::optional<TCompanyHold>& Opening, const std::string& Notice);
+    // The main form shows no company.
+    void showNoCompany();
     void stampBuild();
     // The module's tables that make up an open company, in opening order.
     std::vector<TTable*> companyTables() const;

@@ -65,16 +65,20 @@ std::string notUndoneWhole() {
 
 // Takes back what stopped workstations and failed saves left in folder, as
 // the system names it (already mapped: mapping it again would look at each
-// of its components), and shows the message of each document taken back.
-// Why some could not be taken back yet; empty when nothing is left.
-std::string recoverMapped(const std::string& folder) {
-    for (const std::string& message : xb::RecoverJournals(folder))
-        ShowMessage(message);
+// of its components), adding the message of each document taken back to
+// Messages. Why some could not be taken back yet; empty when nothing is left.
+std::string recoverMapped(const std::string& folder, std::vector<std::string>& Messages) {
+    for (std::string& message : xb::RecoverJournals(folder))
+        Messages.push_back(std::move(message));
     return xb::JournalNotTakenBack();
 }
 
 void recoverAtOpen(const std::string& folder) {
-    if (const std::string left = recoverMapped(folder); !left.empty())
+    std::vector<std::string> messages;
+    const std::string left = recoverMapped(folder, messages);
+    for (const std::string& message : messages)
+        ShowMessage(message);
+    if (!left.empty())
         ShowMessage(left);
 }
 
@@ -85,14 +89,18 @@ TDocumentScope::TDocumentScope(std::string Kind) : kind_(std::move(Kind)), outer
     journaled_ = !folder.empty();
     if (!outer_) {
         // The folder as the company's open mapped it.
-        const std::string left = journaled_ ? recoverMapped(folder) : "";
+        // What was taken back is said when the scope ends, once it is known
+        // which number this document took: the failed save may have had it.
+        const std::string left = journaled_ ? recoverMapped(folder, recoveredAtStart_) : "";
         os::ClearFileFailure();
         undoneFailure.reset();
         undoneWhole = true;
         // Nothing is saved before what was left is taken back: the document
         // is refused before it writes, in the words of what was left.
-        if (!left.empty())
+        if (!left.empty()) {
+            showRecovered("");
             throw EDBEngineError(DBIERR_JOURNALLEFT, left);
+        }
         editing_ = editingDataSets();
     }
     xb_BeginScope();
@@ -113,7 +121,11 @@ TDocumentScope::~TDocumentScope() {
 }
 
 void TDocumentScope::showRecovered(const std::string& Saved) {
-    for (std::string message : xb::TakeRecoveryMessages()) {
+    std::vector<std::string> messages = std::move(recoveredAtStart_);
+    recoveredAtStart_.clear();
+    for (std::string& message : xb::TakeRecoveryMessages())
+        messages.push_back(std::move(message));
+    for (std::string message : messages) {
         // A failed save taken back meanwhile may have had the number this
         // document was given: the user is told whose it is now, so that
         // nobody enters the saved document again.

@@ -118,6 +118,8 @@ private:
     // Datasets with a pending edit or insert when the scope began: the
     // others' pending rows belong to the undone document and are cancelled.
     std::vector<TDBDataSet*> editing_;
+    // Take-backs found as the outermost scope began, said at its end.
+    std::vector<std::string> recoveredAtStart_;
     static std::vector<TDBDataSet*> editingDataSets();
     void rollBack();
     // Says which documents of stopped workstations were taken back meanwhile;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include <functional>
 
 #include "app/CompanyHold.h"
@@ -88,7 +90,9 @@ bool isPatientTable(const char* FileName) { return strcasecmp(FileName, "Patient
 // table is rebuilt: unless the rebuild confirms, they are put back when this
 // goes out of scope, in place of whatever was built meanwhile. A table the
 // build cannot open after all (another program took it the moment it was
-// let go) stops it; the company then keeps the index files it had.
+// let go), or a tag the disk refuses, stops it; the company then keeps the
+// index files it had. Setting aside is a rename and needs no room; one the
+// system refuses puts back what was set aside before anything is built.
 class TIndexFilesAside {
 public:
     // REQUIRES: Folder is a mapped folder path with its trailing separator.
@@ -96,16 +100,22 @@ public:
         // Every spelling of the name: an index left under another case would
         // be found by the case-blind open and served stale.
         for (const char* name : IndexFileNames)
-            for (const std::string& file : os::ListFiles(folder_, name))
-                if (os::RenameOver(path(file), asidePath(file)))
-                    aside_.push_back(file);
-                else
-                    os::DeleteFile(path(file));  // cannot be kept: it goes, as it always did
+            for (const std::string& file : os::ListFiles(folder_, name)) {
+                if (!os::RenameOver(path(file), asidePath(file))) {
+                    refused_ = file;
+                    renameBack();
+                    return;
+                }
+                aside_.push_back(file);
+            }
     }
     ~TIndexFilesAside() {
-        if (!confirmed_)
+        if (!confirmed_ && refused_.empty())
             putBack();
     }
+    // The index file that could not be set aside ("" when all were); the
+    // others are back in place and nothing may be built then.
+    const std::string& Refused() const { return refused_; }
     // Every table is rebuilt: the new index files' names are made to reach
     // the disk before anything is rewritten against them, then the old
     // files go. The removal flushes the folder first; with nothing set aside
@@ -126,6 +136,9 @@ private:
         for (const char* name : IndexFileNames)
             for (const std::string& file : os::ListFiles(folder_, name))
                 os::RemoveFile(path(file));
+        renameBack();
+    }
+    void renameBack() {
         for (const std::string& file : aside_)
             os::RenameOver(asidePath(file), path(file));
     }
@@ -134,6 +147,7 @@ private:
 
     std::string folder_;
     std::vector<std::string> aside_;  // names as they were spelled
+    std::string refused_;
     bool confirmed_ = false;
 };
 
@@ -171,12 +185,47 @@ void SetTableBuiltHook(std::function<void(const std::string& FileName)> Hook) { 
 
 namespace {
 
-std::string busyMessage(const std::vector<std::string>& Tables) {
+// "The indexes were not rebuilt: A.dbf, B.dbf".
+std::string notRebuiltFor(const std::vector<std::string>& Tables) {
     std::string names;
     for (const std::string& table : Tables)
         names += (names.empty() ? "" : ", ") + table;
-    return "The indexes were not rebuilt: " + names + (Tables.size() == 1 ? " is" : " are") +
+    return "The indexes were not rebuilt: " + names;
+}
+
+const char* isOrAre(const std::vector<std::string>& Tables) { return Tables.size() == 1 ? " is" : " are"; }
+
+std::string busyMessage(const std::vector<std::string>& Tables) {
+    return notRebuiltFor(Tables) + isOrAre(Tables) +
            " in use by another user.\r\rClose the company on the other workstations, then rebuild the indexes.";
+}
+
+std::string shownFolder(const std::string& Folder) { return os::ShownPath(os::MapPath(Folder)); }
+
+std::string missingMessage(const std::vector<std::string>& Tables, const std::string& Folder) {
+    return notRebuiltFor(Tables) + isOrAre(Tables) + " missing from " + shownFolder(Folder) + ".";
+}
+
+std::string unreadableMessage(const std::vector<std::string>& Tables, const std::string& Folder) {
+    return notRebuiltFor(Tables) + " could not be opened in " + shownFolder(Folder) + ".";
+}
+
+// What every stop after the old index files were set aside ends with.
+const char* const OldIndexesKept = " The indexes were not rebuilt; the company keeps the index files it had.";
+
+// A tag the engine refused, with the disk's words when a file failed.
+std::string tagRefusal(const std::string& TagName, const std::string& TableName) {
+    std::string text = "Index tag " + TagName + " of " + TableName + " could not be built.";
+    if (const auto failure = os::FirstFileFailure())
+        text += " " + os::DescribeFileFailure(*failure);
+    return text;
+}
+
+// An old index file the system would not set aside (rename).
+std::string setAsideRefusal(const std::string& File, const std::string& Folder) {
+    const auto failure = os::FirstFileFailure();
+    return "The old index file " + File + " could not be set aside in " + shownFolder(Folder) +
+           (failure ? std::string(": ") + std::strerror(failure->error) : std::string()) + "." + OldIndexesKept;
 }
 
 const char* const OpeningElsewhere =
@@ -199,23 +248,38 @@ std::string unpostedMessage(const std::vector<std::string>& Windows) {
 // it is free until the build opens it, so that no open comes between.
 class TRebuildDlg::TTablesHeld {
 public:
-    explicit TTablesHeld(const std::string& DataDirectory) {
+    explicit TTablesHeld(const std::string& DataDirectory) : folder_(DataDirectory) {
         for (const TIndexedTable& table : IndexCatalog::Tables()) {
-            xb::DbfStatus status;
-            held_.push_back(xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, table.FileName)),
-                                              xb::OpenMode::Exclusive, &status));
-            if (!held_.back())
+            const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table.FileName));
+            xb::DbfStatus status = xb::DbfStatus::Ok;
+            held_.push_back(xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status));
+            if (held_.back())
+                continue;
+            if (status == xb::DbfStatus::InUse)
                 busy_.push_back(table.FileName);
+            else if (!os::FileExists(path))
+                missing_.push_back(table.FileName);
+            else
+                unreadable_.push_back(table.FileName);
         }
     }
-    // The tables that could not be had, as the catalogue names them.
-    const std::vector<std::string>& Busy() const { return busy_; }
+    // Why not every table could be had, in words; "" when all were. A
+    // missing table goes first: no other workstation can give it back.
+    std::string Problem() const {
+        if (!missing_.empty())
+            return missingMessage(missing_, folder_);
+        if (!unreadable_.empty())
+            return unreadableMessage(unreadable_, folder_);
+        return busy_.empty() ? "" : busyMessage(busy_);
+    }
     // Lets the table at Index of the catalogue go, for the build to open it.
     void HandOver(size_t Index) { held_.at(Index).reset(); }
 
 private:
+    std::string folder_;
     std::vector<std::unique_ptr<xb::DbfFile>> held_;
-    std::vector<std::string> busy_;
+    // As the catalogue names them.
+    std::vector<std::string> busy_, missing_, unreadable_;
 };
 
 TRebuildDlg::TRebuildDlg(TComponent* AOwner, TCompanyFiles* Company) : TForm(AOwner), company_(Company) {
@@ -279,22 +343,27 @@ std::string TRebuildDlg::rebuildHeld() {
     // No workstation opens the company from the check that every table is
     // free to the last table's end; one that starts meanwhile waits or is told.
     TCompanyHold hold(company_->DataFolder(), os::LockKind::Exclusive);
-    // Nothing is touched unless every table can be had for exclusive use.
-    TTablesHeld tables(company_->DataFolder());
-    if (!tables.Busy().empty())
-        return busyMessage(tables.Busy());
+    // A workstation that is opening holds a table for a moment: it is not
+    // another user of it.
     if (!hold.Held())
         return OpeningElsewhere;
-    if (const std::vector<std::string> busy = buildAll(tables); !busy.empty())
-        return busyMessage(busy);
+    // Nothing is touched unless every table can be had for exclusive use.
+    TTablesHeld tables(company_->DataFolder());
+    if (const std::string problem = tables.Problem(); !problem.empty())
+        return problem;
+    if (const std::string stopped = buildAll(tables); !stopped.empty())
+        return stopped;
     // Nobody else has the company open: its count starts again.
     WriteSettings([&] { CompanyIni::File(company_->DataFolder()).Write(CompanyIni::OpenCount, 0); },
                   "The company's count of open workstations was not reset.");
     return "";
 }
 
-std::vector<std::string> TRebuildDlg::buildAll(TTablesHeld& Tables) {
+std::string TRebuildDlg::buildAll(TTablesHeld& Tables) {
+    os::ClearFileFailure();
     TIndexFilesAside oldFiles(os::IncludeTrailingPathDelimiter(os::MapPath(company_->DataFolder())));
+    if (!oldFiles.Refused().empty())
+        return setAsideRefusal(oldFiles.Refused(), company_->DataFolder());
     Application->ProcessMessages();
     DataBaseGauge->SetProgress(0);
     IndexGauge->SetProgress(0);
@@ -307,17 +376,16 @@ std::vector<std::string> TRebuildDlg::buildAll(TTablesHeld& Tables) {
         try {
             openTable(table.FileName);
         } catch (const EDatabaseError&) {
-            return {table.FileName};
+            return busyMessage({table.FileName});
         }
         FileLabel->SetCaption(table.Label);
         bool first = true;
         for (const TIndexTagDef& tag : table.Tags) {
-            if (tag.Unique)
-                RebuildUniqueTag(xbase_, tag.TagName, tag.Expression);
-            else if (*tag.Condition)
-                RebuildConditionalTag(xbase_, tag.TagName, tag.Condition, tag.Expression);
-            else
-                RebuildTag(xbase_, tag.TagName, tag.Expression);
+            // The first tag refused ends the build: a disk that refuses one
+            // refuses the rest, and the old files are kept.
+            if (buildTag(xbase_, tag.TagName, tag.Expression, tag.Unique ? XB_INDEX_UNIQUE : XB_INDEX_PLAIN,
+                         tag.Unique ? "" : tag.Condition) == 0)
+                return tagRefusal(tag.TagName, table.FileName) + OldIndexesKept;
             if (first && table.FirstTagMark)
                 DataBaseGauge->SetProgress(table.FirstTagMark);
             first = false;
@@ -330,24 +398,30 @@ std::vector<std::string> TRebuildDlg::buildAll(TTablesHeld& Tables) {
         if (tableBuiltHook)
             tableBuiltHook(table.FileName);
     }
-    if (!oldFiles.Confirm()) {
-        tagRefused_ = true;  // the old files are put back: nothing was rebuilt
-        ShowMessage("The rebuilt index files could not be written to the disk; the company keeps its old ones.");
-    }
-    return {};
+    if (!oldFiles.Confirm())
+        return "The rebuilt index files could not be written to the disk; the company keeps its old ones.";
+    return "";
 }
 
 int TRebuildDlg::RebuildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression) {
-    return buildTag(Engine, TagName, Expression, XB_INDEX_PLAIN, "");
+    return buildTagSaid(Engine, TagName, Expression, XB_INDEX_PLAIN, "");
 }
 
 int TRebuildDlg::RebuildUniqueTag(TXbase* Engine, const std::string& TagName, const std::string& Expression) {
-    return buildTag(Engine, TagName, Expression, XB_INDEX_UNIQUE, "");
+    return buildTagSaid(Engine, TagName, Expression, XB_INDEX_UNIQUE, "");
 }
 
 int TRebuildDlg::RebuildConditionalTag(TXbase* Engine, const std::string& TagName, const std::string& Condition,
                                        const std::string& Expression) {
-    return buildTag(Engine, TagName, Expression, XB_INDEX_PLAIN, Condition);
+    return buildTagSaid(Engine, TagName, Expression, XB_INDEX_PLAIN, Condition);
+}
+
+int TRebuildDlg::buildTagSaid(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
+                              const std::string& Condition) {
+    const int result = buildTag(Engine, TagName, Expression, Option, Condition);
+    if (result == 0)
+        ShowMessage(tagRefusal(TagName, table_->TableName()));
+    return result;
 }
 
 int TRebuildDlg::buildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
@@ -363,12 +437,12 @@ int TRebuildDlg::buildTag(TXbase* Engine, const std::string& TagName, const std:
             OKBtnKeyDown(OKBtn, key, {});
         });
         IndexGauge->SetProgress(0);
+        // Only this tag's failure is named should it be refused.
+        os::ClearFileFailure();
         result = Engine->IndexTag("", TagName, Expression, Option, false, Condition);
     }
-    if (result == 0) {
+    if (result == 0)
         tagRefused_ = true;
-        ShowMessage("Index tag " + TagName + " of " + table_->TableName() + " could not be built.");
-    }
     return result;
 }
 

@@ -2,8 +2,8 @@
 // The "Rebuild Indexes" dialog: replaces every index file of the open
 // company, building all tags anew from the catalogue (IndexCatalog.h), then
 // the patients' full-text index. Either every table is rebuilt or the index
-// files stay as they were: a table that another workstation holds stops the
-// rebuild with one message naming it. The company is held from the check that
+// files stay as they were: a table that another workstation holds, or the
+// first tag the disk refuses, stops the rebuild with one message saying so. The company is held from the check that
 // every table is free to the last table's end (CompanyHold.h): no workstation
 // opens it meanwhile. This workstation's own windows let their tables go for
 // the run (WindowTables.h). It shows itself when created and frees itself
@@ -85,17 +85,23 @@ public:
     void OKBtnKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
 private:
+    // The engine's result; nothing is said.
     int buildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
                   const std::string& Condition);
+    // As buildTag, and a refused tag is said in a message.
+    int buildTagSaid(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
+                     const std::string& Condition);
     class TTablesHeld;
     void openTable(const std::string& FileName);
     // The whole rebuild, the company held throughout; what stopped it, in
     // words ("" when nothing did).
     std::string rebuildHeld();
     // Builds every table's tags, and the full-text index, each table taken
-    // from Tables as its turn comes; the table that could not be opened for
-    // exclusive use stops it (nothing when none).
-    std::vector<std::string> buildAll(TTablesHeld& Tables);
+    // from Tables as its turn comes. What stopped it, in words ("" when
+    // nothing did): an old index file that could not be set aside, a table
+    // that could not be opened for exclusive use, or the first tag refused;
+    // the company then keeps the index files it had.
+    std::string buildAll(TTablesHeld& Tables);
 
     TCompanyFiles* company_;
     TTable* table_;

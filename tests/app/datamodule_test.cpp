@@ -88,6 +88,7 @@ protected:
             shown.push_back(request.Text);
         return shown;
     }
+    void expectTakeBackNamedAsJustSaved(bool FoundAtStart);
 
     TestCompany company;
     RecordingMainForm mainForm;
@@ -343,10 +344,10 @@ TEST_F(DataModuleTest, AWorkstationKilledWhileSavingLeavesTheWarningToTheNextLon
 }
 
 // A save that failed at another workstation, taken back while this one
-// saves: when its message names the number this save has just given its own
-// document, it says whose the number is now, so nobody enters the saved
-// document again.
-TEST_F(DataModuleTest, ATakeBackNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
+// saves (found at its lock, or as it begins): when its message names the
+// number this save then gives its own document, it says whose the number is
+// now, so nobody enters the saved document again.
+void DataModuleTest::expectTakeBackNamedAsJustSaved(bool FoundAtStart) {
     ChildProcess elsewhere([&](ChildProcess& self) {
         TDialogScript script;
         open();
@@ -372,20 +373,34 @@ TEST_F(DataModuleTest, ATakeBackNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
     TDialogScript script;
     script.Answer(mrOk);
     open();
+    auto failElsewhere = [&] {
+        elsewhere.Send();
+        EXPECT_TRUE(elsewhere.Receive()) << "its save failed";
+    };
     {
+        if (FoundAtStart)
+            failElsewhere();
         TDocumentScope scope("payment");
         scope.Saving("Payment 8");
-        elsewhere.Send();
-        ASSERT_TRUE(elsewhere.Receive()) << "its save failed";
-        // The lock finds the journal it left and takes it back first.
+        if (!FoundAtStart)
+            failElsewhere();
+        // Else the lock finds the journal it left and takes it back first.
         scope.LockFirst({{module->AccountTable, 1}});
         scope.end();
     }
-    EXPECT_EQ(texts(script), std::vector<std::string>{"Payment 8 could not be saved at another workstation; what it "
-                                                      "had written has now been taken back. Payment 8 is the payment "
-                                                      "just saved here."});
+    EXPECT_EQ(texts(script), std::vector<std::string>{"Payment 8 could not be saved at another workstation; what "
+                                                      "it had written has now been taken back. Payment 8 is the "
+                                                      "payment just saved here."});
     elsewhere.Send();
     EXPECT_EQ(elsewhere.Wait(), 0);
+}
+
+TEST_F(DataModuleTest, ATakeBackFoundAtTheLockNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
+    expectTakeBackNamedAsJustSaved(false);
+}
+
+TEST_F(DataModuleTest, ATakeBackFoundAsTheSaveBeginsNamingTheNumberItThenTakesSaysWhoseItIsNow) {
+    expectTakeBackNamedAsJustSaved(true);
 }
 
 TEST_F(DataModuleTest, ACompanyIniThatCannotBeWrittenIsReportedAndTheOpenGoesOn) {

@@ -1,32 +1,42 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/CompanyHold.h"
 #include "app/DataModule.h"
 #include "app/IndexCatalog.h"
+#include "app/IndexCheck.h"
 #include "app/Rebuild.h"
 #include "app/Settings.h"
 #include "base/SysUtils.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
+#include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/DialogResponder.h"
@@ -343,13 +353,20 @@ TEST_F(RebuildTest, TagProgressReachesTheIndexGauge) {
 TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) {
     struct Case {
         std::vector<std::string> held;
-        std::string named;
+        std::vector<std::string> missing;
+        std::string told;
     } cases[] = {
-        {{"Sales.dbf"}, "Sales.dbf is"},
-        {{"Patient.dbf", "Pattern.dbf"}, "Patient.dbf, Pattern.dbf are"},
+        {{"Sales.dbf"}, {}, BusyText("Sales.dbf is")},
+        {{"Patient.dbf", "Pattern.dbf"}, {}, BusyText("Patient.dbf, Pattern.dbf are")},
+        // Left by a New Company cut short; the tables stay gone, so it comes last.
+        {{"Sales.dbf"},
+         {"Acct.dbf", "Ledger.dbf"},
+         "The indexes were not rebuilt: Acct.dbf, Ledger.dbf are missing from Data/" + owner.company.Name() + "."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.named);
+        SCOPED_TRACE(c.told);
+        for (const std::string& table : c.missing)
+            ASSERT_TRUE(os::DeleteFile(owner.company.File(table)));
         owner.calls.clear();
         dialogGone = false;
         CompanyIni::File(owner.DataFolder()).Write(CompanyIni::OpenCount, 2);
@@ -364,12 +381,88 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
         xb_CloseAll();
 
         ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].Text, BusyText(c.named));
+        EXPECT_EQ(script.Shown()[0].Text, c.told);
         EXPECT_EQ(IndexFiles(), before);
         EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
         EXPECT_EQ(CompanyIni::File(owner.DataFolder()).Read(CompanyIni::OpenCount), 2);
         EXPECT_EQ(Screen->Cursor(), crDefault);
         EXPECT_TRUE(dialogGone);
+    }
+}
+
+// A disk that refuses the index files' writes from some write on (full, or
+// failing), or the renames that set the old index files aside: the first
+// refusal ends the rebuild, the company keeps the index files it had, byte
+// for byte, and one message says so in the disk's words. The reopen finds
+// them whole and rebuilds nothing, and the next open is told nothing.
+TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
+    const std::string folder = owner.DataFolder();
+    const std::string shown = "Data/" + owner.company.Name();
+    const std::string kept = " The indexes were not rebuilt; the company keeps the index files it had.";
+    auto disk = [&](int Error) {
+        return "The disk holding " + shown + (Error == ENOSPC ? " is full: " : " reported a read or write error: ");
+    };
+    struct Case {
+        std::string refusing;  // an index file whose writes are refused; "" for a refused rename
+        uint64_t nth;
+        int error;
+        std::string told;
+    };
+    std::vector<Case> cases;
+    for (int error : {ENOSPC, EIO}) {
+        // The first tag of the first table, a table in the middle, the last table.
+        cases.push_back({"Patient.nsx", 1, error,
+                         "Index tag RecName of Patient.dbf could not be built. " + disk(error) +
+                             "Patient.nsx could not be written." + kept});
+        cases.push_back({"Item.nsx", 1, error,
+                         "Index tag ID of Item.dbf could not be built. " + disk(error) + "Item.nsx could not be written." +
+                             kept});
+        cases.push_back({"Pattern.nsx", 1, error,
+                         "Index tag ID of Pattern.dbf could not be built. " + disk(error) +
+                             "Pattern.nsx could not be written." + kept});
+        // The old files set aside: the first, and one after others were. The
+        // rebuild's close of the company renames Company.ini once before.
+        for (const auto& [nth, file] : {std::pair<uint64_t, const char*>{2, "Acct.nsx"}, {6, "DiagCode.nsx"}})
+            cases.push_back({"", nth, error,
+                             std::string("The old index file ") + file + " could not be set aside in " + shown + ": " +
+                                 std::strerror(error) + "." + kept});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        auto module = std::make_unique<TDataModule1>(nullptr, nullptr);
+        DataModule1 = module.get();
+        {
+            TDialogScript none;
+            module->ChangeDataDirectory(folder);
+            ASSERT_TRUE(none.Shown().empty());
+        }
+        const auto before = IndexFiles();
+        if (c.refusing.empty())
+            os::FailFileCall(os::FileOp::Rename, c.nth, c.error);
+        else
+            os::FailWritesTo(c.refusing, c.nth, c.error);
+        {
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });  // and count them
+            TRebuildDlg* dialog = new TRebuildDlg(nullptr, module.get());
+            dialog->OKBtnClick(dialog->OKBtn);
+            Application->ProcessMessages();
+            os::ClearFileFaults();
+            ASSERT_EQ(script.Shown().size(), 1u);
+            EXPECT_EQ(script.Shown()[0].Text, c.told);
+        }
+        EXPECT_TRUE(module->PatientTable->Active() && module->PatternTable->Active()) << "the company is open again";
+        EXPECT_EQ(IndexFiles(), before);
+        module->CloseFiles();
+        module.reset();
+
+        TDialogScript none;
+        TDataModule1 next(nullptr, nullptr);
+        DataModule1 = &next;
+        next.ChangeDataDirectory(folder);
+        EXPECT_TRUE(none.Shown().empty()) << none.Shown().front().Text;
+        next.CloseFiles();
+        DataModule1 = nullptr;
     }
 }
 
@@ -574,6 +667,105 @@ TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNot
         const std::vector<long long> after = ReceiptNumbers();
         ASSERT_EQ(after.size(), before.size() + 1);
         EXPECT_EQ(after.back(), *std::max_element(before.begin(), before.end()) + 1);
+        EXPECT_EQ(CompanyFixture::NumbersHeldTwice(folder, "Sales.dbf", "RECEIPT"), std::vector<std::string>{});
+    }
+}
+
+// One workstation of a test below, a process of its own: it says it is
+// ready on the pipe QM_OPENER_READY, waits for its go on QM_OPENER_GO, opens the company QM_OPENER_COMPANY of the
+// installation QM_OPENER_ROOT, saves a receipt, and writes to the file
+// QM_OPENER_RESULT whether it rebuilt the indexes.
+TEST(RebuildOpener, OpensTheCompanyAndSavesAReceipt) {
+    const char* company = std::getenv("QM_OPENER_COMPANY");
+    if (!company)
+        GTEST_SKIP() << "runs inside RebuildTest.OfWorkstationsOpeningTogetherOneRebuildsAndTheOthersWaitForIt";
+    setenv("QUENMARK_ROOT", std::getenv("QM_OPENER_ROOT"), 1);
+    Application->Initialize();
+    xb_SetDeleted(XB_ON);
+    int built = 0;
+    SetTableBuiltHook([&](const std::string&) { ++built; });
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+    char go = 'x';
+    ASSERT_EQ(write(std::atoi(std::getenv("QM_OPENER_READY")), &go, 1), 1);
+    ASSERT_EQ(read(std::atoi(std::getenv("QM_OPENER_GO")), &go, 1), 1);
+
+    TDataModule1 module(nullptr, nullptr);
+    DataModule1 = &module;
+    module.ChangeDataDirectory(company);
+    ASSERT_FALSE(module.OpeningAbandoned);
+    for (TTable* table : std::initializer_list<TTable*>{module.PatientTable, module.SalesTable, module.PaymentTable,
+                                                         module.PatternTable})
+        EXPECT_TRUE(IndexCheck::TagsInUse(table)) << table->TableName();
+    module.SalesTable->Append();
+    module.SalesTable->Post();
+    module.CloseFiles();
+    for (const TDialogRequest& request : script.Shown())
+        EXPECT_EQ(request.Text, "The index of Sales.dbf is missing or damaged. The indexes will be rebuilt now.");
+    std::ofstream(std::getenv("QM_OPENER_RESULT")) << (built > 0 ? "rebuilt" : "opened");
+    SetTableBuiltHook({});
+    DataModule1 = nullptr;
+}
+
+// Two workstations that start together, each finding an index missing (a
+// rebuild that was stopped left it so), or the second a little later: one
+// rebuilds, the other waits for it and opens with every index in use, and
+// both save a receipt. Each is a fresh process of this program.
+TEST_F(RebuildTest, OfWorkstationsOpeningTogetherOneRebuildsAndTheOthersWaitForIt) {
+    const std::string folder = owner.DataFolder();
+    CompanyFixture::AppendRows(folder, "Sales.dbf", {{{"RECEIPT", "1"}}, {{"RECEIPT", "2"}}});
+    for (int gapMs : {0, 25, 150}) {
+        SCOPED_TRACE(gapMs);
+        ASSERT_TRUE(os::DeleteFile(owner.company.File("Sales.nsx")));
+        const size_t receipts = ReceiptNumbers().size();
+        TempDir results;
+        int go[2], ready[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        std::vector<pid_t> openers;
+        for (int n = 0; n < 2; ++n) {
+            const std::string result = results.file("opener" + std::to_string(n));
+            const pid_t child = fork();
+            if (child == 0) {
+                // Nothing of this process's display goes with it: the opener is a program of its own.
+                close(go[1]);
+                close(ready[0]);
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                setenv("QM_OPENER_ROOT", std::getenv("QUENMARK_ROOT"), 1);
+                setenv("QM_OPENER_COMPANY", folder.c_str(), 1);
+                setenv("QM_OPENER_GO", std::to_string(go[0]).c_str(), 1);
+                setenv("QM_OPENER_READY", std::to_string(ready[1]).c_str(), 1);
+                setenv("QM_OPENER_RESULT", result.c_str(), 1);
+                if (chdir("/") != 0)
+                    _exit(126);
+                execl("/proc/self/exe", "test_app", "--gtest_filter=RebuildOpener.OpensTheCompanyAndSavesAReceipt",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            openers.push_back(child);
+        }
+        close(go[0]);
+        close(ready[1]);
+        char started[2];
+        EXPECT_EQ(read(ready[0], started, 1) + read(ready[0], started + 1, 1), 2) << "both openers wait for their go";
+        close(ready[0]);
+        EXPECT_EQ(write(go[1], "x", 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        EXPECT_EQ(write(go[1], "x", 1), 1);
+        close(go[1]);
+        std::vector<std::string> outcomes;
+        for (size_t n = 0; n < openers.size(); ++n) {
+            int status = -1;
+            ASSERT_EQ(waitpid(openers[n], &status, 0), openers[n]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "opener " << n << " failed";
+            std::ifstream in(results.file("opener" + std::to_string(n)));
+            outcomes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::sort(outcomes.begin(), outcomes.end());
+        EXPECT_EQ(outcomes, (std::vector<std::string>{"opened", "rebuilt"}));
+        ExpectAllTags();
+        IndexFiles();
+        EXPECT_EQ(ReceiptNumbers().size(), receipts + 2);
         EXPECT_EQ(CompanyFixture::NumbersHeldTwice(folder, "Sales.dbf", "RECEIPT"), std::vector<std::string>{});
     }
 }
