@@ -12,7 +12,8 @@
 // machine or over a share, and goes with the process that held it. Holds
 // nest within a process: a rebuild started by the open turns the open's
 // shared hold into an exclusive one with no moment between (and back at its
-// end), and an open inside a rebuild (its reopen) finds the company held.
+// end). A rebuild's reopen comes after its exclusive hold is gone, and takes
+// the shared hold as any open does.
 #include <string>
 
 #include "os/FileLock.h"
@@ -34,7 +35,7 @@ public:
     // False when the wait ended without the hold.
     bool Held() const { return held_; }
 
-    // Sets how long a hold is waited for (tests); the time before.
+    // Test seam: sets how long a hold is waited for; the time before.
     static int SetWaitLimit(int Milliseconds);
 
 private:
