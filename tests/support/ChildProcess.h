@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-#define RUN_OFFSCREEN_TO_FORK()                 \
+#define RUN_OFFSCREEN_TO_FORK()              \
     if (ChildProcess::RanOffscreenInstead()) \
     return
 
@@ -127,9 +127,9 @@ public:
         env.push_back(nullptr);
         char* const argv[] = {const_cast<char*>("offscreen-run"), const_cast<char*>(filter.c_str()),
                               const_cast<char*>("--gtest_brief=1"), nullptr};
-        // Only exec between fork and exec: the child never speaks on the
-        // connection it inherits. It starts in "/", as the folder of a test
-        // before may be gone.
+        // The child does nothing but exec, so it never speaks on the
+        // connection it inherits. It starts in "/": the folder a test before
+        // stood in may be gone.
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir("/") == 0)
