@@ -16,7 +16,8 @@
 // its shared hold go before it waits for the exclusive one (two opens each
 // holding the company shared would wait for each other), and takes the
 // shared hold back under the exclusive one. The reopen of a rebuild started
-// from the menu runs after its exclusive hold is gone.
+// from the menu runs after its exclusive hold is gone, and takes the
+// shared hold as any open does.
 #include <string>
 
 #include "os/FileLock.h"
@@ -38,7 +39,7 @@ public:
     // False when the wait ended without the hold.
     bool Held() const { return held_; }
 
-    // Sets how long a hold is waited for (tests); the time before.
+    // Test seam: sets how long a hold is waited for; the time before.
     static int SetWaitLimit(int Milliseconds);
 
 private:

@@ -41,7 +41,7 @@ public:
 // could not be flushed, and then nothing is removed.
 bool RemoveIndexFilesSetAside(const std::string& Folder);
 
-// Tests: heard after each table is built, before the next is taken (a
+// Test seam: heard after each table is built, before the next is taken (a
 // rebuild paused between two tables); empty for none.
 void SetTableBuiltHook(std::function<void(const std::string& FileName)> Hook);
 

@@ -109,9 +109,12 @@ TDuzuDataView* addView(TDuzuProjectManager& Project, const std::string& Name, co
 }
 
 // Page names are unique in the project: references are found by page name.
-TDuzuReport* newReport(TDuzuProjectManager& Project, const std::string& Name, const std::string& PageName) {
+TDuzuReport* newReport(TDuzuProjectManager& Project, const std::string& Name, const std::string& FullName,
+                       const std::string& PageName) {
     TDuzuReport* report = Project.NewReport();
     report->SetName(Name);
+    // What the user knows it by: its prints are named after it.
+    report->SetFullName(FullName);
     report->FirstPage()->SetName(PageName);
     return report;
 }
@@ -120,7 +123,7 @@ constexpr double kRegionLeft = 0.5;
 constexpr double kRegionWidth = 7.5;
 
 void definePaymentsReport(TDuzuProjectManager& Project, TDuzuDataView* Payments, TDuzuDataView* Lines) {
-    TDuzuReport* report = newReport(Project, "Pmt_Report", "MainPage");
+    TDuzuReport* report = newReport(Project, "Pmt_Report", "Payments by Date", "MainPage");
     PageBuilder b(report->FirstPage());
     TDuzuRegion* region = b.region("PaymentDataViewRegion", kRegionLeft, 0.5, kRegionWidth, 10.0);
 
@@ -188,7 +191,7 @@ void definePaymentsReport(TDuzuProjectManager& Project, TDuzuDataView* Payments,
 }
 
 void defineItemsReport(TDuzuProjectManager& Project, TDuzuDataView* Items) {
-    TDuzuReport* report = newReport(Project, "Items_All_Report", "ItemsPage");
+    TDuzuReport* report = newReport(Project, "Items_All_Report", "All Items", "ItemsPage");
     PageBuilder b(report->FirstPage());
     TDuzuRegion* region = b.region("ItemDataViewRegion", kRegionLeft, 0.5, kRegionWidth, 10.0);
     auto* header = b.band<TDuzuBand>(region, "ItemHeaderBand", 0.65, nullptr, locBit(plBodyHeader));

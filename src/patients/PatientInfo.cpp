@@ -191,8 +191,7 @@ void TPatientInfoDlg::showPatient() {
 TForm* TPatientInfoDlg::otherPatientForm() const {
     for (int i = 0; i < Screen->FormCount(); ++i) {
         auto* form = dynamic_cast<TPatientInfoDlg*>(Screen->Forms(i));
-        if (form && form != this && form->Visible() && !form->refused() &&
-            !form->ComponentState().Contains(csDestroying))
+        if (form && form != this && form->Visible() && !form->refused() && !form->Going())
             return form;
     }
     return nullptr;

@@ -475,7 +475,7 @@ void TRSDevice::BeginDoc() {
     aborted_ = false;
     pageStarted_ = false;
     if (canvas_) canvas_->Refresh();
-    if (dc_->StartDoc({title_, outputFile_, jobCaption_, jobWindow_}) <= 0) {
+    if (dc_->StartDoc({title_, outputFile_, jobCaption_, jobWindow_, jobPrinted_}) <= 0) {
         printing_ = false;
         SetDeviceState(0);
         if (!outputFile_.empty()) RaiseReportError(Format(throughMessageHook(CannotWriteFileMessage), {outputFile_}));

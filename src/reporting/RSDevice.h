@@ -138,6 +138,10 @@ public:
         jobCaption_ = Caption;
         jobWindow_ = Window;
     }
+    // The name of what the jobs from now on print when no window names them
+    // (a stored report's run): it names the PDF printer's file, not the job.
+    const std::string& jobPrinted() const { return jobPrinted_; }
+    void setJobPrinted(const std::string& Value) { jobPrinted_ = Value; }
     const std::string& OutputFile() const { return outputFile_; }
     // "" prints to the printer's own destination.
     void SetOutputFile(const std::string& Value) override;
@@ -202,6 +206,7 @@ private:
     std::string title_;
     std::string jobCaption_;
     TForm* jobWindow_ = nullptr;
+    std::string jobPrinted_;
     std::string outputFile_;
     std::string lastOutputFile_;
     bool printing_ = false;

@@ -61,7 +61,7 @@ public:
 
 protected:
     bool openDevice(const TDocInfo& Doc) override {
-        outputFile_ = Doc.Output.empty() ? newPrintFile(Doc.JobTitle()) : printFilePath(Doc.Output);
+        outputFile_ = Doc.Output.empty() ? newPrintFile(Doc.FileTitle()) : printFilePath(Doc.Output);
         QFile probe(QString::fromStdString(outputFile_));
         if (outputFile_.empty() || !probe.open(QIODevice::WriteOnly)) {
             outputFile_.clear();

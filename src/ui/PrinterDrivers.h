@@ -75,16 +75,21 @@ class TPrinterContext;
 // A print job as it is opened: the document's name, a file to print into
 // ("" = the printer's own destination; a bare name goes into the print
 // folder), the caption of the window that printed, which names the file the
-// PDF printer writes when the job names none, and that window, which is told
-// where the job went.
+// PDF printer writes when the job names none, that window, which is told
+// where the job went, and, for a print no window makes (a stored report's
+// run), the name of what is printed.
 struct TDocInfo {
     std::string DocName{};
     std::string Output{};
     std::string Caption{};
     TForm* Window = nullptr;
+    std::string Printed{};
     // What the job is called in the spooler's queue and in a PDF's Title:
     // the window's caption ("Receipt 12"), else the document's name.
     const std::string& JobTitle() const { return Caption.empty() ? DocName : Caption; }
+    // What the PDF printer's file is named after: the window's caption, else
+    // what is printed ("All Items"), else the document's name.
+    const std::string& FileTitle() const { return Caption.empty() && !Printed.empty() ? Printed : JobTitle(); }
 };
 
 // One installed printer: its names, capabilities and default settings.

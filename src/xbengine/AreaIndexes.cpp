@@ -247,7 +247,7 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto 
         file.nsx->flush();
     } catch (const NsxError&) {
         // As after a write that failed: whoever opens it next builds it again.
-        NsxFile::MarkForRebuild(file.path);
+        NsxFile::MarkForRebuild(file.path, NsxFile::MarkReason::FailedWrite);
         throw;
     }
     report(gauge, 100);

@@ -907,7 +907,7 @@ void NsxFile::leaveMarkForRebuild() {
         keepMark();
         return;
     }
-    MarkForRebuild(path_);
+    MarkForRebuild(path_, MarkReason::FailedWrite);
 }
 
 bool NsxFile::markedForRebuild() const { return anyMark(header_ + hdrIntents) && deadIntent(); }

@@ -79,7 +79,7 @@ public:
     // them. Nothing happens to a file that is missing or no index file at
     // all, since no open takes that for sound either.
     enum class MarkReason { FailedWrite, Behind };
-    static void MarkForRebuild(const std::string& path, MarkReason why = MarkReason::FailedWrite);
+    static void MarkForRebuild(const std::string& path, MarkReason why);
 
     const std::string& path() const { return path_; }
     bool readOnly() const { return readOnly_; }

@@ -144,6 +144,7 @@ TEST_F(CompanyUtilitiesTest, ClearingEmptiesTheTablesAndLeavesThemOpenForSharedU
 }
 
 TEST_F(CompanyUtilitiesTest, ATableAnotherWorkstationHoldsIsReportedAndTheNextIsStillCleared) {
+    RUN_OFFSCREEN_TO_FORK();
     append("Sales.dbf", {{{"RECEIPT", "1"}}});
     append("SalesDtl.dbf", {{{"RECEIPT", "1"}}});
     const std::string sales = company.File("Sales.dbf");

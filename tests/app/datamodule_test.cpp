@@ -243,6 +243,7 @@ const std::string NotClosedProperly =
     "Indexes' then click on the 'OK' button to start the rebuild.";
 
 TEST_F(DataModuleTest, ASoleOpenerIsWarnedAboutAnUncleanCloseButNotWhileAnotherWorkstationHoldsTheCompany) {
+    RUN_OFFSCREEN_TO_FORK();
     CompanyIni::File(company.DataDirectory()).Write(CompanyIni::OpenCount, 2);
     {
         TDialogScript script;
@@ -279,6 +280,7 @@ ChildProcess* waitingOpener = nullptr;
 // open; when a workstation that stopped without closing left its count, the
 // one that is alone first is told, and only that one.
 TEST_F(DataModuleTest, TwoWorkstationsOpeningTogetherAreWarnedOnlyOfAWorkstationThatStopped) {
+    RUN_OFFSCREEN_TO_FORK();
     enum { Silent = 0, Warned = 1 };
     const struct Case {
         int leftOpen;
@@ -324,6 +326,7 @@ TEST_F(DataModuleTest, TwoWorkstationsOpeningTogetherAreWarnedOnlyOfAWorkstation
 
 // Its count stays behind, and the next workstation to open, alone, is told.
 TEST_F(DataModuleTest, AWorkstationKilledWhileSavingLeavesTheWarningToTheNextLoneOpen) {
+    RUN_OFFSCREEN_TO_FORK();
     ChildProcess stopped([&](ChildProcess& self) {
         TDialogScript script;
         open();
@@ -396,10 +399,12 @@ void DataModuleTest::expectTakeBackNamedAsJustSaved(bool FoundAtStart) {
 }
 
 TEST_F(DataModuleTest, ATakeBackFoundAtTheLockNamingTheNumberJustGivenHereSaysWhoseItIsNow) {
+    RUN_OFFSCREEN_TO_FORK();
     expectTakeBackNamedAsJustSaved(false);
 }
 
 TEST_F(DataModuleTest, ATakeBackFoundAsTheSaveBeginsNamingTheNumberItThenTakesSaysWhoseItIsNow) {
+    RUN_OFFSCREEN_TO_FORK();
     expectTakeBackNamedAsJustSaved(true);
 }
 

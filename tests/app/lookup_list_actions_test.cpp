@@ -277,6 +277,7 @@ TEST_F(ListActionTest, DeletingAPatientTakesItsRecallsAndKeepsOthers) {
 }
 
 TEST_F(ListActionTest, APatientLockedByAnotherProcessIsNotDeletedNorAreItsExams) {
+    RUN_OFFSCREEN_TO_FORK();
     CompanyFixture::AppendRows(company.DataDirectory(), "Incident.dbf",
                                {{{"ACCOUNT", "2"}, {"ID", "1"}}, {{"ACCOUNT", "2"}, {"ID", "2"}}});
     const std::string patients = company.File("Patient.dbf");

@@ -152,6 +152,7 @@ TEST_F(NumberingTest, CancellingClosingOrFailingLetsTheAppendLockGo) {
 // claim is abandoned after the lock time-out with the message, and nothing
 // is written; once the holder's process is gone, the next insert proceeds.
 TEST_F(NumberingTest, AnotherHolderOfTheAppendLockAbandonsTheInsert) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string folder = company.DataDirectory();
     ChildProcess holder([&](ChildProcess& self) {
         TComponent owner(nullptr);
@@ -296,6 +297,7 @@ void AddPatientsAndReceipts(ChildProcess& Self, const std::string& Folder, char 
 }  // namespace
 
 TEST_F(NumberingTest, TwoWorkstationsAddingAtOnceNeverShareANumber) {
+    RUN_OFFSCREEN_TO_FORK();
     makeFullTextIndex();
     const std::string folder = company.DataDirectory();
     // Both open the company one after the other, then add at the same time.

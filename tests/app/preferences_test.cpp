@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
 #include "support/FileBytes.h"
 #include "support/HeldFile.h"
@@ -293,6 +294,7 @@ TEST_F(PreferencesTest, OverlongTextIsCutToTheFieldsLength) {
 // One message says which file, why and which preferences were saved; each
 // file holds all its new values or none, and the dialog stays for another try.
 TEST_F(PreferencesTest, AFileThatCannotBeWrittenIsReportedOnceAndHoldsAllItsNewValuesOrNone) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string kept = DataModule1->DataDirectory, shown = "Data/" + company.Name();
     const std::string companyFile = companyIni().FileName(), workstationFile = CompanyFixture::WorkstationIniPath();
     const std::string companyBefore = fileBytes(companyFile), workstationBefore = fileBytes(workstationFile);

@@ -469,6 +469,7 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
 // A workstation in the middle of opening the company holds it: the rebuild
 // waits a moment for it, then says so and changes nothing.
 TEST_F(RebuildTest, AWorkstationStillOpeningTheCompanyStopsTheRebuildBeforeAnythingChanges) {
+    RUN_OFFSCREEN_TO_FORK();
     const auto before = IndexFiles();
     ChildProcess opening([&](ChildProcess& self) {
         TCompanyHold hold(owner.DataFolder(), os::LockKind::Shared);
@@ -555,6 +556,7 @@ const char* const RebuildingElsewhere =
 // the index files the rebuild set aside. The rebuild completes, and a
 // receipt saved after it takes the next number.
 TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNothing) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string folder = owner.DataFolder();
     CompanyFixture::AppendRows(folder, "Sales.dbf", {{{"RECEIPT", "1"}}, {{"RECEIPT", "2"}}, {{"RECEIPT", "3"}}});
     enum Outcome { Told = 10, Waited = 11 };

@@ -155,6 +155,7 @@ TEST_F(SettingsFileTest, WritingIntoAMissingFolderFails) {
 // A file that cannot be written is named from the installation root, with
 // why, and is left as it was, with no copy beside it.
 TEST(SettingsFiles, AFileThatCannotBeWrittenSaysWhichAndWhyAndStaysAsItWas) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string folder = os::InstallRoot() + "/Data/Shop", company = folder + "/Company.ini";
     ASSERT_TRUE(os::ForceDirectories(folder));
     const std::string old = "[Data]\r\nOpenCount=1\r\n";
@@ -340,6 +341,7 @@ TEST_F(SettingsFileTest, OpenCountCountsOpenersAndNeverGoesBelowZero) {
 // Two workstations open and close one company over and over while a third
 // prices receipts from the same Company.ini.
 TEST_F(SettingsFileTest, SimultaneousOpensAndClosesCountExactlyAndReadersNeverSeeAHalfFile) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string folder = dir.path();
     writeText(folder + "/Company.ini", "[Configuration]\r\nSalesTaxRate=7.25\r\n[Data]\r\nOpenCount=0\r\n");
 

@@ -180,6 +180,7 @@ TEST_F(TableEventsTest, DeletingAPatientDeletesItsFullTextKey) {
 // Record locks
 
 TEST_F(TableEventsTest, ARecordAnotherWorkstationHoldsIsNotEdited) {
+    RUN_OFFSCREEN_TO_FORK();
     CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", {{{"ID", "1"}, {"RECNAME", "HELD"}}});
     CompanyFixture::AppendRows(company.DataDirectory(), "Incident.dbf", {{{"ACCOUNT", "1"}, {"ID", "1"}}});
     const std::string folder = company.DataDirectory();
@@ -240,6 +241,7 @@ TEST_F(TableEventsTest, OpeningDeletesLeadingPatientsWithoutANumberAndTakesTheLa
 // A patient without a number may be one another workstation is appending:
 // while that one holds the append lock, the opening deletes nothing.
 TEST_F(TableEventsTest, OpeningLeavesAPatientAnotherWorkstationIsAppending) {
+    RUN_OFFSCREEN_TO_FORK();
     CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf", {{{"ID", "0"}}});
     const std::string patients = company.File("Patient.dbf");
     ChildProcess other([&](ChildProcess& self) {

@@ -1,6 +1,7 @@
 // One table used by two datasets of one process and by a second process:
 // record locks keep their edits apart.
 #include "DataFixture.h"
+#include "support/ChildProcess.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,7 @@ TEST_F(SharedTable, EditOfARecordDeletedMeanwhileIsRefused) {
 }
 
 TEST_F(SharedTable, AnotherProcessIsRefusedTheRecordBeingEdited) {
+    RUN_OFFSCREEN_TO_FORK();
     MakeNumbered("shared.dbf", 3);
     TTable* a = Table("shared.dbf");
     a->Open();

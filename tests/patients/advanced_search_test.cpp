@@ -94,6 +94,7 @@ TEST_F(AdvancedSearchTest, FindsByAnyPartOfTheKeyUpperCased) {
 // another workstation does to that patient meanwhile is seen all the same
 // when Next moves on: renamed shows renamed, deleted is passed over.
 TEST_F(AdvancedSearchTest, NextShowsTheFollowingMatchAsAnotherWorkstationLeftIt) {
+    RUN_OFFSCREEN_TO_FORK();
     open();
     const std::vector<int> roe = fullTextMatches("ROE");
     ASSERT_EQ(roe.size(), 1u);

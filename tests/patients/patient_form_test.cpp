@@ -409,6 +409,7 @@ TEST_F(PatientFormTest, OneFormAtATimeAndAModalOpeningClosesTheModelessOne) {
 }
 
 TEST_F(PatientFormTest, APatientLockedByAnotherWorkstationIsNotOpened) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string path = company.File("Patient.dbf");
     ChildProcess other([&](ChildProcess& self) {
         if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0 || !xb_Rlock(2))
@@ -433,6 +434,7 @@ TEST_F(PatientFormTest, APatientLockedByAnotherWorkstationIsNotOpened) {
 }
 
 TEST_F(PatientFormTest, MovingOntoALockedPatientClosesTheFormWithoutWriting) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string path = company.File("Patient.dbf");
     ChildProcess other([&](ChildProcess& self) {
         if (xb_Use(path.c_str(), "", XB_SHARED, XB_DRIVER_NSX) == 0 || !xb_Rlock(2))

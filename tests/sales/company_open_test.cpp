@@ -161,6 +161,7 @@ protected:
 }  // namespace
 
 TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
+    RUN_OFFSCREEN_TO_FORK();
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -185,8 +186,8 @@ TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
         // The user was told of the failed writes when they happened.
         {"Patient.nsx and Pymt.nsx marked by index writes that failed (a full disk)",
          [&] {
-             xb::NsxFile::MarkForRebuild(file("Patient.nsx"));
-             xb::NsxFile::MarkForRebuild(file("Pymt.nsx"));
+             xb::NsxFile::MarkForRebuild(file("Patient.nsx"), xb::NsxFile::MarkReason::FailedWrite);
+             xb::NsxFile::MarkForRebuild(file("Pymt.nsx"), xb::NsxFile::MarkReason::FailedWrite);
          },
          {},
          [&] {

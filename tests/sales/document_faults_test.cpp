@@ -273,6 +273,7 @@ protected:
 };
 
 TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAndTheNextSaveLands) {
+    RUN_OFFSCREEN_TO_FORK();
     TAdjustInvDlg* adjustment = nullptr;
     const std::vector<FaultCase> cases = {
         {"receipt save", "The receipt was not saved.", false, true,
@@ -331,6 +332,7 @@ TEST_F(DocumentFaultTest, EveryWriteAndFlushOfEachDocumentFailingLeavesNothingAn
 // handed out. Those saves follow a sample of the starts of the refusals
 // (make stress: each), from an offset of each row's own.
 TEST_F(DocumentFaultTest, AFileThatKeepsRefusingWritesLetsNoSaveThroughHalfWritten) {
+    RUN_OFFSCREEN_TO_FORK();
     struct Document {
         const char* name;
         const char* outcome;     // what a refusal must say

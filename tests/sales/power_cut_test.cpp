@@ -38,6 +38,7 @@
 #include "app/RebuildAccountBalances.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/PowerCut.h"
 #include "support/Sweep.h"
@@ -603,6 +604,7 @@ protected:
 };
 
 TEST_F(PowerCutTest, EveryDocumentIsWholeOrAbsentAfterACutAndEverySavedOneIsThere) {
+    RUN_OFFSCREEN_TO_FORK();
     const int trials = setting("QM_POWERCUT_TRIALS", 1);
     std::mt19937 rng(20261214);
     int cutsTried = 0;
@@ -631,6 +633,7 @@ bool zeroesJournalHead(const Call& C) {
 // payment offered again), whether the second open takes it back again or
 // finds it done.
 TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndWould) {
+    RUN_OFFSCREEN_TO_FORK();
     const PowerCutCase deposit{"a deposit alone",
                                [](Side& a) {
                                    TShopDocuments& shop = a.open();

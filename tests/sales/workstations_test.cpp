@@ -10,6 +10,7 @@
 
 #include "DepositFixture.h"
 
+#include "support/ChildProcess.h"
 #include "support/Workstations.h"
 #include "ui/DialogResponder.h"
 
@@ -169,6 +170,7 @@ void ExpectRefusedForADepositedPayment(const std::string& Result) {
 }
 
 TEST_F(WorkstationsTest, PaymentsDepositedAtOnceAtSeveralWorkstationsGoToTheBankOnce) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string first = paidReceipt("7", "40.00", "Cash");
     const std::string second = paidReceipt("8", "25.50", "Check", "2002");
     const std::string third = paidReceipt("7", "12.25", "Cash");
@@ -198,6 +200,7 @@ TEST_F(WorkstationsTest, PaymentsDepositedAtOnceAtSeveralWorkstationsGoToTheBank
 }
 
 TEST_F(WorkstationsTest, TheSameReceiptPaidAtTwoWorkstationsAtOnceIsPaidOnce) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string number = receiptOf("7", "100.00");
     Workstations stations;
     addPaying(stations, "7", "100.00");
@@ -218,6 +221,7 @@ TEST_F(WorkstationsTest, TheSameReceiptPaidAtTwoWorkstationsAtOnceIsPaidOnce) {
 }
 
 TEST_F(WorkstationsTest, AReceiptEditedWhileItIsPaidKeepsBothChanges) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string number = receiptOf("7", "100.00");
     Workstations stations;
     addEditing(stations, number, "150.00");
@@ -244,6 +248,7 @@ TEST_F(WorkstationsTest, AReceiptEditedWhileItIsPaidKeepsBothChanges) {
 }
 
 TEST_F(WorkstationsTest, ADepositDeletedAtTwoWorkstationsWhileTwoOthersDepositIsDeletedOnce) {
+    RUN_OFFSCREEN_TO_FORK();
     const std::string first = paidReceipt("7", "40.00", "Cash");
     const std::string second = paidReceipt("8", "25.00", "Cash");
     ASSERT_TRUE(deposit->NewDeposit(Today));

@@ -191,6 +191,7 @@ TEST_F(ComPort, OpenFailures) {
 }
 
 TEST_F(ComPort, ABusyDeviceIsAlreadyOpen) {
+    RUN_OFFSCREEN_TO_FORK();
     port_->SetOpen(true);
     TSerComPort second(nullptr);
     second.SetComNumber(2);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "OwnedWindows.h"
+
 #include "app/DataModule.h"
 #include "app/Settings.h"
 #include "os/Paths.h"
@@ -62,18 +64,10 @@ protected:
         form->FormActivate(form);
     }
     void TearDown() override {
-        closeOwnedWindows();
+        closeOwnedWindows(form, Decline);
         delete form;
         Application->ProcessMessages();
         xb_CloseAll();
-    }
-    void closeOwnedWindows() {
-        TDialogScript quiet;
-        quiet.AnswerRest(Decline);
-        for (int i = form->ComponentCount() - 1; i >= 0; --i)
-            if (auto* window = dynamic_cast<TForm*>(form->Components(i)))
-                window->Close();
-        Application->ProcessMessages();
     }
     // Runs Act as a user would and fails with every error it shows or raises.
     void tryAsAUser(const std::string& What, const std::function<void()>& Act,
@@ -91,7 +85,7 @@ protected:
                 if (shown.Caption == "Error" && shown.Text != ExpectedError)
                     ADD_FAILURE() << What << " showed the error: " << shown.Text;
         }
-        closeOwnedWindows();
+        closeOwnedWindows(form, Decline);
     }
 
     TestCompany company;

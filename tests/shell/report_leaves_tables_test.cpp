@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnedWindows.h"
 #include "UserInput.h"
 
 #include "app/DataModule.h"
@@ -126,12 +127,7 @@ public:
     }
     void TearDown() override {
         os::ClearFileFaults();
-        TDialogScript quiet;
-        quiet.AnswerRest(answerSetupAndMessages);
-        for (int i = main->ComponentCount() - 1; i >= 0; --i)
-            if (auto* window = dynamic_cast<TForm*>(main->Components(i)))
-                window->Close();
-        Application->ProcessMessages();
+        closeOwnedWindows(main, answerSetupAndMessages);
         delete main;
         Application->ProcessMessages();
         Session()->Close();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnedWindows.h"
 #include "UserInput.h"
 
 #include "app/DataModule.h"
@@ -173,12 +174,7 @@ protected:
         main = CreateForm<TLogoAppForm>(nullptr);
     }
     void TearDown() override {
-        TDialogScript quiet;
-        quiet.AnswerRest(answerAsTheDayGoes);
-        for (int i = main->ComponentCount() - 1; i >= 0; --i)
-            if (auto* window = dynamic_cast<TForm*>(main->Components(i)))
-                window->Close();
-        Application->ProcessMessages();
+        closeOwnedWindows(main, answerAsTheDayGoes);
         delete main;
         Application->ProcessMessages();
         xb_CloseAll();

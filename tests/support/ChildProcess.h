@@ -1,17 +1,44 @@
 #pragma once
 // A forked child that runs a function and talks to the parent over two pipes,
 // one byte at a time, so tests can order steps between processes.
+//
+// A forked child shares its parent's X connection: whatever it sends or
+// reads there (an hourglass, a processed event, a flush) breaks the
+// parent's. So a process connected to an X server never forks a child: a
+// test that forks starts with
+//
+//     TEST_F(RebuildTest, TwoWorkstationsWait) {
+//         RUN_OFFSCREEN_TO_FORK();
+//         ChildProcess first(...), second(...);
+//
+// which, in a process on an X server, runs this one test again in a fresh
+// process of its own on the offscreen platform, takes that run's result and
+// ends the test here; elsewhere it does nothing. A ChildProcess made in a
+// process on an X server throws, naming the line the test lacks.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+#define RUN_OFFSCREEN_TO_FORK()              \
+    if (ChildProcess::RanOffscreenInstead()) \
+    return
 
 class ChildProcess {
 public:
     // body runs in the child, which then ends without running any test code:
     // status 0 when body returns, 2 when it raises.
     explicit ChildProcess(const std::function<void(ChildProcess&)>& body) {
+        if (OnXServer())
+            throw std::logic_error("a test that forks on an X server starts with RUN_OFFSCREEN_TO_FORK()");
         if (pipe(toChild_) != 0 || pipe(toParent_) != 0)
             return;
         pid_ = fork();
@@ -71,6 +98,48 @@ public:
         waitpid(pid_, &status, 0);
         reaped_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Whether this process holds a connection to an X server: Qt's X
+    // platform is loaded only by an application started on one.
+    static bool OnXServer() {
+        void* xcb = dlopen("libQt6XcbQpa.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (xcb)
+            dlclose(xcb);
+        return xcb != nullptr;
+    }
+    // On an X server: runs the current test alone in a fresh offscreen
+    // process (which forks freely), fails the test when that run fails, and
+    // is true. Elsewhere false. RUN_OFFSCREEN_TO_FORK() calls it.
+    static bool RanOffscreenInstead() {
+        if (!OnXServer())
+            return false;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter =
+            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        std::vector<std::string> settings{"QT_QPA_PLATFORM=offscreen"};
+        for (char** entry = environ; *entry; ++entry)
+            if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0)
+                settings.emplace_back(*entry);
+        std::vector<char*> env;
+        for (std::string& setting : settings)
+            env.push_back(setting.data());
+        env.push_back(nullptr);
+        char* const argv[] = {const_cast<char*>("offscreen-run"), const_cast<char*>(filter.c_str()),
+                              const_cast<char*>("--gtest_brief=1"), nullptr};
+        // The child does nothing but exec, so it never speaks on the
+        // connection it inherits. It starts in "/": the folder a test before
+        // stood in may be gone.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir("/") == 0)
+                execve("/proc/self/exe", argv, env.data());
+            _exit(127);
+        }
+        int status = -1;
+        EXPECT_TRUE(pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the test's own offscreen run failed (its output is above)";
+        return true;
     }
 
 private:

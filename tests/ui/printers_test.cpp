@@ -345,6 +345,8 @@ TEST(PdfPrinter, EachPrintIsANewFileInThePrintFolderNamedAndTitledFromItsWindowA
         {{report, "", "Daily: Report/1"}, folder + "/Daily_ Report_1 2026-12-11 14-30-05.pdf", "Daily: Report/1"},
         // No window: the document's name.
         {{report, "", ""}, folder + "/DazedeVedodev Report 2026-12-11 14-30-05.pdf", report},
+        // No window, a stored report: the file is named after the report, the job keeps its name.
+        {{report, "", "", nullptr, "All Items"}, folder + "/All Items 2026-12-11 14-30-05.pdf", report},
         // A file named for the job: a bare name in the print folder, a path as given.
         {{report, "deposit.pdf", "Deposit 5"}, folder + "/deposit.pdf", "Deposit 5"},
         {{report, dir.file("kept.pdf"), "Deposit 5"}, dir.file("kept.pdf"), "Deposit 5"},

@@ -143,6 +143,7 @@ TEST_F(RecordTest, SetToCursorStandsOnTheSameRecord) {
 }
 
 TEST_F(RecordTest, LockHeldByAnotherProcessIsRefused) {
+    RUN_OFFSCREEN_TO_FORK();
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
@@ -186,6 +187,7 @@ TEST_F(RecordTest, LockHeldByAnotherProcessIsRefused) {
 // past the lock time-out refuses a change, and the refusal's text says
 // which index file, as a record lock's says the record was locked.
 TEST_F(RecordTest, AChangeRefusedForAnIndexAnotherDocumentHoldsNamesTheIndex) {
+    RUN_OFFSCREEN_TO_FORK();
     MakeTable("STOCK.DBF", {{"ID", "N", 4, 0}, {"NAME", "C", 10, 0}});
     Fill("STOCK.DBF", {{"1", "Ann"}, {"2", "Bob"}});
     const std::string path = dir.file("STOCK.DBF");

@@ -366,6 +366,7 @@ TEST_F(XbaseComponents, ReadsShowADeletedRecordExactlyWhenTheEngineShowsIt) {
 // Go hands the dataset the record it read from the file a moment before;
 // what another workstation writes after that is seen at the next read.
 TEST_F(XbaseComponents, ARecordAnotherWorkstationWritesAfterGoIsSeenAtTheNextRead) {
+    RUN_OFFSCREEN_TO_FORK();
     MakePeople();
     Bound b = Bind("people.dbf", "NAME");
     const std::string path = dir.file("people.dbf");

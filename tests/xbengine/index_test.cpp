@@ -557,7 +557,7 @@ TEST_F(IndexTest, EveryBuildHandsItsFileToTheDiskAndFailsWhenItCannot) {
         {"a file marked for rebuilding, built again as the table opens", "people.nsx",
          [&] {
              xb_CloseAll();
-             xb::NsxFile::MarkForRebuild(dir.file("people.nsx"));
+             xb::NsxFile::MarkForRebuild(dir.file("people.nsx"), xb::NsxFile::MarkReason::FailedWrite);
          },
          [&] {
              return xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX) != 0 &&

@@ -706,7 +706,7 @@ TEST_F(JournalTest, TagsBuiltWhileADocumentIsUnderWayElsewhereKeepItsKeys) {
             _exit(xb::endDurableScope() ? 0 : 4);
         });
         ASSERT_TRUE(writer.Receive());
-        xb::NsxFile::MarkForRebuild(dir.file("Sales.nsx"));
+        xb::NsxFile::MarkForRebuild(dir.file("Sales.nsx"), xb::NsxFile::MarkReason::FailedWrite);
         writer.Send();
         EXPECT_EQ(tagOrder(), c.order);
         EXPECT_EQ(writer.Wait(), 0);
@@ -724,7 +724,7 @@ TEST_F(JournalTest, TagsBuiltThroughAnotherOpenInsideADocumentKeepItsKeys) {
     ASSERT_TRUE(rename(1, "zed"));
     xb::NsxFile::PauseGathers();  // its keys reach the file, its record stays back
     ASSERT_NE(xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX), 0);
-    xb::NsxFile::MarkForRebuild(dir.file("Sales.nsx"));
+    xb::NsxFile::MarkForRebuild(dir.file("Sales.nsx"), xb::NsxFile::MarkReason::FailedWrite);
     EXPECT_EQ(tagOrder(), "bob cid zed");
     ASSERT_TRUE(xb::endDurableScope());
     xb_CloseAll();
@@ -787,7 +787,8 @@ TEST_F(JournalTest, EveryReaderOfATableFindsADocumentsKeptBackRecordsOrWaitsForT
          [&] {
              xb::NsxFile::PauseGathers();  // the keys reach the file, the records stay back
              xb_Use(table.c_str(), "AGAIN", XB_SHARED, XB_DRIVER_NSX);
-             xb::NsxFile::MarkForRebuild(table.substr(0, table.size() - 4) + ".nsx");
+             xb::NsxFile::MarkForRebuild(table.substr(0, table.size() - 4) + ".nsx",
+                                         xb::NsxFile::MarkReason::FailedWrite);
              return tagOrder();
          },
          "bob cid dan zed"},

@@ -7,6 +7,7 @@
 #include "reporting/project/DZProj.h"
 #include "reporting/project/DuzuDataSystem.h"
 #include "reporting/RSBase.h"
+#include "reporting/RSDevice.h"
 #include "reporting/RSSystem.h"
 #include "reporting/ReportRunPlace.h"
 
@@ -164,7 +165,12 @@ void TDuzuReport::Execute(TRSComponent* Engine) {
         ProjectManager = savedProject;
         return;
     }
+    // The run has no window of its own: what it prints is named after the report.
+    TRSDevice* device = GlobalReportDevice();
+    const std::string savedPrinted = device->jobPrinted();
+    device->setJobPrinted(FullName());
     auto finish = [&] {
+        device->setJobPrinted(savedPrinted);
         data.ReleaseControl();
         project->DoAfterPrint();
         ResetLayout();
