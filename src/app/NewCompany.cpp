@@ -123,7 +123,7 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
         // Nothing of a company not made is left: Select Company would list
         // it, and opening it would report its missing tables as in use.
         if (folderMade) {
-            std::error_code left;  // what cannot go now, the disk refused already
+            std::error_code left;  // the refusal was said once; a removal that fails adds no word
             std::filesystem::remove_all(os::MapPath(folder), left);
         }
         if (registered)
