@@ -116,8 +116,16 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
             CompanyRegistry::File(name).Write(registry);
         },
         NotCreated);
-    if (!registered || !makeDataFolder(folder)) {
-        // Nothing of a company not made is left: Open Company would list it.
+    const bool folderMade = registered && makeDataFolder(folder);
+    if (folderMade)
+        Table1->SetDatabaseName(folder);
+    if (!folderMade || !CreateDataFiles(folder)) {
+        // Nothing of a company not made is left: Select Company would list
+        // it, and opening it would report its missing tables as in use.
+        if (folderMade) {
+            std::error_code left;  // the refusal was said once; a removal that fails adds no word
+            std::filesystem::remove_all(os::MapPath(folder), left);
+        }
         if (registered)
             os::DeleteFile(InstallLayout::companyRegistryFileName(name));
         if (!companiesFound) {
@@ -127,17 +135,15 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
         SetModalResult(mrCancel);
         return;
     }
-    Table1->SetDatabaseName(folder);
-    CreateDataFiles(folder);
     SetModalResult(mrOk);
 }
 
 void TNewCompanyDlg::CancelBtnClick(TObject*) { SetModalResult(mrCancel); }
 
-void TNewCompanyDlg::CreateDataFiles(const std::string& Folder) {
+bool TNewCompanyDlg::CreateDataFiles(const std::string& Folder) {
     if (!os::DirectoryExists(Folder)) {
         ShowMessage(NoDirectory);
-        return;
+        return false;
     }
     // The tables are made in the folder by path; the current folder stays.
     using TCreate = bool (*)(TXbase*, const std::string&);
@@ -146,7 +152,18 @@ void TNewCompanyDlg::CreateDataFiles(const std::string& Folder) {
         CreateItem,     CreateIns,      CreateInsDtl,   CreateInsComp,  CreateIncident, CreateDeposit, CreateDeposDtl,
         CreateCptCode,  CreateDiagCode, CreateLabRx,    CreateRecall,   CreateCalendar, CreateSchedule, CreatePattern,
     };
+    // A company without one of its tables cannot be opened: the first
+    // refusal ends the making, and its message is the only one.
     for (TCreate create : creates)
-        create(Xbase1, Folder);
-    CreateAcct(Xbase1, Table1, Folder);
+        if (!create(Xbase1, Folder))
+            return false;
+    try {
+        return CreateAcct(Xbase1, Table1, Folder);
+    } catch (const EDBEngineError& e) {
+        // The accounts refused after the table was made: said as a table's
+        // refusal, without the record's own "not saved".
+        Table1->Close();
+        ShowMessage(Schemas::createFailed(dbiErrorMessage(e.ErrorCode())));
+        return false;
+    }
 }

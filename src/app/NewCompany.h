@@ -31,13 +31,16 @@ public:
     TDataSource* DataSource1;
 
     // Checks the name and makes the company; a refused name keeps the
-    // dialog open with the reason shown. A registry file or data folder the
-    // system refuses is said in words, and nothing of the company is left.
+    // dialog open with the reason shown. A registry file, data folder or
+    // table the system refuses is said once in words, and nothing of the
+    // company is left: no registry file, no data folder.
     void OKBtnClick(TObject* Sender);
     void CancelBtnClick(TObject* Sender);
-    // Creates the company tables, in their fixed order, in Folder; a table
-    // that cannot be made shows "Create Failed" and the next one follows.
-    void CreateDataFiles(const std::string& Folder);
+    // Creates the company tables, in their fixed order, in Folder. The first
+    // table that cannot be made (or the accounts that cannot be written)
+    // shows "Create Failed" with the cause and ends the making: false, with
+    // the tables made so far left for the caller to remove.
+    bool CreateDataFiles(const std::string& Folder);
 };
 
 namespace NewCompany {

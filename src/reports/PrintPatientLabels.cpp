@@ -7,9 +7,11 @@
 #include "data/Fields.h"
 #include "reporting/RSBase.h"
 #include "reporting/RSLabel.h"
+#include "reporting/ReportRunPlace.h"
 #include "reporting/RSSystem.h"
 #include "reports/MailingLabels.h"
 #include "reports/ShellReport.h"
+#include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
@@ -42,8 +44,29 @@ void TPrintPatientLabelsDlg::OKBtnClick(TObject*) {
     ReportSystem1->SystemPreview()->SetZoomFactor(70);
     ReportSystem1->SystemPrinter()->SetOrientation(TOrientation::poPortrait);
     const TControlsQuiet quiet(DataModule1->PatientTable);
+    // An empty run would still put out a sheet, blank, and call it printed.
+    if (!namedPatientFound()) {
+        ShowMessage(NoPatientLabels);
+        SetModalResult(mrCancel);
+        return;
+    }
     ReportSystem1->Execute();
     SetModalResult(mrOk);
+}
+
+bool TPrintPatientLabelsDlg::namedPatientFound() {
+    // The shared tables are put back before the run takes them.
+    const TReportRunPlace tablesPlace;
+    selectPatients();
+    return skipToNamedPatient();
+}
+
+void TPrintPatientLabelsDlg::selectPatients() {
+    TTable& patients = *DataModule1->PatientTable;
+    DataModule1->Xbase1->SetScope("", "");
+    DataModule1->Xbase1->SetFilter("");
+    patients.SetIndexName("recname");
+    patients.First();
 }
 
 void TPrintPatientLabelsDlg::ReportSystem1Print(TObject* Sender) {
@@ -53,11 +76,7 @@ void TPrintPatientLabelsDlg::ReportSystem1Print(TObject* Sender) {
 void TPrintPatientLabelsDlg::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
 
 void TPrintPatientLabelsDlg::LabelsReportBefore(TBaseReport* Report, TLabelShell*) {
-    TTable& patients = *DataModule1->PatientTable;
-    DataModule1->Xbase1->SetScope("", "");
-    DataModule1->Xbase1->SetFilter("");
-    patients.SetIndexName("recname");
-    patients.First();
+    selectPatients();
     Report->SetFont("Arial", 10);
 }
 

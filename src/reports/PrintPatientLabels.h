@@ -6,7 +6,13 @@
 // Promises: patients without a name take no label, and the run ends at the
 // last patient with a name (no sheet is started after it); the shared
 // patient table is put back on its order, scope and record after the run.
+// Without a patient with a name, OK says so (NoPatientLabels) and prints
+// nothing: no blank sheet is reported as printed.
+#include <string>
+
 #include "ui/Forms.h"
+
+inline const std::string NoPatientLabels = "No patient has a name to print on a label. Nothing was printed.";
 
 class TBaseReport;
 class TButton;
@@ -34,6 +40,10 @@ public:
     void LabelsLabelAfter(TBaseReport* Report, TLabelShell* Shell, bool& Valid);
 
 private:
+    // The patient table in name order, unscoped, on its first record.
+    void selectPatients();
+    // Whether any patient takes a label; the shared tables as found.
+    bool namedPatientFound();
     // Forward over patients without a name; false at the end of the table.
     bool skipToNamedPatient();
 };

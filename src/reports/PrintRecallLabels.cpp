@@ -10,6 +10,7 @@
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "reporting/MemoBuf.h"
+#include "reporting/ReportRunPlace.h"
 #include "reporting/RSBase.h"
 #include "reporting/RSLabel.h"
 #include "reporting/RSShell.h"
@@ -20,6 +21,7 @@
 #include "reports/PostcardSettings.h"
 #include "reports/ShellReport.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
@@ -164,6 +166,11 @@ void TPrintRecallLabelsDlg::PrintBtnClick(TObject*) {
     fromText_ = FromKingDateDialog->Text();
     thruText_ = ThruKingDateDialog->Text();
     if (!DataModule1) return;
+    // An empty run would still put out a sheet, blank, and call it printed.
+    if (!recallsInRange()) {
+        ShowMessage(NoRecallsInRange);
+        return;
+    }
     const bool postcards = PrintRadioGroup->ItemIndex() == PostcardsIndex;
     ReportSystem1->SystemPreview()->SetZoomFactor(postcards ? 40 : 70);
     ReportSystem1->SystemPrinter()->SetOrientation(postcards ? TOrientation::poLandScape
@@ -185,7 +192,23 @@ void TPrintRecallLabelsDlg::ReportSystem1Print(TObject* Sender) {
 
 // ---------------------------------------------------------------- the recalls
 
+bool TPrintRecallLabelsDlg::recallsInRange() {
+    // The shared tables are put back before the run takes them.
+    const TReportRunPlace tablesPlace;
+    selectRecalls();
+    return !DataModule1->RecallTable->Eof();
+}
+
 void TPrintRecallLabelsDlg::startRecalls(TBaseReport* Report) {
+    selectRecalls();
+    TTable& patients = *DataModule1->PatientTable;
+    DataModule1->Xbase1->SetScope("", "");
+    DataModule1->Xbase1->SetFilter("");
+    patients.SetIndexName("id");
+    Report->SetFont("Arial", 10);
+}
+
+void TPrintRecallLabelsDlg::selectRecalls() {
     TTable& recalls = *DataModule1->RecallTable;
     TXbase& recallEngine = *DataModule1->RecallXbase;
     if (!recalls.Active()) recalls.Open();
@@ -196,11 +219,6 @@ void TPrintRecallLabelsDlg::startRecalls(TBaseReport* Report) {
     recallEngine.SetFilter(RecallFilter);
     recallEngine.SetScope(DateRange::key(FromKingPopup->PopupDate()), DateRange::key(ThruKingPopup->PopupDate()));
     recalls.First();
-    TTable& patients = *DataModule1->PatientTable;
-    DataModule1->Xbase1->SetScope("", "");
-    DataModule1->Xbase1->SetFilter("");
-    patients.SetIndexName("id");
-    Report->SetFont("Arial", 10);
 }
 
 void TPrintRecallLabelsDlg::endRecalls() {

@@ -14,6 +14,9 @@
 // - Only recalls of the range with a patient print: never a cleared recall
 //   (PatientID 0) nor the recall sentinel. A recall whose patient is missing
 //   leaves its label blank, its postcard blank and its listing phones empty.
+// - A range without such a recall prints nothing, of any kind: "&Print"
+//   says so (NoRecallsInRange) before the postcard settings or the setup
+//   window, and no blank sheet is reported as printed.
 // - The shared recall table is put back open or closed as it was, and the
 //   shared patient table on its order, scope and record, after every run.
 // - The postcard settings dialog is created with this dialog, shown modally
@@ -35,6 +38,8 @@ class TPostcardSettingsForm;
 class TRadioGroup;
 class TReportShell;
 class TReportSystem;
+
+inline const std::string NoRecallsInRange = "No recalls fall in the range chosen. Nothing was printed.";
 
 class TPrintRecallLabelsDlg : public TForm {
 public:
@@ -95,6 +100,10 @@ private:
     void commitDateOnExit(TKingDateDialog* Edit, TKingPopup* Popup);
     // Recalls of the range, patients by ID; what every shell starts with.
     void startRecalls(TBaseReport* Report);
+    // The recall table on the first recall of the range with a patient.
+    void selectRecalls();
+    // Whether the range holds a recall to print; the shared tables as found.
+    bool recallsInRange();
     void endRecalls();
     // The patient of the current recall, looked up in the patient table.
     bool findPatient();

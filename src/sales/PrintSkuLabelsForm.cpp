@@ -109,6 +109,11 @@ bool TPrintSkuLabelsForm::readQueue() {
 void TPrintSkuLabelsForm::PrintLabelsBtnClick(TObject*) {
     if (!readQueue())
         return;
+    // A queue left empty (its adjustment refused) would print a blank sheet.
+    if (labelsChosen() && lines_.empty()) {
+        MessageDlg(NoLabelsQueued, mtInformation, {mbOK});
+        return;
+    }
     if (labelsChosen()) {
         if (!askLabelStart(this, LabelShell1->NumDown(), LabelShell1->NumAcross()))
             return;

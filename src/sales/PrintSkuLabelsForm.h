@@ -14,6 +14,8 @@
 // - The listing prints every queued line's seven columns under a page
 //   header, starting a new page after a row below 10.5 in.
 // - Printing never changes the queue; only "Reset Labels" deletes it.
+// - An empty queue prints no labels: "&Print" says so (NoLabelsQueued)
+//   before the label dialog, and no blank sheet is printed.
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ class TLabelShell;
 class TRadioGroup;
 class TReportShell;
 class TReportSystem;
+
+inline const std::string NoLabelsQueued = "There are no labels to print: the label file is empty. Nothing was printed.";
 
 class TPrintSkuLabelsForm : public TForm {
 public:

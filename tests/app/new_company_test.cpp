@@ -158,22 +158,34 @@ TEST_F(NewCompanyTest, AnEmptyNameClosesWithoutAWordAndAnExistingNameInAnyCaseIs
     EXPECT_EQ(Tree(root.path()), before);
 }
 
-// A registry file or data folder the system refuses leaves nothing of the
-// company: a registry file left, even empty, lists it in Open Company.
+// A registry file, data folder or table the system refuses leaves nothing
+// of the company: a registry file left, even empty, lists it in Select
+// Company, and a data folder short of a table cannot be opened. The first
+// refusal ends the making with its one message.
 TEST_F(NewCompanyTest, ACompanyTheDiskRefusesLeavesNothingBehind) {
     const std::string data = root.path() + "/Data";
     const std::string unable = "Unable to write to Company/Smith2.ini. ";
+    const std::string notCreated = " The company was not created.";
+    auto tableRefused = [](const char* Table) {
+        return "Create Failed. The disk holding Data/Smith2 is full: " + std::string(Table) +
+               " could not be written.";
+    };
     struct Case {
         const char* what;
         std::function<void()> refuse;
         std::string message;
     } cases[] = {
         {"a full disk", [] { os::FailFileCall(os::FileOp::Write, 1, ENOSPC); },
-         unable + "The disk holding Company is full: Smith2.ini could not be written."},
+         unable + "The disk holding Company is full: Smith2.ini could not be written." + notCreated},
         {"a read-only disk", [] { os::FailFileCall(os::FileOp::Create, 1, EROFS); },
-         unable + "The disk holding Company is read-only: Smith2.ini could not be written."},
+         unable + "The disk holding Company is read-only: Smith2.ini could not be written." + notCreated},
         {"a read-only Data folder", [&] { chmod(data.c_str(), 0555); },
-         "Permission was refused in Data: Smith2 could not be created."},
+         "Permission was refused in Data: Smith2 could not be created." + notCreated},
+        {"the first table", [] { os::FailWritesTo("Patient.dbf", 1, ENOSPC); }, tableRefused("Patient.dbf")},
+        {"a table halfway", [] { os::FailWritesTo("Ledger.dbf", 1, ENOSPC); }, tableRefused("Ledger.dbf")},
+        {"the last table", [] { os::FailWritesTo("Acct.dbf", 1, ENOSPC); }, tableRefused("Acct.dbf")},
+        {"the default accounts", [] { os::FailWritesTo("Acct.dbf", 3, ENOSPC); },
+         tableRefused("Acct.dbf") + " (DBI Error : 9218)"},
     };
     os::ForceDirectories(data);
     const std::vector<std::string> before = Tree(root.path());
@@ -187,7 +199,7 @@ TEST_F(NewCompanyTest, ACompanyTheDiskRefusesLeavesNothingBehind) {
         }
         os::ClearFileFaults();
         chmod(data.c_str(), 0755);
-        EXPECT_EQ(Texts(script), (std::vector<std::string>{"", c.message + " The company was not created."}));
+        EXPECT_EQ(Texts(script), (std::vector<std::string>{"", c.message}));
         EXPECT_EQ(Tree(root.path()), before);
     }
 }

@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "MailingRun.h"
 #include "base/Classes.h"
 #include "base/DateTime.h"
 #include "controls/TheKing.h"
 #include "data/DbTables.h"
+#include "reporting/RSDevice.h"
 #include "reporting/RSLabel.h"
 #include "reporting/RSSystem.h"
 #include "reports/BDLabel.h"
 #include "reports/PrintPatientLabels.h"
 #include "reports/ReportForms.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "ui/DialogResponder.h"
 #include "ui/OffscreenRender.h"
+#include "ui/PrintOutput.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -160,6 +166,34 @@ TEST_F(PatientLabelsTest, PrintedLabelsFillTheSheetInsideTheirRectangles) {
     const QImage page = RenderPdfPage(pdf, 1, 100);
     KeepPicture(page, "patient_labels");
     EXPECT_EQ(CheckInkInsideLabels(page, 100).size(), 30u);
+}
+
+// Without a patient who has a name no label prints: the user is told, and
+// no blank sheet is written or reported as printed.
+TEST_F(PatientLabelsTest, WithoutAPatientWithANameNothingIsPrinted) {
+    TTable& patients = *module->PatientTable;
+    patients.SetIndexName("ID");
+    for (patients.First(); !patients.Eof(); patients.Next()) {
+        patients.Edit();
+        patients.FieldByName("NAME")->SetAsString("");
+        patients.Post();
+    }
+    TempDir prints;
+    ScopedEnv folder("QUENMARK_PRINT_DIR", prints.file("prints"));
+    ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
+    std::vector<std::string> announced;
+    setPrintedHook([&announced](const std::string& Message) { announced.push_back(Message); });
+    auto* dialog = CreateForm<TPrintPatientLabelsDlg>(nullptr);
+    TDialogScript script;
+    script.Answer(mrOk);
+    dialog->OKBtn->Click();
+    dialog->Close();
+    setPrintedHook(nullptr);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text, NoPatientLabels);
+    EXPECT_FALSE(std::filesystem::exists(prints.file("prints")) && !std::filesystem::is_empty(prints.file("prints")));
+    EXPECT_TRUE(announced.empty());
+    EXPECT_EQ(patients.IndexName(), "ID");
 }
 
 TEST_F(PatientLabelsTest, TheDialogsArePictured) {

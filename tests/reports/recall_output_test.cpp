@@ -18,6 +18,8 @@
 #include "app/MultiLineSetting.h"
 #include "support/CompanyFixture.h"
 #include "support/FileBytes.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "app/Settings.h"
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
@@ -36,6 +38,7 @@
 #include "ui/DialogResponder.h"
 #include "ui/ExtCtrls.h"
 #include "ui/OffscreenRender.h"
+#include "ui/PrintOutput.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -44,6 +47,13 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+Lines Texts(const TDialogScript& Script) {
+    Lines shown;
+    for (const TDialogRequest& request : Script.Shown())
+        shown.push_back(request.Text);
+    return shown;
+}
 
 const std::vector<ReportStop> ListingColumns = {{0.4, 0.5, true}, {1.0, 1.4}, {2.5, 0.9},
                                                 {3.5, 1.9},       {5.5, 1.3}, {6.9, 1.3}};
@@ -372,6 +382,38 @@ TEST_F(RecallOutputTest, LabelsAndListingPrinted) {
         dialog->Close();
         dialog = nullptr;
     }
+}
+
+// A range without a recall prints nothing of any kind: the user is told,
+// before the postcard settings or the setup window, and no blank sheet is
+// written or reported as printed.
+TEST_F(RecallOutputTest, ARangeWithoutARecallSaysSoAndPrintsNothing) {
+    TempDir prints;
+    ScopedEnv folder("QUENMARK_PRINT_DIR", prints.file("prints"));
+    ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
+    std::vector<std::string> announced;
+    setPrintedHook([&announced](const std::string& Message) { announced.push_back(Message); });
+    const bool recallsOpen = module->RecallTable->Active();
+    for (int output : {TPrintRecallLabelsDlg::LabelsIndex, TPrintRecallLabelsDlg::PostcardsIndex,
+                       TPrintRecallLabelsDlg::ListingIndex}) {
+        SCOPED_TRACE(output);
+        // Only the cleared recall of 04/15 falls in it.
+        open(output, "04/11/2024", "04/19/2024");
+        TDialogScript script;
+        script.Answer(mrOk);
+        dialog->PrintBtn->Click();
+        EXPECT_EQ(Texts(script), Lines{NoRecallsInRange});
+        EXPECT_FALSE(std::filesystem::exists(prints.file("prints")) &&
+                     !std::filesystem::is_empty(prints.file("prints")))
+            << "no file written";
+        EXPECT_TRUE(announced.empty()) << announced.front();
+        EXPECT_EQ(module->RecallTable->Active(), recallsOpen);
+        EXPECT_EQ(module->RecallXbase->Filter(), "");
+        dialog->Close();
+        dialog = nullptr;
+        Application->ProcessMessages();
+    }
+    setPrintedHook(nullptr);
 }
 
 // ---------------------------------------------------------------- settings

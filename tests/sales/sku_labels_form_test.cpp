@@ -124,6 +124,27 @@ TEST_F(SkuLabelsFormTest, PrintFollowsTheQueue) {
     EXPECT_FALSE(form->PrintLabelsBtn->Enabled());
 }
 
+// A queue left empty (its adjustment refused after the file was made) has
+// no label to print: the user is told before the label dialog, and no
+// blank sheet is written.
+TEST_F(SkuLabelsFormTest, AnEmptyQueueSaysSoAndPrintsNoSheet) {
+    std::filesystem::create_directories(std::filesystem::path(SkuLabelQueue::Path()).parent_path());
+    std::ofstream(SkuLabelQueue::Path(), std::ios::binary).close();
+    reopen();
+    ASSERT_TRUE(form->PrintLabelsBtn->Enabled());
+    const std::string pdf = dir.file("empty.pdf");
+    form->ReportSystem1->SetSystemSetups({});
+    form->ReportSystem1->SetDefaultDest(rdFile);
+    form->ReportSystem1->SetOutputFileName(pdf);
+    TDialogScript script;
+    script.Answer(mrOk);
+    form->PrintLabelsBtn->Click();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text, NoLabelsQueued);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(SkuLabelQueue::Exists()) << "printing never changes the queue";
+}
+
 TEST_F(SkuLabelsFormTest, LabelsStartAtTheChosenSlotAndStopAfterTheLastLine) {
     queue(10);
     reopen();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "app/Settings.h"
 #include "base/SysUtils.h"
 #include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "reporting/RSDevice.h"
 #include "reporting/project/RSDuzu.h"
@@ -264,6 +266,37 @@ TEST_F(MainFormTest, FirstStartCreatesACompanyThenOpensIt) {
     EXPECT_TRUE(form->MenuItem("ActivitiesMenu")->Enabled());
     EXPECT_TRUE(form->SpeedPanel->Enabled());
     EXPECT_EQ(Vo97Ini::File().Read(Vo97Ini::DataDirectory), data);
+}
+
+// A New Company the disk refuses halfway leaves nothing for Select Company
+// to offer, and the company that was open stays open.
+TEST_F(MainFormTest, ARefusedNewCompanyLeavesTheOpenCompanyOpen) {
+    TestCompany harbor("Harbor");
+    startWith(harbor.DataDirectory());
+    const std::vector<std::string> companies = os::ListFiles(InstallLayout::companyFolder(), "*.ini");
+    TDialogScript script;
+    script
+        .Answer([](TForm& Dialog) {
+            auto& newCompany = dynamic_cast<TNewCompanyDlg&>(Dialog);
+            newCompany.CompanyFilenameEdit->SetText("Second");
+            newCompany.OKBtn->Click();
+        })
+        .Answer(mrOk)
+        .Answer(mrCancel);
+    os::FailWritesTo("Ledger.dbf", 1, ENOSPC);
+    click("FileNewItem");
+    os::ClearFileFaults();
+
+    ASSERT_EQ(script.Shown().size(), 3u) << "one message";
+    EXPECT_EQ(script.Shown()[1].Text,
+              "Create Failed. The disk holding Data/Second is full: Ledger.dbf could not be written.");
+    EXPECT_EQ(script.Shown()[2].Caption, "Select Company");
+    EXPECT_EQ(os::ListFiles(InstallLayout::companyFolder(), "*.ini"), companies);
+    EXPECT_FALSE(fs::exists(os::MapPath(InstallLayout::companyDataFolder("Second"))));
+    EXPECT_EQ(DataModule1->DataDirectory, harbor.DataDirectory());
+    EXPECT_EQ(form->Caption(), harbor.DataDirectory());
+    EXPECT_TRUE(DataModule1->PatientTable->Active());
+    EXPECT_TRUE(form->MenuItem("ActivitiesMenu")->Enabled());
 }
 
 TEST_F(MainFormTest, FirstStartAnsweredNoGoesStraightToOpenCompanyAndACancelLeavesTheTablesClosed) {
