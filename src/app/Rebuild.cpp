@@ -256,7 +256,7 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
         tagRefused_ = false;
         // What is typed and not yet saved is the user's: closing the tables
         // under it would drop it, and nothing stores it without its window.
-        if (const std::vector<std::string> typing = windowsWithTyping(); !typing.empty()) {
+        if (const std::vector<std::string> typing = windowsWithTyping(company_->DataFolder()); !typing.empty()) {
             stopped = unpostedMessage(typing);
         } else {
             // The windows find the company's shared tables where they stood, once it is open again.

@@ -77,30 +77,36 @@ bool editing(const TDataSet* DataSet) {
     return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
 }
 
-// A component of a window holds typing not yet saved: a bound control's
-// text not yet in its field, or its record changed and not posted.
-bool holdsTyping(TComponent* Component) {
+bool among(const TDataSet* DataSet, const std::vector<TTable*>& Tables) {
+    return std::find(Tables.begin(), Tables.end(), DataSet) != Tables.end();
+}
+
+// A component of a window holds typing not yet saved on one of Tables: an
+// edit's text not yet in its field or its record changed and not posted, or
+// a grid's cell text not yet in its field.
+bool holdsTyping(TComponent* Component, const std::vector<TTable*>& Tables) {
     if (auto* bound = dynamic_cast<const TFieldBound*>(Component)) {
         const TFieldDataLink& link = bound->FieldLink();
         const TDataSet* data = link.DataSet();
-        return editing(data) && (link.IsModified() || data->Modified());
+        return among(data, Tables) && editing(data) && (link.IsModified() || data->Modified());
     }
     if (auto* grid = dynamic_cast<TQmCustomDBGrid*>(Component)) {
         const TDataSet* data = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
-        return editing(data) && (grid->DataLink()->IsModified() || data->Modified());
+        return among(data, Tables) && editing(data) && grid->DataLink()->IsModified();
     }
     return false;
 }
 
 }  // namespace
 
-std::vector<std::string> windowsWithTyping() {
+std::vector<std::string> windowsWithTyping(const std::string& DataDirectory) {
+    const std::vector<TTable*> tables = openOn(companyTables(DataDirectory));
     std::vector<std::string> windows;
     for (int i = 0; i < Screen->FormCount(); ++i) {
         TForm* form = Screen->Forms(i);
         if (form->Going()) continue;
         for (int c = 0; c < form->ComponentCount(); ++c)
-            if (holdsTyping(form->Components(c))) {
+            if (holdsTyping(form->Components(c), tables)) {
                 windows.push_back(form->Caption());
                 break;
             }

@@ -8,10 +8,10 @@
 // (closing it would lose the change): its window is named instead.
 //
 // windowsWithTyping names, before anything is closed, the windows whose
-// bound controls hold what the user typed and has not yet saved: text not
-// yet written to its field, or a changed record of a shared table (the data
-// module's) in edit or insert. Closing that table would drop the change, and
-// posting it would store it without the window's OK.
+// controls hold what the user typed into a company table and has not yet
+// saved: text not yet written to its field, or a changed record in edit or
+// insert. Closing the table would drop the change, and posting it would
+// store it without the window's OK.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +21,9 @@
 
 class TTable;
 
-// The captions of the open windows holding typing not yet saved; empty when none.
-std::vector<std::string> windowsWithTyping();
+// The captions of the windows holding typing not yet saved in the tables of
+// the company in DataDirectory; empty when none.
+std::vector<std::string> windowsWithTyping(const std::string& DataDirectory);
 
 // A component only to hear of a window freed, with its tables, meanwhile.
 class TWindowTablesLetGo : public TComponent {
