@@ -59,6 +59,15 @@ const ListWindow Patients{"PatientsMenuItem", "BAKER", "Patient.dbf", "2", "EMPL
 const ListWindow Items{"Items1", "FR1", "Item.dbf", "FR1", "DESC",
                        [](TForm& w) { return dynamic_cast<TItemInfoDlg&>(w).BitBtn1; }};
 
+// Every dialog left answered with Result.
+std::function<TDialogAnswer(const TDialogRequest&)> always(int Result) {
+    return [Result](const TDialogRequest&) {
+        TDialogAnswer answer;
+        answer.Result = Result;
+        return answer;
+    };
+}
+
 std::vector<std::string> messagesShown(const TDialogScript& Script) {
     std::vector<std::string> messages;
     for (const TDialogRequest& shown : Script.Shown())
@@ -96,7 +105,7 @@ public:
     }
     void TearDown() override {
         TDialogScript quiet;
-        quiet.AnswerRest(mrNo);
+        quiet.AnswerRest(always(mrNo));
         for (int i = main->ComponentCount() - 1; i >= 0; --i)
             if (auto* window = dynamic_cast<TForm*>(main->Components(i)))
                 window->Close();
@@ -173,8 +182,11 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
         {"patient, receipt", Patients, Act::Receipt, Typing::None},
         {"patient typed, receipt", Patients, Act::Receipt, Typing::Written},
     };
+    int number = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
+        // Short enough for every edited field.
+        const std::string typed = "Typed " + std::to_string(++number);
         const ListWindow& list = row.List;
         main->MenuItem(list.MenuItem)->Action()->trigger();
         auto* listWindow = window<TLookupListForm>();
@@ -194,7 +206,6 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
         TDBEdit* edit = editOf(record, list.EditedField);
         ASSERT_NE(edit, nullptr);
         const std::vector<std::string> before = storedColumn(list);
-        const std::string typed = std::string("Typed ") + row.Name;
         if (row.Pending != Typing::None) {
             type(edit, typed);
             if (row.Pending == Typing::Written) edit->SendKey(VK_TAB);
@@ -202,7 +213,7 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
 
         {
             TDialogScript script;
-            script.AnswerRest(mrOk);
+            script.AnswerRest(always(mrOk));
             if (row.Action == Act::Rebuild) {
                 main->MenuItem("RebuildIndexes1")->Action()->trigger();
                 auto* rebuild = window<TRebuildDlg>();
@@ -225,7 +236,7 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
         }
         if (auto* receipt = window<TReceiptForm>()) {
             TDialogScript script;
-            script.AnswerRest(mrNo);
+            script.AnswerRest(always(mrNo));
             receipt->Close();
             Application->ProcessMessages();
         }
@@ -235,13 +246,14 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
         EXPECT_EQ(listWindow->SortComboBox->Text(), sortShown);
         EXPECT_EQ(record->Caption(), caption);
         EXPECT_EQ(storedColumn(list), before) << "nothing stored before the window's OK";
-        if (row.Pending != Typing::None)
+        if (row.Pending != Typing::None) {
             EXPECT_EQ(edit->Text(), typed) << "the typing stays on screen";
+        }
         KeepPicture(renderControl(record), std::string("record window after ") + row.Name);
 
         if (row.Pending == Typing::None) type(edit, typed);
         TDialogScript script;
-        script.AnswerRest(mrOk);
+        script.AnswerRest(always(mrOk));
         list.OK(*record)->Click();
         Application->ProcessMessages();
         EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
