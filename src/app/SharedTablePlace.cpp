@@ -47,14 +47,17 @@ TSharedTablePlace::~TSharedTablePlace() {
 }
 
 bool TSharedTablePlace::moved() {
-    if (kept_ == RecordOnly) return table_.Active() && atRecord_ && (engine_.RecNo() != recNo_ || table_.Eof() != atEnd_);
-    if (table_.Active() != wasActive_ || table_.IndexName() != indexName_) return true;
+    if (kept_ == RecordOnly && !(wasActive_ && table_.Active())) return false;
+    if (kept_ == WholePlace && (table_.Active() != wasActive_ || table_.IndexName() != indexName_)) return true;
     if (!wasActive_) return false;
     std::string low, high;
     engine_.GetScope(XB_SCOPE_LOW, low);
     engine_.GetScope(XB_SCOPE_HIGH, high);
-    if (low != low_ || high != high_ || engine_.Filter() != filter_) return true;
-    if (table_.Filter() != tableFilter_ || table_.Filtered() != filtered_) return true;
+    const bool narrowed = low != low_ || high != high_ || engine_.Filter() != filter_ ||
+                          table_.Filter() != tableFilter_ || table_.Filtered() != filtered_;
+    // Only the record kept: a table scoped or filtered anew by the window
+    // being made stays as that window needs it, the record perhaps outside.
+    if (narrowed) return kept_ == WholePlace;
     // A walk to the end stops on the last record with the end flag set.
     return atRecord_ && (engine_.RecNo() != recNo_ || table_.Eof() != atEnd_);
 }

@@ -25,7 +25,8 @@ class TXbase;
 class TSharedTablePlace {
 public:
     // WholePlace keeps all of it; RecordOnly only the record and whether it
-    // stood in edit, leaving the order, scope and filter to what set them.
+    // stood in edit, leaving the order, scope and filter to what set them
+    // (and the record too, once the table is scoped or filtered anew).
     enum TKept { WholePlace, RecordOnly };
     TSharedTablePlace(TTable& Table, TXbase& Engine, TKept Kept = WholePlace);
     ~TSharedTablePlace();
