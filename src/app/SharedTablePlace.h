@@ -10,10 +10,11 @@
 // typed stays there, pending, for the window to store or to refuse in words.
 //
 // TModuleTablesPlace keeps every table of the program's data module so, or
-// the records of those the open windows show. It is the one keeper for what moves the
-// shared tables under the windows: a report run (keepModuleTablesForReports
-// makes every run keep them, src/reporting/ReportRunPlace.h), a rebuild of
-// the indexes, and the making of a window (OpenForm).
+// the records of those the open windows show. It is the one keeper for what
+// moves the shared tables under the windows: a report run
+// (keepModuleTablesForReports makes every run keep them,
+// src/reporting/ReportRunPlace.h), a rebuild of the indexes, and the making
+// of a window (OpenForm).
 #include <memory>
 #include <string>
 #include <vector>
