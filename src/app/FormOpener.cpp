@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 
+#include "app/DataModule.h"
+#include "app/SharedTablePlace.h"
 #include "base/Exceptions.h"
 #include "ui/Application.h"
 #include "ui/FormKit.h"
@@ -96,15 +98,20 @@ TForm* OpenForm(TComponent* Owner, const TFormTarget& Target) {
 
     TForm* form = nullptr;
     bool standIn = false;
-    if (const TPersistentClass* registered = GetClass(Target.ClassName)) {
-        form = createRegistered(*registered, Owner);
-        nameAfterClass(form, registered->ClassName());
-    } else {
-        form = new TPlaceholderForm(Owner, Target.ClassName, Target.Caption);
-        nameAfterClass(form, Target.ClassName);
-        standIn = true;
+    {
+        // The shared tables the open windows show stand on the records they
+        // stood on when this one is made, whatever its making readies for itself.
+        TModuleTablesPlace shown(DataModule1, TModuleTablesPlace::ShownRecords);
+        if (const TPersistentClass* registered = GetClass(Target.ClassName)) {
+            form = createRegistered(*registered, Owner);
+            nameAfterClass(form, registered->ClassName());
+        } else {
+            form = new TPlaceholderForm(Owner, Target.ClassName, Target.Caption);
+            nameAfterClass(form, Target.ClassName);
+            standIn = true;
+        }
+        form->AfterConstruction();
     }
-    form->AfterConstruction();
 
     // A placeholder has nothing to do on its own: it stays in view.
     TOpenStyle style = Target.Style;

@@ -11,6 +11,7 @@
 #include "app/IndexCatalog.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
+#include "app/SharedTablePlace.h"
 #include "app/WindowTables.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -232,14 +233,15 @@ const char* const OpeningElsewhere =
     "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes again in a "
     "moment.";
 
-// Names the windows of this workstation that hold a change not yet posted.
+// Names the windows of this workstation that hold a change not yet saved.
 std::string unpostedMessage(const std::vector<std::string>& Windows) {
     std::string names;
     for (size_t i = 0; i < Windows.size(); ++i)
         names += (i == 0 ? "" : i + 1 == Windows.size() ? " and " : ", ") + Windows[i];
-    return "The indexes were not rebuilt: the " + names +
-           (Windows.size() == 1 ? " window has a change" : " windows have changes") +
-           " not yet saved.\r\rSave or cancel, or close the window, then rebuild the indexes.";
+    return "The indexes were not rebuilt.\r\rSave or cancel the " +
+           std::string(Windows.size() == 1 ? "change in the " + names + " window"
+                                           : "changes in the " + names + " windows") +
+           " first, then rebuild the indexes.";
 }
 
 }  // namespace
@@ -316,14 +318,23 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
     {
         TRebuildRun run(rebuilding_);
         tagRefused_ = false;
-        company_->CloseFiles();
-        {
-            // This workstation's windows are no other user: they have their tables back at the end.
-            TWindowTablesLetGo windowTables(company_->DataFolder());
-            stopped = windowTables.Unposted().empty() ? rebuildHeld() : unpostedMessage(windowTables.Unposted());
+        // What is typed and not yet saved is the user's: closing the tables
+        // under it would drop it, and nothing stores it without its window.
+        if (const std::vector<std::string> typing = windowsWithTyping(company_->DataFolder()); !typing.empty()) {
+            stopped = unpostedMessage(typing);
+        } else {
+            // The windows find the company's shared tables where they stood, once it is open again.
+            TModuleTablesPlace shared(dynamic_cast<TComponent*>(company_));
+            company_->CloseFiles();
+            {
+                // This workstation's windows are no other user: they have their tables back at the end.
+                TWindowTablesLetGo windowTables(company_->DataFolder());
+                stopped =
+                    windowTables.Unposted().empty() ? rebuildHeld() : unpostedMessage(windowTables.Unposted());
+            }
+            if (Reopen)
+                company_->OpenFiles();
         }
-        if (Reopen)
-            company_->OpenFiles();
         DataBaseGauge->SetProgress(stopped.empty() ? 100 : 0);
         FileLabel->SetCaption("");
         TagLabel->SetCaption("");

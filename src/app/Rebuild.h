@@ -60,7 +60,9 @@ public:
     // Rebuilds every index file of the company. A Sender that is the company
     // itself (the data module's open sequence) gets no completion message;
     // with Reopen set the company is opened again afterwards, also when a
-    // table in use elsewhere stopped the rebuild. The dialog closes at the end.
+    // table in use elsewhere stopped the rebuild, and its tables are put back
+    // where they stood. A window's typing not yet saved stops it before the
+    // company is closed. The dialog closes at the end.
     void RebuildFiles(TObject* Sender, bool Reopen);
     // Build one tag of the table bound to Engine into the table's own index
     // file; each returns the engine's result (the new order, 0 when refused).

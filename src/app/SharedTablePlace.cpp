@@ -4,16 +4,23 @@
 #include <vector>
 
 #include "app/DataModule.h"
+#include "controls/Qmdbigrd.h"
 #include "data/DbTables.h"
 #include "reporting/ReportRunPlace.h"
+#include "ui/Application.h"
+#include "ui/DBCtrls.h"
+#include "ui/FieldBinding.h"
+#include "ui/Forms.h"
 #include "xbase/Xbase.h"
 #include "xbengine/XbCodes.h"
 
-TSharedTablePlace::TSharedTablePlace(TTable& Table, TXbase& Engine) : table_(Table), engine_(Engine) {
+TSharedTablePlace::TSharedTablePlace(TTable& Table, TXbase& Engine, TKept Kept)
+    : table_(Table), engine_(Engine), kept_(Kept) {
     wasActive_ = Table.Active();
     indexName_ = Table.IndexName();
     controlsDisabled_ = Table.ControlsDisabled();
     if (!wasActive_) return;
+    wasEditing_ = Table.State() == dsEdit;
     Engine.GetScope(XB_SCOPE_LOW, low_);
     Engine.GetScope(XB_SCOPE_HIGH, high_);
     filter_ = Engine.Filter();
@@ -29,7 +36,10 @@ TSharedTablePlace::~TSharedTablePlace() {
     try {
         const bool editing = table_.State() == dsEdit || table_.State() == dsInsert;
         if (!editing && moved()) putBack();
-        // Controls the run left deaf hear their table again, and show where it is.
+        // A window that stood editing its record (with nothing typed: a
+        // change is never let go) edits it again.
+        if (wasEditing_ && table_.State() == dsBrowse && !table_.IsEmpty()) table_.Edit();
+        // Controls left deaf hear their table again, and show where it is.
         while (!controlsDisabled_ && table_.ControlsDisabled()) table_.EnableControls();
     } catch (...) {
         // The run's own error, if any, is the one the user sees.
@@ -37,18 +47,26 @@ TSharedTablePlace::~TSharedTablePlace() {
 }
 
 bool TSharedTablePlace::moved() {
-    if (table_.Active() != wasActive_ || table_.IndexName() != indexName_) return true;
+    if (kept_ == RecordOnly && !(wasActive_ && table_.Active())) return false;
+    if (kept_ == WholePlace && (table_.Active() != wasActive_ || table_.IndexName() != indexName_)) return true;
     if (!wasActive_) return false;
     std::string low, high;
     engine_.GetScope(XB_SCOPE_LOW, low);
     engine_.GetScope(XB_SCOPE_HIGH, high);
-    if (low != low_ || high != high_ || engine_.Filter() != filter_) return true;
-    if (table_.Filter() != tableFilter_ || table_.Filtered() != filtered_) return true;
+    const bool narrowed = low != low_ || high != high_ || engine_.Filter() != filter_ ||
+                          table_.Filter() != tableFilter_ || table_.Filtered() != filtered_;
+    // Only the record kept: a table scoped or filtered anew by the window
+    // being made stays as that window needs it, the record perhaps outside.
+    if (narrowed) return kept_ == WholePlace;
     // A walk to the end stops on the last record with the end flag set.
     return atRecord_ && (engine_.RecNo() != recNo_ || table_.Eof() != atEnd_);
 }
 
 void TSharedTablePlace::putBack() {
+    if (kept_ == RecordOnly) {
+        engine_.Go(recNo_);
+        return;
+    }
     if (!wasActive_) {
         if (table_.Active()) {
             engine_.SetScope("", "");
@@ -68,17 +86,51 @@ void TSharedTablePlace::putBack() {
     if (atRecord_) engine_.Go(recNo_);
 }
 
+namespace {
+
+// The data source a component of a window shows, if it is bound to one.
+TDataSource* shownSource(TComponent* Component) {
+    if (auto* bound = dynamic_cast<const TFieldBound*>(Component)) return bound->FieldLink().DataSource();
+    if (auto* grid = dynamic_cast<TQmCustomDBGrid*>(Component)) return grid->DataSource();
+    if (auto* grid = dynamic_cast<TDBGrid*>(Component)) return grid->DataSource();
+    return nullptr;
+}
+
+// A window the user has open shows the table.
+bool shownInWindow(const TTable& Table) {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm* form = Screen->Forms(i);
+        if (!form->Visible() || form->Going()) continue;
+        for (int c = 0; c < form->ComponentCount(); ++c)
+            if (TDataSource* source = shownSource(form->Components(c)); source && source->DataSet() == &Table)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, TWhich Which) {
+    // Every table of the module has its engine component beside it.
+    for (int i = 0; Module && i < Module->ComponentCount(); ++i) {
+        auto* engine = dynamic_cast<TXbase*>(Module->Components(i));
+        TDataSource* source = engine ? engine->DataSource() : nullptr;
+        auto* table = dynamic_cast<TTable*>(source ? source->DataSet() : nullptr);
+        if (!table) continue;
+        if (Which == AllTables)
+            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine));
+        else if (shownInWindow(*table))
+            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine, TSharedTablePlace::RecordOnly));
+    }
+}
+
+TModuleTablesPlace::~TModuleTablesPlace() = default;
+
 void keepModuleTablesForReports() {
     setReportPlaceKeeper([]() -> TPlacePutBack {
         if (!DataModule1) return {};
-        // Every table of the module has its engine component beside it.
-        auto places = std::make_shared<std::vector<std::unique_ptr<TSharedTablePlace>>>();
-        for (int i = 0; i < DataModule1->ComponentCount(); ++i) {
-            auto* engine = dynamic_cast<TXbase*>(DataModule1->Components(i));
-            TDataSource* source = engine ? engine->DataSource() : nullptr;
-            if (auto* table = dynamic_cast<TTable*>(source ? source->DataSet() : nullptr))
-                places->push_back(std::make_unique<TSharedTablePlace>(*table, *engine));
-        }
-        return [places] { places->clear(); };
+        auto places = std::make_shared<std::unique_ptr<TModuleTablesPlace>>(
+            std::make_unique<TModuleTablesPlace>(DataModule1));
+        return [places] { places->reset(); };
     });
 }

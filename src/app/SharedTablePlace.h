@@ -1,23 +1,35 @@
 #pragma once
-// TSharedTablePlace: a table of the data module as a report run found it
-// (open or closed, index, scope, filters, current record, whether its bound
-// controls heard it), put back when the keeper goes, also after an error or
-// a cancelled run. Only what the run changed is put back: a table the run
-// did not move is not touched, and a table left editing (a window's edit
-// the run could not store) is not moved, so what the user typed stays
-// there, pending, for the window to store or to refuse in words.
+// TSharedTablePlace: a table of the data module as it stood when kept (open
+// or closed, index, scope, filters, current record, whether it stood in
+// edit, whether its bound controls heard it), put back when the keeper goes,
+// also after an error or a cancelled run. The place survives the table's
+// close and reopen (a rebuild of the indexes): it is kept as record number,
+// index name, scope and filters, not as buffers. Only what changed is put
+// back: a table that did not move is not touched, and a table left editing
+// (a window's edit that could not be stored) is not moved, so what the user
+// typed stays there, pending, for the window to store or to refuse in words.
 //
-// keepModuleTablesForReports makes every report run keep each table of the
-// program's data module so (src/reporting/ReportRunPlace.h): the windows
-// that stand on them find them as they left them.
+// TModuleTablesPlace keeps every table of the program's data module so, or
+// the records of those the open windows show. It is the one keeper for what
+// moves the shared tables under the windows: a report run
+// (keepModuleTablesForReports makes every run keep them,
+// src/reporting/ReportRunPlace.h), a rebuild of the indexes, and the making
+// of a window (OpenForm).
+#include <memory>
 #include <string>
+#include <vector>
 
+class TComponent;
 class TTable;
 class TXbase;
 
 class TSharedTablePlace {
 public:
-    TSharedTablePlace(TTable& Table, TXbase& Engine);
+    // WholePlace keeps all of it; RecordOnly only the record and whether it
+    // stood in edit, leaving the order, scope and filter to what set them
+    // (and the record too, once the table is scoped or filtered anew).
+    enum TKept { WholePlace, RecordOnly };
+    TSharedTablePlace(TTable& Table, TXbase& Engine, TKept Kept = WholePlace);
     ~TSharedTablePlace();
     TSharedTablePlace(const TSharedTablePlace&) = delete;
     TSharedTablePlace& operator=(const TSharedTablePlace&) = delete;
@@ -28,13 +40,33 @@ private:
 
     TTable& table_;
     TXbase& engine_;
+    TKept kept_;
     bool wasActive_ = false;
+    bool wasEditing_ = false;
     bool controlsDisabled_ = false;
     std::string indexName_, low_, high_, filter_, tableFilter_;
     bool filtered_ = false;
     bool atRecord_ = false;
     bool atEnd_ = false;
     int recNo_ = 0;
+};
+
+class TModuleTablesPlace {
+public:
+    enum TWhich { AllTables, ShownRecords };
+    // Keeps the tables of Module (each with the engine component beside it)
+    // whole. ShownRecords keeps only the records of those a shown window is
+    // bound to: a window being made may order, scope or filter a shared
+    // table for itself, but the record another window shows and edits stays
+    // under it. A null Module keeps nothing.
+    explicit TModuleTablesPlace(TComponent* Module, TWhich Which = AllTables);
+    // Puts them back.
+    ~TModuleTablesPlace();
+    TModuleTablesPlace(const TModuleTablesPlace&) = delete;
+    TModuleTablesPlace& operator=(const TModuleTablesPlace&) = delete;
+
+private:
+    std::vector<std::unique_ptr<TSharedTablePlace>> places_;
 };
 
 // Sets the place keeper of the report runs to the tables of DataModule1,

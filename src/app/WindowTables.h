@@ -6,6 +6,12 @@
 // on the record it stood on, so that a user alone is never sent looking for
 // another workstation. A table with a change not yet posted is not let go
 // (closing it would lose the change): its window is named instead.
+//
+// windowsWithTyping names, before anything is closed, the windows whose
+// controls hold what the user typed into a company table and has not yet
+// saved: text not yet written to its field, or a changed record in edit or
+// insert. Closing the table would drop the change, and posting it would
+// store it without the window's OK.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +20,10 @@
 #include "data/Db.h"
 
 class TTable;
+
+// The captions of the windows holding typing not yet saved in the tables of
+// the company in DataDirectory; empty when none.
+std::vector<std::string> windowsWithTyping(const std::string& DataDirectory);
 
 // A component only to hear of a window freed, with its tables, meanwhile.
 class TWindowTablesLetGo : public TComponent {

@@ -188,8 +188,8 @@ void TReceiptForm::buildTotalsAndButtons() {
 
 void TReceiptForm::FormCreate(TObject*) {
     THourGlass wait;
-    module_.PatientTable->SetIndexName("RecName");
-    module_.PatientTable->First();
+    // The shared patient table is left where the windows that show it stand:
+    // the receipt's patient list puts it on the name order when it opens.
     defaultTaxRate_ = ReceiptSettings::SalesTaxRate(module_.DataDirectory);
     defaultReceiptMessage_ = ReceiptSettings::ReceiptMessage(module_.DataDirectory);
     document_ = std::make_unique<TReceiptDocument>(module_, defaultTaxRate_);

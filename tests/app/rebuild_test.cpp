@@ -517,8 +517,8 @@ TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {
 
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].Text,
-              "The indexes were not rebuilt: the Item List window has a change not yet saved.\r\rSave or cancel, or "
-              "close the window, then rebuild the indexes.");
+              "The indexes were not rebuilt.\r\rSave or cancel the change in the Item List window first, then "
+              "rebuild the indexes.");
     EXPECT_EQ(IndexFiles(), before);
     EXPECT_EQ(items->State(), dsEdit);
     EXPECT_EQ(items->FieldByName("DESC")->AsString(), "typed");

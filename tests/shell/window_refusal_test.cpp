@@ -271,20 +271,22 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
     const auto keepOpen = [](const std::string& Question) { return Question == "Close Quenmark ?" ? mrYes : mrNo; };
     const TRow rows[] = {
         // ---- making: not kept, made anew by the next open
+        // The receipt's making leaves the shared patient table alone: it is
+        // made, and the refused change waits unposted for its window's OK.
         {"making: the receipt while the patient's save is refused",
          [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf",
          [](Shop& s) { s.pressOK(s.window("TPatientInfoDlg")); },
-         [](Shop& s) { s.click("CreateReceipt1"); }, 2, {PatientWaits},
+         [](Shop& s) { s.click("CreateReceipt1"); }, 1, {},
          [](Shop& s) {
-             EXPECT_EQ(s.window("TReceiptForm"), nullptr);
-             EXPECT_EQ(s.window<TPatientInfoDlg>("TPatientInfoDlg")->RecordNameDBEdit->Text(), "DOE, JANET");
-         },
-         [](Shop& s) {
-             EXPECT_EQ(s.said([&] { s.click("CreateReceipt1"); }), std::vector<std::string>{});
              auto* receipt = s.window<TReceiptForm>("TReceiptForm");
              ASSERT_NE(receipt, nullptr);
              EXPECT_TRUE(receipt->SaveBitBtn->Enabled()) << "a receipt made";
-             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1) << "the retry stored the patient";
+             EXPECT_EQ(s.window<TPatientInfoDlg>("TPatientInfoDlg")->RecordNameDBEdit->Text(), "DOE, JANET");
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0) << "posted behind the window's back";
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { s.pressOK(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1) << "stored by the window's OK";
          }},
         {"making: the Items list while an item's save is refused",
          [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
@@ -553,8 +555,8 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
 }
 
 // A patient save the full disk refused stays the Patient window's: the
-// receipt opened twice and the payment window's patient button each say once
-// where it waits and post nothing; what was typed stays. Once the disk has
+// receipt opens without touching it, and the payment window's patient
+// button says once where it waits and posts nothing; what was typed stays. Once the disk has
 // room the window's own OK stores it, and the receipt opens. The clicks are
 // a mouse's: the windows take input after every refusal.
 TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickSaysSoOnce) {
@@ -567,12 +569,11 @@ TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickS
     os::FailWritesTo("Patient.dbf", 0, ENOSPC);
     ASSERT_EQ(shop.said([&] { mouseClick(patient->OKbtn); }).size(), 1u);
 
-    for (int open = 1; open <= 2; ++open) {
-        SCOPED_TRACE("receipt opened " + std::to_string(open));
-        EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }),
-                  std::vector<std::string>{PatientWaits});
-        EXPECT_EQ(shop.window("TReceiptForm"), nullptr);
-    }
+    // The receipt's making leaves the patient table alone: it opens, and closes, saying nothing.
+    EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }), std::vector<std::string>{});
+    TForm* receipt = shop.window("TReceiptForm");
+    ASSERT_NE(receipt, nullptr);
+    EXPECT_EQ(shop.said([&] { receipt->Close(); }), std::vector<std::string>{});
     std::vector<std::string> patientButton;
     {
         TDialogScript script;
