@@ -49,9 +49,16 @@ void editClaim() {
         claim()->Edit();
 }
 
+// A change is posted; an edit with nothing changed is let go, so a claim
+// closed untouched writes nothing.
 void postIfEditing(TDataSet* Table) {
-    if (Table->State() == dsEdit || Table->State() == dsInsert)
+    if (Table->State() != dsEdit && Table->State() != dsInsert)
+        return;
+    Table->UpdateRecord();
+    if (Table->Modified())
         Table->Post();
+    else
+        Table->Cancel();
 }
 
 void enableWithColour(TWinControl* Control, bool Enabled) {

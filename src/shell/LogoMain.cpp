@@ -332,12 +332,14 @@ bool TLogoAppForm::CloseOpenForms() {
         stayed = stayed || (!form->Going() && form->Visible());
     }
     if (!refused.empty()) {
-        if (MessageDlg(why + UnsavedAtClose, mtConfirmation, {mbYes, mbNo}) != mrYes) {
+        if (!askToDropRefused(why + UnsavedAtClose)) {
             refused.front()->BringToFront();
             return false;
         }
-        for (TForm* form : refused)
+        for (TForm* form : refused) {
+            form->dropUnsavedChanges();
             form->Release();
+        }
     }
     return !stayed;
 }
