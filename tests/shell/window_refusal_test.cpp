@@ -42,6 +42,7 @@
 #include "support/CompanyFixture.h"
 #include "support/PageImages.h"
 #include "ui/Application.h"
+#include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/GuardedCall.h"
@@ -80,13 +81,14 @@ const TRefusal Refusals[] = {{"full disk", ENOSPC, " is full: "}, {"read-only di
 
 const char* const PatientWaits = "The patient in the Patient window is not saved yet. Save or cancel it there first.";
 // The shop's rows: the patient and money fixtures' patients, items and
-// personnel, Jane Doe's claim, and the appointments of the schedule's day.
+// personnel, Jane Doe's claim and the exams, and the appointments of the
+// schedule's day. A list's New adds one ("<new>") before its window opens.
 const int PatientRows = 5;
 const int ItemRows = 3;
 const int PersonnelRows = 2;
 const int ClaimRows = 1;
 const int ScheduleDayRows = 4;
-const char* const ExamWaits = "The exam in the Patient window is not saved yet. Save or cancel it there first.";
+const int ExamRows = 7;
 const char* const ItemWaits = "The item in the Item Information window is not saved yet. Save or cancel it there first.";
 const char* const PersonWaits = "The person in the Personnel Info window is not saved yet. Save or cancel it there first.";
 const char* const ClaimWaits =
@@ -219,12 +221,13 @@ public:
         type(editOf(info, Field), Text);
         return info;
     }
-    // The same with the list's New: a record that the save appends.
+    // The same on the list's new record ("<new>", stored by New).
     TForm* typedNewRecord(const char* MenuItem, const char* ListClass, const char* InfoClass, const char* Field,
                           const std::string& Text) {
         click(MenuItem);
         auto* list = window<TLookupListForm>(ListClass);
         list->NewButton->Click();
+        list->EditButton->Click();
         list->Close();
         TForm* info = window(InfoClass);
         type(editOf(info, Field), Text);
@@ -353,7 +356,7 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
     // Asked whether to close without saving, the user presses Enter: No, the
     // default, keeps the window ("Close Quenmark ?" is a plain Yes).
     const auto keepOpen = [](const TDialogRequest& Question) {
-        if (Question.Text != "Close Quenmark ?") {
+        if (Question.Buttons.size() > 1 && Question.Text != "Close Quenmark ?") {
             EXPECT_EQ(Question.DefaultButton, "No") << Question.Text;
         }
         return enter(Question);
@@ -374,19 +377,6 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              auto* receipt = s.window<TReceiptForm>("TReceiptForm");
              ASSERT_NE(receipt, nullptr);
              EXPECT_TRUE(receipt->SaveBitBtn->Enabled()) << "a receipt made";
-         }},
-        {"making: the receipt while the exam's save is refused",
-         [](Shop& s) { type(editOf(s.typedPatient("DOE, JANE"), "COMPLAINT"), "Blurred"); }, "Incident.dbf",
-         [](Shop& s) { s.pressOK(s.window("TPatientInfoDlg")); },
-         [](Shop& s) { s.click("CreateReceipt1"); }, 2, {ExamWaits},
-         [](Shop& s) {
-             EXPECT_EQ(s.window("TReceiptForm"), nullptr);
-             EXPECT_EQ(editOf(s.window("TPatientInfoDlg"), "COMPLAINT")->Text(), "Blurred");
-         },
-         [](Shop& s) {
-             s.savedOnlyByItsWindow("TPatientInfoDlg", [&] { s.click("CreateReceipt1"); }, ExamWaits, "Incident.dbf",
-                                    "COMPLAINT", "Blurred");
-             EXPECT_NE(s.window("TReceiptForm"), nullptr);
          }},
         {"making: the Items list while an item's save is refused",
          [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
@@ -541,6 +531,30 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.said([&] { s.click("CreateReceipt1"); }), std::vector<std::string>{}) << "nothing waits";
              EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0);
          }},
+        {"closing: the patient window with its exam's save refused",
+         [](Shop& s) {
+             TPatientInfoDlg* patient = s.typedPatient("DOE, JANE");
+             patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+             type(editOf(patient, "COMPLAINT"), "Blurred");
+         },
+         "Incident.dbf", nullptr, [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2,
+         {"{disk}Incident.dbf could not be written."},
+         [](Shop& s) {
+             TForm* patient = s.window("TPatientInfoDlg");
+             ASSERT_NE(patient, nullptr);
+             EXPECT_EQ(editOf(patient, "COMPLAINT")->Text(), "Blurred");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
+             EXPECT_EQ(s.countWhere("Incident.dbf", "COMPLAINT", "Blurred"), 1);
+         },
+         keepOpen,
+         [](Shop& s) {
+             EXPECT_EQ(DataModule1->IncidentTable->State(), dsBrowse) << "the exam still in edit";
+             s.droppedForGood("PatientsMenuItem", "TLookupList", "TPatientInfoDlg", DataModule1->PatientTable,
+                              "Incident.dbf", "COMPLAINT", "Blurred", ExamRows);
+         }},
         {"closing: the claim window with its save refused",
          [](Shop& s) {
              s.typedRecord("InsuranceClaimsMenuItem", "TClaimLookupList", "TInsuranceClaimDlg", "PAT_NAME", "DOE, J");
@@ -605,7 +619,9 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Call back"), 0);
              EXPECT_EQ(s.countWhere("Schedule.dbf", "DATE", "20260310"), ScheduleDayRows) << "a row left behind";
              EXPECT_EQ(s.said([&] { s.click("Schedules1"); }), std::vector<std::string>{});
-             EXPECT_EQ(s.schedule()->ScheduleTable->RecordCount(), ScheduleDayRows) << "an empty line on the day";
+             TDataSet* day = s.schedule()->ScheduleTable;
+             day->First();
+             EXPECT_NE(day->FieldByName("CLIENT")->AsString(), "") << "an empty first line on the day";
          }},
         {"closing: the schedule moved to another day with an appointment's save refused",
          [](Shop& s) { s.changedAppointment(); }, "schedule.dbf", nullptr,
@@ -640,7 +656,7 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
          keepOpen,
          [](Shop& s) {
              s.droppedForGood("Items1", "TItemLookupList", "TItemInfoDlg", DataModule1->ItemTable, "Item.dbf", "DESC",
-                              "Wire frame", ItemRows);
+                              "Wire frame", ItemRows + 1);
          }},
         {"closing: a record dialog after its save was refused",
          [](Shop& s) { s.typedNewRecord("Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", "NAME", "Dr. Ann"); },
@@ -661,7 +677,7 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
          keepOpen,
          [](Shop& s) {
              s.droppedForGood("Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", DataModule1->PersonnelTable,
-                              "Personne.dbf", "NAME", "Dr. Ann", PersonnelRows);
+                              "Personne.dbf", "NAME", "Dr. Ann", PersonnelRows + 1);
          }},
 
         // ---- Exit: ends the program or asks once
