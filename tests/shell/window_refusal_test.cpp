@@ -494,9 +494,9 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
          }},
 
         // ---- closing: stays open with what was typed, or closes whole
-        {"closing: the patient window with its save refused",
-         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
-         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2, {"{disk}Patient.dbf could not be written."},
+        {"closing: the patient window with its save refused by the index",
+         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.nsx", nullptr,
+         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2, {"{disk}Patient.nsx could not be written."},
          [](Shop& s) {
              auto* patient = s.window<TPatientInfoDlg>("TPatientInfoDlg");
              ASSERT_NE(patient, nullptr);
