@@ -359,7 +359,6 @@ void TLogoAppForm::FormClose(TObject*, TCloseAction& Action) {
     // Decided before the company's files are closed.
     const bool keepNumbers = companyOpen();
     if (MessageDlg(CloseQuestion, mtConfirmation, {mbYes, mbNo}) == mrYes && CloseOpenForms()) {
-        // What a window let go unsaved is dropped with the files.
         if (DataModule1)
             DataModule1->CloseFiles();
         Application->ProcessMessages();

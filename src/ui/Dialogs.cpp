@@ -160,17 +160,12 @@ int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::stri
     return showMessageBox(Kind, Caption, Text, DlgType, Buttons, std::nullopt);
 }
 
-int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
-                   TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton) {
-    return showMessageBox(Kind, Caption, Text, DlgType, Buttons, DefaultButton);
-}
-
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int) {
     return ShowMessageBox(TDialogKind::MessageDlg, MsgDlgCaption(DlgType), Msg, DlgType, Buttons);
 }
 
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int, TMsgDlgBtn DefaultButton) {
-    return ShowMessageBox(TDialogKind::MessageDlg, MsgDlgCaption(DlgType), Msg, DlgType, Buttons, DefaultButton);
+    return showMessageBox(TDialogKind::MessageDlg, MsgDlgCaption(DlgType), Msg, DlgType, Buttons, DefaultButton);
 }
 
 bool askToDropRefused(const std::string& Text) {

@@ -41,8 +41,6 @@ std::string InputBox(const std::string& ACaption, const std::string& APrompt, co
 // The message box behind MessageDlg, ShowMessage and Application->MessageBox.
 int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
                    TMsgDlgButtons Buttons);
-int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
-                   TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton);
 
 // ---------------------------------------------------------------- file dialogs
 
