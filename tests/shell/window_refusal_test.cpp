@@ -89,6 +89,7 @@ const int PersonnelRows = 2;
 const int ClaimRows = 1;
 const int ScheduleDayRows = 4;
 const int ExamRows = 7;
+const char* const ExamWaits = "The exam in the Patient window is not saved yet. Save or cancel it there first.";
 const char* const ItemWaits = "The item in the Item Information window is not saved yet. Save or cancel it there first.";
 const char* const PersonWaits = "The person in the Personnel Info window is not saved yet. Save or cancel it there first.";
 const char* const ClaimWaits =
@@ -377,6 +378,31 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              auto* receipt = s.window<TReceiptForm>("TReceiptForm");
              ASSERT_NE(receipt, nullptr);
              EXPECT_TRUE(receipt->SaveBitBtn->Enabled()) << "a receipt made";
+         }},
+        // The receipt's making moves the patients' cursor; the Patient window,
+        // holding its refused exam, does not follow it there.
+        {"making: the receipt while the exam's save is refused",
+         [](Shop& s) {
+             s.click("PatientsMenuItem");
+             auto* list = s.window<TLookupListForm>("TLookupList");
+             DataModule1->PatientTable->Locate("RECNAME", Variant(std::string("ROE, RICHARD")), {});
+             list->EditButton->Click();
+             list->Close();
+             auto* patient = s.window<TPatientInfoDlg>("TPatientInfoDlg");
+             patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+             type(editOf(patient, "COMPLAINT"), "Blurred");
+         },
+         "Incident.dbf", [](Shop& s) { s.pressOK(s.window("TPatientInfoDlg")); },
+         [](Shop& s) { s.click("CreateReceipt1"); }, 1, {ExamWaits},
+         [](Shop& s) {
+             TForm* patient = s.window("TPatientInfoDlg");
+             ASSERT_NE(patient, nullptr);
+             EXPECT_EQ(editOf(patient, "COMPLAINT")->Text(), "Blurred") << "the window left its exam";
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.countWhere("Incident.dbf", "COMPLAINT", "Blurred"), 0) << "stored behind the window's back";
+             EXPECT_EQ(s.said([&] { s.pressOK(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.countWhere("Incident.dbf", "COMPLAINT", "Blurred"), 1);
          }},
         {"making: the Items list while an item's save is refused",
          [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
