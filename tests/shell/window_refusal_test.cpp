@@ -15,8 +15,8 @@
 
 #include <cerrno>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UserInput.h"
