@@ -97,10 +97,10 @@ void TRecordInfoDlg::BitBtn1Click(TObject*) {
 void TRecordInfoDlg::BitBtn2Click(TObject*) { Close(); }
 
 void TRecordInfoDlg::FormClose(TObject*, TCloseAction& Action) {
-    // Its save was refused and the user was told: closing lets the change go,
-    // so that no other window finds it waiting for this one.
+    // A change the disk refused is never let go unasked: the close saves it
+    // or, refused again, asks whether to close without saving (TForm).
     if (TDataSet* data = dataSet(); data && data->Active() && data->ChangeRefused())
-        data->Cancel();
+        data->Post();
     Action = caFree;
 }
 

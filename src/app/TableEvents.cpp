@@ -135,8 +135,8 @@ void TDataModule1::hookTableEvents() {
 
     RecallTable->AfterOpen = on(&M::RecallTableAfterOpen);
 
-    // A change a window's save left refused is that window's to retry or
-    // cancel; another window needing the table is told where it waits.
+    // Where a change a window's save left refused waits, for whatever else
+    // needs the table (the rule is TDataSet::CheckBrowseMode's).
     const std::pair<TTable*, const char*> holders[] = {
         {PatientTable, "The patient in the Patient window"},
         {IncidentTable, "The exam in the Patient window"},
@@ -144,6 +144,10 @@ void TDataModule1::hookTableEvents() {
         {PersonnelTable, "The person in the Personnel Info window"},
         {InsTable, "The claim in the Health Insurance Claim Form window"},
         {InsDetailTable, "The claim in the Health Insurance Claim Form window"},
+        {CPTCodeTable, "The code in the CPT Code Information window"},
+        {DiagCodeTable, "The code in the Diagnosis Code Information window"},
+        {InsCompTable, "The company in the Insurance Company Information window"},
+        {PatternTable, "The pattern in the Pattern Information window"},
     };
     for (const auto& [table, held] : holders)
         table->SetRefusedChangeNotice(std::string(held) + " is not saved yet. Save or cancel it there first.");

@@ -828,15 +828,8 @@ void TDataSet::CheckBrowseMode() {
         if (!modified_) {
             Cancel();
         } else if (changeRefused_ && !refusedChangeNotice_.empty() && heldInOpenWindow()) {
-            // Not the same refusal again for whatever needed the table: where
-            // the change waits, so the user settles it there.
-            try {
-                Post();
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception&) {
-                throw EDatabaseError(refusedChangeNotice_);
-            }
+            // The rule for a refused change (DataSet.h): not tried again here.
+            throw EDatabaseError(refusedChangeNotice_);
         } else {
             Post();
         }

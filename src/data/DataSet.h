@@ -65,11 +65,13 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Posts a modified edit or insert, cancels an unmodified one. A change
-    // whose Post was refused, that a window holds (a link InOpenWindow) and
-    // that has a RefusedChangeNotice is tried once more, quietly: refused
-    // again, the notice is raised instead of the same refusal, so a move
-    // made elsewhere says where the change waits.
+    // Posts a modified edit or insert, cancels an unmodified one.
+    // The one rule for a refused change: a change whose Post was refused is
+    // its window's alone. While a window holds it (a link InOpenWindow) and
+    // the table has a RefusedChangeNotice, whatever else needs the table is
+    // told where it waits (the notice, raised at once) and it is not tried
+    // again, whether or not the disk has room now: it is stored by its
+    // window's own save, or dropped there.
     void CheckBrowseMode();
     // Asks the links to write their pending control values into the record.
     void UpdateRecord();
@@ -78,7 +80,7 @@ public:
     bool ChangeRefused() const { return changeRefused_; }
     // The sentence naming the window that holds a refused change ("The
     // patient in the Patient window is not saved yet. ..."); empty, a move
-    // posts the change as any other.
+    // posts the change as any other (a table only its own window moves).
     void SetRefusedChangeNotice(std::string Value) { refusedChangeNotice_ = std::move(Value); }
     // Re-reads the records around the current one from the cursor.
     void Refresh();

@@ -49,9 +49,16 @@ void editClaim() {
         claim()->Edit();
 }
 
+// A change is posted; an edit with nothing changed is let go, so a claim
+// closed untouched writes nothing.
 void postIfEditing(TDataSet* Table) {
-    if (Table->State() == dsEdit || Table->State() == dsInsert)
+    if (Table->State() != dsEdit && Table->State() != dsInsert)
+        return;
+    Table->UpdateRecord();
+    if (Table->Modified())
         Table->Post();
+    else
+        Table->Cancel();
 }
 
 void enableWithColour(TWinControl* Control, bool Enabled) {
@@ -301,9 +308,13 @@ Currency TInsuranceClaimDlg::sumOfCharges() {
 
 void TInsuranceClaimDlg::setTotals(Currency Total) {
     runningTotal_ = Total;
+    const Currency balance = Total - claim()->FieldByName("PAID")->AsCurrency();
+    // Totals as stored change nothing: a claim opened and closed untouched writes nothing.
+    if (claim()->FieldByName("TOTAL")->AsCurrency() == Total && claim()->FieldByName("BALANCE")->AsCurrency() == balance)
+        return;
     editClaim();
     claim()->FieldByName("TOTAL")->SetAsCurrency(Total);
-    claim()->FieldByName("BALANCE")->SetAsCurrency(Total - claim()->FieldByName("PAID")->AsCurrency());
+    claim()->FieldByName("BALANCE")->SetAsCurrency(balance);
 }
 
 void TInsuranceClaimDlg::CalcCharges() {
@@ -313,9 +324,11 @@ void TInsuranceClaimDlg::CalcCharges() {
 }
 
 void TInsuranceClaimDlg::DBEdit46Change(TObject*) {
+    const Currency balance = claim()->FieldByName("TOTAL")->AsCurrency() - claim()->FieldByName("PAID")->AsCurrency();
+    if (claim()->FieldByName("BALANCE")->AsCurrency() == balance)
+        return;
     editClaim();
-    claim()->FieldByName("BALANCE")->SetAsCurrency(claim()->FieldByName("TOTAL")->AsCurrency() -
-                                                   claim()->FieldByName("PAID")->AsCurrency());
+    claim()->FieldByName("BALANCE")->SetAsCurrency(balance);
 }
 
 void TInsuranceClaimDlg::FormShow(TObject*) {

@@ -257,6 +257,10 @@ void TPatientInfoDlg::followCursor() {
     TDataModule1* m = DataModule1;
     if (refused_ || !m->PatientTable->Active())
         return;
+    // An exam the disk refused is this window's to save or drop: a move
+    // made elsewhere neither tries it again nor takes the window off it.
+    if (m->IncidentTable->ChangeRefused())
+        return;
     const int target = m->Xbase1->RecNo();
     if (target == shownRecNo_)
         return;

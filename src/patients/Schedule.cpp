@@ -301,12 +301,11 @@ void TScheduleDlg::storeNote() {
 bool TScheduleDlg::dayHasItems() { return ScheduleXbase->Count() > 0; }
 
 void TScheduleDlg::NewBitBtnClick(TObject*) {
+    // The dialog's controls edit the new record in place; it reaches the
+    // table with its save, so one the disk refuses and the user drops leaves
+    // no row behind.
     ScheduleTable->Insert();
     ScheduleTable->FieldByName("DATE")->SetAsDateTime(KingCalendar1->CalendarDate());
-    ScheduleXbase->Commit();
-    ScheduleTable->Refresh();
-    // The dialog's controls edit the record in place.
-    ScheduleTable->Edit();
     std::unique_ptr<TScheduleItemDlg> dialog(new TScheduleItemDlg(this, this));
     dialog->ShowModal();
     ScheduleTable->CheckBrowseMode();

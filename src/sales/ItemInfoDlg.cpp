@@ -215,9 +215,10 @@ void TItemInfoDlg::closeViews() {
 }
 
 void TItemInfoDlg::FormClose(TObject* Sender, TCloseAction& Action) {
+    // First: a close refused keeps the window whole.
+    TRecordInfoDlg::FormClose(Sender, Action);
     cursorLink_->SetDataSource(nullptr);
     closeViews();
-    TRecordInfoDlg::FormClose(Sender, Action);
 }
 
 bool TItemInfoDlg::usedOnReceipts(const std::string& PaddedNumber) {

@@ -79,7 +79,7 @@ public:
     const std::string& SavedNumber() const { return savedNumber_; }
 
     void FormCreate(TObject* Sender);
-    // Lets go of the item table and closes the views, then closes as every record dialog does.
+    // Closes as every record dialog does, then lets go of the item table and closes the views.
     void FormClose(TObject* Sender, TCloseAction& Action);
     void ItemDBEditEnter(TObject* Sender);
     void ItemDBEditExit(TObject* Sender);

@@ -332,12 +332,14 @@ bool TLogoAppForm::CloseOpenForms() {
         stayed = stayed || (!form->Going() && form->Visible());
     }
     if (!refused.empty()) {
-        if (MessageDlg(why + UnsavedAtClose, mtConfirmation, {mbYes, mbNo}) != mrYes) {
+        if (!askToDropRefused(why + UnsavedAtClose)) {
             refused.front()->BringToFront();
             return false;
         }
-        for (TForm* form : refused)
+        for (TForm* form : refused) {
+            form->dropUnsavedChanges();
             form->Release();
+        }
     }
     return !stayed;
 }
@@ -357,7 +359,6 @@ void TLogoAppForm::FormClose(TObject*, TCloseAction& Action) {
     // Decided before the company's files are closed.
     const bool keepNumbers = companyOpen();
     if (MessageDlg(CloseQuestion, mtConfirmation, {mbYes, mbNo}) == mrYes && CloseOpenForms()) {
-        // What a window let go unsaved is dropped with the files.
         if (DataModule1)
             DataModule1->CloseFiles();
         Application->ProcessMessages();

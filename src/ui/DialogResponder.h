@@ -34,6 +34,7 @@ struct TDialogRequest {
     std::string Caption;
     std::string Text;                  // message or prompt
     std::vector<std::string> Buttons;  // button captions as shown, "&" removed
+    std::string DefaultButton;         // the one Enter presses; empty, the first
     std::string Value;                 // default input, initial file name or search text
     std::string InitialDir;
     std::string Filter;

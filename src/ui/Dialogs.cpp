@@ -12,11 +12,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include <unistd.h>
 
 #include "os/Paths.h"
 #include "ui/Application.h"
 #include "ui/Devices.h"
+#include "ui/MessageBoxOnScreen.h"
 #include "ui/Printers.h"
 #include "ui/Text1252.h"
 
@@ -32,31 +35,15 @@ std::vector<std::string> captionsOf(TMsgDlgButtons buttons) {
 }
 
 int showMessageBoxOnScreen(const std::string& caption, const std::string& text, TMsgDlgType type,
-                           TMsgDlgButtons buttons) {
+                           TMsgDlgButtons buttons, std::optional<TMsgDlgBtn> defaultButton) {
     Application->Initialize();
     QMessageBox box;
-    box.setWindowTitle(ToQString(caption));
-    box.setText(ToQString(text));
-    switch (type) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case mtCustom: break;
-    }
-    std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> made;
-    for (TMsgDlgBtn b : allButtons) {
-        if (!buttons.Contains(b)) continue;
-        std::string label = MsgDlgButtonCaption(b);
-        QMessageBox::ButtonRole role = b == mbCancel || b == mbNo ? QMessageBox::RejectRole
-                                       : b == mbHelp ? QMessageBox::HelpRole : QMessageBox::AcceptRole;
-        made.emplace_back(box.addButton(ToQString(label), role), b);
-    }
+    buildMessageBox(box, caption, text, type, buttons, defaultButton);
     box.exec();
-    for (auto& [button, b] : made)
-        if (box.clickedButton() == button) return MsgDlgButtonResult(b);
-    return buttons.Contains(mbCancel) ? mrCancel : mrNone;
+    return messageBoxResult(box, buttons);
 }
+
+const char* const ButtonProperty = "qmButton";
 
 // "Text files|*.txt|All|*.*" as Qt's "Text files (*.txt);;All (*.*)".
 QString qtFilter(const std::string& filter) {
@@ -67,6 +54,34 @@ QString qtFilter(const std::string& filter) {
     return out.join(";;");
 }
 }  // namespace
+
+void buildMessageBox(QMessageBox& Box, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
+                     TMsgDlgButtons Buttons, std::optional<TMsgDlgBtn> DefaultButton) {
+    Box.setWindowTitle(ToQString(Caption));
+    Box.setText(ToQString(Text));
+    switch (DlgType) {
+    case mtWarning: Box.setIcon(QMessageBox::Warning); break;
+    case mtError: Box.setIcon(QMessageBox::Critical); break;
+    case mtInformation: Box.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: Box.setIcon(QMessageBox::Question); break;
+    case mtCustom: break;
+    }
+    for (TMsgDlgBtn b : allButtons) {
+        if (!Buttons.Contains(b)) continue;
+        QMessageBox::ButtonRole role = b == mbCancel || b == mbNo ? QMessageBox::RejectRole
+                                       : b == mbHelp ? QMessageBox::HelpRole : QMessageBox::AcceptRole;
+        QPushButton* button = Box.addButton(ToQString(MsgDlgButtonCaption(b)), role);
+        button->setProperty(ButtonProperty, static_cast<int>(b));
+        if (DefaultButton == b)
+            Box.setDefaultButton(button);
+    }
+}
+
+int messageBoxResult(const QMessageBox& Box, TMsgDlgButtons Buttons) {
+    if (const QAbstractButton* pressed = Box.clickedButton(); pressed && pressed->property(ButtonProperty).isValid())
+        return MsgDlgButtonResult(static_cast<TMsgDlgBtn>(pressed->property(ButtonProperty).toInt()));
+    return Buttons.Contains(mbCancel) ? mrCancel : mrNone;
+}
 
 std::string MsgDlgCaption(TMsgDlgType DlgType) {
     switch (DlgType) {
@@ -113,17 +128,20 @@ TModalResult MsgDlgButtonResult(TMsgDlgBtn Button) {
     return mrNone;
 }
 
-int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
-                   TMsgDlgButtons Buttons) {
+namespace {
+int showMessageBox(TDialogKind Kind, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
+                   TMsgDlgButtons Buttons, std::optional<TMsgDlgBtn> DefaultButton) {
     if (Buttons.Empty()) Buttons = {mbOK};
     TDialogRequest request;
     request.Kind = Kind;
     request.Caption = Caption;
     request.Text = Text;
     request.Buttons = captionsOf(Buttons);
+    if (DefaultButton && Buttons.Contains(*DefaultButton))
+        request.DefaultButton = MsgDlgButtonCaption(*DefaultButton);
     TDialogAnswer answer = RunDialog(request, [&] {
         TDialogAnswer a;
-        a.Result = showMessageBoxOnScreen(Caption, Text, DlgType, Buttons);
+        a.Result = showMessageBoxOnScreen(Caption, Text, DlgType, Buttons, DefaultButton);
         return a;
     });
     // A scripted press of a button the box does not have is a fault of the
@@ -135,9 +153,23 @@ int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::stri
         throw EUnscriptedDialog("The answer " + std::to_string(answer.Result) + " is not a button of \"" + Text + "\"");
     return answer.Result;
 }
+}  // namespace
+
+int ShowMessageBox(TDialogKind Kind, const std::string& Caption, const std::string& Text, TMsgDlgType DlgType,
+                   TMsgDlgButtons Buttons) {
+    return showMessageBox(Kind, Caption, Text, DlgType, Buttons, std::nullopt);
+}
 
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int) {
     return ShowMessageBox(TDialogKind::MessageDlg, MsgDlgCaption(DlgType), Msg, DlgType, Buttons);
+}
+
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int, TMsgDlgBtn DefaultButton) {
+    return showMessageBox(TDialogKind::MessageDlg, MsgDlgCaption(DlgType), Msg, DlgType, Buttons, DefaultButton);
+}
+
+bool askToDropRefused(const std::string& Text) {
+    return MessageDlg(Text, mtConfirmation, {mbYes, mbNo}, 0, mbNo) == mrYes;
 }
 
 void ShowMessage(const std::string& Msg) {

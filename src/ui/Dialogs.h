@@ -26,6 +26,12 @@ TModalResult MsgDlgButtonResult(TMsgDlgBtn Button);
 // Shows the message with the buttons and returns the modal result of the
 // one pressed.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
+// The same with the button that Enter presses.
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+               TMsgDlgBtn DefaultButton);
+// The one question before typing the disk refused is dropped: Text, then
+// Yes or No, No the default, so Enter and Escape keep the typing. True for Yes.
+bool askToDropRefused(const std::string& Text);
 // The message with an OK button, captioned with the application title.
 void ShowMessage(const std::string& Msg);
 // Asks for a text; true (and Value set) when the user pressed OK.

@@ -353,12 +353,17 @@ const char* const UnsavedClose = "\r\rClose the window without saving it? No kee
 }  // namespace
 
 bool TForm::letGoUnsaved(const Exception& Refusal) {
-    if (MessageDlg(Refusal.Message() + UnsavedClose, mtConfirmation, {mbYes, mbNo}) != mrYes) return false;
+    if (!askToDropRefused(Refusal.Message() + UnsavedClose)) return false;
+    dropUnsavedChanges();
+    return true;
+}
+
+void TForm::dropUnsavedChanges() {
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* bound = dynamic_cast<const TFieldBound*>(Components(i)))
-            if (TDataSet* data = bound->FieldLink().DataSet(); data && data->Active() && data->ChangeRefused())
+            if (TDataSet* data = bound->FieldLink().DataSet();
+                data && data->Active() && (data->State() == dsEdit || data->State() == dsInsert))
                 data->Cancel();
-    return true;
 }
 
 // A close its save refused keeps the window open and usable with what was

@@ -65,6 +65,10 @@ public:
     void Release();
     // Released or being destroyed: no longer one of the program's windows.
     bool Going() const;
+    // The user let the window go unsaved: every change its data-aware
+    // controls hold is dropped for good (a refused one included), so no
+    // table stays in edit and nothing later tries it again.
+    void dropUnsavedChanges();
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult Value) { modalResult_ = Value; }
@@ -134,8 +138,8 @@ private:
     bool DialogKey(TWinControl* Control, Word Key, TShiftState Shift);
     void closeModal();
     void closeBox();
-    // Asks, after Refusal, whether to close without saving; yes: the changes
-    // its data-aware controls hold that a Post refused are cancelled.
+    // Asks, after Refusal, whether to close without saving (No keeps the
+    // window, and is the default); yes: dropUnsavedChanges.
     bool letGoUnsaved(const Exception& Refusal);
     void layoutClientArea();
     void applyWindowFlags();

@@ -3,8 +3,9 @@
 // refused is not kept, and the next open makes it anew; one whose close is
 // refused stays open and usable with what was typed, or closes whole; a
 // change refused in one window is not posted again by another, which says
-// where it waits; Exit ends the program or asks once. Every user action
-// shows one message, and no window is ever left hidden but alive.
+// where it waits (the rule stated at TDataSet::CheckBrowseMode); Exit ends
+// the program or asks once. Every user action shows one message, and no
+// window is ever left hidden but alive.
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UserInput.h"
@@ -40,6 +42,7 @@
 #include "support/CompanyFixture.h"
 #include "support/PageImages.h"
 #include "ui/Application.h"
+#include "ui/ComCtrls.h"
 #include "ui/DBCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/GuardedCall.h"
@@ -77,6 +80,20 @@ struct TRefusal {
 const TRefusal Refusals[] = {{"full disk", ENOSPC, " is full: "}, {"read-only disk", EROFS, " is read-only: "}};
 
 const char* const PatientWaits = "The patient in the Patient window is not saved yet. Save or cancel it there first.";
+// The shop's rows: the patient and money fixtures' patients, items and
+// personnel, Jane Doe's claim and the exams, and the appointments of the
+// schedule's day. A list's New adds one ("<new>") before its window opens.
+const int PatientRows = 5;
+const int ItemRows = 3;
+const int PersonnelRows = 2;
+const int ClaimRows = 1;
+const int ScheduleDayRows = 4;
+const int ExamRows = 7;
+const char* const ExamWaits = "The exam in the Patient window is not saved yet. Save or cancel it there first.";
+const char* const ItemWaits = "The item in the Item Information window is not saved yet. Save or cancel it there first.";
+const char* const PersonWaits = "The person in the Personnel Info window is not saved yet. Save or cancel it there first.";
+const char* const ClaimWaits =
+    "The claim in the Health Insurance Claim Form window is not saved yet. Save or cancel it there first.";
 
 // A small company open in the main window, the clock on the schedule's
 // fixture day: the patient fixture (three patients, two doctors, a schedule
@@ -129,10 +146,15 @@ public:
     // is shown): the messages and questions it showed, in order. A question
     // is answered by Answer (Yes when not given).
     std::vector<std::string> said(const std::function<void()>& Action,
-                                  const std::function<int(const std::string&)>& Answer = {}) {
+                                  const std::function<int(const TDialogRequest&)>& Answer = {}) {
         TDialogScript script;
         script.AnswerRest([&](const TDialogRequest& Request) {
-            return answered(Request, Answer ? Answer(Request.Text) : mrYes);
+            TDialogAnswer answer = answered(Request, Answer ? Answer(Request) : mrYes);
+            if (Request.Kind == TDialogKind::ModalForm && actOnModal) {
+                answer.Act = std::exchange(actOnModal, {});
+                answer.Result = mrOk;
+            }
+            return answer;
         });
         if (main)
             guardedCall(main, Action);
@@ -200,6 +222,51 @@ public:
         type(editOf(info, Field), Text);
         return info;
     }
+    // The same on the list's new record ("<new>", stored by New).
+    TForm* typedNewRecord(const char* MenuItem, const char* ListClass, const char* InfoClass, const char* Field,
+                          const std::string& Text) {
+        click(MenuItem);
+        auto* list = window<TLookupListForm>(ListClass);
+        list->NewButton->Click();
+        list->EditButton->Click();
+        list->Close();
+        TForm* info = window(InfoClass);
+        type(editOf(info, Field), Text);
+        return info;
+    }
+    // After Yes, the disk still refusing: the window is gone, its table is
+    // back on a stored record (no list shows it edited), and the list's Edit
+    // opens the window again with no message; closed untouched, it asks
+    // nothing. Then, with room, nothing of the dropped change is stored and
+    // the table has no more rows than before.
+    void droppedForGood(const char* MenuItem, const char* ListClass, const char* InfoClass, TDataSet* Table,
+                        const char* File, const char* Field, const std::string& Value, int Rows) {
+        EXPECT_EQ(window(InfoClass), nullptr);
+        EXPECT_EQ(Table->State(), dsBrowse) << "the table still in edit";
+        EXPECT_EQ(said([&] { click(MenuItem); }), std::vector<std::string>{});
+        EXPECT_EQ(said([&] { window<TLookupListForm>(ListClass)->EditButton->Click(); }), std::vector<std::string>{});
+        TForm* info = window(InfoClass);
+        ASSERT_NE(info, nullptr);
+        EXPECT_NE(editOf(info, Field)->Text(), Value);
+        EXPECT_EQ(said([&] { closeBox(info); }), std::vector<std::string>{});
+        EXPECT_EQ(window(InfoClass), nullptr);
+        os::ClearFileFaults();
+        EXPECT_EQ(said([&] { window(ListClass)->Close(); }), std::vector<std::string>{});
+        EXPECT_EQ(countWhere(File, Field, Value), 0) << "stored after it was dropped";
+        EXPECT_EQ(rows(File, Field), Rows) << "a row left behind";
+    }
+    // The disk has room again, the window still holding its refused change:
+    // Other, needing the table, is told where the change waits, and nothing
+    // is stored behind the user's back; the window's own OK stores it once,
+    // and then Other goes ahead with no message.
+    void savedOnlyByItsWindow(const char* Holder, const std::function<void()>& Other, const std::string& Waits,
+                              const char* File, const char* Field, const std::string& Value) {
+        EXPECT_EQ(said(Other), std::vector<std::string>{Waits});
+        EXPECT_EQ(countWhere(File, Field, Value), 0) << "stored behind the window's back";
+        EXPECT_EQ(said([&] { pressOK(window(Holder)); }), std::vector<std::string>{});
+        EXPECT_EQ(countWhere(File, Field, Value), 1);
+        EXPECT_EQ(said(Other), std::vector<std::string>{});
+    }
     TScheduleDlg* schedule() { return window<TScheduleDlg>("TScheduleDlg"); }
     // Scheduling, the note of the day's first appointment changed in its
     // record, as the grid's editor leaves it before the move.
@@ -230,10 +297,20 @@ public:
     int countWhere(const char* File, const char* Field, const std::string& Value) const {
         return BooksChecker::CountWhere(company.DataDirectory(), File, Field, Value);
     }
+    int rows(const char* File, const char* Field) const {
+        int count = 0;
+        for (const auto& [value, times] : BooksChecker::CountsOf(company.DataDirectory(), File, Field))
+            count += times;
+        return count;
+    }
     std::string disk() const { return "The disk holding Data/" + company.Name(); }
 
     TestCompany company;
     TLogoAppForm* main = nullptr;
+    // How the disk refuses writes in this run.
+    int error = ENOSPC;
+    // The next modal window's user, who then presses OK (by default it is cancelled).
+    std::function<void(TForm&)> actOnModal;
 };
 
 class WindowRefusalTest : public testing::Test {
@@ -263,12 +340,28 @@ struct TRow {
     std::function<void(Shop&)> after;
     std::function<void(Shop&)> withRoom;
     // Answers the action's questions (Yes when not given).
-    std::function<int(const std::string&)> answer = {};
+    std::function<int(const TDialogRequest&)> answer = {};
+    // A row whose action asks whether to close without saving: the action
+    // once more in a shop of its own, answered Yes, then the look at what
+    // Yes left.
+    std::function<void(Shop&)> afterYes = {};
 };
 
+// Enter on a question: its default button.
+int enter(const TDialogRequest& Question) {
+    const std::string pressed = Question.DefaultButton.empty() ? Question.Buttons.front() : Question.DefaultButton;
+    return pressed == "No" ? mrNo : mrYes;
+}
+
 TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerAction) {
-    // Asked whether to close without saving, the user keeps the window.
-    const auto keepOpen = [](const std::string& Question) { return Question == "Close Quenmark ?" ? mrYes : mrNo; };
+    // Asked whether to close without saving, the user presses Enter: No, the
+    // default, keeps the window ("Close Quenmark ?" is a plain Yes).
+    const auto keepOpen = [](const TDialogRequest& Question) {
+        if (Question.Buttons.size() > 1 && Question.Text != "Close Quenmark ?") {
+            EXPECT_EQ(Question.DefaultButton, "No") << Question.Text;
+        }
+        return enter(Question);
+    };
     const TRow rows[] = {
         // ---- making: not kept, made anew by the next open
         // The receipt's making leaves the shared patient table alone: it is
@@ -288,24 +381,52 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.said([&] { s.pressOK(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
              EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1) << "stored by the window's OK";
          }},
+        // The receipt is made beside the Patient window holding its refused
+        // exam, which stays on it, unposted.
+        {"making: the receipt while the exam's save is refused",
+         [](Shop& s) {
+             s.click("PatientsMenuItem");
+             auto* list = s.window<TLookupListForm>("TLookupList");
+             DataModule1->PatientTable->Locate("RECNAME", Variant(std::string("ROE, RICHARD")), {});
+             list->EditButton->Click();
+             list->Close();
+             auto* patient = s.window<TPatientInfoDlg>("TPatientInfoDlg");
+             patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+             type(editOf(patient, "COMPLAINT"), "Blurred");
+         },
+         "Incident.dbf", [](Shop& s) { s.pressOK(s.window("TPatientInfoDlg")); },
+         [](Shop& s) { s.click("CreateReceipt1"); }, 1, {},
+         [](Shop& s) {
+             ASSERT_NE(s.window("TReceiptForm"), nullptr);
+             TForm* patient = s.window("TPatientInfoDlg");
+             ASSERT_NE(patient, nullptr);
+             EXPECT_EQ(editOf(patient, "COMPLAINT")->Text(), "Blurred") << "the window left its exam";
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.countWhere("Incident.dbf", "COMPLAINT", "Blurred"), 0) << "stored behind the window's back";
+             EXPECT_EQ(s.said([&] { s.pressOK(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.countWhere("Incident.dbf", "COMPLAINT", "Blurred"), 1);
+         }},
         {"making: the Items list while an item's save is refused",
          [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
          "Item.dbf", [](Shop& s) { s.pressOK(s.window("TItemInfoDlg")); },
          [](Shop& s) { s.click("Items1"); }, 2,
-         {"The item in the Item Information window is not saved yet. Save or cancel it there first."},
+         {ItemWaits},
          [](Shop& s) { EXPECT_EQ(s.window("TItemLookupList"), nullptr); },
          [](Shop& s) {
-             EXPECT_EQ(s.said([&] { s.click("Items1"); }), std::vector<std::string>{});
+             s.savedOnlyByItsWindow("TItemInfoDlg", [&] { s.click("Items1"); }, ItemWaits, "Item.dbf", "DESC",
+                                    "Wire frame");
              EXPECT_NE(s.window("TItemLookupList"), nullptr);
          }},
         {"making: the Personnel list while a person's save is refused",
          [](Shop& s) { s.typedRecord("Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", "NAME", "Dr. Ann"); },
          "Personne.dbf", [](Shop& s) { s.pressOK(s.window("TPersonnelInfoDlg")); },
          [](Shop& s) { s.click("Personnel1"); }, 2,
-         {"The person in the Personnel Info window is not saved yet. Save or cancel it there first."},
+         {PersonWaits},
          [](Shop& s) { EXPECT_EQ(s.window("TPersonnelLookupList"), nullptr); },
          [](Shop& s) {
-             EXPECT_EQ(s.said([&] { s.click("Personnel1"); }), std::vector<std::string>{});
+             s.savedOnlyByItsWindow("TPersonnelInfoDlg", [&] { s.click("Personnel1"); }, PersonWaits, "Personne.dbf",
+                                    "NAME", "Dr. Ann");
              EXPECT_NE(s.window("TPersonnelLookupList"), nullptr);
          }},
         {"making: the Claims list while the claim's save is refused",
@@ -314,13 +435,14 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
          },
          "Ins.dbf", [](Shop& s) { s.pressOK(s.window("TInsuranceClaimDlg")); },
          [](Shop& s) { s.click("InsuranceClaimsMenuItem"); }, 2,
-         {"The claim in the Health Insurance Claim Form window is not saved yet. Save or cancel it there first."},
+         {ClaimWaits},
          [](Shop& s) {
              EXPECT_EQ(s.window("TClaimLookupList"), nullptr);
              EXPECT_NE(s.window("TInsuranceClaimDlg"), nullptr) << "its close refused, it stays";
          },
          [](Shop& s) {
-             EXPECT_EQ(s.said([&] { s.click("InsuranceClaimsMenuItem"); }), std::vector<std::string>{});
+             s.savedOnlyByItsWindow("TInsuranceClaimDlg", [&] { s.click("InsuranceClaimsMenuItem"); }, ClaimWaits,
+                                    "Ins.dbf", "PAT_NAME", "DOE, J");
              EXPECT_NE(s.window("TClaimLookupList"), nullptr);
          }},
         {"making: the claim window whose service rows cannot be added",
@@ -401,9 +523,9 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
          }},
 
         // ---- closing: stays open with what was typed, or closes whole
-        {"closing: the patient window with its save refused",
-         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
-         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2, {"{disk}Patient.dbf could not be written."},
+        {"closing: the patient window with its save refused by the index",
+         [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.nsx", nullptr,
+         [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2, {"{disk}Patient.nsx could not be written."},
          [](Shop& s) {
              auto* patient = s.window<TPatientInfoDlg>("TPatientInfoDlg");
              ASSERT_NE(patient, nullptr);
@@ -418,7 +540,14 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
              EXPECT_EQ(s.main->FormOpen(), "");
          },
-         keepOpen},
+         keepOpen,
+         [](Shop& s) {
+             EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
+             EXPECT_EQ(DataModule1->PatientTable->State(), dsBrowse) << "the list shows it edited";
+             os::ClearFileFaults();
+             s.droppedForGood("PatientsMenuItem", "TLookupList", "TPatientInfoDlg", DataModule1->PatientTable,
+                              "Patient.dbf", "RECNAME", "DOE, JANET", PatientRows);
+         }},
         {"closing: the patient window with its save refused, let go unsaved",
          [](Shop& s) { s.typedPatient("DOE, JANET"); }, "Patient.dbf", nullptr,
          [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 1,
@@ -430,6 +559,30 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
          [](Shop& s) {
              EXPECT_EQ(s.said([&] { s.click("CreateReceipt1"); }), std::vector<std::string>{}) << "nothing waits";
              EXPECT_EQ(s.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 0);
+         }},
+        {"closing: the patient window with its exam's save refused",
+         [](Shop& s) {
+             TPatientInfoDlg* patient = s.typedPatient("DOE, JANE");
+             patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+             type(editOf(patient, "COMPLAINT"), "Blurred");
+         },
+         "Incident.dbf", nullptr, [](Shop& s) { Shop::closeBox(s.window("TPatientInfoDlg")); }, 2,
+         {"{disk}Incident.dbf could not be written."},
+         [](Shop& s) {
+             TForm* patient = s.window("TPatientInfoDlg");
+             ASSERT_NE(patient, nullptr);
+             EXPECT_EQ(editOf(patient, "COMPLAINT")->Text(), "Blurred");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TPatientInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
+             EXPECT_EQ(s.countWhere("Incident.dbf", "COMPLAINT", "Blurred"), 1);
+         },
+         keepOpen,
+         [](Shop& s) {
+             EXPECT_EQ(DataModule1->IncidentTable->State(), dsBrowse) << "the exam still in edit";
+             s.droppedForGood("PatientsMenuItem", "TLookupList", "TPatientInfoDlg", DataModule1->PatientTable,
+                              "Incident.dbf", "COMPLAINT", "Blurred", ExamRows);
          }},
         {"closing: the claim window with its save refused",
          [](Shop& s) {
@@ -448,7 +601,11 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.window("TInsuranceClaimDlg"), nullptr);
              EXPECT_EQ(s.countWhere("Ins.dbf", "PAT_NAME", "DOE, J"), 1);
          },
-         keepOpen},
+         keepOpen,
+         [](Shop& s) {
+             s.droppedForGood("InsuranceClaimsMenuItem", "TClaimLookupList", "TInsuranceClaimDlg",
+                              DataModule1->InsTable, "Ins.dbf", "PAT_NAME", "DOE, J", ClaimRows);
+         }},
         {"closing: the schedule with an appointment's save refused", [](Shop& s) { s.changedAppointment(); },
          "schedule.dbf", nullptr, [](Shop& s) { Shop::closeBox(s.schedule()); }, 2,
          {"{disk}Schedule.dbf could not be written."},
@@ -463,6 +620,38 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Moved to 3 pm"), 1);
          },
          keepOpen},
+        {"closing: the schedule with a new appointment's save refused",
+         [](Shop& s) { s.click("Schedules1"); }, "schedule.dbf",
+         [](Shop& s) {
+             // The disk fills while the new appointment is typed.
+             os::ClearFileFaults();
+             s.actOnModal = [&s](TForm& Item) {
+                 type(editOf(&Item, "NOTE"), "Call back");
+                 os::FailWritesTo("schedule.dbf", 0, s.error);
+             };
+             s.schedule()->NewBitBtn->Click();
+         },
+         [](Shop& s) { Shop::closeBox(s.schedule()); }, 2, {"{disk}Schedule.dbf could not be written."},
+         [](Shop& s) {
+             ASSERT_NE(s.schedule(), nullptr);
+             EXPECT_EQ(s.schedule()->ScheduleTable->FieldByName("NOTE")->AsString(), "Call back");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.schedule()); }), std::vector<std::string>{});
+             EXPECT_EQ(s.schedule(), nullptr);
+             EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Call back"), 1);
+         },
+         keepOpen,
+         [](Shop& s) {
+             EXPECT_EQ(s.schedule(), nullptr);
+             os::ClearFileFaults();
+             EXPECT_EQ(s.countWhere("Schedule.dbf", "NOTE", "Call back"), 0);
+             EXPECT_EQ(s.countWhere("Schedule.dbf", "DATE", "20260310"), ScheduleDayRows) << "a row left behind";
+             EXPECT_EQ(s.said([&] { s.click("Schedules1"); }), std::vector<std::string>{});
+             TDataSet* day = s.schedule()->ScheduleTable;
+             day->First();
+             EXPECT_NE(day->FieldByName("CLIENT")->AsString(), "") << "an empty first line on the day";
+         }},
         {"closing: the schedule moved to another day with an appointment's save refused",
          [](Shop& s) { s.changedAppointment(); }, "schedule.dbf", nullptr,
          [](Shop& s) { s.schedule()->KingCalendar1->SetDay(11); }, 2, {"{disk}Schedule.dbf could not be written."},
@@ -478,14 +667,46 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
              EXPECT_EQ(s.said([&] { s.schedule()->KingCalendar1->SetDay(11); }), std::vector<std::string>{});
              EXPECT_EQ(s.schedule()->DayLabel->Caption(), "Wednesday, March 11, 2026");
          }},
-        {"closing: the item window after its save was refused lets the change go",
-         [](Shop& s) { s.typedRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
+        {"closing: the item window after its save was refused",
+         [](Shop& s) { s.typedNewRecord("Items1", "TItemLookupList", "TItemInfoDlg", "DESC", "Wire frame"); },
          "Item.dbf", [](Shop& s) { s.pressOK(s.window("TItemInfoDlg")); },
-         [](Shop& s) { Shop::closeBox(s.window("TItemInfoDlg")); }, 1, {},
-         [](Shop& s) { EXPECT_EQ(s.window("TItemInfoDlg"), nullptr); },
+         [](Shop& s) { Shop::closeBox(s.window("TItemInfoDlg")); }, 2, {"{disk}Item.dbf could not be written."},
          [](Shop& s) {
-             EXPECT_EQ(s.said([&] { s.click("Items1"); }), std::vector<std::string>{});
-             EXPECT_EQ(s.countWhere("Item.dbf", "DESC", "Wire frame"), 0) << "the user was told it was not saved";
+             TForm* item = s.window("TItemInfoDlg");
+             ASSERT_NE(item, nullptr);
+             EXPECT_TRUE(item->Visible());
+             EXPECT_EQ(editOf(item, "DESC")->Text(), "Wire frame");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TItemInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.window("TItemInfoDlg"), nullptr);
+             EXPECT_EQ(s.countWhere("Item.dbf", "DESC", "Wire frame"), 1);
+         },
+         keepOpen,
+         [](Shop& s) {
+             s.droppedForGood("Items1", "TItemLookupList", "TItemInfoDlg", DataModule1->ItemTable, "Item.dbf", "DESC",
+                              "Wire frame", ItemRows + 1);
+         }},
+        {"closing: a record dialog after its save was refused",
+         [](Shop& s) { s.typedNewRecord("Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", "NAME", "Dr. Ann"); },
+         "Personne.dbf", [](Shop& s) { s.pressOK(s.window("TPersonnelInfoDlg")); },
+         [](Shop& s) { Shop::closeBox(s.window("TPersonnelInfoDlg")); }, 2,
+         {"{disk}Personne.dbf could not be written."},
+         [](Shop& s) {
+             TForm* person = s.window("TPersonnelInfoDlg");
+             ASSERT_NE(person, nullptr);
+             EXPECT_TRUE(person->Visible());
+             EXPECT_EQ(editOf(person, "NAME")->Text(), "Dr. Ann");
+         },
+         [](Shop& s) {
+             EXPECT_EQ(s.said([&] { Shop::closeBox(s.window("TPersonnelInfoDlg")); }), std::vector<std::string>{});
+             EXPECT_EQ(s.window("TPersonnelInfoDlg"), nullptr);
+             EXPECT_EQ(s.countWhere("Personne.dbf", "NAME", "Dr. Ann"), 1);
+         },
+         keepOpen,
+         [](Shop& s) {
+             s.droppedForGood("Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", DataModule1->PersonnelTable,
+                              "Personne.dbf", "NAME", "Dr. Ann", PersonnelRows + 1);
          }},
 
         // ---- Exit: ends the program or asks once
@@ -525,16 +746,18 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
     for (const TRefusal& refusal : Refusals)
         for (const TRow& row : rows) {
             SCOPED_TRACE(std::string(row.name) + ", " + refusal.name);
-            Shop shop;
-            if (row.arrange)
-                Shop::quietly([&] { row.arrange(shop); });
-            os::FailWritesTo(row.refusing, 0, refusal.error);
-            if (row.refusedSave) {
-                ASSERT_EQ(shop.said([&] { row.refusedSave(shop); }).size(), 1u) << "the save was not refused";
-            }
-            for (int time = 1; time <= row.times; ++time) {
-                SCOPED_TRACE("action " + std::to_string(time));
-                const std::vector<std::string> shown = shop.said([&] { row.action(shop); }, row.answer);
+            // The row's windows up to the action, the disk refusing.
+            const auto arranged = [&](Shop& shop) {
+                shop.error = refusal.error;
+                if (row.arrange)
+                    Shop::quietly([&] { row.arrange(shop); });
+                os::FailWritesTo(row.refusing, 0, refusal.error);
+                if (row.refusedSave) {
+                    ASSERT_EQ(shop.said([&] { row.refusedSave(shop); }).size(), 1u) << "the save was not refused";
+                }
+            };
+            const auto actionSaysSo = [&](Shop& shop, const std::function<int(const TDialogRequest&)>& Answer) {
+                const std::vector<std::string> shown = shop.said([&] { row.action(shop); }, Answer);
                 ASSERT_EQ(shown.size(), row.says.size()) << ::testing::PrintToString(shown);
                 for (size_t i = 0; i < shown.size(); ++i) {
                     std::string expected = row.says[i];
@@ -546,11 +769,27 @@ TEST_F(WindowRefusalTest, EachWindowIsWholeOrGoneAfterARefusalWithOneMessagePerA
                     EXPECT_EQ(shown[i].rfind(expected, 0), 0u) << shown[i];
                 }
                 EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
-                row.after(shop);
+            };
+            {
+                Shop shop;
+                arranged(shop);
+                for (int time = 1; time <= row.times; ++time) {
+                    SCOPED_TRACE("action " + std::to_string(time));
+                    actionSaysSo(shop, row.answer);
+                    row.after(shop);
+                }
+                os::ClearFileFaults();
+                row.withRoom(shop);
+                EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
             }
-            os::ClearFileFaults();
-            row.withRoom(shop);
-            EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
+            if (row.afterYes) {
+                SCOPED_TRACE("after Yes");
+                Shop shop;
+                arranged(shop);
+                actionSaysSo(shop, {});
+                row.afterYes(shop);
+                EXPECT_EQ(shop.hiddenButAlive(), std::vector<std::string>{});
+            }
         }
 }
 

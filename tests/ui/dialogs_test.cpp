@@ -3,6 +3,9 @@
 // user.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <unistd.h>
@@ -13,12 +16,14 @@
 #include <vector>
 
 #include "os/Paths.h"
+#include "support/PageImages.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Devices.h"
 #include "ui/DialogResponder.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
+#include "ui/MessageBoxOnScreen.h"
 #include "ui/Printers.h"
 #include "ui/StdCtrls.h"
 
@@ -57,6 +62,38 @@ TEST_F(DialogsTest, MessageDlgShowsCaptionTextAndButtons) {
         EXPECT_EQ(shown.Caption, c.caption);
         EXPECT_EQ(shown.Text, "Close Quenmark ?");
         EXPECT_EQ(shown.Buttons, c.shown);
+    }
+}
+
+// The question before typing the disk refused is dropped: No is the button
+// Enter presses, so Enter, like Escape, keeps the typing; the script is
+// told so, and the box the screen shows has No as its default.
+TEST_F(DialogsTest, TheQuestionBeforeDroppingRefusedTypingDefaultsToNo) {
+    const std::string question = "Patient.dbf could not be written.\r\rClose the window without saving it?";
+    {
+        TDialogScript script;
+        script.Answer(mrNo);
+        EXPECT_FALSE(askToDropRefused(question));
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Buttons, (std::vector<std::string>{"Yes", "No"}));
+        EXPECT_EQ(script.Shown()[0].DefaultButton, "No");
+        script.Answer(mrYes);
+        EXPECT_TRUE(askToDropRefused(question));
+    }
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        QMessageBox box;
+        buildMessageBox(box, "Confirm", question, mtConfirmation, {mbYes, mbNo}, mbNo);
+        box.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), "No");
+        if (key == Qt::Key_Return)
+            KeepPicture(box.grab().toImage(), "question-no-default");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.focusWidget() ? box.focusWidget() : &box, &press);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messageBoxResult(box, {mbYes, mbNo}), mrNo);
     }
 }
 
