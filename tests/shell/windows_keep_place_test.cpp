@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnedWindows.h"
 #include "UserInput.h"
 
 #include "app/DataModule.h"
@@ -104,12 +105,7 @@ public:
         ShopFixture::PostDocuments(*DataModule1);
     }
     void TearDown() override {
-        TDialogScript quiet;
-        quiet.AnswerRest(always(mrNo));
-        for (int i = main->ComponentCount() - 1; i >= 0; --i)
-            if (auto* window = dynamic_cast<TForm*>(main->Components(i)))
-                window->Close();
-        Application->ProcessMessages();
+        closeOwnedWindows(main, always(mrNo));
         delete main;
         Application->ProcessMessages();
         Session()->Close();
