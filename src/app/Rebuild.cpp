@@ -317,7 +317,6 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
     std::string stopped;
     {
         TRebuildRun run(rebuilding_);
-        tagRefused_ = false;
         // What is typed and not yet saved is the user's: closing the tables
         // under it would drop it, and nothing stores it without its window.
         if (const std::vector<std::string> typing = windowsWithTyping(company_->DataFolder()); !typing.empty()) {
@@ -340,13 +339,13 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
         TagLabel->SetCaption("");
     }
     bool fromCompany = Sender && dynamic_cast<void*>(Sender) == dynamic_cast<void*>(company_);
+    // A refused tag stops the build: it is among the stops said here.
     if (!stopped.empty())
         ShowMessage(stopped);
-    // A tag the engine refused has been reported already; the rebuild is not complete then.
-    else if (!fromCompany && !tagRefused_)
+    else if (!fromCompany)
         ShowMessage("Rebuild Complete!");
     if (OnRebuilt)
-        OnRebuilt(this, stopped.empty() && !tagRefused_);
+        OnRebuilt(this, stopped.empty());
     Close();
 }
 
@@ -452,8 +451,6 @@ int TRebuildDlg::buildTag(TXbase* Engine, const std::string& TagName, const std:
         os::ClearFileFailure();
         result = Engine->IndexTag("", TagName, Expression, Option, false, Condition);
     }
-    if (result == 0)
-        tagRefused_ = true;
     return result;
 }
 

@@ -111,5 +111,4 @@ private:
     TXbase* xbase_;
     TFts* fts_;
     bool rebuilding_ = false;
-    bool tagRefused_ = false;
 };
