@@ -89,15 +89,6 @@ TDialogAnswer answerSetupAndMessages(const TDialogRequest& Request) {
     return answer;
 }
 
-std::vector<std::string> messagesShown(const TDialogScript& Script) {
-    std::vector<std::string> messages;
-    for (const TDialogRequest& shown : Script.Shown())
-        if (shown.Kind == TDialogKind::MessageBox || shown.Kind == TDialogKind::MessageDlg ||
-            shown.Kind == TDialogKind::ShowMessage)
-            messages.push_back(shown.Text);
-    return messages;
-}
-
 class ReportPlaceTest : public testing::Test {
 public:
     void SetUp() override {
@@ -140,10 +131,7 @@ public:
     // The last made window of class T the main window owns, or nullptr.
     template <class T>
     T* window() {
-        for (int i = main->ComponentCount() - 1; i >= 0; --i)
-            if (auto* found = dynamic_cast<T*>(main->Components(i)))
-                return found;
-        return nullptr;
+        return lastOwned<T>(main);
     }
 
     // Opens the list and picks its record in the middle.

@@ -197,12 +197,7 @@ protected:
             ADD_FAILURE() << What << " raised: " << error.what();
         }
         Application->ProcessMessages();
-        std::vector<std::string> messages;
-        for (const TDialogRequest& shown : Script.Shown())
-            if (shown.Kind == TDialogKind::MessageBox || shown.Kind == TDialogKind::MessageDlg ||
-                shown.Kind == TDialogKind::ShowMessage)
-                messages.push_back(shown.Text);
-        EXPECT_EQ(messages, Expected);
+        EXPECT_EQ(messagesShown(Script), Expected);
         EXPECT_EQ(Script.Unanswered(), 0u);
     }
     void click(const char* Item) { main->MenuItem(Item)->Click(); }
@@ -210,11 +205,9 @@ protected:
     // The window of class T the main window owns (the last one made).
     template <class T>
     T* window() {
-        for (int i = main->ComponentCount() - 1; i >= 0; --i)
-            if (auto* found = dynamic_cast<T*>(main->Components(i)))
-                return found;
-        ADD_FAILURE() << "no such window open";
-        return nullptr;
+        T* found = lastOwned<T>(main);
+        if (!found) ADD_FAILURE() << "no such window open";
+        return found;
     }
     // A lookup list answered by typing the start of a name into its search
     // edit and choosing the patient found.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OwnedWindows.h"
@@ -69,15 +70,6 @@ std::function<TDialogAnswer(const TDialogRequest&)> always(int Result) {
     };
 }
 
-std::vector<std::string> messagesShown(const TDialogScript& Script) {
-    std::vector<std::string> messages;
-    for (const TDialogRequest& shown : Script.Shown())
-        if (shown.Kind == TDialogKind::MessageBox || shown.Kind == TDialogKind::MessageDlg ||
-            shown.Kind == TDialogKind::ShowMessage)
-            messages.push_back(shown.Text);
-    return messages;
-}
-
 class WindowsKeepPlaceTest : public testing::Test {
 public:
     void SetUp() override {
@@ -115,39 +107,37 @@ public:
 
     template <class T>
     T* window() {
-        for (int i = main->ComponentCount() - 1; i >= 0; --i)
-            if (auto* found = dynamic_cast<T*>(main->Components(i)))
-                return found;
-        return nullptr;
+        return lastOwned<T>(main);
     }
 
-    // The field of the record whose ID is Key, read from the file.
-    std::string stored(const ListWindow& List, const std::string& Key, const std::string& Field) const {
+    // Each record's ID and edited field, read from the list's file in record order.
+    std::vector<std::pair<std::string, std::string>> storedRecords(const ListWindow& List) const {
         TXbTable table(nullptr);
         table.SetDatabaseName(company.DataDirectory());
         table.SetTableName(List.File);
         table.SetTableType(ttSXNSX);
         table.SetReadOnly(true);
         table.Open();
-        std::string value = "(no record " + Key + ")";
+        std::vector<std::pair<std::string, std::string>> records;
         for (table.First(); !table.Eof(); table.Next())
-            if (Trim(table.FieldByName("ID")->AsString()) == Key)
-                value = Trim(table.FieldByName(Field)->AsString());
+            records.emplace_back(Trim(table.FieldByName("ID")->AsString()),
+                                 Trim(table.FieldByName(List.EditedField)->AsString()));
         table.Close();
+        return records;
+    }
+    // The edited field of the record whose ID is Key.
+    std::string stored(const ListWindow& List, const std::string& Key) const {
+        std::string value = "(no record " + Key + ")";
+        for (const auto& [id, field] : storedRecords(List))
+            if (id == Key)
+                value = field;
         return value;
     }
     // What every record of the list's file holds in the edited field.
     std::vector<std::string> storedColumn(const ListWindow& List) const {
-        TXbTable table(nullptr);
-        table.SetDatabaseName(company.DataDirectory());
-        table.SetTableName(List.File);
-        table.SetTableType(ttSXNSX);
-        table.SetReadOnly(true);
-        table.Open();
         std::vector<std::string> values;
-        for (table.First(); !table.Eof(); table.Next())
-            values.push_back(Trim(table.FieldByName(List.EditedField)->AsString()));
-        table.Close();
+        for (const auto& record : storedRecords(List))
+            values.push_back(record.second);
         return values;
     }
 
@@ -253,7 +243,7 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
         list.OK(*record)->Click();
         Application->ProcessMessages();
         EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
-        EXPECT_EQ(stored(list, list.Key, list.EditedField), typed) << "stored on the record the window showed";
+        EXPECT_EQ(stored(list, list.Key), typed) << "stored on the record the window showed";
         std::vector<std::string> after = storedColumn(list);
         int changed = 0;
         for (size_t i = 0; i < before.size() && i < after.size(); ++i)
