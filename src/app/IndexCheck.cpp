@@ -1,5 +1,7 @@
 #include "app/IndexCheck.h"
 
+#include <strings.h>
+
 #include <chrono>
 #include <thread>
 
@@ -82,8 +84,14 @@ TIndexStates CheckIndexes(const std::string& DataDirectory) {
         if (!os::FileExists(tablePath))
             continue;
         const std::string indexPath = os::MapPath(os::ChangeFileExt(tablePath, ".nsx"));
-        const TIndexState state =
-            os::FileExists(indexPath) ? openedIndexState(tablePath, table) : TIndexState::Unusable;
+        // The patients' search index is built with their index file: one a
+        // rebuild set aside and could not put back is to be built again.
+        auto exists = [&](const char* File) { return os::FileExists(os::MapPath(Schemas::tableFileName(folder, File))); };
+        const bool searchIndexMissing =
+            strcasecmp(table.FileName, "Patient.dbf") == 0 && !exists("Patient.ia") && exists("Patient.ia.old");
+        const TIndexState state = os::FileExists(indexPath) && !searchIndexMissing
+                                      ? openedIndexState(tablePath, table)
+                                      : TIndexState::Unusable;
         if (state == TIndexState::Unusable)
             states.Unusable.push_back(table.FileName);
         else if (state == TIndexState::Rebuilt)

@@ -3,9 +3,11 @@
 // against the tag catalogue (IndexCatalog.h): at opening, each table's index
 // file on disk; before a document writes, the tags of an open table.
 //
-// An index is unusable when its file is missing, when the engine could not
-// read or build it, or when it lacks a tag of the catalogue (a rebuild cut
-// short by a full disk leaves a file with fewer tags).
+// An index is unusable when its file is missing (for the patients, also
+// their search index Patient.ia when a rebuild left it set aside), when the
+// engine could not read or build it, or when it lacks a tag of the
+// catalogue (a rebuild cut short by a full disk leaves a file with fewer
+// tags).
 #include <functional>
 #include <string>
 #include <vector>

@@ -12,6 +12,7 @@
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
+#include "app/SpokenList.h"
 #include "app/WindowTables.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -36,7 +37,7 @@ const char* const IndexFileNames[] = {
     "Acct.nsx",     "Cptcode.nsx", "Deposdtl.nsx", "Deposit.nsx", "Diagcode.nsx",  "Incident.nsx",
     "Ins.nsx",      "Inscomp.nsx", "Insdtl.nsx",   "Item.nsx",    "Labrx.nsx",     "Ledger.nsx",
     "Patient.nsx",  "Personne.nsx", "Pymt.nsx",    "Pymtdtl.nsx", "Recall.nsx",    "Sales.nsx",
-    "Salesdtl.nsx", "Calendar.nsx", "Schedule.nsx", "Pattern.nsx",
+    "Salesdtl.nsx", "Calendar.nsx", "Schedule.nsx", "Pattern.nsx", "Patient.ia",
 };
 
 // The hourglass and the guard against a second rebuild started from the
@@ -78,7 +79,7 @@ private:
 // look at the folder, as a company's open makes it.
 std::vector<std::string> filesSetAside(const std::string& Folder) {
     std::vector<std::string> files;
-    for (const std::string& file : os::ListFiles(Folder, "*.nsx.old"))
+    for (const std::string& file : os::ListFiles(Folder, "*.old"))
         for (const char* name : IndexFileNames)
             if (strcasecmp(file.c_str(), (std::string(name) + ".old").c_str()) == 0)
                 files.push_back(file);
@@ -87,20 +88,21 @@ std::vector<std::string> filesSetAside(const std::string& Folder) {
 
 bool isPatientTable(const char* FileName) { return strcasecmp(FileName, "Patient.dbf") == 0; }
 
-// The company's index files, moved aside rather than deleted until every
-// table is rebuilt: unless the rebuild confirms, they are put back when this
-// goes out of scope, in place of whatever was built meanwhile. A table the
-// build cannot open after all (another program took it the moment it was
-// let go), or a tag the disk refuses, stops it; the company then keeps the
-// index files it had. Setting aside is a rename and needs no room; one the
-// system refuses puts back what was set aside before anything is built.
+// One table's index files (and, for the patients, their search index),
+// moved aside rather than deleted until the table's new ones are built:
+// unless the build confirms, they are put back when this goes out of scope,
+// in place of whatever was built meanwhile. Setting aside is a rename and
+// needs no room; one the system refuses puts back what was set aside before
+// anything is built. So a rebuild needs room for one table's index beside
+// the others.
 class TIndexFilesAside {
 public:
     // REQUIRES: Folder is a mapped folder path with its trailing separator.
-    explicit TIndexFilesAside(std::string Folder) : folder_(std::move(Folder)) {
+    TIndexFilesAside(std::string Folder, std::vector<std::string> Names)
+        : folder_(std::move(Folder)), names_(std::move(Names)) {
         // Every spelling of the name: an index left under another case would
         // be found by the case-blind open and served stale.
-        for (const char* name : IndexFileNames)
+        for (const std::string& name : names_)
             for (const std::string& file : os::ListFiles(folder_, name)) {
                 if (!os::RenameOver(path(file), asidePath(file))) {
                     refused_ = file;
@@ -111,45 +113,57 @@ public:
             }
     }
     ~TIndexFilesAside() {
-        if (!confirmed_ && refused_.empty())
-            putBack();
+        if (!confirmed_ && refused_.empty() && !putBack_)
+            PutBack();
     }
     // The index file that could not be set aside ("" when all were); the
-    // others are back in place and nothing may be built then.
+    // others are back in place (unless NotPutBack names one) and nothing
+    // may be built then.
     const std::string& Refused() const { return refused_; }
-    // Every table is rebuilt: the new index files' names are made to reach
-    // the disk before anything is rewritten against them, then the old
-    // files go. The removal flushes the folder first; with nothing set aside
-    // (a company whose index files were all missing) it is flushed here.
-    // False when the folder could not be flushed; the old files are then
-    // put back.
+    // The new files are built: their names are made to reach the disk
+    // before anything is rewritten against them, then the old files go
+    // (each new file was flushed as it was built). False when the folder
+    // could not be flushed; the old files are then put back.
     bool Confirm() {
-        if (aside_.empty() && !os::SyncFolder(folder_))
+        if (!os::SyncFolder(folder_))
             return false;
-        if (!RemoveIndexFilesSetAside(folder_))
-            return false;
+        for (const std::string& file : aside_)
+            os::RemoveFile(asidePath(file));
         confirmed_ = true;
         return true;
     }
-
-private:
-    void putBack() {
-        for (const char* name : IndexFileNames)
+    // Removes what was built and gives the old files their names again.
+    void PutBack() {
+        putBack_ = true;
+        for (const std::string& name : names_)
             for (const std::string& file : os::ListFiles(folder_, name))
                 os::RemoveFile(path(file));
         renameBack();
     }
+    // The first old file that could not have its name back ("" when all did).
+    const std::string& NotPutBack() const { return notPutBack_; }
+    // Why NotPutBack could not have its name back (an errno).
+    int NotPutBackError() const { return notPutBackError_; }
+
+private:
     void renameBack() {
         for (const std::string& file : aside_)
-            os::RenameOver(asidePath(file), path(file));
+            if (!os::RenameOver(asidePath(file), path(file)) && notPutBack_.empty()) {
+                notPutBack_ = file;
+                notPutBackError_ = errno;
+            }
     }
     std::string path(const std::string& File) const { return folder_ + File; }
     std::string asidePath(const std::string& File) const { return folder_ + File + ".old"; }
 
     std::string folder_;
+    std::vector<std::string> names_;
     std::vector<std::string> aside_;  // names as they were spelled
     std::string refused_;
+    std::string notPutBack_;
+    int notPutBackError_ = 0;
     bool confirmed_ = false;
+    bool putBack_ = false;
 };
 
 // Closes the table however the build of its tags ends, before the index
@@ -211,8 +225,17 @@ std::string unreadableMessage(const std::vector<std::string>& Tables, const std:
     return notRebuiltFor(Tables) + " could not be opened in " + shownFolder(Folder) + ".";
 }
 
-// What every stop after the old index files were set aside ends with.
-const char* const OldIndexesKept = " The indexes were not rebuilt; the company keeps the index files it had.";
+// What a stop at Table says of the index files: the tables before it have
+// their new ones; it and those after it keep theirs, unless an old file of
+// its own could not be given its name back, which the next open builds.
+std::string stoppedAt(const std::string& Table, const TIndexFilesAside& OldFiles) {
+    if (OldFiles.NotPutBack().empty())
+        return " The rebuild stopped at " + Table + ": it and the tables after it keep the index files they had.";
+    return " The rebuild stopped at " + Table + ", and its old index file " + OldFiles.NotPutBack() +
+           " could not be put back (" + std::strerror(OldFiles.NotPutBackError()) + "): " + Table +
+           " has no index until the company is opened again, which builds it. The tables after it keep the index "
+           "files they had.";
+}
 
 // A tag the engine refused, with the disk's words when a file failed.
 std::string tagRefusal(const std::string& TagName, const std::string& TableName) {
@@ -222,11 +245,19 @@ std::string tagRefusal(const std::string& TagName, const std::string& TableName)
     return text;
 }
 
+// The patients' search index refused, with the disk's words when known.
+std::string searchIndexRefusal() {
+    std::string text = "The patients' search index Patient.ia could not be built.";
+    if (const auto failure = os::FirstFileFailure())
+        text += " " + os::DescribeFileFailure(*failure, "Patient.ia");
+    return text;
+}
+
 // An old index file the system would not set aside (rename).
 std::string setAsideRefusal(const std::string& File, const std::string& Folder) {
     const auto failure = os::FirstFileFailure();
     return "The old index file " + File + " could not be set aside in " + shownFolder(Folder) +
-           (failure ? std::string(": ") + std::strerror(failure->error) : std::string()) + "." + OldIndexesKept;
+           (failure ? std::string(": ") + std::strerror(failure->error) : std::string()) + ".";
 }
 
 const char* const OpeningElsewhere =
@@ -235,9 +266,7 @@ const char* const OpeningElsewhere =
 
 // Names the windows of this workstation that hold a change not yet saved.
 std::string unpostedMessage(const std::vector<std::string>& Windows) {
-    std::string names;
-    for (size_t i = 0; i < Windows.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == Windows.size() ? " and " : ", ") + Windows[i];
+    const std::string names = spokenList(Windows);
     return "The indexes were not rebuilt.\r\rSave or cancel the " +
            std::string(Windows.size() == 1 ? "change in the " + names + " window"
                                            : "changes in the " + names + " windows") +
@@ -370,19 +399,39 @@ std::string TRebuildDlg::rebuildHeld() {
 }
 
 std::string TRebuildDlg::buildAll(TTablesHeld& Tables) {
-    os::ClearFileFailure();
-    TIndexFilesAside oldFiles(os::IncludeTrailingPathDelimiter(os::MapPath(company_->DataFolder())));
-    if (!oldFiles.Refused().empty())
-        return setAsideRefusal(oldFiles.Refused(), company_->DataFolder());
+    const std::string folder = os::IncludeTrailingPathDelimiter(os::MapPath(company_->DataFolder()));
     Application->ProcessMessages();
     DataBaseGauge->SetProgress(0);
     IndexGauge->SetProgress(0);
 
     const auto catalogue = IndexCatalog::Tables();
     for (size_t i = 0; i < catalogue.size(); ++i) {
-        const TIndexedTable& table = catalogue[i];
+        if (const std::string stopped = buildTable(Tables, i, folder); !stopped.empty())
+            return stopped;
+        DataBaseGauge->SetProgress(catalogue[i].Mark);
+        Application->ProcessMessages();
+        if (tableBuiltHook)
+            tableBuiltHook(catalogue[i].FileName);
+    }
+    return "";
+}
+
+std::string TRebuildDlg::buildTable(TTablesHeld& Tables, size_t Index, const std::string& Folder) {
+    const TIndexedTable& table = IndexCatalog::Tables()[Index];
+    const bool patients = isPatientTable(table.FileName);
+    std::vector<std::string> files{os::ChangeFileExt(table.FileName, ".nsx")};
+    if (patients)
+        files.push_back("Patient.ia");
+    os::ClearFileFailure();
+    TIndexFilesAside oldFiles(Folder, files);
+    if (!oldFiles.Refused().empty())
+        return setAsideRefusal(oldFiles.Refused(), company_->DataFolder()) +
+               stoppedAt(table.FileName, oldFiles);
+    // What stopped the build, in words; the old files are then put back.
+    std::string refused;
+    {
         TTableClosed closed(table_);
-        Tables.HandOver(i);
+        Tables.HandOver(Index);
         try {
             openTable(table.FileName);
         } catch (const EDatabaseError&) {
@@ -392,46 +441,25 @@ std::string TRebuildDlg::buildAll(TTablesHeld& Tables) {
         bool first = true;
         for (const TIndexTagDef& tag : table.Tags) {
             // The first tag refused ends the build: a disk that refuses one
-            // refuses the rest, and the old files are kept.
+            // refuses the rest.
             if (buildTag(xbase_, tag.TagName, tag.Expression, tag.Unique ? XB_INDEX_UNIQUE : XB_INDEX_PLAIN,
-                         tag.Unique ? "" : tag.Condition) == 0)
-                return tagRefusal(tag.TagName, table.FileName) + OldIndexesKept;
+                         tag.Unique ? "" : tag.Condition) == 0) {
+                refused = tagRefusal(tag.TagName, table.FileName);
+                break;
+            }
             if (first && table.FirstTagMark)
                 DataBaseGauge->SetProgress(table.FirstTagMark);
             first = false;
         }
-        if (isPatientTable(table.FileName))
-            RebuildFts(xbase_, "IA");
-        DataBaseGauge->SetProgress(table.Mark);
-        table_->Close();
-        Application->ProcessMessages();
-        if (tableBuiltHook)
-            tableBuiltHook(table.FileName);
+        if (refused.empty() && patients && !RebuildFts(xbase_, "IA"))
+            refused = searchIndexRefusal();
     }
-    if (!oldFiles.Confirm())
-        return "The rebuilt index files could not be written to the disk; the company keeps its old ones.";
-    return "";
-}
-
-int TRebuildDlg::RebuildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression) {
-    return buildTagSaid(Engine, TagName, Expression, XB_INDEX_PLAIN, "");
-}
-
-int TRebuildDlg::RebuildUniqueTag(TXbase* Engine, const std::string& TagName, const std::string& Expression) {
-    return buildTagSaid(Engine, TagName, Expression, XB_INDEX_UNIQUE, "");
-}
-
-int TRebuildDlg::RebuildConditionalTag(TXbase* Engine, const std::string& TagName, const std::string& Condition,
-                                       const std::string& Expression) {
-    return buildTagSaid(Engine, TagName, Expression, XB_INDEX_PLAIN, Condition);
-}
-
-int TRebuildDlg::buildTagSaid(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
-                              const std::string& Condition) {
-    const int result = buildTag(Engine, TagName, Expression, Option, Condition);
-    if (result == 0)
-        ShowMessage(tagRefusal(TagName, table_->TableName()));
-    return result;
+    if (refused.empty() && !oldFiles.Confirm())
+        refused = "The rebuilt index file of " + std::string(table.FileName) + " could not be written to the disk.";
+    if (refused.empty())
+        return "";
+    oldFiles.PutBack();
+    return refused + stoppedAt(table.FileName, oldFiles);
 }
 
 int TRebuildDlg::buildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
@@ -454,38 +482,46 @@ int TRebuildDlg::buildTag(TXbase* Engine, const std::string& TagName, const std:
     return result;
 }
 
-void TRebuildDlg::RebuildFts(TXbase* Engine, const std::string& Label) {
+bool TRebuildDlg::RebuildFts(TXbase* Engine, const std::string& Label) {
     TagLabel->SetCaption(Label);
     TagLabel->Repaint();
     IndexGauge->SetProgress(0);
 
     fts_->Close();
-    std::string path = Schemas::tableFileName(company_->DataFolder(), "Patient.ia");
-    if (fts_->CreateIndex(path, 20, 3, 1, 1) != 0) {
-        // Without an index every add would fail; say so once.
-        ShowMessage("Error adding IA key!");
-        return;
-    }
+    const std::string path = Schemas::tableFileName(company_->DataFolder(), "Patient.ia");
+    os::ClearFileFailure();
+    if (fts_->CreateIndex(path, 20, 3, 1, 1) != 0)
+        return false;
 
     // Every physical record, in record order, so that key n is record n.
     Engine->SetOrder(XB_RECORD_ORDER);
+    bool added = true;
+    int live = 0;
     {
         TDeletedShown allRecords(Engine);
         int n = Engine->RecCount();
         int i = 0;
         Engine->GoTop();
-        while (!Engine->Eof()) {
-            if (fts_->Add(patientFtsKey(Engine)) < 0)
-                ShowMessage("Error adding IA key!");
-            if (Engine->RecordDeleted())
-                fts_->Delete(Engine->RecNo());
+        // The first key refused ends it: an index that lacks one is no index.
+        while (added && !Engine->Eof()) {
+            const bool deleted = Engine->RecordDeleted();
+            added = fts_->Add(patientFtsKey(Engine)) >= 0 && (!deleted || fts_->Delete(Engine->RecNo()) >= 0);
+            live += deleted ? 0 : 1;
             ++i;
             IndexGauge->SetProgress(n > 0 ? i * 100 / n : 100);
             Engine->Skip(1);
         }
     }
+    if (added)
+        IndexGauge->SetProgress(100);
     Engine->GoTop();
+    // The keys reach the file only as it closes: a refused write shows there.
+    if (fts_->Close() != 0 || !added)
+        return false;
+    // Read back as the patient window opens it.
+    const bool opens = openPatientFts(fts_, path) == 0 && fts_->NumRecs() == live;
     fts_->Close();
+    return opens;
 }
 
 void TRebuildDlg::OKBtnClick(TObject* Sender) { RebuildFiles(Sender, true); }

@@ -1,13 +1,18 @@
 #pragma once
 // The "Rebuild Indexes" dialog: replaces every index file of the open
-// company, building all tags anew from the catalogue (IndexCatalog.h), then
-// the patients' full-text index. Either every table is rebuilt or the index
-// files stay as they were: a table that another workstation holds, or the
-// first tag the disk refuses, stops the rebuild with one message saying so. The company is held from the check that
-// every table is free to the last table's end (CompanyHold.h): no workstation
-// opens it meanwhile. This workstation's own windows let their tables go for
-// the run (WindowTables.h). It shows itself when created and frees itself
-// when closed.
+// company, building all tags anew from the catalogue (IndexCatalog.h), and
+// the patients' search index with the patient table. One table at a time:
+// its index file (and Patient.ia) is set aside, built and confirmed before
+// the next is taken, so the disk needs room for one table's index beside
+// the others. A table that another workstation holds, or the first tag or
+// search key the disk refuses, stops the rebuild with one message: the
+// tables already done keep their new files, the stopped one gets its old
+// files back and those after it are not touched; an old file that could
+// not be put back is said, and the next open builds it. The company is held
+// from the check that every table is free to the last table's end
+// (CompanyHold.h): no workstation opens it meanwhile. This workstation's
+// own windows let their tables go for the run (WindowTables.h). It shows
+// itself when created and frees itself when closed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,15 +69,11 @@ public:
     // where they stood. A window's typing not yet saved stops it before the
     // company is closed. The dialog closes at the end.
     void RebuildFiles(TObject* Sender, bool Reopen);
-    // Build one tag of the table bound to Engine into the table's own index
-    // file; each returns the engine's result (the new order, 0 when refused).
-    int RebuildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression);
-    int RebuildUniqueTag(TXbase* Engine, const std::string& TagName, const std::string& Expression);
-    int RebuildConditionalTag(TXbase* Engine, const std::string& TagName, const std::string& Condition,
-                              const std::string& Expression);
     // Makes "Patient.ia" anew from the patient table bound to Engine: key n
-    // for record n, deleted records included (their keys deleted again).
-    void RebuildFts(TXbase* Engine, const std::string& Label);
+    // for record n, deleted records included (their keys deleted again),
+    // then opens it again to check it holds a key for each live record.
+    // False when the file could not be made, written or read back.
+    bool RebuildFts(TXbase* Engine, const std::string& Label);
 
     // Heard at the end of RebuildFiles: Complete when every table's tags
     // and the full-text index were built.
@@ -87,12 +88,10 @@ public:
     void OKBtnKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
 private:
-    // The engine's result; nothing is said.
+    // Builds one tag of the table bound to Engine into the table's own
+    // index file, the gauge following; the engine's result (0 when refused).
     int buildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
                   const std::string& Condition);
-    // As buildTag, and a refused tag is said in a message.
-    int buildTagSaid(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,
-                     const std::string& Condition);
     class TTablesHeld;
     void openTable(const std::string& FileName);
     // The whole rebuild, the company held throughout; what stopped it, in
@@ -100,10 +99,15 @@ private:
     std::string rebuildHeld();
     // Builds every table's tags, and the full-text index, each table taken
     // from Tables as its turn comes. What stopped it, in words ("" when
-    // nothing did): an old index file that could not be set aside, a table
-    // that could not be opened for exclusive use, or the first tag refused;
-    // the company then keeps the index files it had.
+    // nothing did).
     std::string buildAll(TTablesHeld& Tables);
+    // Sets aside, builds and confirms the index files of the catalogue's
+    // table at Index (the mapped Folder ends with a separator). What stopped
+    // it, in words: an old index file that could not be set aside, the
+    // table that could not be opened for exclusive use, the first tag or
+    // search key refused; its old files are then back, or the words say
+    // which could not be.
+    std::string buildTable(TTablesHeld& Tables, size_t Index, const std::string& Folder);
 
     TCompanyFiles* company_;
     TTable* table_;

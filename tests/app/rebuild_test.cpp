@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -129,11 +131,14 @@ protected:
         return info.st_ino;
     }
 
-    // Every index file of the company and what makes it that file: its
-    // inode and its bytes.
+    // Every index file of the company, the patients' search index with
+    // them, and what makes it that file: its inode and its bytes.
     std::map<std::string, std::pair<ino_t, std::string>> IndexFiles() {
         std::map<std::string, std::pair<ino_t, std::string>> files;
-        for (const std::string& name : os::ListFiles(owner.DataFolder(), "*.nsx")) {
+        std::vector<std::string> names = os::ListFiles(owner.DataFolder(), "*.nsx");
+        for (const std::string& name : os::ListFiles(owner.DataFolder(), "Patient.ia"))
+            names.push_back(name);
+        for (const std::string& name : names) {
             std::string path = owner.company.File(name);
             std::ifstream in(path, std::ios::binary);
             files[name] = {Inode(path), std::string(std::istreambuf_iterator<char>(in), {})};
@@ -319,35 +324,26 @@ TEST_F(RebuildTest, CancelWaitsForTheRunningRebuild) {
     ExpectAllTags();
 }
 
+// As each table is done, the tag gauge shows its last tag built whole.
 TEST_F(RebuildTest, TagProgressReachesTheIndexGauge) {
     CompanyFixture::AppendRows(owner.DataFolder(), "Item.dbf", {{{"ID", "b"}}, {{"ID", "a"}}, {{"ID", "c"}}});
     TRebuildDlg* dialog = NewDialog();
-    TTable items(nullptr);
-    items.SetDatabaseName(owner.DataFolder());
-    items.SetTableName("Item.dbf");
-    items.SetTableType(ttSXNSX);
-    items.SetExclusive(true);
-    TDataSource source(nullptr);
-    source.SetDataSet(&items);
-    TXbase engine(nullptr);
-    engine.SetDataSource(&source);
-    items.Open();
-
-    dialog->IndexGauge->SetProgress(42);
-    EXPECT_NE(dialog->RebuildConditionalTag(&engine, "Upper", "!empty(id)", "upper(id)"), 0);
-    EXPECT_EQ(dialog->IndexGauge->Progress(), 100);
-    EXPECT_EQ(dialog->TagLabel->Caption(), "Upper");
-    EXPECT_EQ(UpperCase(items.IndexName()), "UPPER");
-    items.First();
-    EXPECT_EQ(items.FieldByName("ID")->AsString(), "a");
-
-    // A refused tag is reported, never taken for built.
+    std::map<std::string, std::pair<int, std::string>> shownWhenBuilt;
+    SetTableBuiltHook([&](const std::string& Table) {
+        shownWhenBuilt[Table] = {dialog->IndexGauge->Progress(), dialog->TagLabel->Caption()};
+    });
     TDialogScript script;
-    script.Answer(mrOk);
-    EXPECT_EQ(dialog->RebuildTag(&engine, "Broken", "nosuchfield"), 0);
-    ASSERT_EQ(script.Shown().size(), 1u);
-    items.Close();
-    delete dialog;
+    dialog->RebuildFiles(&owner, false);
+    SetTableBuiltHook({});
+    Application->ProcessMessages();
+    EXPECT_TRUE(script.Shown().empty());
+    for (const char* table : {"Item.dbf", "Pattern.dbf"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(shownWhenBuilt[table],
+                  std::make_pair(100, std::string(IndexCatalog::findTable(table)->Tags.back().TagName)));
+    }
+    // The patients' last is their search index.
+    EXPECT_EQ(shownWhenBuilt["Patient.dbf"], std::make_pair(100, std::string("IA")));
 }
 
 TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) {
@@ -391,42 +387,60 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
 }
 
 // A disk that refuses the index files' writes from some write on (full, or
-// failing), or the renames that set the old index files aside: the first
-// refusal ends the rebuild, the company keeps the index files it had, byte
-// for byte, and one message says so in the disk's words. The reopen finds
-// them whole and rebuilds nothing, and the next open is told nothing.
-TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
+// failing), the renames that set the old files aside, or the making of the
+// patients' search index: the first refusal ends the rebuild in one message
+// in the disk's words. The tables built before it have their new files; the
+// one it stopped at and those after it keep the files they had, byte for
+// byte. The reopen finds every index whole and rebuilds nothing, and the
+// next open is told nothing.
+TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHadFromTheTableItStoppedAt) {
     const std::string folder = owner.DataFolder();
     const std::string shown = "Data/" + owner.company.Name();
-    const std::string kept = " The indexes were not rebuilt; the company keeps the index files it had.";
     auto disk = [&](int Error) {
         return "The disk holding " + shown + (Error == ENOSPC ? " is full: " : " reported a read or write error: ");
     };
+    auto stoppedAt = [](const std::string& Table) {
+        return " The rebuild stopped at " + Table + ": it and the tables after it keep the index files they had.";
+    };
+    enum Refused { Writes, Rename };
     struct Case {
-        std::string refusing;  // an index file whose writes are refused; "" for a refused rename
+        Refused refused;
+        std::string file;  // whose writes are refused
         uint64_t nth;
         int error;
+        std::string stopTable;
         std::string told;
     };
     std::vector<Case> cases;
     for (int error : {ENOSPC, EIO}) {
         // The first tag of the first table, a table in the middle, the last table.
-        cases.push_back({"Patient.nsx", 1, error,
-                         "Index tag RecName of Patient.dbf could not be built. " + disk(error) +
-                             "Patient.nsx could not be written." + kept});
-        cases.push_back({"Item.nsx", 1, error,
-                         "Index tag ID of Item.dbf could not be built. " + disk(error) + "Item.nsx could not be written." +
-                             kept});
-        cases.push_back({"Pattern.nsx", 1, error,
-                         "Index tag ID of Pattern.dbf could not be built. " + disk(error) +
-                             "Pattern.nsx could not be written." + kept});
-        // The old files set aside: the first, and one after others were. The
-        // rebuild's close of the company renames Company.ini once before.
-        for (const auto& [nth, file] : {std::pair<uint64_t, const char*>{2, "Acct.nsx"}, {6, "DiagCode.nsx"}})
-            cases.push_back({"", nth, error,
-                             std::string("The old index file ") + file + " could not be set aside in " + shown + ": " +
-                                 std::strerror(error) + "." + kept});
+        for (const char* table : {"Patient", "Item", "Pattern"}) {
+            const std::string tag = std::string(table) == "Patient" ? "RecName" : "ID";
+            cases.push_back({Writes, std::string(table) + ".nsx", 1, error, std::string(table) + ".dbf",
+                             "Index tag " + tag + " of " + table + ".dbf could not be built. " + disk(error) + table +
+                                 ".nsx could not be written." + stoppedAt(std::string(table) + ".dbf")});
+        }
+        // The rebuild's close of the company renames Company.ini once; then
+        // the patients' index file and search index are set aside, and the
+        // new search index takes its name.
+        for (const auto& [nth, file] : {std::pair<uint64_t, const char*>{2, "Patient.nsx"}, {3, "Patient.ia"}})
+            cases.push_back({Rename, "", nth, error, "Patient.dbf",
+                             std::string("The old index file ") + file + " could not be set aside in " + shown +
+                                 ": " + std::strerror(error) + "." + stoppedAt("Patient.dbf")});
+        cases.push_back({Rename, "", 4, error, "Patient.dbf",
+                         "The patients' search index Patient.ia could not be built. " + disk(error) +
+                             "Patient.ia could not be replaced." + stoppedAt("Patient.dbf")});
     }
+    // The catalogue's place of the table an index file belongs to.
+    auto place = [](const std::string& File) {
+        const std::string table = File == "Patient.ia" ? "Patient.dbf" : os::ChangeFileExt(File, ".dbf");
+        const auto tables = IndexCatalog::Tables();
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (strcasecmp(tables[i].FileName, table.c_str()) == 0)
+                return i;
+        ADD_FAILURE() << File;
+        return tables.size();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
         auto module = std::make_unique<TDataModule1>(nullptr, nullptr);
@@ -437,10 +451,10 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
             ASSERT_TRUE(none.Shown().empty());
         }
         const auto before = IndexFiles();
-        if (c.refusing.empty())
+        if (c.refused == Rename)
             os::FailFileCall(os::FileOp::Rename, c.nth, c.error);
         else
-            os::FailWritesTo(c.refusing, c.nth, c.error);
+            os::FailWritesTo(c.file, c.nth, c.error);
         {
             TDialogScript script;
             script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });  // and count them
@@ -452,7 +466,14 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
             EXPECT_EQ(script.Shown()[0].Text, c.told);
         }
         EXPECT_TRUE(module->PatientTable->Active() && module->PatternTable->Active()) << "the company is open again";
-        EXPECT_EQ(IndexFiles(), before);
+        for (const auto& [file, made] : IndexFiles()) {
+            SCOPED_TRACE(file);
+            const auto old = before.find(file);
+            if (place(file) < place(c.stopTable))
+                EXPECT_TRUE(old == before.end() || old->second.first != made.first) << "built anew";
+            else
+                EXPECT_TRUE(old != before.end() && old->second == made) << "kept";
+        }
         module->CloseFiles();
         module.reset();
 
@@ -464,6 +485,121 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHad) {
         next.CloseFiles();
         DataModule1 = nullptr;
     }
+}
+
+// The old index file the disk will not give its name back after a refused
+// build: the message says the table has no index, and so it is, until the
+// next open builds it; no file set aside is left then.
+TEST_F(RebuildTest, AnOldIndexFileThatCannotBePutBackIsSaidMissingAndTheNextOpenBuildsIt) {
+    const std::string folder = owner.DataFolder();
+    CompanyFixture::AppendRows(folder, "Item.dbf", {{{"ID", "B"}}, {{"ID", "A"}}});
+    // From the table before Item.dbf on: Item.nsx is set aside, refuses its
+    // first tag, and its old file is refused its name back.
+    SetTableBuiltHook([&](const std::string& Table) {
+        if (Table != "Incident.dbf")
+            return;
+        os::FailWritesTo("Item.nsx", 1, EIO);
+        os::FailFileCall(os::FileOp::Rename, 2, EIO);
+    });
+    {
+        TDialogScript script;
+        script.Answer(mrOk);
+        NewDialog()->RebuildFiles(&owner, false);
+        Application->ProcessMessages();
+        SetTableBuiltHook({});
+        os::ClearFileFaults();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text,
+                  "Index tag ID of Item.dbf could not be built. The disk holding Data/" + owner.company.Name() +
+                      " reported a read or write error: Item.nsx could not be written. The rebuild stopped at "
+                      "Item.dbf, and its old index file Item.nsx could not be put back (Input/output error): Item.dbf "
+                      "has no index until the company is opened again, which builds it. The tables after it keep the "
+                      "index files they had.");
+    }
+    EXPECT_TRUE(os::ListFiles(folder, "Item.nsx").empty());
+    EXPECT_FALSE(os::ListFiles(folder, "Item.nsx.old").empty());
+
+    TDialogScript next;
+    next.Answer(mrOk);
+    TDataModule1 module(nullptr, nullptr);
+    DataModule1 = &module;
+    module.ChangeDataDirectory(folder);
+    ASSERT_EQ(next.Shown().size(), 1u);
+    EXPECT_EQ(next.Shown()[0].Text, "The index of Item.dbf is missing or damaged. The indexes will be rebuilt now.");
+    module.ItemTable->First();
+    EXPECT_EQ(module.ItemTable->FieldByName("ID")->AsString(), "A");
+    module.CloseFiles();
+    DataModule1 = nullptr;
+    ExpectAllTags();
+    IndexFiles();
+}
+
+// A disk with room for the largest table's index file and a half, far less
+// than all the index files take: a start-up rebuild of a company missing
+// Sales.nsx fits, one table at a time, and a receipt saved after it takes
+// the next number.
+TEST_F(RebuildTest, AStartUpRebuildFitsOnADiskWithRoomForOneTablesIndex) {
+    namespace fs = std::filesystem;
+    const std::string folder = owner.DataFolder();
+    std::vector<Row> patients, receipts, lines;
+    for (int i = 1; i <= 3000; ++i) {
+        receipts.push_back({{"RECEIPT", std::to_string(i)}, {"PATID", std::to_string(i % 300 + 1)}});
+        lines.push_back({{"RECEIPT", std::to_string(i)}, {"ITEMNO", "FRAME" + std::to_string(i % 40)}});
+    }
+    for (int i = 1; i <= 300; ++i)
+        patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
+    CompanyFixture::AppendRows(folder, "Patient.dbf", patients);
+    CompanyFixture::AppendRows(folder, "Sales.dbf", receipts);
+    CompanyFixture::AppendRows(folder, "SalesDtl.dbf", lines);
+    {
+        TDialogScript none;
+        NewDialog()->RebuildFiles(&owner, false);
+        Application->ProcessMessages();
+    }
+    uintmax_t total = 0, largest = 0;
+    for (const auto& [name, made] : IndexFiles()) {
+        total += made.second.size();
+        largest = std::max<uintmax_t>(largest, made.second.size());
+    }
+
+    const fs::path aside = folder + ".aside";
+    fs::rename(folder, aside);
+    SmallDisk disk(folder, 64 * 1024 * 1024);
+    if (!disk.Mounted()) {
+        fs::remove(folder);
+        fs::rename(aside, folder);
+        GTEST_SKIP() << "no small file system can be mounted here: " << disk.Why();
+    }
+    for (const fs::directory_entry& file : fs::directory_iterator(aside))
+        fs::copy(file.path(), fs::path(folder) / file.path().filename());
+    fs::remove_all(aside);
+    ASSERT_TRUE(os::DeleteFile(owner.company.File("Sales.nsx")));
+    const uintmax_t room = largest * 3 / 2 + 64 * 1024;
+    ASSERT_LT(room, total) << "the old files and a whole new set would not fit";
+    {
+        const uintmax_t ballast = fs::space(folder).available - room;
+        std::ofstream out(fs::path(folder) / "ballast", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (uintmax_t written = 0; written + block.size() <= ballast; written += block.size())
+            out << block;
+    }
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    TDataModule1 module(nullptr, nullptr);
+    DataModule1 = &module;
+    module.ChangeDataDirectory(folder);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Text, "The index of Sales.dbf is missing or damaged. The indexes will be rebuilt now.");
+    module.SalesTable->Append();
+    module.SalesTable->Post();
+    module.CloseFiles();
+    DataModule1 = nullptr;
+    ExpectAllTags();
+    IndexFiles();
+    const std::vector<long long> numbers = ReceiptNumbers();
+    ASSERT_EQ(numbers.size(), receipts.size() + 1);
+    EXPECT_EQ(numbers.back(), static_cast<long long>(receipts.size()) + 1);
 }
 
 // A workstation in the middle of opening the company holds it: the rebuild
@@ -575,7 +711,6 @@ TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNot
         if (c.atOpen) {
             ASSERT_TRUE(os::DeleteFile(owner.company.File("Sales.nsx")));
         }
-        const size_t indexFiles = os::ListFiles(folder, "*.nsx").size();
         auto openCount = [&] { return CompanyIni::File(folder).Read(CompanyIni::OpenCount); };
         ASSERT_EQ(openCount(), 0);
 
@@ -625,7 +760,8 @@ TEST_F(RebuildTest, AWorkstationStartingDuringTheRebuildWaitsOrIsToldAndTakesNot
             }
             EXPECT_EQ(opener.Wait(), Told);
             EXPECT_EQ(openCount(), 0) << "the opener counted itself";
-            EXPECT_EQ(os::ListFiles(folder, "*.nsx.old").size(), indexFiles) << "what was set aside stays";
+            EXPECT_EQ(os::ListFiles(folder, "*.nsx").size(), IndexCatalog::Tables().size())
+                << "the tables built so far keep their new index files, the others their old ones";
         });
         {
             TDialogScript script;

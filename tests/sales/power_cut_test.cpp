@@ -36,6 +36,7 @@
 #include "app/IndexCatalog.h"
 #include "app/Rebuild.h"
 #include "app/RebuildAccountBalances.h"
+#include "base/SysUtils.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
@@ -691,8 +692,9 @@ TEST_F(PowerCutTest, ARecoveryCutAtAnyMomentLeavesTheBooksAndEveryIndexAsItsEndW
 
 // Utilities > Rebuild Indexes cut at every call: after the next open every
 // index file equals a fresh build, the open having built again what the
-// cut left unfinished, none is said to be rebuilt again once the rebuild
-// has removed the old files, and none of the files it set aside is left.
+// cut left unfinished, no table is said to be rebuilt again once the
+// rebuild has removed its old files, and none of the files it set aside is
+// left.
 TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAfterTheNextOpen) {
     copyFiles(start.path(), company.DataDirectory());
     const PowerCut::Snapshot before(company.DataDirectory());
@@ -704,24 +706,29 @@ TEST_F(PowerCutTest, RebuildIndexesCutAtAnyMomentLeavesEveryIndexAsAFreshBuildAf
         closeFiles();
     });
     ASSERT_EQ(CompanyFixture::TagsUnlikeFreshBuild(company.DataDirectory()), std::vector<std::string>{});
-    // Once the old files go, the new ones are whole on the disk: none is
-    // found damaged again.
-    const auto oldFilesGo = std::find_if(calls.begin(), calls.end(), [](const Call& c) {
-        return c.kind == os::TraceKind::Remove && fs::path(c.name).extension() == ".old";
-    });
-    ASSERT_NE(oldFilesGo, calls.end());
-    const size_t rebuilt = size_t(oldFilesGo - calls.begin());
+    // Once a table's old files go, its new ones are whole on the disk: it
+    // is not found damaged again. Each call that removes one, with the
+    // table it names ("Sales.dbf"; the search index is the patients').
+    std::vector<std::pair<size_t, std::string>> oldFilesGo;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].kind == os::TraceKind::Remove && fs::path(calls[i].name).extension() == ".old")
+            oldFilesGo.emplace_back(i, fs::path(calls[i].name).stem().stem().string() + ".dbf");
+    ASSERT_FALSE(oldFilesGo.empty());
     snapshot = std::make_unique<PowerCut::Snapshot>(company.DataDirectory());
     std::mt19937 rng(20261215);
     const int cutsTried =
         cutEach(before, calls, cutSweep(calls), 0, rng, [&](size_t At, std::vector<std::string>& Shown) {
             std::vector<std::string> wrong = afterCut(calls, At, Shown);
-            if (At > rebuilt)
-                for (const std::string& said : Shown)
-                    if (said.find("damaged") != std::string::npos || said.find("did not match") != std::string::npos)
-                        wrong.push_back("rebuilt, then said: " + said);
+            for (const std::string& said : Shown) {
+                if (said.find("damaged") == std::string::npos && said.find("did not match") == std::string::npos)
+                    continue;
+                const std::string upperSaid = UpperCase(said);
+                for (const auto& [at, table] : oldFilesGo)
+                    if (at < At && upperSaid.find(UpperCase(table)) != std::string::npos)
+                        wrong.push_back(table + " rebuilt, then said: " + said);
+            }
             // What the cut rebuild set aside is gone once the open has every index whole.
-            for (const std::string& aside : os::ListFiles(company.DataDirectory(), "*.nsx.old"))
+            for (const std::string& aside : os::ListFiles(company.DataDirectory(), "*.old"))
                 wrong.push_back(aside + " was left behind");
             return wrong;
         });
