@@ -64,7 +64,7 @@ bool lock(int Fd, os::LockKind Kind) {
 }  // namespace
 
 TCompanyHold::TCompanyHold(const std::string& DataDirectory, os::LockKind Kind) : kind_(Kind) {
-    const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, "Patient.dbf"));
+    const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, HeldTable));
     if (!os::FileExists(path)) {
         held_ = true;
         return;

@@ -1,15 +1,20 @@
 #pragma once
-// The hold on a whole company that keeps a rebuild of its indexes apart from
-// workstations opening it. A workstation holds the company shared while it
-// opens it, until its tables are open; Rebuild Indexes holds it exclusively
-// from its check that every table is free to its last table's end. So no
-// workstation reads or writes a table, counts itself alone, or takes the
-// index files a rebuild set aside for a stopped rebuild's while another
-// workstation rebuilds the indexes; and no rebuild starts while one opens.
+// The hold on a whole company that keeps a rebuild of its indexes, or the
+// upgrade of an older company, apart from workstations opening it. A
+// workstation holds the company shared while it opens it, until its tables
+// are open; Rebuild Indexes holds it exclusively from its check that every
+// table is free to its last table's end, and the upgrade at open from its
+// look at what is still to do to its build's stamp. So no workstation reads
+// or writes a table, counts itself alone, or takes the index files a
+// rebuild set aside for a stopped rebuild's while another workstation
+// rebuilds the indexes or upgrades the tables; and neither starts while one
+// opens.
 //
-// The hold is a lock on a region of the company's patient table beyond any
+// The hold is a lock on a region of the company's accounts table beyond any
 // data (xb::CompanyHoldOffset), so it holds between processes, on one
-// machine or over a share, and goes with the process that held it. Holds
+// machine or over a share, and goes with the process that held it. No
+// upgrade lays that table out anew: a lock on a file the upgrade replaces
+// would not keep out a workstation that opens the new one. Holds
 // nest within a process: one taken under a stronger one is had at once, and
 // as the stronger one ends the hold goes back to the weaker with no moment
 // between (exclusive to shared). An open that finds an index to rebuild lets
@@ -27,9 +32,12 @@ public:
     // How long a hold is waited for, the hourglass showing, unless set.
     static constexpr int WaitMs = 10000;
 
+    // The table whose file carries the hold.
+    static constexpr const char* HeldTable = "Acct.dbf";
+
     // Takes the hold of the company in DataDirectory, waiting for it when
-    // another workstation's hold keeps it out. A company without a patient
-    // table has nothing to hold, and counts as held.
+    // another workstation's hold keeps it out. A company without its
+    // accounts table has nothing to hold, and counts as held.
     TCompanyHold(const std::string& DataDirectory, os::LockKind Kind);
     // The process's hold as it was before.
     ~TCompanyHold();

@@ -15,6 +15,7 @@
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
+#include "app/SpokenList.h"
 #include "base/Exceptions.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -42,6 +43,8 @@ const char* const OpeningCaption = "Quenmark - Opening files ... Please wait.";
 const char* const ClosedCaption = "Quenmark 97";
 const char* const RebuildingElsewhere =
     "The indexes of this company are being rebuilt at another workstation. Open it again when that is done.";
+const char* const UpdatingElsewhere =
+    "This company is being updated at another workstation. Open it again when that is done.";
 const char* const NotClosedProperlyWarning =
     "The files for this company were not previously closed properly.  You must rebuild the indexes now "
     "to insure data integrity!\r\rTo rebuild the indexes Click on the 'File' menu item and select "
@@ -76,9 +79,7 @@ const char* const OpenCountNotSaved = "The company's count of open workstations 
 // "The index of A.dbf" or "The indexes of A.dbf, B.dbf and C.dbf", then
 // the words for one or for many.
 std::string indexesOf(const std::vector<std::string>& Tables, const std::string& One, const std::string& Many) {
-    std::string names;
-    for (size_t i = 0; i < Tables.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == Tables.size() ? " and " : ", ") + Tables[i];
+    const std::string names = spokenList(Tables);
     return Tables.size() == 1 ? "The index of " + names + One : "The indexes of " + names + Many;
 }
 
@@ -250,13 +251,16 @@ void TDataModule1::OpenFiles() {
     // Company paths come from the installation root, which is also where
     // the process stands once a company is open.
     std::filesystem::current_path(os::InstallRoot());
-    // A rebuild of the indexes at another workstation holds the company from
-    // its first table to its last: this open waits for its end, or reads,
-    // writes and counts nothing. Held until the tables are open, so that no
-    // rebuild starts meanwhile.
+    // This workstation's registry says whether it upgrades the company (and
+    // so what another workstation holding it alone is likely doing).
+    const bool upgrading = companyBuild() < ProgramBuild;
+    // A rebuild of the indexes or an upgrade at another workstation holds
+    // the company alone: this open waits for its end, or reads, writes and
+    // counts nothing. Held until the tables are open, so that no rebuild
+    // starts meanwhile.
     std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
     if (!opening->Held()) {
-        MessageDlg(RebuildingElsewhere, mtWarning, {mbOK});
+        MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {
         // Documents a stopped workstation left half written go before
@@ -264,10 +268,8 @@ void TDataModule1::OpenFiles() {
         TDocumentScope::OpenCompany(DataDirectory);
         CompanyIni::File(DataDirectory).RemoveStrayCopies();
         Vo97Ini::File().RemoveStrayCopies();
-
-        int build = companyBuild();
-        if (build < ProgramBuild)
-            UpgradeFromBuild(build);
+        if (upgrading)
+            upgradeAtOpen(opening);
     }
 
     // A company no one may write in is not opened (its tables now in the
@@ -396,6 +398,29 @@ bool TDataModule1::rebuildAtOpen(std::optional<TCompanyHold>& Opening, const std
     return true;
 }
 
+void TDataModule1::upgradeAtOpen(std::optional<TCompanyHold>& Opening) {
+    CloseFiles();
+    Opening.reset();
+    {
+        TCompanyHold alone(DataDirectory, os::LockKind::Exclusive);
+        if (!alone.Held()) {
+            MessageDlg(UpdatingElsewhere, mtWarning, {mbOK});
+            OpeningAbandoned = true;
+            return;
+        }
+        // Journals a workstation left are taken back before the tables change.
+        TDocumentScope::OpenCompany(DataDirectory);
+        // The registry is read again: it may be shared with the workstation
+        // that held the company meanwhile.
+        UpgradeFromBuild(companyBuild());
+        CloseFiles();
+        Opening.emplace(DataDirectory, os::LockKind::Shared);
+    }
+    TDocumentScope::OpenCompany(DataDirectory);
+}
+
+int TDataModule1::upgradedBuild() const { return CompanyIni::File(DataDirectory).Read(CompanyIni::UpgradedBuild); }
+
 void TDataModule1::showNoCompany() {
     if (mainForm_) {
         mainForm_->DisableMainMenu();
@@ -404,14 +429,21 @@ void TDataModule1::showNoCompany() {
     }
 }
 
-void TDataModule1::rebuildIndexes() {
+bool TDataModule1::rebuildIndexes() {
     auto* dialog = new TRebuildDlg(nullptr, this);
+    bool complete = false;
+    dialog->OnRebuilt = [&](TObject*, bool Complete) { complete = Complete; };
     dialog->RebuildFiles(this, false);
+    return complete;
 }
 
 void TDataModule1::stampBuild() {
     WriteSettings(
         [&] {
+            // The company's own record first: a workstation whose registry
+            // lags then finds the upgrade done.
+            if (upgradedBuild() < ProgramBuild)
+                CompanyIni::File(DataDirectory).Write(CompanyIni::UpgradedBuild, ProgramBuild);
             CompanyRegistry::File(InstallLayout::companyNameOfDataFolder(DataDirectory))
                 .Write(CompanyRegistry::Build, ProgramBuild);
         },

@@ -153,10 +153,14 @@ public:
     std::string DataFolder() const override { return DataDirectory; }
 
     // ---- Upgrades by build (Upgrades.cpp) ----
-    // Runs the steps the company's build needs, after the upgrade question,
-    // then rebuilds the indexes and stamps the program's build. False, with
-    // OpeningAbandoned set, when the user refused or a step failed: nothing
-    // after that step ran and the build is not stamped.
+    // Runs the steps of the company's build band that its tables still need
+    // (Upgrades.h), after the upgrade question, then rebuilds the indexes and
+    // stamps the program's build. When another workstation has done the
+    // upgrade already (no step needed, the company's own files say so), only
+    // the stamp is written. False, with OpeningAbandoned set, when the user
+    // refused, a step failed or the rebuild did not complete: nothing after
+    // it ran and the build is not stamped. REQUIRES: the company is held
+    // alone (upgradeAtOpen).
     bool UpgradeFromBuild(int Build);
     // Each step rebuilds its tables in the current layout, carrying their
     // records over; false (OpeningAbandoned set) when cancelled or failed,
@@ -263,7 +267,8 @@ private:
     // True when the table is open afterwards.
     bool tryOpen(TTable* Table);
     bool tableFileExists(TTable* Table) const;
-    void rebuildIndexes();
+    // True when every index was rebuilt; the rebuild said why when not.
+    bool rebuildIndexes();
     // The start-up rebuild of an index the check found unusable. Another
     // workstation opening at the same moment may need one too and holds the
     // company shared as this one does, so neither could turn its hold
@@ -274,8 +279,21 @@ private:
     // moment between) and the company counted and journaled again. False
     // when the wait ended without the company (a rebuild still running).
     bool rebuildAtOpen(std::optional<TCompanyHold>& Opening, const std::string& Notice);
+    // The upgrade of a company of an older build, with the company held
+    // alone: Opening is let go first (a workstation opening at the same
+    // moment holds it shared too), then the exclusive hold is waited for as
+    // the start-up rebuild waits for it. Under it the build is read again
+    // and only what is still to do is done (UpgradeFromBuild); Opening is
+    // then held again, with no moment between, and the company journaled
+    // again. OpeningAbandoned is set when the wait ended without the company
+    // (said here) or the upgrade did not complete.
+    void upgradeAtOpen(std::optional<TCompanyHold>& Opening);
+    // The build whose upgrade last completed on the company's own files (0 for none).
+    int upgradedBuild() const;
     // The main form shows no company.
     void showNoCompany();
+    // Records that the company's upgrade completed: in the company's own
+    // files and in this workstation's registry.
     void stampBuild();
     // The module's tables that make up an open company, in opening order.
     std::vector<TTable*> companyTables() const;

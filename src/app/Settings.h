@@ -66,6 +66,9 @@ inline constexpr TTextKey ReceiptCopies{"Receipt", "ReceiptCopies", "1"};
 
 // Sessions that have the company open.
 inline constexpr TIntegerKey OpenCount{"Data", "OpenCount", 0};
+// The program build whose upgrade last completed on the company's tables;
+// shared by every workstation, whose registries each keep their own build.
+inline constexpr TIntegerKey UpgradedBuild{"Version", "Build", 0};
 // Numbers kept as text.
 inline constexpr TTextKey LastPatientID{"Data", "LastPatientID", "0"};
 inline constexpr TTextKey LastSalesID{"Data", "LastSalesID", "0"};

@@ -1,34 +1,39 @@
 #include "app/Upgrades.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "app/DataModule.h"
 #include "app/ProgramBuild.h"
 #include "app/Schemas.h"
+#include "app/SpokenList.h"
 #include "base/Exceptions.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
 #include "ui/Dialogs.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
+#include "xbengine/DbfFile.h"
 #include "xbengine/XbCodes.h"
 #include "xbengine/XbEngine.h"
 
 namespace {
 
 constexpr TUpgradeStep AllSteps[] = {
-    {"1002", &TDataModule1::UpgradeToBuild1002},
-    {"1008", &TDataModule1::UpgradeToBuild1008},
-    {"1009", &TDataModule1::UpgradeToBuild1009},
-    {"1010", &TDataModule1::UpgradeToBuild1010},
-    {"1015", &TDataModule1::UpgradeToBuild1015},
-    {"1021", &TDataModule1::UpgradeToBuild1021},
-    {"1024", &TDataModule1::UpgradeToBuild1024},
-    {"Item", &TDataModule1::UpgradeItemDataStructure},
-    {"LabRx", &TDataModule1::UpgradeLabRxDataStructure},
-    {"Patient", &TDataModule1::UpgradePatientDataStructure},
-    {"InsDtl", &TDataModule1::UpgradeInsDtlDataStructure},
+    {"1002", &TDataModule1::UpgradeToBuild1002, {"Recall.dbf"}},
+    {"1008", &TDataModule1::UpgradeToBuild1008, {"Ledger.dbf"}},
+    {"1009", &TDataModule1::UpgradeToBuild1009, {"Calendar.dbf", "Schedule.dbf"}},
+    {"1010", &TDataModule1::UpgradeToBuild1010, {"SalesDtl.dbf"}},
+    {"1015", &TDataModule1::UpgradeToBuild1015, {"Sales.dbf", "Pattern.dbf"}},
+    {"1021", &TDataModule1::UpgradeToBuild1021, {"Incident.dbf"}},
+    {"1024", &TDataModule1::UpgradeToBuild1024, {"DeposDtl.dbf"}},
+    {"Item", &TDataModule1::UpgradeItemDataStructure, {"Item.dbf"}},
+    {"LabRx", &TDataModule1::UpgradeLabRxDataStructure, {"LabRx.dbf"}},
+    {"Patient", &TDataModule1::UpgradePatientDataStructure, {"Patient.dbf"}},
+    {"InsDtl", &TDataModule1::UpgradeInsDtlDataStructure, {"InsDtl.dbf"}},
 };
 
 // The steps from the named one to the last.
@@ -55,6 +60,13 @@ const char* const UpgradeQuestion =
     "The Database needs to be updated. A backup must be completed before continuing or you will risk the "
     "possibility of data being lost.\r\rPress OK to proceed with update.\r\rPress Abort if you want to cancel "
     "and do a backup.";
+
+// Names the tables another workstation keeps the upgrade from.
+std::string inUseMessage(const std::vector<std::string>& Tables) {
+    const std::string names = spokenList(Tables);
+    return "The company was not updated: " + names + (Tables.size() == 1 ? " is" : " are") +
+           " open at another workstation.\r\rClose the company there, then open it again here.";
+}
 
 const TTableSchema& schemaOf(const char* FileName) { return *Schemas::findTable(FileName); }
 
@@ -99,18 +111,76 @@ const TBuildBand* bandOf(int Build) {
     return nullptr;
 }
 
+bool needsNewLayout(const std::string& DataDirectory, const char* FileName) {
+    std::vector<xb::FieldInfo> current;
+    for (const TFieldSchema& field : schemaOf(FileName).Fields)
+        current.push_back({field.Name, field.FieldType[0], field.Width, field.Decimals});
+    if (!xb::DbfFile::PrepareLayout(current))
+        return true;
+    xb::DbfStatus status = xb::DbfStatus::Ok;
+    const auto table = xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, FileName)),
+                                         xb::OpenMode::ReadOnly, &status);
+    if (!table)
+        return true;
+    const std::vector<xb::FieldInfo>& onDisk = table->fields();
+    return !std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
+                       [](const xb::FieldInfo& a, const xb::FieldInfo& b) {
+                           return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 && a.type == b.type &&
+                                  a.width == b.width && a.decimals == b.decimals;
+                       });
+}
+
+std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory) {
+    std::vector<const TUpgradeStep*> steps;
+    for (const TUpgradeStep& step : Band.Steps)
+        if (std::any_of(step.Tables.begin(), step.Tables.end(),
+                        [&](const char* table) { return table && needsNewLayout(DataDirectory, table); }))
+            steps.push_back(&step);
+    return steps;
+}
+
+std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps,
+                                     const std::string& DataDirectory) {
+    std::vector<std::string> inUse;
+    for (const TUpgradeStep* step : Steps)
+        for (const char* table : step->Tables) {
+            if (!table)
+                continue;
+            xb::DbfStatus status = xb::DbfStatus::Ok;
+            const auto probe = xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, table)),
+                                                 xb::OpenMode::Exclusive, &status);
+            if (!probe && status == xb::DbfStatus::InUse)
+                inUse.push_back(table);
+        }
+    return inUse;
+}
+
 }  // namespace Upgrades
 
 bool TDataModule1::UpgradeFromBuild(int Build) {
     const TBuildBand* band = Upgrades::bandOf(Build);
     if (!band)
         return true;
+    // This workstation's registry may lag behind the company: another
+    // workstation may have upgraded it already, and then nothing is asked,
+    // changed or rebuilt again.
+    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory);
+    if (steps.empty() && upgradedBuild() >= ProgramBuild) {
+        stampBuild();
+        return true;
+    }
+    if (const std::vector<std::string> inUse = Upgrades::tablesInUse(steps, DataDirectory); !inUse.empty()) {
+        MessageDlg(inUseMessage(inUse), mtWarning, {mbOK});
+        return stepFailed();
+    }
     if (band->Asks && MessageDlg(UpgradeQuestion, mtWarning, {mbOK, mbAbort}) != mrOk)
         return stepFailed();
-    for (const TUpgradeStep& step : band->Steps)
-        if (!(this->*step.Run)())
+    for (const TUpgradeStep* step : steps)
+        if (!(this->*step->Run)())
             return stepFailed();
-    rebuildIndexes();
+    // The rebuild said why it stopped; the upgrade is offered again at the next open.
+    if (!rebuildIndexes())
+        return stepFailed();
     stampBuild();
     return true;
 }
@@ -131,6 +201,10 @@ bool TDataModule1::upgradeTable(TTable* Table, TXbase* Engine, const char* FileN
     const std::string tablePath = folder + FileName;
     const std::string backupPath = folder + BackupName + ".dbf";
     const TTableSchema& layout = schemaOf(FileName);
+    // Laid out already (by another workstation's upgrade, or by a step of
+    // this one that stopped later): its backup, if any, is that upgrade's.
+    if (!Upgrades::needsNewLayout(DataDirectory, FileName))
+        return true;
 
     if (os::FileExists(backupPath)) {
         if (!confirmBackupOverwrite(tablePath, backupPath))

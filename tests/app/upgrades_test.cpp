@@ -1,24 +1,33 @@
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/CompanyHold.h"
 #include "app/DataModule.h"
 #include "app/InstallLayout.h"
 #include "app/MainFormLink.h"
+#include "app/Rebuild.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "app/Upgrades.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "os/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
 #include "support/EngineTables.h"
 #include "support/FileBytes.h"
+#include "support/Workstations.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "ui/Forms.h"
@@ -161,8 +170,12 @@ TEST(BuildBands, EachBuildRunsTheStepsItsTablesNeed) {
         ASSERT_NE(band, nullptr);
         EXPECT_EQ(band->Asks, c.asks);
         std::vector<std::string> steps;
-        for (const TUpgradeStep& step : band->Steps)
+        for (const TUpgradeStep& step : band->Steps) {
             steps.push_back(step.Name);
+            // The company's hold stays on one file while the upgrade runs.
+            for (const char* table : step.Tables)
+                EXPECT_FALSE(table && strcasecmp(table, TCompanyHold::HeldTable) == 0) << step.Name;
+        }
         EXPECT_EQ(steps, c.steps);
     }
     EXPECT_EQ(Upgrades::bandOf(1084), nullptr);
@@ -256,8 +269,10 @@ TEST_F(UpgradeTest, ABuildRead1001IsReadAgainBesideTheLastCompanyUsed) {
 }
 
 TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheNextOpen) {
-    // LabRx of an older build without its memo, and something in the way of
-    // the memo file the current layout needs.
+    // Item of an older build, whose step comes first; LabRx of an older
+    // build without its memo, and something in the way of the memo file the
+    // current layout needs.
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
     makeOlderTable("LabRx.dbf", OlderLayout("LabRx.dbf", {"Notes"}, {}, {}),
                    {{{"RECEIPT", "101"}}, {{"RECEIPT", "102"}}, {{"RECEIPT", "103"}}});
     ASSERT_TRUE(os::ForceDirectories(company.DataDirectory() + "/LabRx.smt"));
@@ -281,21 +296,28 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
     EXPECT_EQ(std::vector<std::string>(mainForm.calls.end() - 3, mainForm.calls.end()),
               (std::vector<std::string>{"DisableMainMenu", "EnableFilesOnlyMenu", "Caption Quenmark 97"}));
 
-    // Once the way is clear the next open offers the upgrade again.
+    // Once the way is clear the next open offers the upgrade again, and
+    // does only what is left: Item.dbf, laid out already, keeps its backup.
     std::filesystem::remove(company.DataDirectory() + "/LabRx.smt");
+    ASSERT_TRUE(os::FileExists(company.File("OldItem.dbf")));
+    const std::string itemBackup = fileBytes(company.File("OldItem.dbf"));
     TDialogScript script;
-    script.Answer(mrOk).Answer(mrOk);  // the question, then overwriting OldItem.dbf
+    script.Answer(mrOk);
     open();
     Application->ProcessMessages();
-    ASSERT_EQ(script.Shown().size(), 2u);
-    EXPECT_EQ(script.Shown()[1].Text.rfind("A backup copy of " + company.DataDirectory() + "/Item.dbf", 0), 0u);
+    EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+    EXPECT_EQ(fileBytes(company.File("OldItem.dbf")), itemBackup);
     EXPECT_EQ(build(), 1084);
     EXPECT_EQ(fileState("LabRx.dbf", "Notes"), std::make_pair(3, true));
     EXPECT_TRUE(module->PatientTable->Active());
 }
 
 TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortChangesNothing) {
-    appendRows("Ledger.dbf", {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    // A ledger of an older layout, with a backup left by an upgrade long ago.
+    makeOlderTable("Ledger.dbf", OlderLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    ASSERT_NE(xb_Use(company.File("Ledger.dbf").c_str(), "LEDGER", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    ASSERT_NE(xb_IndexTag("", "ID", "id", XB_INDEX_PLAIN, XB_ASCENDING, ""), 0);
+    xb_Close();
     std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
     setBuild(1005);
     const std::string ledger = fileBytes(company.File("Ledger.dbf"));
@@ -324,6 +346,139 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
         EXPECT_EQ(fileBytes(company.File("OldLedger.dbf")), ledger);
         EXPECT_EQ(build(), 1005);
         EXPECT_FALSE(module->PatientTable->Active());
+    }
+}
+
+// A table the upgrade would lay out anew that another workstation has open
+// (one still on the older program) stops it before anything changes: that
+// workstation's later writes would go to the backup copy.
+TEST_F(UpgradeTest, ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingChanges) {
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+    setBuild(1050);
+    const std::string item = fileBytes(company.File("Item.dbf"));
+    ASSERT_NE(xb_Use(company.File("Item.dbf").c_str(), "ELSEWHERE", XB_SHARED, XB_DRIVER_NSX), 0);
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    xb_CloseAll();
+
+    EXPECT_EQ(texts(script), std::vector<std::string>{"The company was not updated: Item.dbf is open at another "
+                                                      "workstation.\r\rClose the company there, then open it again "
+                                                      "here."});
+    EXPECT_TRUE(module->OpeningAbandoned);
+    EXPECT_FALSE(module->PatientTable->Active());
+    EXPECT_EQ(fileBytes(company.File("Item.dbf")), item);
+    EXPECT_FALSE(os::FileExists(company.File("OldItem.dbf")));
+    EXPECT_EQ(build(), 1050);
+}
+
+// The shop's first morning with the new program: two or three workstations,
+// each with its own registry still at the older build, open the company at
+// once or a few tens of milliseconds apart. One upgrades it; the others
+// wait for it, find nothing left to do and open it. Every record of every
+// table is still there, nobody is asked about another workstation's backup
+// copy, and every registry has the program's build.
+TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKeepEveryRecord) {
+    RUN_OFFSCREEN_TO_FORK();
+    std::vector<Row> patients, items, receipts;
+    for (int i = 1; i <= 150; ++i) {
+        patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
+        receipts.push_back({{"RECEIPT", std::to_string(i)}, {"PATID", std::to_string(i)}});
+    }
+    for (int i = 1; i <= 60; ++i)
+        items.push_back({{"ID", "I" + std::to_string(i)}, {"DESC", "Item " + std::to_string(i)}});
+    const std::string sharedRoot = os::InstallRoot();
+    const std::string folder = company.DataDirectory();
+    struct Case {
+        int build;
+        bool asks;
+        int workstations;
+        int gapMs;
+    } cases[] = {{1050, true, 2, 0}, {1050, true, 3, 30}, {1080, false, 2, 30}, {1080, false, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("build " + std::to_string(c.build) + ", " + std::to_string(c.workstations) +
+                     " workstations, " + std::to_string(c.gapMs) + " ms apart");
+        if (c.build == 1050) {
+            makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {{"OLDCODE", "C", 5, 0}}), items);
+            makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), patients);
+            for (const char* backup : {"OldItem.dbf", "oldPatient.dbf", "oldPatient.smt", "OldLabRx.dbf",
+                                       "OldLabRx.smt", "OldInsDtl.dbf"})
+                os::DeleteFile(company.File(backup));
+        }
+        if (c.build == 1050)
+            appendRows("Sales.dbf", receipts);
+        // What every table holds, by the fields both layouts have.
+        std::map<std::string, std::vector<std::string>> fieldsOf;
+        for (const TTableSchema& table : Schemas::CompanyTables()) {
+            ASSERT_NE(xb_Use(company.File(table.FileName).c_str(), "FIELDS", XB_READONLY, XB_DRIVER_NSX), 0);
+            for (const TFieldSchema& f : table.Fields)
+                if (*f.FieldType != 'M' && xb_FieldNum(f.Name) != 0)
+                    fieldsOf[table.FileName].push_back(f.Name);
+            xb_Close();
+        }
+        auto records = [&] {
+            std::map<std::string, std::vector<std::string>> held;
+            for (const auto& [table, fields] : fieldsOf) {
+                EXPECT_NE(xb_Use(company.File(table).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX), 0) << table;
+                for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
+                    std::string record;
+                    for (const std::string& field : fields)
+                        record += field + "=" + xb_GetTrimString(field.c_str()) + ";";
+                    held[table].push_back(record);
+                }
+                xb_Close();
+            }
+            return held;
+        };
+        const auto before = records();
+        setBuild(c.build);
+        // As an older program left it: no upgrade of this build recorded.
+        CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, 0);
+
+        Workstations shop;
+        for (int n = 0; n < c.workstations; ++n)
+            shop.Add(
+                [&] {
+                    // Each workstation's registry is its own.
+                    namespace fs = std::filesystem;
+                    const fs::path own = fs::path(os::InstallRoot()) / "Company";
+                    fs::remove(own);
+                    fs::copy(fs::path(sharedRoot) / "Company", own, fs::copy_options::recursive);
+                },
+                [&, n] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs * n));
+                    int built = 0;
+                    SetTableBuiltHook([&](const std::string&) { ++built; });
+                    TDialogScript script;
+                    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+                    open();
+                    std::string result = module->OpeningAbandoned          ? "abandoned"
+                                         : built > 0                       ? "upgraded"
+                                         : module->PatientTable->Active() ? "opened"
+                                                                           : "closed";
+                    for (const std::string& text : texts(script))
+                        result += " | " + text;
+                    module->CloseFiles();
+                    return result + " | build " + std::to_string(build());
+                });
+        std::vector<std::string> outcomes = shop.Run();
+        std::sort(outcomes.begin(), outcomes.end());
+        std::vector<std::string> expected(c.workstations - 1, "opened | build 1084");
+        expected.push_back(std::string("upgraded") + (c.asks ? " | " + UpgradeQuestion : "") + " | build 1084");
+        EXPECT_EQ(outcomes, expected);
+        const auto after = records();
+        for (const auto& [table, held] : before) {
+            const std::vector<std::string>& now = after.at(table);
+            const auto differ = std::mismatch(held.begin(), held.end(), now.begin(), now.end());
+            EXPECT_TRUE(differ.first == held.end() && differ.second == now.end())
+                << table << " held " << held.size() << " records and holds " << now.size() << "; first unlike: "
+                << (differ.first == held.end() ? "(none)" : *differ.first);
+        }
+        EXPECT_EQ(fileState("Item.dbf", "OLDCODE"), std::make_pair(static_cast<int>(items.size()), false));
+        EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(static_cast<int>(patients.size()), true));
+        EXPECT_EQ(CompanyFixture::TagsUnlikeFreshBuild(folder), std::vector<std::string>{});
+        EXPECT_TRUE(os::ListFiles(folder, "*.old").empty());
     }
 }
 
