@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
+
 #include <strings.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/Upgrades.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
+#include "os/FileLock.h"
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
@@ -370,6 +372,34 @@ TEST_F(UpgradeTest, ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingC
     EXPECT_FALSE(module->PatientTable->Active());
     EXPECT_EQ(fileBytes(company.File("Item.dbf")), item);
     EXPECT_FALSE(os::FileExists(company.File("OldItem.dbf")));
+    EXPECT_EQ(build(), 1050);
+}
+
+// A workstation whose registry is of an older build, starting while another
+// holds the company alone (its upgrade running) past the wait: it is told
+// in words and opens, changes and stamps nothing.
+TEST_F(UpgradeTest, AWorkstationStartingWhileAnotherUpdatesTheCompanyIsToldAndTakesNothing) {
+    RUN_OFFSCREEN_TO_FORK();
+    setBuild(1050);
+    ChildProcess updating([&](ChildProcess& self) {
+        TCompanyHold alone(company.DataDirectory(), os::LockKind::Exclusive);
+        self.Send();
+        self.Receive();
+    });
+    ASSERT_TRUE(updating.Receive());
+    const int waitLimit = TCompanyHold::SetWaitLimit(100);
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    TCompanyHold::SetWaitLimit(waitLimit);
+    updating.Send();
+    EXPECT_EQ(updating.Wait(), 0);
+
+    EXPECT_EQ(texts(script), std::vector<std::string>{"This company is being updated at another workstation. Open it "
+                                                      "again when that is done."});
+    EXPECT_TRUE(module->OpeningAbandoned);
+    EXPECT_FALSE(module->PatientTable->Active());
+    EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::OpenCount), 0);
     EXPECT_EQ(build(), 1050);
 }
 
