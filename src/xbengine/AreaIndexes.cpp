@@ -826,9 +826,10 @@ bool AreaIndexes::tookBack(uint32_t recNo, const char* before, const char* after
     for (const auto& file : files_) {
         const bool wasRefused = std::find(refused.begin(), refused.end(), file.get()) != refused.end();
         // A refused file's update was dropped whole, unless it was cut short
-        // part-way; a file that took the keys gives them back (a new record
-        // keeps them: it stays, deleted).
-        const bool asBefore = wasRefused ? file->nsx && !unreadable(*file)
+        // part-way; a file that took the keys gives them back. A new record
+        // stays, deleted, and its keys with it: a refused file lacks them,
+        // and is built again (here, or by its next use).
+        const bool asBefore = wasRefused ? before && file->nsx && !unreadable(*file)
                                          : !before || writeFileKeys(*file, recNo, after, before);
         if (!asBefore && file->intentOpen)
             file->intentKept = true;

@@ -213,10 +213,11 @@ private:
     // Every mark stays until its file closes or is built again.
     void writeFailed();
     // Keys refused by the files Refused after the table took the record:
-    // the record goes back as stored (a new one deleted, as a document's
-    // rollback leaves it), the other files give its keys back, and the
-    // marks go where the files are as they were. False when the table could
-    // not be put back.
+    // the record goes back as stored, the other files give its keys back,
+    // and the marks go where the files are as they were. A new record is
+    // deleted instead (as a document's rollback leaves one), keeping its
+    // keys where they went in, and the refused files are built again, now
+    // or at their next use. False when the table could not be put back.
     bool tookBack(uint32_t recNo, const char* before, const char* after, const std::vector<File*>& refused);
     void endIntents();
     // After a record write that went through, in shared use and outside

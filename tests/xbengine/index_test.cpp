@@ -600,10 +600,10 @@ TEST_F(IndexTest, EveryBuildHandsItsFileToTheDiskAndFailsWhenItCannot) {
 
 // In shared use a write the disk refuses, at the table or at its index,
 // leaves a record and its keys together: written whole, or the table as it
-// was (a new record whose keys were refused is left deleted, as a
-// document's rollback leaves one); every tag lists exactly the records the
-// table holds, a seek finds none it refused, and the next open has nothing
-// to build again.
+// was; every tag lists exactly the records the table holds, a seek finds
+// none it refused, and the next open has nothing to build again. A new
+// record whose keys were refused is left deleted, as a document's rollback
+// leaves one, and as its keys are not all in, the next open builds them.
 TEST_F(IndexTest, ARefusedSharedWriteLeavesEachRecordAndItsKeysTogether) {
     xb_CloseAll();
     const std::string index = dir.file("people.nsx");
@@ -611,10 +611,11 @@ TEST_F(IndexTest, ARefusedSharedWriteLeavesEachRecordAndItsKeysTogether) {
     struct Write {
         const char* name;
         const char* stores;  // the name it stores, when it stores one
+        bool adds;           // a new record
         std::function<bool()> run;
     };
     const Write writes[] = {
-        {"a record changed", "Zed",
+        {"a record changed", "Zed", false,
          [] {
              xb_Go(4);
              std::vector<char> record(xb_RecSize());
@@ -622,18 +623,18 @@ TEST_F(IndexTest, ARefusedSharedWriteLeavesEachRecordAndItsKeysTogether) {
              std::memcpy(record.data() + 1, "Zed       ", 10);
              return xb_PutRecord(record.data()) != 0;
          }},
-        {"a field replaced", "Young", [] {
+        {"a field replaced", "Young", false, [] {
              xb_Go(3);
              return xb_Replace("NAME", XB_REPLACE_TEXT, "Young") != 0;
          }},
-        {"a record added", "Aaron",
+        {"a record added", "Aaron", true,
          [] {
              std::vector<char> record(xb_RecSize(), ' ');
              std::memcpy(record.data() + 1, "Aaron     ", 10);
              return xb_AppendRecord(record.data()) == XB_APPEND_DONE;
          }},
         // Its keys stay as they are: refused at the keys, it needs none written.
-        {"a record deleted", nullptr, [] {
+        {"a record deleted", nullptr, false, [] {
              xb_Go(2);
              return xb_Delete() != 0;
          }},
@@ -691,24 +692,30 @@ TEST_F(IndexTest, ARefusedSharedWriteLeavesEachRecordAndItsKeysTogether) {
                     now.resize(std::min(now.size(), stored.size()));
                     EXPECT_EQ(now, stored) << "the table changed";
                 }
-                xb_SetDeleted(XB_ON);
-                for (const auto& [tag, key, descending] :
-                     {std::tuple{"NAME", "upper(name)", false}, std::tuple{"AMT", "amt", false},
-                      std::tuple{"DAY", "dtos(day)", false}, std::tuple{"RNAME", "upper(name)", true}}) {
-                    const Recs expected = liveOrder(key, descending);
-                    xb_SetOrder(xb_TagArea(tag));
-                    EXPECT_EQ(Walk(), expected) << tag;
-                }
-                if (w.stores) {
-                    xb_SetOrder(xb_TagArea("NAME"));
-                    std::string key = w.stores;
-                    std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-                    xb_Seek(key.c_str());
-                    EXPECT_EQ(xb_Found() != 0, written) << "a seek for " << w.stores;
-                }
+                const auto tagsListTheTable = [&] {
+                    xb_SetDeleted(XB_ON);
+                    for (const auto& [tag, key, descending] :
+                         {std::tuple{"NAME", "upper(name)", false}, std::tuple{"AMT", "amt", false},
+                          std::tuple{"DAY", "dtos(day)", false}, std::tuple{"RNAME", "upper(name)", true}}) {
+                        const Recs expected = liveOrder(key, descending);
+                        xb_SetOrder(xb_TagArea(tag));
+                        EXPECT_EQ(Walk(), expected) << tag;
+                    }
+                    if (w.stores) {
+                        xb_SetOrder(xb_TagArea("NAME"));
+                        std::string key = w.stores;
+                        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+                        xb_Seek(key.c_str());
+                        EXPECT_EQ(xb_Found() != 0, written) << "a seek for " << w.stores;
+                    }
+                };
+                const bool newKeysRefused = w.adds && r.from > 1;
+                if (!newKeysRefused)
+                    tagsListTheTable();
                 xb_CloseAll();
                 ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
-                EXPECT_EQ(xb_IndexError(), XB_INDEX_OK) << "the next open built the tags again";
+                EXPECT_EQ(xb_IndexError(), newKeysRefused ? XB_INDEX_REBUILT : XB_INDEX_OK);
+                tagsListTheTable();
                 xb_CloseAll();
             }
 }
