@@ -81,11 +81,7 @@ void TRecordInfoDlg::BitBtn1Click(TObject*) {
             return;
         }
         try {
-            // The edit that has the focus still holds what was typed.
-            if (data->State() == dsEdit || data->State() == dsInsert)
-                data->UpdateRecord();
-            if ((data->State() == dsEdit || data->State() == dsInsert) && data->Modified())
-                data->Post();
+            data->PostOwnChange();
         } catch (const Exception& e) {
             Application->ShowException(e);
             return;
@@ -100,7 +96,7 @@ void TRecordInfoDlg::FormClose(TObject*, TCloseAction& Action) {
     // A change the disk refused is never let go unasked: the close saves it
     // or, refused again, asks whether to close without saving (TForm).
     if (TDataSet* data = dataSet(); data && data->Active() && data->ChangeRefused())
-        data->Post();
+        data->PostOwnChange();
     Action = caFree;
 }
 

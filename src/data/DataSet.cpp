@@ -825,15 +825,25 @@ void TDataSet::CheckBrowseMode() {
         Post();
     } else if (isEditMode(state_)) {
         UpdateRecord();
-        if (!modified_) {
-            Cancel();
-        } else if (changeRefused_ && !refusedChangeNotice_.empty() && heldInOpenWindow()) {
-            // The rule for a refused change (DataSet.h): not tried again here.
+        // The rule for a refused change (DataSet.h): not tried again here.
+        if (modified_ && changeRefused_ && !refusedChangeNotice_.empty() && heldInOpenWindow())
             throw EDatabaseError(refusedChangeNotice_);
-        } else {
-            Post();
-        }
+        postOrLetGo();
     }
+}
+
+void TDataSet::PostOwnChange() {
+    if (!isEditMode(state_))
+        return;
+    UpdateRecord();
+    postOrLetGo();
+}
+
+void TDataSet::postOrLetGo() {
+    if (modified_)
+        Post();
+    else
+        Cancel();
 }
 
 bool TDataSet::heldInOpenWindow() const {

@@ -73,6 +73,11 @@ public:
     // again, whether or not the disk has room now: it is stored by its
     // window's own save, or dropped there.
     void CheckBrowseMode();
+    // A window's own save of its change, a change refused before included
+    // (it is this window's to try again): what the controls hold goes into
+    // the record, a modified edit or insert is posted, an unmodified one let
+    // go, so a window closed untouched writes nothing.
+    void PostOwnChange();
     // Asks the links to write their pending control values into the record.
     void UpdateRecord();
     // A Post raised (the disk full, a required field blank): the change stays
@@ -313,6 +318,8 @@ private:
     void addDataSource(TDataSource* Source);
     void removeDataSource(TDataSource* Source);
     bool heldInOpenWindow() const;
+    // Posts a modified edit or insert, cancels an unmodified one.
+    void postOrLetGo();
 
     TDataSetState state_ = dsInactive;
     bool modified_ = false;

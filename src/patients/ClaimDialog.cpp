@@ -49,18 +49,6 @@ void editClaim() {
         claim()->Edit();
 }
 
-// A change is posted; an edit with nothing changed is let go, so a claim
-// closed untouched writes nothing.
-void postIfEditing(TDataSet* Table) {
-    if (Table->State() != dsEdit && Table->State() != dsInsert)
-        return;
-    Table->UpdateRecord();
-    if (Table->Modified())
-        Table->Post();
-    else
-        Table->Cancel();
-}
-
 void enableWithColour(TWinControl* Control, bool Enabled) {
     Control->SetEnabled(Enabled);
     Control->SetColor(Enabled ? clWindow : clBtnFace);
@@ -340,8 +328,8 @@ void TInsuranceClaimDlg::FormShow(TObject*) {
 }
 
 void TInsuranceClaimDlg::FormClose(TObject*, TCloseAction& Action) {
-    postIfEditing(rows());
-    postIfEditing(claim());
+    rows()->PostOwnChange();
+    claim()->PostOwnChange();
     DataModule1->InsDetailXbase->SetScope("", "");
     DataModule1->CalcCharges = nullptr;
     Action = caFree;
@@ -355,7 +343,7 @@ void TInsuranceClaimDlg::BitBtn1Click(TObject*) {
         MessageDlg("This claim was submitted for Electronic Billing on " + ebilled + ".  Submit again?",
                    mtInformation, {mbYes, mbNo}) != mrYes)
         return;
-    postIfEditing(rows());
+    rows()->PostOwnChange();
     SubmitEBill(claim(), rows(), DataModule1->DataDirectory);
     if (!Trim(claim()->FieldByName("EBILLED")->AsString()).empty())
         EbilledLED->Brush()->SetColor(clLime);
@@ -366,7 +354,7 @@ void TInsuranceClaimDlg::PrintBtnClick(TObject*) {
     if (printed.empty() ||
         MessageDlg("This claim was last printed on " + printed + ".  Print again?", mtInformation, {mbYes, mbNo}) ==
             mrYes) {
-        postIfEditing(rows());
+        rows()->PostOwnChange();
         DazedeVedodev1->Execute();
     }
     if (MessageDlg("Update the 'Submitted by Printed HCFA-1500 Form' date?", mtInformation, {mbYes, mbNo}) ==

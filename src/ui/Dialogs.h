@@ -29,8 +29,9 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Butto
 // The same with the button that Enter presses.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
                TMsgDlgBtn DefaultButton);
-// The one question before typing the disk refused is dropped: Text, then
-// Yes or No, No the default, so Enter and Escape keep the typing. True for Yes.
+// The one question before typing whose save was refused (by the disk, a
+// check of a value, a table held elsewhere) is dropped: Text, then Yes or
+// No, No the default, so Enter and Escape keep the typing. True for Yes.
 bool askToDropRefused(const std::string& Text);
 // The message with an OK button, captioned with the application title.
 void ShowMessage(const std::string& Msg);

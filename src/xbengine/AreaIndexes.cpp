@@ -47,11 +47,11 @@ void AreaIndexes::listen() {
     if ((files_.empty() && lost_.empty()) || area_.onRecordWritten)
         return;
     area_.onRecordWritten = [this](uint32_t recNo, const char* before, const char* after) {
-        recordWritten(recNo, before, after);
+        return recordWritten(recNo, before, after);
     };
     area_.onZapped = [this] { zapped(); };
     area_.onWriting = [this](const char* before, const char* after) { return beforeWrite(before, after); };
-    area_.onWriteFailed = [this] { writeFailed(); };
+    area_.onWriteFailed = [this](uint32_t recNo, const char* before) { writeRefused(recNo, before); };
 }
 
 AreaIndexes::~AreaIndexes() {
@@ -794,6 +794,51 @@ bool AreaIndexes::mayChangeTags(File& file, const char* before, const char* afte
     return false;
 }
 
+bool AreaIndexes::settlesAtOnce() const {
+    return area_.mode() == OpenMode::Shared && !batching() && !inDurableScope() && !outsideScope();
+}
+
+void AreaIndexes::writeRefused(uint32_t recNo, const char* before) {
+    if (!settlesAtOnce() || !tagsFollowTable(recNo, before))
+        writeFailed();
+}
+
+bool AreaIndexes::tagsFollowTable(uint32_t recNo, const char* before) {
+    if (recNo != 0) {
+        // The stored record is read again: a write refused part-way may have
+        // left some of its bytes.
+        if (!before)
+            return false;
+        std::vector<char> stored(static_cast<size_t>(area_.recordSize()));
+        if (!area_.table().readRecord(recNo, stored.data()))
+            return false;
+        if (!std::equal(stored.begin(), stored.end(), before) && !writeKeys(recNo, before, stored.data()).empty())
+            return false;
+    }
+    endIntents();
+    return true;
+}
+
+bool AreaIndexes::tookBack(uint32_t recNo, const char* before, const char* after, const std::vector<File*>& refused) {
+    DbfFile& table = area_.table();
+    if (!(before ? table.writeRecord(recNo, before) : table.writeRecordPart(recNo, 0, 1, "*")))
+        return false;
+    for (const auto& file : files_) {
+        const bool wasRefused = std::find(refused.begin(), refused.end(), file.get()) != refused.end();
+        // A refused file's update was dropped whole, unless it was cut short
+        // part-way; a file that took the keys gives them back. A new record
+        // stays, deleted, and its keys with it: a refused file lacks them,
+        // and is built again (here, or by its next use).
+        const bool asBefore = wasRefused ? before && file->nsx && !unreadable(*file)
+                                         : !before || writeFileKeys(*file, recNo, after, before);
+        if (!asBefore && file->intentOpen)
+            file->intentKept = true;
+    }
+    endIntents();
+    rebuildKept();
+    return true;
+}
+
 void AreaIndexes::writeFailed() {
     // Every mark stays until its file closes, so the next open builds the
     // tags again; a gathered file is marked too.
@@ -831,7 +876,7 @@ std::vector<AreaIndexes::File*> AreaIndexes::flushPending() {
     return writeKeys(pending.recNo, nullptr, pending.record.data());
 }
 
-void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* after) {
+bool AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* after) {
     ++writes_;
     remarkLost();
     if (area_.mode() == OpenMode::Exclusive && !files_.empty()) {
@@ -839,15 +884,17 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
             repair(flushPending());
             pending_.recNo = recNo;
             pending_.record.assign(after, after + area_.recordSize());
-            return;
+            return true;
         }
         if (recNo == pending_.recNo) {
             pending_.record.assign(after, after + area_.recordSize());
-            return;
+            return true;
         }
     }
     std::vector<File*> failed = flushPending();
     std::vector<File*> more = writeKeys(recNo, before, after);
+    if (!more.empty() && failed.empty() && settlesAtOnce() && tookBack(recNo, before, after, more))
+        return false;
     failed.insert(failed.end(), more.begin(), more.end());
     repair(std::move(failed));
     if (tagsReloaded_) {
@@ -856,6 +903,7 @@ void AreaIndexes::recordWritten(uint32_t recNo, const char* before, const char* 
     }
     endIntents();
     rebuildKept();
+    return true;
 }
 
 void AreaIndexes::rebuildKept() {
@@ -893,56 +941,61 @@ bool AreaIndexes::sameTags(File& file) {
 }
 
 std::vector<AreaIndexes::File*> AreaIndexes::writeKeys(uint32_t recNo, const char* before, const char* after) {
+    std::vector<File*> failed;
+    for (const auto& file : files_)
+        if (!writeFileKeys(*file, recNo, before, after))
+            failed.push_back(file.get());
+    return failed;
+}
+
+bool AreaIndexes::writeFileKeys(File& file, uint32_t recNo, const char* before, const char* after) {
+    if (file.tags.empty() || !file.nsx || file.nsx->readOnly())
+        return true;
     const RecordView beforeView{&area_.fields(), before, recNo};
     const RecordView afterView{&area_.fields(), after, recNo};
-    std::vector<File*> failed;
-    for (const auto& file : files_) {
-        if (file->tags.empty() || !file->nsx || file->nsx->readOnly())
-            continue;
-        try {
-            if (batching() && !file->batchOpen) {
-                file->nsx->beginUpdate();
-                file->batchOpen = true;
-            }
-            // All tags of one record change together for other users.
-            NsxUpdate update(*file->nsx);
-            if (area_.table().shared() && !sameTags(*file)) {
-                // Another user built or dropped a tag: its keys are kept too.
-                loadTags(*file);
-                tagsReloaded_ = true;
-            }
-            for (const auto& tag : file->tags) {
-                // Neither its condition nor its key reads a byte the write
-                // changed (a stock count, a balance): the tag stays as it is.
-                if (before && (!tag->condition || tag->condition->ReadsSame(before, after)) &&
-                    tag->key->ReadsSame(before, after))
-                    continue;
-                const bool wasIn = before && (!tag->condition || tag->condition->EvalLogical(beforeView, settings_));
-                const bool isIn = !tag->condition || tag->condition->EvalLogical(afterView, settings_);
-                if (wasIn && isIn && tag->key->ReadsSame(before, after))
-                    continue;
-                const std::string oldKey = wasIn ? tag->key->KeyText(beforeView, settings_) : std::string();
-                const std::string newKey = isIn ? tag->key->KeyText(afterView, settings_) : std::string();
-                if (wasIn && isIn) {
-                    if (oldKey != newKey)
-                        file->nsx->replace(tag->info.name, oldKey, newKey, recNo);
-                } else if (wasIn) {
-                    file->nsx->remove(tag->info.name, oldKey, recNo);
-                } else if (isIn) {
-                    file->nsx->insert(tag->info.name, newKey, recNo);
-                }
-            }
-            update.commit();
-            if (file->batchOpen && area_.table().shared() && ++file->batchRecords >= sharedBulkRecords) {
-                file->batchRecords = 0;
-                file->nsx->endUpdate();
-                file->nsx->beginUpdate();
-            }
-        } catch (const NsxError&) {
-            failed.push_back(file.get());
+    try {
+        if (batching() && !file.batchOpen) {
+            file.nsx->beginUpdate();
+            file.batchOpen = true;
         }
+        // All tags of one record change together for other users.
+        NsxUpdate update(*file.nsx);
+        if (area_.table().shared() && !sameTags(file)) {
+            // Another user built or dropped a tag: its keys are kept too.
+            loadTags(file);
+            tagsReloaded_ = true;
+        }
+        for (const auto& tag : file.tags) {
+            // Neither its condition nor its key reads a byte the write
+            // changed (a stock count, a balance): the tag stays as it is.
+            if (before && (!tag->condition || tag->condition->ReadsSame(before, after)) &&
+                tag->key->ReadsSame(before, after))
+                continue;
+            const bool wasIn = before && (!tag->condition || tag->condition->EvalLogical(beforeView, settings_));
+            const bool isIn = !tag->condition || tag->condition->EvalLogical(afterView, settings_);
+            if (wasIn && isIn && tag->key->ReadsSame(before, after))
+                continue;
+            const std::string oldKey = wasIn ? tag->key->KeyText(beforeView, settings_) : std::string();
+            const std::string newKey = isIn ? tag->key->KeyText(afterView, settings_) : std::string();
+            if (wasIn && isIn) {
+                if (oldKey != newKey)
+                    file.nsx->replace(tag->info.name, oldKey, newKey, recNo);
+            } else if (wasIn) {
+                file.nsx->remove(tag->info.name, oldKey, recNo);
+            } else if (isIn) {
+                file.nsx->insert(tag->info.name, newKey, recNo);
+            }
+        }
+        update.commit();
+        if (file.batchOpen && area_.table().shared() && ++file.batchRecords >= sharedBulkRecords) {
+            file.batchRecords = 0;
+            file.nsx->endUpdate();
+            file.nsx->beginUpdate();
+        }
+    } catch (const NsxError&) {
+        return false;
     }
-    return failed;
+    return true;
 }
 
 void AreaIndexes::zapped() {

@@ -200,7 +200,25 @@ private:
     // Whether writing after over before may change a tag of the file: a
     // key's or condition's bytes differ, or the images are not known.
     bool mayChangeTags(File& file, const char* before, const char* after);
+    // In shared use outside any document scope or batch, a record's write
+    // and its keys settle at once: a refused write leaves the tags as the
+    // table is and no mark behind; keys refused take the record back.
+    bool settlesAtOnce() const;
+    // A table write that was refused or failed (the record, 0 for a new one
+    // the table never counted; as it was stored, null when not known).
+    // Where writes settle at once the tags follow what the table now holds
+    // and the marks go; else, or when that cannot be done, writeFailed.
+    void writeRefused(uint32_t recNo, const char* before);
+    bool tagsFollowTable(uint32_t recNo, const char* before);
+    // Every mark stays until its file closes or is built again.
     void writeFailed();
+    // Keys refused by the files Refused after the table took the record:
+    // the record goes back as stored, the other files give its keys back,
+    // and the marks go where the files are as they were. A new record is
+    // deleted instead (as a document's rollback leaves one), keeping its
+    // keys where they went in, and the refused files are built again, now
+    // or at their next use. False when the table could not be put back.
+    bool tookBack(uint32_t recNo, const char* before, const char* after, const std::vector<File*>& refused);
     void endIntents();
     // After a record write that went through, in shared use and outside
     // any document scope or OutsideScope, the files a failed write kept
@@ -208,9 +226,12 @@ private:
     // that the close does not leave them for the next open to build again.
     // A file whose build fails stays marked and goes out of use.
     void rebuildKept();
-    void recordWritten(uint32_t recNo, const char* before, const char* after);
+    // False when the keys were refused and the write taken back (tookBack).
+    bool recordWritten(uint32_t recNo, const char* before, const char* after);
     // Changes one record's keys in every tag; the files that failed.
     std::vector<File*> writeKeys(uint32_t recNo, const char* before, const char* after);
+    // The same in one file's tags; false when it failed.
+    bool writeFileKeys(File& file, uint32_t recNo, const char* before, const char* after);
     // Hands a held-back new record to the tags; the files that failed.
     std::vector<File*> flushPending();
     void repair(std::vector<File*> failed);

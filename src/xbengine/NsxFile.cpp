@@ -155,6 +155,7 @@ NsxFile::~NsxFile() {
     }
     // A mark still set stays: the tags did not follow the table, so the
     // next open builds them again. Closing releases the slot's lock.
+    if (markOwed_ && intentDepth_ == 0 && intentSlot_ >= 0) putMark(fd_, intentSlot_, 0);
     if (header_) munmap(const_cast<uint8_t*>(header_), pageSize);
     closeDeferred(fd_);
 }
@@ -531,8 +532,9 @@ void NsxFile::beginIntent() {
 
 void NsxFile::endIntent() {
     if (intentDepth_ <= 0 || --intentDepth_ > 0) return;
-    // Should it fail, the mark stays: the next open builds the tags again.
-    putMark(fd_, intentSlot_, 0);
+    // Should it fail, the mark stays until the close tries again; failing
+    // then too, the next open builds the tags again.
+    markOwed_ = !putMark(fd_, intentSlot_, 0);
 }
 
 // ---- Tags --------------------------------------------------------------------
@@ -904,6 +906,7 @@ void NsxFile::leaveMarkForRebuild() {
         os::FileLock(fd_).Unlock(intentLockBase + uint64_t(intentSlot_), 1);
         intentSlot_ = -1;
         intentDepth_ = 0;
+        markOwed_ = false;
         keepMark();
         return;
     }

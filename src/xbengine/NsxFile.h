@@ -307,6 +307,10 @@ private:
     const uint8_t* header_ = nullptr;  // page 0 mapped shared, read-only: the counter and the marks
     int intentSlot_ = -1;              // this open's slot, taken at its first mark
     int intentDepth_ = 0;
+    // The last endIntent could not clear this open's mark although the tags
+    // had followed their table: cleared at the close, should the file take
+    // the byte then.
+    bool markOwed_ = false;
     uint64_t device_ = 0, inode_ = 0;  // which file it is, to find other opens of it
     bool gatherJoined_ = false;  // gathering the scope's changes, in the gatherers
     bool gatherMarked_ = false;  // marked for them

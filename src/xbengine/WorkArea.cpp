@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "os/FileIo.h"
 #include "os/Paths.h"
@@ -356,29 +357,27 @@ std::vector<char> WorkArea::storedForListener() {
 bool WorkArea::tellWriting(const char* before, const char* after) { return !onWriting || onWriting(before, after); }
 
 template <class Write>
-bool WorkArea::writeTelling(Write write, const char* before, const char* after) {
+bool WorkArea::writeTelling(Write write, uint32_t recNo, const char* before, const char* after) {
     if (!tellWriting(before, after))
         return false;
     if (write())
         return true;
-    tellWriteFailed();
+    tellWriteFailed(recNo, before);
     return false;
 }
 
-void WorkArea::tellWriteFailed() {
+void WorkArea::tellWriteFailed(uint32_t recNo, const char* before) {
     if (onWriteFailed)
-        onWriteFailed();
+        onWriteFailed(recNo, before);
 }
 
-void WorkArea::tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after) {
-    if (onRecordWritten)
-        onRecordWritten(recNo, before.empty() ? nullptr : before.data(), after);
+bool WorkArea::tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after) {
+    return !onRecordWritten || onRecordWritten(recNo, before.empty() ? nullptr : before.data(), after);
 }
 
-void WorkArea::tellPartWritten(const std::vector<char>& before) {
+bool WorkArea::tellPartWritten(const std::vector<char>& before) {
     // Only part of the record was written: the listener gets the whole record as stored now.
-    if (onRecordWritten)
-        tellWritten(recNo_, before, storedForListener().data());
+    return !onRecordWritten || tellWritten(recNo_, before, storedForListener().data());
 }
 
 bool WorkArea::isMemoField(int index) const { return IsMemoField(fields()[index]); }
@@ -439,19 +438,27 @@ bool WorkArea::PutRecord(const char* src) {
     std::vector<char> before;
     if (ok && onRecordWritten)
         before = storedBlank && blank_.size() == buffer_.size() ? blank_ : storedForListener();
-    ok = ok && writeTelling([&] { return table_->writeRecord(recNo_, record.data()); },
+    ok = ok && writeTelling([&] { return table_->writeRecord(recNo_, record.data()); }, recNo_,
                             before.empty() ? nullptr : before.data(), record.data());
+    if (ok) {
+        // What was written is the file's record until the stamp moves on.
+        const std::vector<char> held = buffer_;
+        loadStamped_ = table_->settledStamp(&loadStamp_);
+        std::copy(record.begin(), record.end(), buffer_.begin());
+        if (!tellWritten(recNo_, before, buffer_.data())) {
+            // The indexes could not take its keys and put the stored record back.
+            ok = false;
+            loadStamped_ = false;
+            buffer_ = held;
+        }
+    }
     // The record now points at the new memos: the old ones can go. On failure
     // the new ones go instead and the record stays as it was.
     for (uint32_t block : ok ? oldBlocks : newBlocks)
         memo_->Free(block, settings_.lockTimeoutMs);
     if (ok) {
-        // What was written is the file's record until the stamp moves on.
-        loadStamped_ = table_->settledStamp(&loadStamp_);
-        std::copy(record.begin(), record.end(), buffer_.begin());
         staged_.clear();
         blankMemos_ = false;
-        tellWritten(recNo_, before, buffer_.data());
     }
     if (tookLock)
         table_->unlockRecord(recNo_);
@@ -484,16 +491,24 @@ int WorkArea::appendBytes(const char* record) {
     if (!tellWriting())
         return AppendIndexLocked;
     int refusal = table_->appendRecord(record, settings_.lockTimeoutMs, &recNo);
-    if (refusal == AppendWriteFailed)
-        tellWriteFailed();
-    if (refusal != AppendDone)
+    if (refusal != AppendDone) {
+        // Refused before the table counted it: no record is there.
+        tellWriteFailed(0, nullptr);
         return refusal;
+    }
     loadStamped_ = table_->settledStamp(&loadStamp_);
     std::copy_n(record, buffer_.size(), buffer_.begin());
     recNo_ = recNo;
     eof_ = bof_ = false;
     blankMemos_ = true;
-    tellWritten(recNo_, {}, buffer_.data());
+    if (!tellWritten(recNo_, {}, buffer_.data())) {
+        // Its keys refused, the record was deleted again, and is not this area's.
+        loadStamped_ = false;
+        buffer_[0] = '*';
+        if (table_->shared())
+            table_->unlockRecord(recNo_);
+        return AppendWriteFailed;
+    }
     return AppendDone;
 }
 
@@ -504,11 +519,15 @@ bool WorkArea::Delete() {
     if (!lockForWrite(recNo_, &tookLock))
         return false;
     std::vector<char> before = storedForListener();
-    const bool ok = writeTelling([&] { return table_->writeRecordPart(recNo_, 0, 1, "*"); });
+    bool ok = writeTelling([&] { return table_->writeRecordPart(recNo_, 0, 1, "*"); }, recNo_,
+                           before.empty() ? nullptr : before.data());
     if (ok) {
         loadStamped_ = false;
-        buffer_[0] = '*';
-        tellPartWritten(before);
+        const char mark = std::exchange(buffer_[0], '*');
+        // Refused by the indexes, the record was put back as stored.
+        ok = tellPartWritten(before);
+        if (!ok)
+            buffer_[0] = mark;
     }
     if (tookLock)
         table_->unlockRecord(recNo_);
@@ -521,13 +540,13 @@ bool WorkArea::RestoreRecord(uint32_t recNo, const char* bytes) {
         return false;
     if (std::equal(stored.begin(), stored.end(), bytes))
         return true;
-    if (!writeTelling([&] { return table_->writeRecord(recNo, bytes); }))
+    if (!writeTelling([&] { return table_->writeRecord(recNo, bytes); }, recNo, stored.data(), bytes) ||
+        !tellWritten(recNo, stored, bytes))
         return false;
     if (recNo == recNo_ && !eof_) {
         loadStamped_ = false;
         std::copy_n(bytes, buffer_.size(), buffer_.begin());
     }
-    tellWritten(recNo, stored, bytes);
     return true;
 }
 
@@ -545,11 +564,16 @@ bool WorkArea::WriteField(int index, const std::string& bytes) {
     if (!lockForWrite(recNo_, &tookLock))
         return false;
     std::vector<char> before = storedForListener();
-    const bool ok = writeTelling([&] { return table_->writeRecordPart(recNo_, f.offset, f.width, bytes.data()); });
+    bool ok = writeTelling([&] { return table_->writeRecordPart(recNo_, f.offset, f.width, bytes.data()); }, recNo_,
+                           before.empty() ? nullptr : before.data());
     if (ok) {
         loadStamped_ = false;
+        const std::string held(buffer_.begin() + f.offset, buffer_.begin() + f.offset + f.width);
         std::copy(bytes.begin(), bytes.end(), buffer_.begin() + f.offset);
-        tellPartWritten(before);
+        // Refused by the indexes, the record was put back as stored.
+        ok = tellPartWritten(before);
+        if (!ok)
+            std::copy(held.begin(), held.end(), buffer_.begin() + f.offset);
     }
     if (tookLock)
         table_->unlockRecord(recNo_);
@@ -599,7 +623,7 @@ void WorkArea::StageMemo(int index, std::string data, uint32_t type) {
 bool WorkArea::Zap() {
     if (mode() != OpenMode::Exclusive)
         return false;
-    if (!writeTelling([&] { return table_->zap(); }))
+    if (!writeTelling([&] { return table_->zap(); }, 0))
         return false;
     // The records are gone whatever becomes of the memos: the tags follow.
     const bool memosCleared = !memo_ || memo_->Clear();

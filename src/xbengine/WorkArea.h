@@ -152,12 +152,16 @@ public:
     // not had in time, or an index file that can be neither written nor
     // marked).
     std::function<bool(const char* before, const char* after)> onWriting;
-    // Told when such a write failed: the table may hold part of it.
-    std::function<void()> onWriteFailed;
+    // Told when such a write failed or was refused: the table may hold part
+    // of it. The record written (0 for a new record the table never counted)
+    // and as it was stored before (null when not known).
+    std::function<void(uint32_t recNo, const char* before)> onWriteFailed;
     // Told of every record this area writes, after the write: the record as
     // stored before (null for a new record) and after. Indexes keep their
-    // keys in step through it.
-    std::function<void(uint32_t recNo, const char* before, const char* after)> onRecordWritten;
+    // keys in step through it. False when they could not take the keys and
+    // put the table's record back as it was (deleted, for a new one): the
+    // write is then refused.
+    std::function<bool(uint32_t recNo, const char* before, const char* after)> onRecordWritten;
     // Told when every record was removed.
     std::function<void()> onZapped;
 
@@ -194,14 +198,17 @@ private:
     // REQUIRES: record is a record's size and its memo pointers are blank.
     int appendBytes(const char* record);
     bool tellWriting(const char* before = nullptr, const char* after = nullptr);
-    void tellWriteFailed();
-    // A write the indexes are told of before and, when it failed, after;
-    // false when they refused it or it failed.
+    void tellWriteFailed(uint32_t recNo, const char* before);
+    // A write of record recNo the indexes are told of before and, when it
+    // failed, after; false when they refused it or it failed. Before is the
+    // record as stored (null when not known), after what is written over it
+    // (null when only part of it is).
     template <class Write>
-    bool writeTelling(Write write, const char* before = nullptr, const char* after = nullptr);
+    bool writeTelling(Write write, uint32_t recNo, const char* before = nullptr, const char* after = nullptr);
     std::vector<char> storedForListener();
-    void tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after);
-    void tellPartWritten(const std::vector<char>& before);
+    // False when the indexes could not take the keys and the record was put back.
+    bool tellWritten(uint32_t recNo, const std::vector<char>& before, const char* after);
+    bool tellPartWritten(const std::vector<char>& before);
     bool isMemoField(int index) const;
     uint32_t memoBlock(const char* record, int index) const;
     std::string memoPointer(int index, uint32_t block) const;

@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "ui/Forms.h"
+#include "ui/GuardedCall.h"
 
 // The last made window of class T that Owner owns, or nullptr.
 template <class T>
@@ -20,13 +21,15 @@ T* lastOwned(TComponent* Owner) {
     return nullptr;
 }
 
-// Closes every window Owner owns, the last made first, answering with Answer.
+// Closes every window Owner owns and has not let go yet, the last made
+// first, answering with Answer. A close that raises shows its message, as
+// the close box's does, and the next window is closed.
 inline void closeOwnedWindows(TComponent* Owner, const std::function<TDialogAnswer(const TDialogRequest&)>& Answer) {
     TDialogScript quiet;
     quiet.AnswerRest(Answer);
     for (int i = Owner->ComponentCount() - 1; i >= 0; --i)
-        if (auto* window = dynamic_cast<TForm*>(Owner->Components(i)))
-            window->Close();
+        if (auto* window = dynamic_cast<TForm*>(Owner->Components(i)); window && !window->Going())
+            guardedCall(window, [&] { window->Close(); });
     Application->ProcessMessages();
 }
 

@@ -4,17 +4,18 @@
 //
 // A forked child shares its parent's X connection: whatever it sends or
 // reads there (an hourglass, a processed event, a flush) breaks the
-// parent's. So a process connected to an X server never forks a child: a
-// test that forks starts with
+// parent's. So a process on Qt's X platform forks no child that runs test
+// code: a test that forks starts with
 //
 //     TEST_F(RebuildTest, TwoWorkstationsWait) {
 //         RUN_OFFSCREEN_TO_FORK();
 //         ChildProcess first(...), second(...);
 //
-// which, in a process on an X server, runs this one test again in a fresh
-// process of its own on the offscreen platform, takes that run's result and
-// ends the test here; elsewhere it does nothing. A ChildProcess made in a
-// process on an X server throws, naming the line the test lacks.
+// which, in a process on Qt's X platform, runs this one test again in a
+// fresh process of its own on the offscreen platform (forked by a child
+// that does nothing but exec it), takes that run's result and ends the test
+// here; elsewhere it does nothing. A ChildProcess made in a process on Qt's
+// X platform throws, naming the line the test lacks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,8 +38,8 @@ public:
     // body runs in the child, which then ends without running any test code:
     // status 0 when body returns, 2 when it raises.
     explicit ChildProcess(const std::function<void(ChildProcess&)>& body) {
-        if (OnXServer())
-            throw std::logic_error("a test that forks on an X server starts with RUN_OFFSCREEN_TO_FORK()");
+        if (OnXPlatform())
+            throw std::logic_error("a test that forks on Qt's X platform starts with RUN_OFFSCREEN_TO_FORK()");
         if (pipe(toChild_) != 0 || pipe(toParent_) != 0)
             return;
         pid_ = fork();
@@ -100,19 +101,21 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // Whether this process holds a connection to an X server: Qt's X
-    // platform is loaded only by an application started on one.
-    static bool OnXServer() {
+    // Whether Qt's X platform is loaded in this process. It is loaded only
+    // by an application started on that platform, which then talks to an X
+    // server; whether the connection is still open is not looked at: a
+    // fork is kept from it either way.
+    static bool OnXPlatform() {
         void* xcb = dlopen("libQt6XcbQpa.so.6", RTLD_LAZY | RTLD_NOLOAD);
         if (xcb)
             dlclose(xcb);
         return xcb != nullptr;
     }
-    // On an X server: runs the current test alone in a fresh offscreen
+    // On Qt's X platform: runs the current test alone in a fresh offscreen
     // process (which forks freely), fails the test when that run fails, and
     // is true. Elsewhere false. RUN_OFFSCREEN_TO_FORK() calls it.
     static bool RanOffscreenInstead() {
-        if (!OnXServer())
+        if (!OnXPlatform())
             return false;
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string filter =

@@ -1,12 +1,21 @@
 // Index tags of a work area: seeks per key type, scopes, unique and
 // conditional tags, and every write path keeping every tag right.
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "IndexSupport.h"
+#include "support/FileBytes.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
 #include "xbengine/NsxFile.h"
@@ -587,6 +596,128 @@ TEST_F(IndexTest, EveryBuildHandsItsFileToTheDiskAndFailsWhenItCannot) {
             EXPECT_EQ(os::ExtractFileName(failure->path), c.file);
         }
     }
+}
+
+// In shared use a write the disk refuses, at the table or at its index,
+// leaves a record and its keys together: written whole, or the table as it
+// was; every tag lists exactly the records the table holds, a seek finds
+// none it refused, and the next open has nothing to build again. A new
+// record whose keys were refused is left deleted, as a document's rollback
+// leaves one, and as its keys are not all in, the next open builds them.
+TEST_F(IndexTest, ARefusedSharedWriteLeavesEachRecordAndItsKeysTogether) {
+    xb_CloseAll();
+    const std::string index = dir.file("people.nsx");
+    const std::string tableBytes = fileBytes(table), indexBytes = fileBytes(index);
+    struct Write {
+        const char* name;
+        const char* stores;  // the name it stores, when it stores one
+        bool adds;           // a new record
+        std::function<bool()> run;
+    };
+    const Write writes[] = {
+        {"a record changed", "Zed", false,
+         [] {
+             xb_Go(4);
+             std::vector<char> record(xb_RecSize());
+             xb_GetRecord(record.data());
+             std::memcpy(record.data() + 1, "Zed       ", 10);
+             return xb_PutRecord(record.data()) != 0;
+         }},
+        {"a field replaced", "Young", false, [] {
+             xb_Go(3);
+             return xb_Replace("NAME", XB_REPLACE_TEXT, "Young") != 0;
+         }},
+        {"a record added", "Aaron", true,
+         [] {
+             std::vector<char> record(xb_RecSize(), ' ');
+             std::memcpy(record.data() + 1, "Aaron     ", 10);
+             return xb_AppendRecord(record.data()) == XB_APPEND_DONE;
+         }},
+        // Its keys stay as they are: refused at the keys, it needs none written.
+        {"a record deleted", nullptr, false, [] {
+             xb_Go(2);
+             return xb_Delete() != 0;
+         }},
+    };
+    struct Refusal {
+        const char* where;
+        const char* file;
+        uint64_t from;  // the first of the file's writes refused, counted from 1
+    };
+    const Refusal refusals[] = {{"at the record", "people.dbf", 1},
+                                {"at the index's mark", "people.nsx", 1},
+                                {"at the index's keys", "people.nsx", 2}};
+    // The records a tag on key lists, deleted ones left out.
+    const auto liveOrder = [](const char* key, bool descending) {
+        Recs live;
+        for (int recNo : ExpectedOrder(key, "", false, descending)) {
+            xb_Go(recNo);
+            if (!xb_Deleted())
+                live.push_back(recNo);
+        }
+        return live;
+    };
+    const auto records = [] {
+        std::vector<std::string> all;
+        std::string record(static_cast<size_t>(xb_RecSize()), ' ');
+        for (int recNo = 1; recNo <= xb_RecCount(); ++recNo) {
+            xb_Go(recNo);
+            if (xb_GetRecord(record.data()))
+                all.push_back(record);
+        }
+        return all;
+    };
+    for (const Write& w : writes)
+        for (const Refusal& r : refusals)
+            for (const int error : {ENOSPC, EIO}) {
+                SCOPED_TRACE(std::string(w.name) + ", refused " + r.where + ", " + std::strerror(error));
+                for (const auto& [path, bytes] : {std::pair{table, tableBytes}, std::pair{index, indexBytes}})
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+                ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+                xb_SetDeleted(XB_OFF);
+                xb_SetOrder(XB_RECORD_ORDER);
+                const std::vector<std::string> stored = records();
+                os::FailWritesTo(r.file, r.from, error);
+                const bool written = w.run();
+                os::ClearFileFaults();
+                xb_Unlock(XB_UNLOCK_ALL);
+                EXPECT_EQ(written, r.from > 1 && !w.stores);
+                xb_SetOrder(XB_RECORD_ORDER);
+                std::vector<std::string> now = records();
+                if (!written) {
+                    for (size_t recNo = stored.size() + 1; recNo <= now.size(); ++recNo) {
+                        xb_Go(static_cast<int>(recNo));
+                        EXPECT_TRUE(xb_Deleted()) << "a refused new record " << recNo << " left live";
+                    }
+                    now.resize(std::min(now.size(), stored.size()));
+                    EXPECT_EQ(now, stored) << "the table changed";
+                }
+                const auto tagsListTheTable = [&] {
+                    xb_SetDeleted(XB_ON);
+                    for (const auto& [tag, key, descending] :
+                         {std::tuple{"NAME", "upper(name)", false}, std::tuple{"AMT", "amt", false},
+                          std::tuple{"DAY", "dtos(day)", false}, std::tuple{"RNAME", "upper(name)", true}}) {
+                        const Recs expected = liveOrder(key, descending);
+                        xb_SetOrder(xb_TagArea(tag));
+                        EXPECT_EQ(Walk(), expected) << tag;
+                    }
+                    if (w.stores) {
+                        xb_SetOrder(xb_TagArea("NAME"));
+                        std::string key = w.stores;
+                        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+                        xb_Seek(key.c_str());
+                        EXPECT_EQ(xb_Found() != 0, written) << "a seek for " << w.stores;
+                    }
+                };
+                const bool newKeysRefused = w.adds && r.from > 1;
+                if (!newKeysRefused)
+                    tagsListTheTable();
+                xb_CloseAll();
+                ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+                EXPECT_EQ(xb_IndexError(), newKeysRefused ? XB_INDEX_REBUILT : XB_INDEX_OK);
+                tagsListTheTable();
+                xb_CloseAll();
+            }
 }
 
 TEST_F(IndexTest, OneTagFilesAndOtherIndexFiles) {

@@ -66,6 +66,7 @@ TEST_F(StorageTest, WriteListenerSeesEveryRecordChange) {
     area->onRecordWritten = [&](uint32_t recNo, const char* before, const char* after) {
         heard.push_back(std::to_string(recNo) + ":" + (before ? std::string(before, 6) : "new") + ">" +
                         std::string(after, 6));
+        return true;
     };
     bool zapped = false;
     area->onZapped = [&] { zapped = true; };
@@ -95,6 +96,7 @@ TEST_F(StorageTest, AFilledAppendIsOneNewRecordWithItsValues) {
     area->onRecordWritten = [&](uint32_t recNo, const char* before, const char* after) {
         heard.push_back(std::to_string(recNo) + ":" + (before ? std::string(before, 6) : "new") + ">" +
                         std::string(after, 6));
+        return true;
     };
 
     ASSERT_EQ(xb_AppendRecord("*  7ab      1234"), XB_APPEND_DONE);
