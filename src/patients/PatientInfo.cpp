@@ -6,6 +6,7 @@
 #include "app/FormOpener.h"
 #include "app/LookupListActions.h"
 #include "app/Schemas.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "controls/DBKing.h"
 #include "controls/KingPop.h"
@@ -153,11 +154,7 @@ bool TPatientInfoDlg::openPatient() {
     m->IncidentTable->SetIndexName("ID");
     m->IncidentXbase->SetScope(examScopeLow(id), examScopeHigh(id));
     m->IncidentXbase->GoBottom();
-    const int lastExam = m->IncidentTable->IsEmpty() ? 0 : m->IncidentTable->FieldByName("ID")->AsInteger();
-    m->PatientTable->Edit();
-    m->PatientTable->FieldByName("INCIDENT")->SetAsInteger(lastExam);
-    m->PatientTable->Post();
-    m->Xbase1->Commit();
+    stampLastExam(m->IncidentTable->IsEmpty() ? 0 : m->IncidentTable->FieldByName("ID")->AsInteger());
     m->IncidentTable->Refresh();
     m->Xbase1->Go(recNo);
     shownRecNo_ = recNo;
@@ -168,6 +165,24 @@ bool TPatientInfoDlg::openPatient() {
     ChangeCondStateActive(CondAutoAccidentDBCheckBox->State());
     OtherPlanGroupBoxActive();
     return true;
+}
+
+// Looking at a patient writes nothing that did not change. The stamp is not
+// the user's data: a disk that refuses it leaves the stored one, the record
+// out of edit, and the window opens all the same.
+void TPatientInfoDlg::stampLastExam(int LastExam) {
+    TDataModule1* m = DataModule1;
+    TField* stamp = m->PatientTable->FieldByName("INCIDENT");
+    if (stamp->AsInteger() == LastExam)
+        return;
+    try {
+        m->PatientTable->Edit();
+        stamp->SetAsInteger(LastExam);
+        m->PatientTable->Post();
+        m->Xbase1->Commit();
+    } catch (const EDatabaseError&) {
+        m->PatientTable->Cancel();
+    }
 }
 
 void TPatientInfoDlg::FormShow(TObject*) { showPatient(); }

@@ -184,6 +184,9 @@ private:
     // FormCreate's steps after the cursor: lock test, exam scope, last exam
     // as INCIDENT, age. False when the patient is locked (nothing written).
     bool openPatient();
+    // Stores LastExam as the patient's INCIDENT when it differs; a refused
+    // write is let go.
+    void stampLastExam(int LastExam);
     // FormShow's steps: the record in edit, caption, focus for a new record.
     void showPatient();
     // Posts the patient (with its full-text key) and the exam when either

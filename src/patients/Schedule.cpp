@@ -161,6 +161,11 @@ void TScheduleDlg::ScheduleTableAfterOpen(TDataSet*) {
     ScheduleTable->FieldByName("TIME")->SetEditMask(TimeMask);
     ScheduleTable->FieldByName("ALLOT")->SetEditMask(AllotMask);
     ensureSentinel();
+    // Opened again under the window (an index rebuild lets it go and takes
+    // it back): the day's scope went with the close, and without it the
+    // grid would list the sentinel as an empty line under the day's items.
+    if (created_)
+        SetScheduleScope();
 }
 
 void TScheduleDlg::ensureSentinel() {
@@ -317,14 +322,20 @@ void TScheduleDlg::EditBitBtnClick(TObject* Sender) {
         NewBitBtnClick(Sender);
         return;
     }
+    const int edited = ScheduleXbase->RecNo();
     {
         ScheduleTable->Edit();
         std::unique_ptr<TScheduleItemDlg> dialog(new TScheduleItemDlg(this, this));
         dialog->ShowModal();
     }
     ScheduleTable->CheckBrowseMode();
+    // The day shown anew starts at its first item: the cursor goes back to
+    // the one edited, unless the edit took it to another day.
+    const bool staysOnDay = dayKeyOf(ScheduleTable->FieldByName("DATE")->AsDateTime()) == dayKey_;
     showDay();
     ScheduleTable->Refresh();
+    if (staysOnDay)
+        ScheduleXbase->Go(edited);
 }
 
 void TScheduleDlg::ScheduleDBGridDblClick(TObject* Sender) { EditBitBtnClick(Sender); }

@@ -18,6 +18,10 @@ void TControlItemReport::FormCreate(TObject*) {
     showDateRange(*FromKingDateDialog, *ThruKingDateDialog, AppUtils::FirstDayOfMonth(today),
                   AppUtils::LastDayOfMonth(today));
     ReportSystem1->Execute();
+    // The user closed the first setup: the run ends there, with no From and
+    // Thru box and no second setup after it.
+    if (ReportSystem1->Aborted())
+        Release();
 }
 
 void TControlItemReport::BitBtn1Click(TObject*) {

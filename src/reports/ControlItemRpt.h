@@ -1,7 +1,8 @@
 #pragma once
 // TControlItemReport ("Controlled Items"): every controlled item, grouped
 // by vendor, in the reorder report's layout. It runs once when created and
-// stays open; OK runs it again, then closes the form. The From and Thru
+// stays open; OK runs it again, then closes the form. A first run whose
+// setup is cancelled (or closed) ends the form. The From and Thru
 // boxes are kept in "mm/dd/yyyy" but select nothing.
 #include "controls/KingDlg.h"
 #include "controls/KingPop.h"

@@ -12,6 +12,8 @@ TPostalAddress patientAddress(TDataSet& Patients) {
     return {field("NAME"), field("ADDR"), field("CITY"), field("STATE"), field("ZIP")};
 }
 
+bool hasNameToPrint(TDataSet& Patients) { return !Trim(Patients.FieldByName("NAME")->AsString()).empty(); }
+
 std::string CityLine(const TPostalAddress& Address) {
     std::string line = Address.City;
     if (!Address.State.empty()) line += ", " + Address.State;

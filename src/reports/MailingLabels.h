@@ -24,6 +24,9 @@ struct TPostalAddress {
 
 // The address of the patient record the table stands on, each field trimmed.
 TPostalAddress patientAddress(TDataSet& Patients);
+// Whether that patient has a name to head an address block: without one a
+// label or postcard would go out blank.
+bool hasNameToPrint(TDataSet& Patients);
 
 // The block's last line: the city, then the state and the zip when present.
 std::string CityLine(const TPostalAddress& Address);

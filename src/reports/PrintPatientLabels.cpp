@@ -2,7 +2,6 @@
 
 #include "app/DataModule.h"
 #include "app/DocumentFields.h"
-#include "base/SysUtils.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "reporting/RSBase.h"
@@ -82,7 +81,7 @@ void TPrintPatientLabelsDlg::LabelsReportBefore(TBaseReport* Report, TLabelShell
 
 bool TPrintPatientLabelsDlg::skipToNamedPatient() {
     TTable& patients = *DataModule1->PatientTable;
-    while (!patients.Eof() && Trim(patients.FieldByName("NAME")->AsString()).empty())
+    while (!patients.Eof() && !hasNameToPrint(patients))
         patients.Next();
     return !patients.Eof();
 }

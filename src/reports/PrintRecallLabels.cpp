@@ -166,9 +166,10 @@ void TPrintRecallLabelsDlg::PrintBtnClick(TObject*) {
     fromText_ = FromKingDateDialog->Text();
     thruText_ = ThruKingDateDialog->Text();
     if (!DataModule1) return;
+    const TControlsQuiet quiet(DataModule1->PatientTable);
     // An empty run would still put out a sheet, blank, and call it printed.
-    if (!recallsInRange()) {
-        ShowMessage(NoRecallsInRange);
+    if (const std::string nothing = nothingToPrint(); !nothing.empty()) {
+        ShowMessage(nothing);
         return;
     }
     const bool postcards = PrintRadioGroup->ItemIndex() == PostcardsIndex;
@@ -177,7 +178,6 @@ void TPrintRecallLabelsDlg::PrintBtnClick(TObject*) {
                                                              : TOrientation::poPortrait);
     if (postcards) PostcardSettings->ShowModal();
 
-    const TControlsQuiet quiet(DataModule1->PatientTable);
     ReportSystem1->Execute();
 }
 
@@ -192,19 +192,17 @@ void TPrintRecallLabelsDlg::ReportSystem1Print(TObject* Sender) {
 
 // ---------------------------------------------------------------- the recalls
 
-bool TPrintRecallLabelsDlg::recallsInRange() {
+std::string TPrintRecallLabelsDlg::nothingToPrint() {
     // The shared tables are put back before the run takes them.
     const TReportRunPlace tablesPlace;
     selectRecalls();
-    return !DataModule1->RecallTable->Eof();
+    if (DataModule1->RecallTable->Eof()) return NoRecallsInRange;
+    if (PrintRadioGroup->ItemIndex() != ListingIndex && !skipToNamedPatient()) return NoRecallNames;
+    return {};
 }
 
 void TPrintRecallLabelsDlg::startRecalls(TBaseReport* Report) {
     selectRecalls();
-    TTable& patients = *DataModule1->PatientTable;
-    DataModule1->Xbase1->SetScope("", "");
-    DataModule1->Xbase1->SetFilter("");
-    patients.SetIndexName("id");
     Report->SetFont("Arial", 10);
 }
 
@@ -219,6 +217,9 @@ void TPrintRecallLabelsDlg::selectRecalls() {
     recallEngine.SetFilter(RecallFilter);
     recallEngine.SetScope(DateRange::key(FromKingPopup->PopupDate()), DateRange::key(ThruKingPopup->PopupDate()));
     recalls.First();
+    DataModule1->Xbase1->SetScope("", "");
+    DataModule1->Xbase1->SetFilter("");
+    DataModule1->PatientTable->SetIndexName("id");
 }
 
 void TPrintRecallLabelsDlg::endRecalls() {
@@ -233,21 +234,28 @@ bool TPrintRecallLabelsDlg::findPatient() {
     return DataModule1->Xbase1->Seek(id) && DataModule1->Xbase1->Found();
 }
 
+bool TPrintRecallLabelsDlg::skipToNamedPatient() {
+    TTable& recalls = *DataModule1->RecallTable;
+    while (!recalls.Eof() && !(findPatient() && hasNameToPrint(*DataModule1->PatientTable))) recalls.Next();
+    return !recalls.Eof();
+}
+
 // ---------------------------------------------------------------- labels and postcards
 
 void TPrintRecallLabelsDlg::LabelsReportBefore(TBaseReport* Report, TLabelShell*) { startRecalls(Report); }
 
 void TPrintRecallLabelsDlg::LabelsLabelBefore(TBaseReport*, TLabelShell*, bool& Valid) {
-    Valid = !DataModule1->RecallTable->Eof();
+    Valid = skipToNamedPatient();
 }
 
 void TPrintRecallLabelsDlg::LabelsLabelPrint(TBaseReport* Report, TLabelShell*, bool&) {
-    if (findPatient()) printAddressBlock(*Report, patientAddress(*DataModule1->PatientTable));
+    printAddressBlock(*Report, patientAddress(*DataModule1->PatientTable));
 }
 
 void TPrintRecallLabelsDlg::LabelsLabelAfter(TBaseReport*, TLabelShell*, bool& Valid) {
     DataModule1->RecallTable->Next();
-    Valid = !DataModule1->RecallTable->Eof();
+    // Nameless recalls after the last named one start no further sheet.
+    Valid = skipToNamedPatient();
 }
 
 void TPrintRecallLabelsDlg::LabelsReportAfter(TBaseReport*, TLabelShell*) { endRecalls(); }
@@ -277,7 +285,6 @@ void TPrintRecallLabelsDlg::printReturnAddress(TBaseReport& Report) {
 }
 
 void TPrintRecallLabelsDlg::PostcardsLabelPrint(TBaseReport* Report, TLabelShell*, bool&) {
-    if (!findPatient()) return;
     TBaseReport& r = *Report;
     if (PostcardSettings->PrintReturnAddressCheckBox->Checked()) printReturnAddress(r);
 

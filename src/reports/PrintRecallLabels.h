@@ -13,10 +13,12 @@
 //   conversion error on "&Print" and nothing prints.
 // - Only recalls of the range with a patient print: never a cleared recall
 //   (PatientID 0) nor the recall sentinel. A recall whose patient is missing
-//   leaves its label blank, its postcard blank and its listing phones empty.
+//   or has no name takes no label and no postcard; its listing line has
+//   empty phones.
 // - A range without such a recall prints nothing, of any kind: "&Print"
 //   says so (NoRecallsInRange) before the postcard settings or the setup
-//   window, and no blank sheet is reported as printed.
+//   window, and no blank sheet is reported as printed; so do labels and
+//   postcards when no recalled patient has a name (NoRecallNames).
 // - The shared recall table is put back open or closed as it was, and the
 //   shared patient table on its order, scope and record, after every run.
 // - The postcard settings dialog is created with this dialog, shown modally
@@ -40,6 +42,7 @@ class TReportShell;
 class TReportSystem;
 
 inline const std::string NoRecallsInRange = "No recalls fall in the range chosen. Nothing was printed.";
+inline const std::string NoRecallNames = "No recalled patient has a name to print. Nothing was printed.";
 
 class TPrintRecallLabelsDlg : public TForm {
 public:
@@ -100,13 +103,18 @@ private:
     void commitDateOnExit(TKingDateDialog* Edit, TKingPopup* Popup);
     // Recalls of the range, patients by ID; what every shell starts with.
     void startRecalls(TBaseReport* Report);
-    // The recall table on the first recall of the range with a patient.
+    // The recall table on the first recall of the range with a patient, the
+    // patient table whole by ID.
     void selectRecalls();
-    // Whether the range holds a recall to print; the shared tables as found.
-    bool recallsInRange();
+    // Why the chosen print has nothing to print ("" when it has something);
+    // the shared tables as found.
+    std::string nothingToPrint();
     void endRecalls();
     // The patient of the current recall, looked up in the patient table.
     bool findPatient();
+    // From the current recall on, the first whose patient has a name to
+    // print, the patient table on it; false at the end.
+    bool skipToNamedPatient();
     // The return address lines, from the company's [Receipt] settings.
     void readReturnAddress();
     void printReturnAddress(TBaseReport& Report);

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "PatientFormSupport.h"
@@ -14,6 +15,7 @@
 #include "app/LookupListMembers.h"
 #include "controls/DBKing.h"
 #include "controls/qmdblook.h"
+#include "os/FileIo.h"
 #include "patients/ExamDlg.h"
 #include "patients/LabelRowCol.h"
 #include "patients/PatientNotes.h"
@@ -707,6 +709,70 @@ TEST_F(PatientFormTest, ThePatientsListOpensThisFormNotThePlaceholder) {
     EXPECT_EQ(examID(), 0);
     shown[0]->Close();
     list->Close();
+}
+
+// Looking at a patient while the disk refuses the patient's files: the
+// window opens on the patient, its last-exam stamp let go, nothing written;
+// no refused change is left behind, so neither the Edit nor a later click
+// on another row of the list says anything, and closing the window
+// untouched writes nothing either.
+TEST_F(PatientFormTest, APatientOpensToBeLookedAtWhileTheDiskRefusesItsFiles) {
+    open();
+    registerLookupLists();
+    const struct {
+        const char* refusing;
+        int patient;
+        const char* caption;
+        // Not byte for byte where the table's own write failed: the engine
+        // marks its index for the next open to build again.
+        bool filesAsTheyWere;
+    } cases[] = {
+        // Her stored stamp is behind her last exam: the stamp's write is refused.
+        {"Patient.nsx", 1, "DOE, JANE", true},
+        {"Patient.dbf", 1, "DOE, JANE", false},
+        // No exam, the stamp already right: nothing to write.
+        {"Patient.nsx", 3, "POE, EDGAR", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + ", " + c.refusing + " refused");
+        auto* list =
+            dynamic_cast<TLookupListForm*>(OpenForm(holder.get(), {.ClassName = "TLookupList", .Caption = "Patients"}));
+        ASSERT_NE(list, nullptr);
+        TTable* rows = list->Table();
+        for (rows->First(); !rows->Eof() && rows->FieldByName("ID")->AsInteger() != c.patient;)
+            rows->Next();
+        const std::string table = fileBytes("Patient.dbf");
+        const std::string index = fileBytes("Patient.nsx");
+        const std::vector<std::string> stamps = column("Patient.dbf", "INCIDENT");
+        os::FailWritesTo(c.refusing, 0, ENOSPC);
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+
+        list->EditButtonClick(list);
+        const std::vector<TPatientInfoDlg*> shown = shownForms();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->Caption(), c.caption);
+        EXPECT_FALSE(patients()->ChangeRefused()) << "a refused change left behind";
+        rows->First();
+        rows->Next();
+        Application->ProcessMessages();
+        if (!shownForms().empty())
+            shownForms()[0]->Close();
+        Application->ProcessMessages();
+        list->Close();
+        Application->ProcessMessages();
+        os::ClearFileFaults();
+
+        std::vector<std::string> said;
+        for (const TDialogRequest& request : script.Shown())
+            said.push_back(request.Text);
+        EXPECT_EQ(said, std::vector<std::string>{});
+        EXPECT_EQ(column("Patient.dbf", "INCIDENT"), stamps);
+        if (c.filesAsTheyWere) {
+            EXPECT_TRUE(fileBytes("Patient.dbf") == table) << "Patient.dbf written";
+            EXPECT_TRUE(fileBytes("Patient.nsx") == index) << "Patient.nsx written";
+        }
+    }
 }
 
 TEST_F(PatientFormTest, PicturesOfEveryPageAndDialog) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "PatientFormSupport.h"
+#include "app/Rebuild.h"
 #include "controls/DBKing.h"
 #include "controls/KingTool.h"
 #include "controls/TheKing.h"
@@ -214,6 +215,49 @@ TEST_F(ScheduleTest, NewEditAndDeleteItems) {
     form->DeleteBitBtn->Click();
     closeSchedule(form);
     EXPECT_EQ(script.Unanswered(), 0u);
+}
+
+// Edit Item shows the day anew, the cursor (the grid's selected row) on the
+// item edited, not on the day's first.
+TEST_F(ScheduleTest, EditItemLeavesTheCursorOnTheEditedItem) {
+    TScheduleDlg* form = openSchedule();
+    TQmTable* table = form->ScheduleTable;
+    for (const int row : {1, 3}) {
+        SCOPED_TRACE(row);
+        table->First();
+        table->MoveBy(row);
+        const std::string time = table->FieldByName("TIME")->AsString();
+        const std::string note = "Edited " + std::to_string(row);
+        TDialogScript script;
+        script.Answer([&](TForm& dialog) {
+            auto& item = dynamic_cast<TScheduleItemDlg&>(dialog);
+            item.NoteDBEdit->SetText(note);
+            item.BitBtn1->Click();
+        });
+        form->EditBitBtn->Click();
+        EXPECT_EQ(table->FieldByName("TIME")->AsString(), time);
+        EXPECT_EQ(table->FieldByName("NOTE")->AsString(), note);
+    }
+    closeSchedule(form);
+}
+
+// After Rebuild Indexes the window lists the same day's items, and no empty
+// line (the sentinel) under them.
+TEST_F(ScheduleTest, ARebuildLeavesTheDaysItemsAlone) {
+    TScheduleDlg* form = openSchedule();
+    const std::vector<std::string> before = items(form);
+    form->ScheduleTable->Next();
+    const int selected = form->ScheduleXbase->RecNo();
+    {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        (new TRebuildDlg(nullptr, module.get()))->RebuildFiles(module.get(), true);
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(form->ScheduleXbase->RecNo(), selected);
+    EXPECT_EQ(form->ScheduleXbase->Count(), static_cast<int>(before.size()));
+    EXPECT_EQ(items(form), before);
+    closeSchedule(form);
 }
 
 TEST_F(ScheduleTest, TheTimeBoxesSayWhatTheyTakeWhenTheyRefuseWhatWasTyped) {

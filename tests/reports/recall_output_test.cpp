@@ -1,9 +1,10 @@
 // Recall labels, postcards and listing over the recalls of a range, and the
 // postcard settings kept in Company.ini: which recalls print (the Thru date
-// included, cleared recalls and the sentinel never), the missing patient's
-// blank label, the postcard's message by reason, four cards to a landscape
-// sheet with the address 2.7 in from each card's left, the listing's rows
-// and heading from the committed dates, and the shared tables put back.
+// included, cleared recalls and the sentinel never), no label or card for
+// a recall without a patient's name, the postcard's message by reason, four
+// cards to a landscape sheet with the address 2.7 in from each card's left,
+// the listing's rows and heading from the committed dates, and the shared
+// tables put back.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -109,15 +110,16 @@ protected:
 
 // ---------------------------------------------------------------- labels
 
-TEST_F(RecallOutputTest, LabelsOfTheRangeWithTheMissingPatientBlank) {
+// The recall whose patient is missing (04/20) has no name to print: it
+// takes no label, and Dixon's follows Evans's.
+TEST_F(RecallOutputTest, LabelsOfTheRangeWithoutTheRecallOfAMissingPatient) {
     open(TPrintRecallLabelsDlg::LabelsIndex);
     const ReportPages pages = CaptureReport([this] { dialog->PrintBtn->Click(); });
     ASSERT_EQ(pages.PageCount, 1);
     const std::map<LabelPlace, Lines> expected = {
         {{1, 1, 1}, {"Carter", "12 Elm St", "Springfield, IL  62701"}},
         {{1, 1, 2}, {"Evans", "9 Oak Ave", "Dover  19901"}},
-        // 1, 1, 3: the recall whose patient is missing
-        {{1, 2, 1}, {"Dixon", "Salem, OR  97301"}}};
+        {{1, 1, 3}, {"Dixon", "Salem, OR  97301"}}};
     EXPECT_EQ(LabelTexts(pages), expected);
 }
 
@@ -266,7 +268,8 @@ TEST_F(RecallOutputTest, PostcardMessagesByReason) {
     const ReportPages pages = postcards([](TPostcardSettingsForm&) {});
     ASSERT_EQ(pages.PageCount, 1);
     EXPECT_EQ(dialog->ReportSystem1->SystemPreview()->ZoomFactor(), 40);
-    // Cards in recall order: Carter, Evans, the missing patient (blank), Dixon.
+    // Cards in recall order: Carter, Evans, Dixon; the missing patient's
+    // recall has no name to print and takes no card.
     auto card = [&pages](int Index) {
         const double left = (Index % 2) * 5.5, top = (Index / 2) * 4.25;
         Lines texts;
@@ -284,8 +287,8 @@ TEST_F(RecallOutputTest, PostcardMessagesByReason) {
     };
     EXPECT_EQ(card(0), with({SpectaclesText, "Carter", "12 Elm St", "Springfield, IL  62701"}));
     EXPECT_EQ(card(1), with({OtherText, "Reason for recall: Eye Exam", "Evans", "9 Oak Ave", "Dover  19901"}));
-    EXPECT_TRUE(card(2).empty());
-    EXPECT_EQ(card(3), with({ContactText, "Dixon", "Salem, OR  97301"}));
+    EXPECT_EQ(card(2), with({ContactText, "Dixon", "Salem, OR  97301"}));
+    EXPECT_TRUE(card(3).empty());
 
     // "Eye Exam": the other message, a blank line, the reason.
     const ReportTextItem* note = pages.Find(OtherText);
@@ -338,8 +341,9 @@ TEST_F(RecallOutputTest, PostcardsPrintFourToALandscapeSheet) {
         dialog->PrintBtn->Click();
         ASSERT_EQ(script.Unanswered(), 0u);
     }
-    // Five recalls: four cards, then one on a second sheet.
-    ASSERT_EQ(PdfPageCount(pdf), 2);
+    // Five recalls, four with a patient to address: one sheet of four cards,
+    // none blank.
+    ASSERT_EQ(PdfPageCount(pdf), 1);
     const TSize size = PdfPageSize(pdf, 1);
     EXPECT_EQ(size.cx, 792);
     EXPECT_EQ(size.cy, 612);
@@ -349,10 +353,6 @@ TEST_F(RecallOutputTest, PostcardsPrintFourToALandscapeSheet) {
         const int left = (index % 2) * 550, top = (index / 2) * 425;
         const TRect quadrant{left, top, left + 550, top + 425};
         const TRect ink = InkBounds(page, quadrant);
-        if (index == 2) {
-            EXPECT_TRUE(ink.IsEmpty()) << "the missing patient's card is blank";
-            continue;
-        }
         ASSERT_FALSE(ink.IsEmpty()) << index;
         EXPECT_GT(ink.Left, left + 2) << index;
         EXPECT_GT(ink.Top, top + 2) << index;
@@ -384,35 +384,60 @@ TEST_F(RecallOutputTest, LabelsAndListingPrinted) {
     }
 }
 
-// A range without a recall prints nothing of any kind: the user is told,
-// before the postcard settings or the setup window, and no blank sheet is
-// written or reported as printed.
-TEST_F(RecallOutputTest, ARangeWithoutARecallSaysSoAndPrintsNothing) {
+// The recalls with a recall of the nameless patient (15, "ZULU") on
+// 06/10/2024, alone in June.
+class NamelessRecallTest : public RecallOutputTest {
+protected:
+    void addRows(const std::string& Dir) override {
+        RecallOutputTest::addRows(Dir);
+        CompanyFixture::AppendRows(
+            Dir, "Recall.dbf", {{{"PATIENTID", "15"}, {"NAME", "ZULU"}, {"DATE", "20240610"}, {"REASON", "Eye Exam"}}});
+    }
+};
+
+// A print with nothing to print prints nothing of any kind: the user is
+// told, before the postcard settings or the setup window, and no blank
+// sheet is written or reported as printed. A range without a recall says
+// so for every output; one whose recalls have no patient with a name to
+// print says so for labels and postcards (the listing lists them).
+TEST_F(NamelessRecallTest, APrintWithNothingToPrintSaysSoAndPrintsNothing) {
     TempDir prints;
     ScopedEnv folder("QUENMARK_PRINT_DIR", prints.file("prints"));
     ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
     std::vector<std::string> announced;
     setPrintedHook([&announced](const std::string& Message) { announced.push_back(Message); });
     const bool recallsOpen = module->RecallTable->Active();
-    for (int output : {TPrintRecallLabelsDlg::LabelsIndex, TPrintRecallLabelsDlg::PostcardsIndex,
-                       TPrintRecallLabelsDlg::ListingIndex}) {
-        SCOPED_TRACE(output);
-        // Only the cleared recall of 04/15 falls in it.
-        open(output, "04/11/2024", "04/19/2024");
-        TDialogScript script;
-        script.Answer(mrOk);
-        dialog->PrintBtn->Click();
-        EXPECT_EQ(Texts(script), Lines{NoRecallsInRange});
-        EXPECT_FALSE(std::filesystem::exists(prints.file("prints")) &&
-                     !std::filesystem::is_empty(prints.file("prints")))
-            << "no file written";
-        EXPECT_TRUE(announced.empty()) << announced.front();
-        EXPECT_EQ(module->RecallTable->Active(), recallsOpen);
-        EXPECT_EQ(module->RecallXbase->Filter(), "");
-        dialog->Close();
-        dialog = nullptr;
-        Application->ProcessMessages();
-    }
+    const int labels = TPrintRecallLabelsDlg::LabelsIndex, postcards = TPrintRecallLabelsDlg::PostcardsIndex;
+    const struct {
+        const char* what;
+        const char* from;
+        const char* thru;
+        std::vector<int> outputs;
+        std::string says;
+    } cases[] = {
+        {"only the cleared recall", "04/11/2024", "04/19/2024",
+         {labels, postcards, TPrintRecallLabelsDlg::ListingIndex}, NoRecallsInRange},
+        {"only the missing patient's recall", "04/20/2024", "04/20/2024", {labels, postcards}, NoRecallNames},
+        {"only the nameless patient's recall", "06/01/2024", "06/30/2024", {labels, postcards}, NoRecallNames},
+    };
+    for (const auto& c : cases)
+        for (int output : c.outputs) {
+            SCOPED_TRACE(std::string(c.what) + ", output " + std::to_string(output));
+            open(output, c.from, c.thru);
+            TDialogScript script;
+            script.Answer(mrOk);
+            dialog->PrintBtn->Click();
+            EXPECT_EQ(Texts(script), Lines{c.says});
+            EXPECT_FALSE(std::filesystem::exists(prints.file("prints")) &&
+                         !std::filesystem::is_empty(prints.file("prints")))
+                << "no file written";
+            EXPECT_TRUE(announced.empty()) << announced.front();
+            EXPECT_EQ(module->RecallTable->Active(), recallsOpen);
+            EXPECT_EQ(module->RecallXbase->Filter(), "");
+            dialog->Close();
+            dialog = nullptr;
+            Application->ProcessMessages();
+        }
     setPrintedHook(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "support/ReportPages.h"
 #include "support/ShopFixture.h"
 #include "ui/Application.h"
+#include "ui/DialogResponder.h"
 #include "ui/Forms.h"
 
 namespace {
@@ -87,6 +88,21 @@ TEST_F(StockReportTest, ControlledItemsListsEveryControlledItemAndOkRunsItAgain)
     const ReportPages again = CaptureReport([&] { report->BitBtn1->Click(); });
     form = nullptr;  // OK closes the form after its run
     EXPECT_EQ(bodyAndFooter(again).first, expected);
+}
+
+// The close box on the first setup ends the run there: the form goes, with
+// no From and Thru box to fill and no second setup after it.
+TEST_F(StockReportTest, ClosingTheFirstSetupOfControlledItemsEndsTheRun) {
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) {
+        return TDialogAnswer{.Result = mrCancel, .Act = [](TForm& Setup) { Setup.Close(); }};
+    });
+    auto* report = CreateForm<TControlItemReport>(nullptr);
+    report->Show();
+    EXPECT_FALSE(report->Visible());
+    Application->ProcessMessages();
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Shown()[0].Kind, TDialogKind::ModalForm);
 }
 
 namespace {
