@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "base/FlagScope.h"
 #include "base/PropertySetter.h"
@@ -30,6 +31,7 @@
 #include "ui/Menus.h"
 #include "ui/ScrollBar.h"
 #include "ui/Text1252.h"
+#include "ui/UserCommand.h"
 
 namespace {
 
@@ -120,6 +122,9 @@ public:
         if (!control_ || !watched->isWidgetType()) return false;
         TControl* control = control_;
         try {
+            // A key or a click is a command of the window it is made in.
+            std::optional<TUserCommand> command;
+            if (isInput(event->type())) command.emplace(control);
             return control->handleEvent(static_cast<QWidget*>(watched), event);
         } catch (...) {
             Application->HandleException(control);
@@ -389,10 +394,12 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
+    TUserCommand command(this);
     if (OnClick) OnClick(this);
 }
 
 void TControl::DblClick() {
+    TUserCommand command(this);
     if (OnDblClick) OnDblClick(this);
 }
 
@@ -1223,6 +1230,11 @@ TForm* GetParentForm(const TControl* Control) {
     const TControl* c = Control;
     while (c && c->Parent()) c = c->Parent();
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+TComponent* openWindowOf(const TComponent* Control) {
+    TForm* form = GetParentForm(dynamic_cast<const TControl*>(Control));
+    return form && form->Visible() && !form->Going() ? form : nullptr;
 }
 
 TControl* FindControl(const QWidget* Widget) {

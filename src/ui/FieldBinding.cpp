@@ -33,10 +33,11 @@ void TFieldDataLink::FocusControl(TField* Field) {
 
 void TFieldDataLink::LayoutChanged() { updateField(); }
 
-bool TFieldDataLink::InOpenWindow() const {
-    auto* control = dynamic_cast<const TControl*>(control_);
-    const TForm* form = control ? GetParentForm(control) : nullptr;
-    return form && form->Visible() && !form->Going();
+TComponent* TFieldDataLink::OpenWindow() const { return openWindowOf(control_); }
+
+bool TFieldDataLink::HoldsTyping() const {
+    const TDataSet* data = DataSet();
+    return data && (data->State() == dsEdit || data->State() == dsInsert) && (modified_ || wroteField_);
 }
 
 void TFieldDataLink::RecordChanged(TField* Field) {
@@ -48,7 +49,10 @@ void TFieldDataLink::RecordChanged(TField* Field) {
 void TFieldDataLink::UpdateData() {
     if (!modified_) return;
     try {
-        if (field_ && OnUpdateData) OnUpdateData(this);
+        if (field_ && OnUpdateData) {
+            OnUpdateData(this);
+            wroteField_ = true;
+        }
     } catch (const ETypedNumberError& refused) {
         // The refusal names the box as the window labels it.
         const std::string caption = captionNaming(dynamic_cast<TWinControl*>(control_));
@@ -69,6 +73,7 @@ void TFieldDataLink::setEditing(bool Value) {
     if (editing_ == Value) return;
     editing_ = Value;
     modified_ = false;
+    wroteField_ = false;
     if (OnEditingChange) OnEditingChange(this);
 }
 
