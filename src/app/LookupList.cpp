@@ -100,7 +100,7 @@ TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Desc
 TLookupListForm::~TLookupListForm() = default;
 
 TDataSource* TLookupListForm::makeOwnCursor(const TTable& Shared) {
-    ownTable_ = new TTable(this);
+    ownTable_ = new TQmTable(this);
     ownTable_->SetDatabaseName(Shared.DatabaseName());
     ownTable_->SetTableType(Shared.TableType());
     ownTable_->SetTableName(Shared.TableName());

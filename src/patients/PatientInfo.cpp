@@ -301,6 +301,10 @@ void TPatientInfoDlg::cursorLeftPatient() {
 // ---------------------------------------------------------------- "Indexed as", account, age
 
 void TPatientInfoDlg::NameDBEditChange(TObject*) {
+    // Another window's command moved the patient for a while: the window
+    // still says whose it is.
+    if (runningForAnotherWindow(this))
+        return;
     SetCaption(DataModule1->PatientTable->FieldByName("RECNAME")->AsString());
 }
 

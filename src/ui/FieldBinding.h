@@ -80,6 +80,7 @@ private:
     void setField(TField* Value);
     void setEditing(bool Value);
     void updateField();
+    bool datasetEditing() const;
 
     TComponent* control_ = nullptr;
     TField* field_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/UserCommand.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/Application.h"
@@ -40,6 +41,10 @@ TUserCommand::TUserCommand(const TComponent* Control) {
     running().push_back(window);
 }
 
+bool runningForAnotherWindow(const TForm* Window) {
+    return !running().empty() && std::find(running().begin(), running().end(), Window) == running().end();
+}
+
 void afterUserCommands(std::function<void()> Call) {
     if (running().empty())
         queueOnMainThread(std::move(Call));
@@ -48,8 +53,10 @@ void afterUserCommands(std::function<void()> Call) {
 }
 
 TUserCommand::~TUserCommand() {
-    running().pop_back();
+    // Put back while the command still runs: what the putting back moves is
+    // the command's doing, not a window's.
     if (putBack_) putBack_();
+    running().pop_back();
     if (!running().empty()) return;
     for (std::function<void()>& call : std::exchange(afterwards(), {})) queueOnMainThread(std::move(call));
 }

@@ -25,6 +25,10 @@ void setUserCommandKeeper(TCommandKeeper Keeper);
 // freed meanwhile is still listed: compare, never use).
 const std::vector<const TForm*>& runningCommandWindows();
 
+// A command runs now and none of its windows is Window: what moves under
+// Window meanwhile is another window's doing, put back when it ends.
+bool runningForAnotherWindow(const TForm* Window);
+
 // Runs Call once the commands running now have ended and put back what
 // they kept, or, with none running, once the event being handled is done.
 void afterUserCommands(std::function<void()> Call);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ListWindows.h"
 #include "OwnedWindows.h"
 #include "UserInput.h"
 
@@ -55,19 +56,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A list window of the main menu over one table of the data module, the
-// record in the middle of it a user picks by typing into its search edit,
-// and the dialog its Edit button opens.
-struct ListWindow {
-    const char* MenuItem;
-    const char* Search;
-    const char* File;
-    const char* KeyField;
-    const char* Key;
-    const char* EditedField;
-    std::function<TButton*(TForm& Dialog)> OK;
-};
 
 const ListWindow Items{"Items1", "FR1", "Item.dbf", "ID", "FR1", "DESC",
                        [](TForm& d) { return dynamic_cast<TItemInfoDlg&>(d).BitBtn1; }};
