@@ -746,6 +746,8 @@ bool TWinControl::deliverKey(QWidget* target, Word Key, TShiftState Shift, const
 // preview, then KeyPress for the character; what the handlers leave (a key
 // of 0 is swallowed) reaches the widget.
 bool TWinControl::SendKey(Word Key, TShiftState Shift) {
+    // A key sent as the user's is the user's command in this window.
+    TUserCommand command(this);
     char ch = charOfKey(Key, Shift);
     std::string text = ch ? std::string(1, ch) : std::string();
     TForm* form = GetParentForm(this);
@@ -778,6 +780,7 @@ bool TWinControl::SendKey(Word Key, TShiftState Shift) {
 }
 
 bool TWinControl::SendChar(char Key) {
+    TUserCommand command(this);
     TShiftState shift;
     Word vk = keyOfChar(Key, shift);
     if (vk == 0) {
