@@ -140,6 +140,7 @@ TDataModule1::TDataModule1(TComponent* AOwner, TMainFormLink* MainForm) : TCompo
         addLines(table, {"TAG;CheckBox;True;False"});
     createReportConnections();
     keepModuleTablesForReports();
+    keepWindowsOnTheirRecords();
 }
 
 TDataModule1::~TDataModule1() {

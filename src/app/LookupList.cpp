@@ -38,6 +38,8 @@ TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Desc
         SortComboBox->Items()->Add(choice.Text);
 
     TDataSource* source = DataModule1 && descriptor_.Source ? descriptor_.Source(*DataModule1) : nullptr;
+    if (descriptor_.OwnCursor && source)
+        source = makeOwnCursor(*descriptor_.Table(*DataModule1));
     const TQmDBGridOptions options{dgTitles,  dgIndicator,          dgColumnResize,  dgColLines,   dgRowLines,
                                    dgTabs,    dgRowSelect,          dgAlwaysShowSelection, dgConfirmDelete,
                                    dgCancelOnExit};
@@ -97,11 +99,27 @@ TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Desc
 
 TLookupListForm::~TLookupListForm() = default;
 
+TDataSource* TLookupListForm::makeOwnCursor(const TTable& Shared) {
+    ownTable_ = new TQmTable(this);
+    ownTable_->SetDatabaseName(Shared.DatabaseName());
+    ownTable_->SetTableType(Shared.TableType());
+    ownTable_->SetTableName(Shared.TableName());
+    auto* source = new TDataSource(this);
+    source->SetDataSet(ownTable_);
+    ownEngine_ = new TXbase(this);
+    ownEngine_->SetDataSource(source);
+    return source;
+}
+
 TTable* TLookupListForm::Table() const {
+    if (ownTable_)
+        return ownTable_;
     return DataModule1 && descriptor_.Table ? descriptor_.Table(*DataModule1) : nullptr;
 }
 
 TXbase* TLookupListForm::Engine() const {
+    if (ownEngine_)
+        return ownEngine_;
     return DataModule1 && descriptor_.Engine ? descriptor_.Engine(*DataModule1) : nullptr;
 }
 
@@ -128,6 +146,8 @@ void TLookupListForm::setOrder(const std::string& Tag, bool Last) {
 }
 
 void TLookupListForm::FormCreate(TObject*) {
+    if (ownTable_)
+        ownTable_->Open();
     if (descriptor_.SalesDetailView && DataModule1) {
         SalesDetailView = new TXbTable(this);
         SalesDetailView->SetDatabaseName(DataModule1->DataDirectory);
@@ -177,6 +197,12 @@ void TLookupListForm::FormShow(TObject*) {
 
 void TLookupListForm::FormActivate(TObject*) {
     TTable* table = Table();
+    // A table a window edits is not refreshed: the refresh would end the
+    // edit, storing what is typed there without that window's OK.
+    auto refreshBrowsing = [](TTable* Shown) {
+        if (Shown && Shown->Active() && Shown->State() == dsBrowse)
+            Shown->Refresh();
+    };
     switch (descriptor_.Activation) {
     case TListActivation::Nothing:
         return;
@@ -184,16 +210,14 @@ void TLookupListForm::FormActivate(TObject*) {
         setOrder("Name", false);
         break;
     case TListActivation::PatientsToName:
-        if (table && table->Active())
+        if (table && table->Active() && table->State() == dsBrowse)
             table->SetIndexName("RecName");
         [[fallthrough]];
     case TListActivation::Refresh:
-        if (table && table->Active())
-            table->Refresh();
+        refreshBrowsing(table);
         break;
     case TListActivation::RefreshPatients:
-        if (DataModule1 && DataModule1->PatientTable->Active())
-            DataModule1->PatientTable->Refresh();
+        refreshBrowsing(DataModule1 ? DataModule1->PatientTable : nullptr);
         break;
     }
     Grid()->Invalidate();
@@ -308,6 +332,9 @@ void TLookupListForm::BitBtn1Click(TObject*) { printStatement(); }
 void TLookupListForm::printStatement() {
     if (empty())
         return;
+    // The statement reads the data module's patient: the pick, for the run.
+    if (ownEngine_)
+        descriptor_.Engine(*DataModule1)->Go(ownEngine_->RecNo());
     OpenForm(this, {.ClassName = "TStatementWalkoutReport", .Caption = "Statement", .Style = osHidden});
 }
 

@@ -61,6 +61,10 @@ struct TListDescriptor {
     TTable* (*Table)(TDataModule1& Module) = nullptr;
     TXbase* (*Engine)(TDataModule1& Module) = nullptr;
     TDataSource* (*Source)(TDataModule1& Module) = nullptr;
+    // The list walks its own cursor on that table's file, so a row picked
+    // there moves no window; its print puts the data module's table on the
+    // pick for the run (the command's keeper takes it back after).
+    bool OwnCursor = false;
     TListGrid Grid = TListGrid::QmGrid;
     // Grid columns: field, TAB, width, TAB, title.
     std::vector<std::string> Columns{};
@@ -167,6 +171,11 @@ private:
     void chooseSort(const std::string& Text);
     void printStatement();
     void repairBlankFirst();
+    // The list's own table, source and engine on Shared's file; the source.
+    TDataSource* makeOwnCursor(const TTable& Shared);
 
     TListDescriptor descriptor_;
+    // The list's own cursor, when it has one.
+    TTable* ownTable_ = nullptr;
+    TXbase* ownEngine_ = nullptr;
 };

@@ -156,6 +156,7 @@ std::map<std::string, TListDescriptor> makeMembers() {
     carryOut.NewButton = carryOut.EditButton = carryOut.DeleteButton = Hidden;
     carryOut.EnterInGrid = carryOut.EnterInEdit = carryOut.DoubleClick = A::Print;
     carryOut.PrintButton = true;
+    carryOut.OwnCursor = true;
     m["TCarryOutStatementLookupList"] = carryOut;
     return m;
 }

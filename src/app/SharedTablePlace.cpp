@@ -1,16 +1,14 @@
 #include "app/SharedTablePlace.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "app/DataModule.h"
-#include "controls/Qmdbigrd.h"
 #include "data/DbTables.h"
 #include "reporting/ReportRunPlace.h"
-#include "ui/Application.h"
-#include "ui/DBCtrls.h"
-#include "ui/FieldBinding.h"
 #include "ui/Forms.h"
+#include "ui/UserCommand.h"
 #include "xbase/Xbase.h"
 #include "xbengine/XbCodes.h"
 
@@ -37,8 +35,9 @@ TSharedTablePlace::~TSharedTablePlace() {
         const bool editing = table_.State() == dsEdit || table_.State() == dsInsert;
         if (!editing && moved()) putBack();
         // A window that stood editing its record (with nothing typed: a
-        // change is never let go) edits it again.
-        if (wasEditing_ && table_.State() == dsBrowse && !table_.IsEmpty()) table_.Edit();
+        // change is never let go) edits it again, if it is still open.
+        const bool shown = kept_ == WholePlace || !table_.ShowingWindows().empty();
+        if (wasEditing_ && shown && table_.State() == dsBrowse && !table_.IsEmpty()) table_.Edit();
         // Controls left deaf hear their table again, and show where it is.
         while (!controlsDisabled_ && table_.ControlsDisabled()) table_.EnableControls();
     } catch (...) {
@@ -88,40 +87,38 @@ void TSharedTablePlace::putBack() {
 
 namespace {
 
-// The data source a component of a window shows, if it is bound to one.
-TDataSource* shownSource(TComponent* Component) {
-    if (auto* bound = dynamic_cast<const TFieldBound*>(Component)) return bound->FieldLink().DataSource();
-    if (auto* grid = dynamic_cast<TQmCustomDBGrid*>(Component)) return grid->DataSource();
-    if (auto* grid = dynamic_cast<TDBGrid*>(Component)) return grid->DataSource();
-    return nullptr;
+// The engine component beside each table of the module.
+template <class F>
+void forEachModuleTable(TComponent* Module, F&& Each) {
+    for (int i = 0; Module && i < Module->ComponentCount(); ++i) {
+        auto* engine = dynamic_cast<TXbase*>(Module->Components(i));
+        TDataSource* source = engine ? engine->DataSource() : nullptr;
+        if (auto* table = dynamic_cast<TTable*>(source ? source->DataSet() : nullptr)) Each(*table, *engine);
+    }
 }
 
-// A window the user has open shows the table.
-bool shownInWindow(const TTable& Table) {
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-        TForm* form = Screen->Forms(i);
-        if (!form->Visible() || form->Going()) continue;
-        for (int c = 0; c < form->ComponentCount(); ++c)
-            if (TDataSource* source = shownSource(form->Components(c)); source && source->DataSet() == &Table)
-                return true;
-    }
-    return false;
+bool contains(const std::vector<TComponent*>& Windows, const TComponent* Window) {
+    return std::find(Windows.begin(), Windows.end(), Window) != Windows.end();
 }
 
 }  // namespace
 
 TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, TWhich Which) {
-    // Every table of the module has its engine component beside it.
-    for (int i = 0; Module && i < Module->ComponentCount(); ++i) {
-        auto* engine = dynamic_cast<TXbase*>(Module->Components(i));
-        TDataSource* source = engine ? engine->DataSource() : nullptr;
-        auto* table = dynamic_cast<TTable*>(source ? source->DataSet() : nullptr);
-        if (!table) continue;
+    forEachModuleTable(Module, [&](TTable& table, TXbase& engine) {
         if (Which == AllTables)
-            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine));
-        else if (shownInWindow(*table))
-            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine, TSharedTablePlace::RecordOnly));
-    }
+            places_.push_back(std::make_unique<TSharedTablePlace>(table, engine));
+        else if (!table.ShowingWindows().empty())
+            places_.push_back(std::make_unique<TSharedTablePlace>(table, engine, TSharedTablePlace::RecordOnly));
+    });
+}
+
+TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, const TComponent* Source) {
+    forEachModuleTable(Module, [&](TTable& table, TXbase& engine) {
+        const std::vector<TComponent*> windows = table.ShowingWindows();
+        if (contains(windows, Source)) return;
+        if (!windows.empty())
+            places_.push_back(std::make_unique<TSharedTablePlace>(table, engine, TSharedTablePlace::RecordOnly));
+    });
 }
 
 TModuleTablesPlace::~TModuleTablesPlace() = default;
@@ -133,4 +130,32 @@ void keepModuleTablesForReports() {
             std::make_unique<TModuleTablesPlace>(DataModule1));
         return [places] { places->reset(); };
     });
+}
+
+namespace {
+
+// A post that a command of another window makes of what a window holds
+// typed: refused, naming the window that holds it.
+void refuseOthersTyping(const TDataSet& DataSet) {
+    const std::vector<const TForm*>& running = runningCommandWindows();
+    if (running.empty()) return;
+    for (TComponent* window : DataSet.WindowsWithTyping())
+        if (std::find(running.begin(), running.end(), window) == running.end())
+            throw EDatabaseError(unsavedChangeNotice(static_cast<TForm*>(window)->Caption()));
+}
+
+}  // namespace
+
+std::string unsavedChangeNotice(const std::string& WindowCaption) {
+    return "Save or cancel the change in the " + WindowCaption + " window first.";
+}
+
+void keepWindowsOnTheirRecords() {
+    setUserCommandKeeper([](TForm* Source) -> TCommandPutBack {
+        if (!DataModule1) return {};
+        auto places = std::make_shared<std::unique_ptr<TModuleTablesPlace>>(
+            std::make_unique<TModuleTablesPlace>(DataModule1, Source));
+        return [places] { places->reset(); };
+    });
+    TDataSet::SetPostGuard(refuseOthersTyping);
 }

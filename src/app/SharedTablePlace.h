@@ -13,8 +13,9 @@
 // the records of those the open windows show. It is the one keeper for what
 // moves the shared tables under the windows: a report run
 // (keepModuleTablesForReports makes every run keep them,
-// src/reporting/ReportRunPlace.h), a rebuild of the indexes, and the making
-// of a window (OpenForm).
+// src/reporting/ReportRunPlace.h), a rebuild of the indexes, the making of
+// a window (OpenForm) and every command of the user (keepWindowsOnTheirRecords
+// keeps, around each, the records the other windows show, src/ui/UserCommand.h).
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     // table for itself, but the record another window shows and edits stays
     // under it. A null Module keeps nothing.
     explicit TModuleTablesPlace(TComponent* Module, TWhich Which = AllTables);
+    // The records of the tables that a window other than Source shows and
+    // Source does not: what a command of Source may move for itself but
+    // not under another window.
+    TModuleTablesPlace(TComponent* Module, const TComponent* Source);
     // Puts them back.
     ~TModuleTablesPlace();
     TModuleTablesPlace(const TModuleTablesPlace&) = delete;
@@ -72,3 +77,15 @@ private:
 // Sets the place keeper of the report runs to the tables of DataModule1,
 // whichever module that is when a run starts.
 void keepModuleTablesForReports();
+
+// Every window stays on its record whatever another window's command does:
+// around each command of the user the records the other windows show in
+// the tables of DataModule1 are kept, and a post of what a window holds
+// typed is refused unless that window's own command (its OK, Save or close)
+// makes it: "Save or cancel the change in the EIGHT, PAT window first.",
+// and nothing moves.
+void keepWindowsOnTheirRecords();
+
+// What a window holding typing says to a command that would store or move
+// it: "Save or cancel the change in the EIGHT, PAT window first."
+std::string unsavedChangeNotice(const std::string& WindowCaption);

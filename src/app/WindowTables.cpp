@@ -9,13 +9,10 @@
 #include "app/IndexCheck.h"
 #include "app/Schemas.h"
 #include "base/Exceptions.h"
-#include "controls/Qmdbigrd.h"
-#include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "ui/FieldBinding.h"
 #include "ui/Forms.h"
 #include "xbengine/Engine.h"
 
@@ -73,44 +70,18 @@ std::string windowOf(TTable* Table) {
     return os::ExtractFileName(Table->TableName());
 }
 
-bool editing(const TDataSet* DataSet) {
-    return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
-}
-
-bool among(const TDataSet* DataSet, const std::vector<TTable*>& Tables) {
-    return std::find(Tables.begin(), Tables.end(), DataSet) != Tables.end();
-}
-
-// A component of a window holds typing not yet saved on one of Tables: an
-// edit's text not yet in its field or its record changed and not posted, or
-// a grid's cell text not yet in its field.
-bool holdsTyping(TComponent* Component, const std::vector<TTable*>& Tables) {
-    if (auto* bound = dynamic_cast<const TFieldBound*>(Component)) {
-        const TFieldDataLink& link = bound->FieldLink();
-        const TDataSet* data = link.DataSet();
-        return among(data, Tables) && editing(data) && (link.IsModified() || data->Modified());
-    }
-    if (auto* grid = dynamic_cast<TQmCustomDBGrid*>(Component)) {
-        const TDataSet* data = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
-        return among(data, Tables) && editing(data) && grid->DataLink()->IsModified();
-    }
-    return false;
-}
-
 }  // namespace
 
 std::vector<std::string> windowsWithTyping(const std::string& DataDirectory) {
-    const std::vector<TTable*> tables = openOn(companyTables(DataDirectory));
+    std::vector<TComponent*> typing;
+    for (TTable* table : openOn(companyTables(DataDirectory)))
+        for (TComponent* window : table->WindowsWithTyping())
+            typing.push_back(window);
+    // Named in the order the windows were made.
     std::vector<std::string> windows;
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-        TForm* form = Screen->Forms(i);
-        if (form->Going()) continue;
-        for (int c = 0; c < form->ComponentCount(); ++c)
-            if (holdsTyping(form->Components(c), tables)) {
-                windows.push_back(form->Caption());
-                break;
-            }
-    }
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (TForm* form = Screen->Forms(i); std::find(typing.begin(), typing.end(), form) != typing.end())
+            windows.push_back(form->Caption());
     return windows;
 }
 

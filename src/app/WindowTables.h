@@ -9,9 +9,12 @@
 //
 // windowsWithTyping names, before anything is closed, the windows whose
 // controls hold what the user typed into a company table and has not yet
-// saved: text not yet written to its field, or a changed record in edit or
-// insert. Closing the table would drop the change, and posting it would
-// store it without the window's OK.
+// saved, as the tables' data links answer it (TDataSet::WindowsWithTyping):
+// an edit's or a grid cell's text not yet written to its field, or, for a
+// record's edits, text written into the field of a record still in edit or
+// insert. Closing the table
+// would drop the change, and posting it would store it without the
+// window's OK.
 #include <memory>
 #include <string>
 #include <vector>

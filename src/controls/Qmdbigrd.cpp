@@ -68,6 +68,13 @@ void TQmGridDataLink::AddMapping(const std::string& FieldName) {
     fieldMap_.push_back(field->Index());
 }
 
+TComponent* TQmGridDataLink::OpenWindow() const { return openWindowOf(grid_); }
+
+bool TQmGridDataLink::HoldsTyping() const {
+    const TDataSet* data = DataSet();
+    return modified_ && data && (data->State() == dsEdit || data->State() == dsInsert);
+}
+
 void TQmGridDataLink::Reset() {
     if (modified_)
         RecordChanged(nullptr);

@@ -54,6 +54,10 @@ public:
 
     // The editor's text changed and is not yet in the field.
     bool IsModified() const { return modified_; }
+    // The grid's form while it is open; its typing is the editor's text not
+    // yet in the field of a record in edit.
+    TComponent* OpenWindow() const override;
+    bool HoldsTyping() const override;
     void Modified() { modified_ = true; }
     // Escape: the editor shows the field again when it was changed, else
     // the dataset cancels.

@@ -250,6 +250,31 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
     }
 }
 
+namespace {
+TDataSet::TPostGuard& postGuard() {
+    static TDataSet::TPostGuard guard;
+    return guard;
+}
+}  // namespace
+
+void TDataSet::SetPostGuard(TPostGuard Guard) { postGuard() = std::move(Guard); }
+
+std::vector<TComponent*> TDataSet::linkWindows(bool TypingOnly) const {
+    std::vector<TComponent*> windows;
+    for (const TDataSource* source : dataSources_)
+        for (const TDataLink* link : source->dataLinks_) {
+            TComponent* window = link->OpenWindow();
+            if (window && (!TypingOnly || link->HoldsTyping()) &&
+                std::find(windows.begin(), windows.end(), window) == windows.end())
+                windows.push_back(window);
+        }
+    return windows;
+}
+
+std::vector<TComponent*> TDataSet::ShowingWindows() const { return linkWindows(false); }
+
+std::vector<TComponent*> TDataSet::WindowsWithTyping() const { return linkWindows(true); }
+
 void TDataSet::DisableControls() {
     if (disableCount_ == 0) {
         disableState_ = state_;
@@ -774,6 +799,7 @@ bool TDataSet::beginEditEnd(bool Commit, const TDataSetNotifyEvent& Before) {
 
 void TDataSet::Post() {
     UpdateRecord();
+    if (postGuard() && isEditMode(state_)) postGuard()(*this);
     if (!beginEditEnd(true, BeforePost)) return;
     try {
         InternalPost();

@@ -107,6 +107,17 @@ public:
     void SetBookmark(const TBookmarkStr& Value) { GotoBookmark(Value); }
 
     // ---- Controls ----
+    // The open windows whose controls show the dataset, each once, in the
+    // order their links came; and those of them holding typing not yet
+    // saved on it (HoldsTyping of a link).
+    std::vector<TComponent*> ShowingWindows() const;
+    std::vector<TComponent*> WindowsWithTyping() const;
+    // Asked by every Post once the controls' values are in the record: a
+    // guard that raises refuses the post and leaves the change where it is.
+    // The program sets it to keep a window's typing for the window's own
+    // save; none by default.
+    using TPostGuard = std::function<void(const TDataSet& DataSet)>;
+    static void SetPostGuard(TPostGuard Guard);
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ != 0; }
@@ -317,6 +328,8 @@ private:
 
     void addDataSource(TDataSource* Source);
     void removeDataSource(TDataSource* Source);
+    // The open windows of the links, each once; only those holding typing.
+    std::vector<TComponent*> linkWindows(bool TypingOnly) const;
     bool heldInOpenWindow() const;
     // Posts a modified edit or insert, cancels an unmodified one.
     void postOrLetGo();

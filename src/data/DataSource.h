@@ -89,9 +89,16 @@ public:
     bool Edit();
     // Writes the control's pending value into the record (calls UpdateData).
     void UpdateRecord();
+    // The window the user has open that the link's control stands in (a
+    // record's edit, a grid), or null: the one answer to which windows show
+    // the dataset.
+    virtual TComponent* OpenWindow() const { return nullptr; }
     // The link's control stands in a window the user has open: a change of
     // the dataset waits there to be saved or cancelled.
-    virtual bool InOpenWindow() const { return false; }
+    bool InOpenWindow() const { return OpenWindow() != nullptr; }
+    // What the user typed through the link is not saved yet: text not yet
+    // in its field, or the changed record the control edits.
+    virtual bool HoldsTyping() const { return false; }
 
 protected:
     virtual void ActiveChanged() {}

@@ -22,6 +22,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/FormKit.h"
+#include "ui/UserCommand.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 
@@ -264,6 +265,9 @@ void TPatientInfoDlg::NewIncidentBitBtnClick(TObject*) {
 }
 
 void TPatientInfoDlg::IncidentDBLookupComboChange(TObject*) {
+    // Another window's command moved the patient for a while: the exam stays.
+    if (runningForAnotherWindow(this))
+        return;
     if (DataModule1->IncidentTable->Active())
         DataModule1->IncidentTable->Refresh();
 }

@@ -1,11 +1,13 @@
 #include "patients/PatientInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
 #include "app/LookupListActions.h"
 #include "app/Schemas.h"
+#include "app/SharedTablePlace.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "controls/DBKing.h"
@@ -31,6 +33,7 @@
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/Menus.h"
+#include "ui/UserCommand.h"
 #include "xbase/FTS32.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -239,7 +242,7 @@ void TPatientInfoDlg::SetVisible(bool Value) {
     TForm::SetVisible(Value);
 }
 
-// ---------------------------------------------------------------- following the cursor
+// ---------------------------------------------------------------- the patient on show
 
 void TPatientInfoDlg::patientCursorLeaving() {
     if (busy_ || refused_ || !Visible())
@@ -250,37 +253,50 @@ void TPatientInfoDlg::patientCursorLeaving() {
 }
 
 void TPatientInfoDlg::patientCursorMoved() {
-    if (busy_ || refused_ || followPending_ || !Visible())
+    if (busy_ || refused_ || moveCheckPending_ || !Visible())
         return;
     TTable* patient = DataModule1->PatientTable;
     if (!patient->Active() || patient->IsEmpty() || patient->State() == dsInsert)
         return;
     if (DataModule1->Xbase1->RecNo() == shownRecNo_)
         return;
-    // Not inside the dataset's own move: once it is done.
-    followPending_ = true;
+    // Looked at once the move and the command that made it are done: a
+    // command of another window has had the patient put back by then.
+    moveCheckPending_ = true;
     std::weak_ptr<int> alive = lifeToken_;
-    queueOnMainThread([this, alive] {
+    afterUserCommands([this, alive] {
         if (alive.expired())
             return;
-        followPending_ = false;
-        followCursor();
+        moveCheckPending_ = false;
+        cursorLeftPatient();
     });
 }
 
-void TPatientInfoDlg::followCursor() {
+void TPatientInfoDlg::cursorLeftPatient() {
     TDataModule1* m = DataModule1;
-    if (refused_ || !m->PatientTable->Active())
-        return;
-    // An exam the disk refused is this window's to save or drop: a move
-    // made elsewhere neither tries it again nor takes the window off it.
-    if (m->IncidentTable->ChangeRefused())
+    if (refused_ || !Visible() || !m->PatientTable->Active())
         return;
     const int target = m->Xbase1->RecNo();
     if (target == shownRecNo_)
         return;
+    // Left on another patient by a list that shows the patients (its Edit,
+    // or a row picked there): an exam refused by the disk or typed and not
+    // saved is this window's, so the window stays on its patient and says so.
+    const std::vector<TComponent*> typing = m->IncidentTable->WindowsWithTyping();
+    const bool examTyped = std::find(typing.begin(), typing.end(), this) != typing.end();
+    if (m->IncidentTable->ChangeRefused() || examTyped) {
+        {
+            TBusy busy(busy_);
+            m->Xbase1->Go(shownRecNo_);
+            if (!editing(m->PatientTable))
+                m->PatientTable->Edit();
+        }
+        if (!m->IncidentTable->ChangeRefused())
+            informationBox(unsavedChangeNotice(Caption()));
+        return;
+    }
     {
-        // The move posted the patient shown; its key follows what was stored.
+        // A move that ended the patient's edit stored it; its key follows.
         TBusy busy(busy_);
         if (leftEditing_) {
             m->Xbase1->Go(shownRecNo_);
@@ -288,8 +304,6 @@ void TPatientInfoDlg::followCursor() {
             m->Xbase1->Go(target);
         }
         leftEditing_ = false;
-        if (editing(m->IncidentTable))
-            m->IncidentTable->Post();
     }
     if (!openPatient()) {
         refused_ = true;
@@ -302,6 +316,10 @@ void TPatientInfoDlg::followCursor() {
 // ---------------------------------------------------------------- "Indexed as", account, age
 
 void TPatientInfoDlg::NameDBEditChange(TObject*) {
+    // Another window's command moved the patient for a while: the window
+    // still says whose it is.
+    if (runningForAnotherWindow(this))
+        return;
     SetCaption(DataModule1->PatientTable->FieldByName("RECNAME")->AsString());
 }
 

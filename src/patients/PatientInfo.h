@@ -14,9 +14,12 @@
 //   "<new>"; no other page can be chosen meanwhile.
 // - One form at a time, standing on the shared patient cursor: a second
 //   opening brings the open form forward, a modal opening first closes an
-//   open modeless one (storing it); when the patient table moves to another
-//   patient under the form, it stores the patient it showed and opens the new
-//   one as if created for it.
+//   open modeless one (storing it). The form stays on its patient whatever
+//   another window's command does (the command keeper puts the cursor back
+//   and refuses to store what is typed here); a patient list that shows the
+//   patients and leaves the cursor on another one (its Edit, a row picked)
+//   has the form open that one, storing nothing, unless an exam typed here
+//   keeps it on its patient.
 // - A patient another workstation holds locked is not opened: the message
 //   once, no form, nothing written.
 // - "Chart &Label" prints one label of the file-folder stock at the start
@@ -192,9 +195,12 @@ private:
     // Posts the patient (with its full-text key) and the exam when either
     // is being edited.
     void storeRecords();
-    // The cursor moved to another record: store the one shown, then open the
-    // new one; a locked one closes the form.
-    void followCursor();
+    // The shared cursor was left on another patient once the commands that
+    // moved it ended (a command of another window has it put back first):
+    // a patient list showing the patients asked for that one. With an exam
+    // held here the window goes back to its patient; otherwise it opens the
+    // one asked for (a locked one closes the form). Nothing is stored.
+    void cursorLeftPatient();
     void patientCursorLeaving();
     void patientCursorMoved();
     bool indexedAsInvalid() const;
@@ -210,7 +216,7 @@ private:
     bool leftEditing_ = false;
     bool busy_ = false;
     bool refused_ = false;
-    bool followPending_ = false;
+    bool moveCheckPending_ = false;
     // Created while another patient form was open: opened when shown.
     bool openingDeferred_ = false;
     // From creation until the patient is shown or refused.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "base/FlagScope.h"
 #include "base/PropertySetter.h"
@@ -30,6 +31,7 @@
 #include "ui/Menus.h"
 #include "ui/ScrollBar.h"
 #include "ui/Text1252.h"
+#include "ui/UserCommand.h"
 
 namespace {
 
@@ -120,6 +122,9 @@ public:
         if (!control_ || !watched->isWidgetType()) return false;
         TControl* control = control_;
         try {
+            // A key or a click is a command of the window it is made in.
+            std::optional<TUserCommand> command;
+            if (isInput(event->type())) command.emplace(control);
             return control->handleEvent(static_cast<QWidget*>(watched), event);
         } catch (...) {
             Application->HandleException(control);
@@ -389,10 +394,12 @@ void TControl::SetMouseCapture(bool Value) {
 }
 
 void TControl::Click() {
+    TUserCommand command(this);
     if (OnClick) OnClick(this);
 }
 
 void TControl::DblClick() {
+    TUserCommand command(this);
     if (OnDblClick) OnDblClick(this);
 }
 
@@ -739,6 +746,8 @@ bool TWinControl::deliverKey(QWidget* target, Word Key, TShiftState Shift, const
 // preview, then KeyPress for the character; what the handlers leave (a key
 // of 0 is swallowed) reaches the widget.
 bool TWinControl::SendKey(Word Key, TShiftState Shift) {
+    // A key sent as the user's is the user's command in this window.
+    TUserCommand command(this);
     char ch = charOfKey(Key, Shift);
     std::string text = ch ? std::string(1, ch) : std::string();
     TForm* form = GetParentForm(this);
@@ -771,6 +780,7 @@ bool TWinControl::SendKey(Word Key, TShiftState Shift) {
 }
 
 bool TWinControl::SendChar(char Key) {
+    TUserCommand command(this);
     TShiftState shift;
     Word vk = keyOfChar(Key, shift);
     if (vk == 0) {
@@ -1223,6 +1233,11 @@ TForm* GetParentForm(const TControl* Control) {
     const TControl* c = Control;
     while (c && c->Parent()) c = c->Parent();
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+TComponent* openWindowOf(const TComponent* Control) {
+    TForm* form = GetParentForm(dynamic_cast<const TControl*>(Control));
+    return form && form->Visible() && !form->Going() ? form : nullptr;
 }
 
 TControl* FindControl(const QWidget* Widget) {

@@ -547,5 +547,8 @@ TClipboard* Clipboard();
 
 // The form a control sits on, or nullptr.
 TForm* GetParentForm(const TControl* Control);
+// The form a control sits on while the user has it open (shown, not on its
+// way out), or nullptr: the window a data-aware control shows its data in.
+TComponent* openWindowOf(const TComponent* Control);
 // The control whose widget this is, or nullptr.
 TControl* FindControl(const QWidget* Widget);

@@ -266,6 +266,8 @@ private:
     class TGridDataLink : public TDataLink {
     public:
         explicit TGridDataLink(TDBGrid* Grid) : grid_(Grid) {}
+        // The grid's form while it is open; a grid that only browses holds no typing.
+        TComponent* OpenWindow() const override { return openWindowOf(grid_); }
 
     protected:
         void ActiveChanged() override;

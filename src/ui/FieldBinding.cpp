@@ -33,22 +33,31 @@ void TFieldDataLink::FocusControl(TField* Field) {
 
 void TFieldDataLink::LayoutChanged() { updateField(); }
 
-bool TFieldDataLink::InOpenWindow() const {
-    auto* control = dynamic_cast<const TControl*>(control_);
-    const TForm* form = control ? GetParentForm(control) : nullptr;
-    return form && form->Visible() && !form->Going();
+TComponent* TFieldDataLink::OpenWindow() const { return openWindowOf(control_); }
+
+bool TFieldDataLink::HoldsTyping() const { return datasetEditing() && (modified_ || wroteField_); }
+
+bool TFieldDataLink::datasetEditing() const {
+    const TDataSet* data = DataSet();
+    return data && (data->State() == dsEdit || data->State() == dsInsert);
 }
 
 void TFieldDataLink::RecordChanged(TField* Field) {
     if (Field && Field != field_) return;
     if (OnDataChange) OnDataChange(this);
     modified_ = false;
+    // Only a record posted or cancelled lets go of what was written into it;
+    // controls let go of for a while (DisableControls) still hold it.
+    if (!Field && !datasetEditing()) wroteField_ = false;
 }
 
 void TFieldDataLink::UpdateData() {
     if (!modified_) return;
     try {
-        if (field_ && OnUpdateData) OnUpdateData(this);
+        if (field_ && OnUpdateData) {
+            OnUpdateData(this);
+            wroteField_ = true;
+        }
     } catch (const ETypedNumberError& refused) {
         // The refusal names the box as the window labels it.
         const std::string caption = captionNaming(dynamic_cast<TWinControl*>(control_));
@@ -69,6 +78,7 @@ void TFieldDataLink::setEditing(bool Value) {
     if (editing_ == Value) return;
     editing_ = Value;
     modified_ = false;
+    if (!datasetEditing()) wroteField_ = false;
     if (OnEditingChange) OnEditingChange(this);
 }
 

@@ -57,8 +57,11 @@ public:
     bool IsModified() const { return modified_; }
     // Shows the field's value again, dropping what the control holds.
     void Reset() { RecordChanged(nullptr); }
-    // The control's form is shown and not on its way out.
-    bool InOpenWindow() const override;
+    // The control's form while it is shown and not on its way out.
+    TComponent* OpenWindow() const override;
+    // The dataset edits, and the control holds text not yet in its field
+    // or has written what was typed into it in this edit.
+    bool HoldsTyping() const override;
 
     TNotifyEvent OnDataChange;
     TNotifyEvent OnEditingChange;
@@ -77,12 +80,15 @@ private:
     void setField(TField* Value);
     void setEditing(bool Value);
     void updateField();
+    bool datasetEditing() const;
 
     TComponent* control_ = nullptr;
     TField* field_ = nullptr;
     std::string fieldName_;
     bool editing_ = false;
     bool modified_ = false;
+    // The control wrote what was typed into its field in this edit.
+    bool wroteField_ = false;
 };
 
 // ---------------------------------------------------------------- helpers

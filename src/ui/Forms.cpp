@@ -23,6 +23,7 @@
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Text1252.h"
+#include "ui/UserCommand.h"
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>(nullptr, Qt::Window)) {
     client_ = new QWidget(Handle());
@@ -316,6 +317,8 @@ void TForm::Close() {
         modalResult_ = mrCancel;
         return;
     }
+    // What the window's close stores is the window's own command.
+    TUserCommand command(this);
     if (!CloseQuery()) return;
     TCloseAction action = formStyle_ == fsMDIChild
                               ? (borderIcons_.Contains(biMinimize) ? caMinimize : caNone)
@@ -378,6 +381,7 @@ void TForm::closeBox() {
 }
 
 void TForm::closeModal() {
+    TUserCommand command(this);
     TCloseAction action = caNone;
     try {
         if (CloseQuery()) {

@@ -13,6 +13,7 @@
 #include "ui/Application.h"
 #include "ui/KeyMapping.h"
 #include "ui/Text1252.h"
+#include "ui/UserCommand.h"
 
 // ---------------------------------------------------------------- shortcuts
 
@@ -233,6 +234,8 @@ TMenuItem* TMenuItem::Find(const std::string& Caption) const {
 
 void TMenuItem::Click() {
     if (!enabled_) return;
+    TMenu* menu = rootMenu();
+    TUserCommand command(menu ? menu->Owner() : nullptr);
     if (autoCheck_) SetChecked(!checked_);
     if (OnClick) OnClick(this);
 }

@@ -3,8 +3,9 @@
 // from the menu while a list window stands on a record in the middle of
 // that table. Afterwards the list's selected row and its record agree, Edit
 // opens that row, and what is typed into the dialog is stored on it. A run
-// that meets an edit the disk refuses names the window holding it, once, prints
-// nothing, and leaves the edit for the dialog to store once there is room.
+// that meets an edit typed and not yet saved, or one the disk refuses, names
+// the window holding it, once, prints nothing, and leaves the edit for the
+// dialog to store (once there is room).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ListWindows.h"
 #include "OwnedWindows.h"
 #include "UserInput.h"
 
@@ -55,19 +57,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A list window of the main menu over one table of the data module, the
-// record in the middle of it a user picks by typing into its search edit,
-// and the dialog its Edit button opens.
-struct ListWindow {
-    const char* MenuItem;
-    const char* Search;
-    const char* File;
-    const char* KeyField;
-    const char* Key;
-    const char* EditedField;
-    std::function<TButton*(TForm& Dialog)> OK;
-};
 
 const ListWindow Items{"Items1", "FR1", "Item.dbf", "ID", "FR1", "DESC",
                        [](TForm& d) { return dynamic_cast<TItemInfoDlg&>(d).BitBtn1; }};
@@ -280,10 +269,13 @@ TEST_F(ReportPlaceTest, AfterEachReportTheListsEditIsStoredOnTheRecordItShowsSel
             run.Run(*this);
             Application->ProcessMessages();
             const std::vector<std::string> messages = messagesShown(script);
-            if (refused) {
-                // The disk still refuses: the run names the window that holds the change.
+            if (run.Edit != Pending::None) {
+                // The run names the window that holds the change (the disk still
+                // refusing it, or typed and not yet saved) and stores nothing.
                 ASSERT_EQ(messages.size(), 1u) << "the run says once why it printed nothing";
-                EXPECT_NE(messages[0].find("Item Information window is not saved yet"), std::string::npos)
+                EXPECT_NE(messages[0].find(refused ? "Item Information window is not saved yet"
+                                                   : "Save or cancel the change in the Item Information window"),
+                          std::string::npos)
                     << messages[0];
                 EXPECT_EQ(printedFiles().size(), printsBefore) << "no blank print is left behind";
                 EXPECT_EQ(main->StatusBar1->SimpleText(), "");

@@ -8,11 +8,13 @@
 // and waits; the receipt's making leaves it pending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ListWindows.h"
 #include "OwnedWindows.h"
 #include "UserInput.h"
 
@@ -21,22 +23,31 @@
 #include "app/Rebuild.h"
 #include "app/Settings.h"
 #include "base/SysUtils.h"
+#include "controls/Qmdbgrid.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "os/Paths.h"
+#include "patients/ClaimDialog.h"
 #include "patients/PatientInfo.h"
+#include "reporting/RSDevice.h"
+#include "reporting/RSSetFrm.h"
 #include "sales/ItemInfoDlg.h"
+#include "sales/PaymentForm.h"
 #include "sales/ReceiptForm.h"
 #include "shell/LogoMain.h"
 #include "shell/ProgramForms.h"
+#include "support/FileBytes.h"
 #include "support/PageImages.h"
+#include "support/ScopedEnv.h"
 #include "support/ShopFixture.h"
 #include "ui/Application.h"
+#include "ui/ComCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/Menus.h"
 #include "ui/OffscreenRender.h"
 #include "ui/StdCtrls.h"
 #include "xbase/FTS32.h"
+#include "xbase/Qmtable.h"
 #include "xbase/Xbtable.h"
 #include "xbengine/XbEngine.h"
 
@@ -44,21 +55,11 @@
 
 namespace {
 
-// A list of the main menu, the record a user picks in it (neither the first
-// in its order nor the first in the file), the record window its Edit opens
-// and the edit typed into there.
-struct ListWindow {
-    const char* MenuItem;
-    const char* Search;
-    const char* File;
-    const char* Key;
-    const char* EditedField;
-    std::function<TButton*(TForm& Window)> OK;
-};
-
-const ListWindow Patients{"PatientsMenuItem", "BAKER", "Patient.dbf", "2", "EMPLOYER",
+// The record a user picks in each list is neither the first in its order
+// nor the first in the file.
+const ListWindow Patients{"PatientsMenuItem", "BAKER", "Patient.dbf", "ID", "2", "EMPLOYER",
                           [](TForm& w) { return dynamic_cast<TPatientInfoDlg&>(w).OKbtn; }};
-const ListWindow Items{"Items1", "FR1", "Item.dbf", "FR1", "DESC",
+const ListWindow Items{"Items1", "FR1", "Item.dbf", "ID", "FR1", "DESC",
                        [](TForm& w) { return dynamic_cast<TItemInfoDlg&>(w).BitBtn1; }};
 
 // Every dialog left answered with Result.
@@ -81,8 +82,15 @@ public:
         ShopFixture::AddDocuments(company.DataDirectory());
         // By name AARON, ADAMS, BAKER, CARTER; BAKER is the second record.
         CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf",
-                                   {{{"ID", "3"}, {"RECNAME", "CARTER"}, {"NAME", "Carter"}, {"TERMS", "30"}},
-                                    {{"ID", "4"}, {"RECNAME", "AARON"}, {"NAME", "Aaron"}, {"TERMS", "30"}}});
+                                   {{{"ID", "3"}, {"RECNAME", "CARTER"}, {"NAME", "Carter"}, {"BALANCE", "0"}, {"TERMS", "30"}},
+                                    {{"ID", "4"}, {"RECNAME", "AARON"}, {"NAME", "Aaron"}, {"BALANCE", "0"}, {"TERMS", "30"}}});
+        // BAKER's exam, and a claim of ADAMS's for the Claims list.
+        CompanyFixture::AppendRows(company.DataDirectory(), "Incident.dbf",
+                                   {{{"ACCOUNT", "2"}, {"ID", "1"}, {"FIRSTEXAM", "20240301"},
+                                     {"COMPLAINT", "Glare"}, {"COND_EMPL", "F"}, {"COND_AUTO", "F"},
+                                     {"COND_ACCID", "F"}}});
+        CompanyFixture::AppendRows(company.DataDirectory(), "Ins.dbf",
+                                   {{{"ID", "1"}, {"DATE", "20240314"}, {"PAT_ID", "1"}, {"PAT_NAME", "Adams"}}});
         // The patient window keeps each patient's full-text key at its record.
         TFts fts(nullptr);
         ASSERT_EQ(fts.CreateIndex(company.File("Patient.ia"), 20, 3, 1, 1), 0);
@@ -120,7 +128,7 @@ public:
         table.Open();
         std::vector<std::pair<std::string, std::string>> records;
         for (table.First(); !table.Eof(); table.Next())
-            records.emplace_back(Trim(table.FieldByName("ID")->AsString()),
+            records.emplace_back(Trim(table.FieldByName(List.KeyField)->AsString()),
                                  Trim(table.FieldByName(List.EditedField)->AsString()));
         table.Close();
         return records;
@@ -182,7 +190,7 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
         TTable* table = listWindow->Table();
         const std::string order = table->IndexName();
         const std::string sortShown = listWindow->SortComboBox->Text();
-        ASSERT_EQ(Trim(table->FieldByName("ID")->AsString()), list.Key);
+        ASSERT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key);
 
         listWindow->EditButton->Click();
         Application->ProcessMessages();
@@ -227,7 +235,7 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
             Application->ProcessMessages();
         }
 
-        EXPECT_EQ(Trim(table->FieldByName("ID")->AsString()), list.Key) << "the shared table stands on the record";
+        EXPECT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key) << "the shared table stands on the record";
         EXPECT_EQ(table->IndexName(), order) << "in the list's order";
         EXPECT_EQ(listWindow->SortComboBox->Text(), sortShown);
         EXPECT_EQ(record->Caption(), caption);
@@ -250,6 +258,202 @@ TEST_F(WindowsKeepPlaceTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
             changed += before[i] != after[i];
         EXPECT_EQ(changed, 1) << "and on no other";
         listWindow->Close();
+        Application->ProcessMessages();
+    }
+}
+
+namespace {
+
+// What the patient window holds while other commands run.
+enum class Held { Nothing, Occupation, ExamComplaint };
+
+// What a user answers while trying a command beside the patient window:
+// Yes to closing a window, No to every other question, Cancel on windows
+// and file dialogs, OK on a
+// message; a report's setup prints (or previews) on the PDF printer; the
+// payment window asks for its patient, and a patient lookup picks CARTER; a
+// receipt lookup picks ADAMS's receipt.
+struct TryAnswers {
+    enum TSetup { Print, Preview, Cancel } Setup = Print;
+
+    TDialogAnswer operator()(const TDialogRequest& Request) const {
+        auto offers = [&](const char* Button) {
+            for (const std::string& shown : Request.Buttons)
+                if (shown == Button) return true;
+            return false;
+        };
+        TDialogAnswer answer;
+        const bool closesWindow = Request.Text.rfind("Close the ", 0) == 0;
+        answer.Result = closesWindow && offers("Yes") ? mrYes : offers("No") ? mrNo : offers("Cancel") ? mrCancel : mrOk;
+        if (Request.Kind != TDialogKind::MessageBox && Request.Kind != TDialogKind::MessageDlg &&
+            Request.Kind != TDialogKind::ShowMessage)
+            answer.Result = mrCancel;
+        if (auto* setup = dynamic_cast<TRSSetupForm*>(Request.Form); setup && Setup != Cancel)
+            answer.Act = [setup, preview = Setup == Preview](TForm&) {
+                (preview ? setup->PreviewRB : setup->PrinterRB)->SetChecked(true);
+                setup->OKBB->Click();
+            };
+        // The payment window's patient lookup, from Payments and from a receipt's Payment.
+        if (auto* payment = dynamic_cast<TPaymentForm*>(Request.Form))
+            answer.Act = [payment](TForm&) { payment->AccountBitBtn->Click(); };
+        if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form)) {
+            const std::string caption = list->Descriptor().Caption;
+            const char* pick = caption == "Patient Lookup" ? "CARTER" : caption == "Receipt Lookup" ? "1001" : nullptr;
+            if (pick)
+                answer.Act = [list, pick](TForm&) {
+                    type(list->Edit1, pick);
+                    list->SelectButton->Click();
+                };
+        }
+        return answer;
+    }
+};
+
+// Every item of the main window's menu that runs something, found by
+// walking the menu as it is built.
+void menuCommands(TMenuItem* Item, std::vector<TMenuItem*>& Commands) {
+    if (!Item->Visible() || !Item->Enabled()) return;
+    if (Item->Count() == 0 && Item->OnClick) Commands.push_back(Item);
+    for (int i = 0; i < Item->Count(); ++i) menuCommands(Item->Items(i), Commands);
+}
+
+}  // namespace
+
+// The patient window open on BAKER (second in the file, third by name), with
+// nothing typed, its Occupation typed, or its exam's Complaint typed; then
+// every command of the main menu and toolbar, the patient lookups with a
+// pick, a receipt of ADAMS's Payment button, the Claims and Carry-Out lists
+// with a row clicked, Monthly Statements cancelled and previewed; every
+// report and label run prints on the PDF printer. After
+// each the window is on BAKER with its typing, the patient and exam files
+// are as they were, and the window's OK stores on BAKER.
+TEST_F(WindowsKeepPlaceTest, ThePatientWindowStaysOnItsPatientWhateverOtherCommandsDo) {
+    // Under the test root, kept with it for a person to look at.
+    ScopedEnv prints{"QUENMARK_PRINT_DIR", os::InstallRoot() + "/prints/windows-keep-place"};
+    ASSERT_TRUE(GlobalReportDevice()->SelectPrinter("PDF", false));
+    struct Command {
+        std::string Name;
+        std::function<void()> Run;
+        TryAnswers Answers{};
+    };
+    std::vector<Command> commands;
+    std::vector<TMenuItem*> items;
+    TMainMenu* bar = main->Menu();
+    for (int i = 0; i < bar->Items()->Count(); ++i) menuCommands(bar->Items()->Items(i), items);
+    for (TMenuItem* item : items) commands.push_back({item->Name(), [item] { item->Click(); }});
+    for (int i = 0; i < main->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TSpeedButton*>(main->Components(i)))
+            commands.push_back({button->Name(), [button] { button->Click(); }});
+    auto lastList = [this] { return window<TLookupListForm>(); };
+    commands.push_back({"Monthly Statements cancelled", [this] { main->MenuItem("MonthlyStatements1")->Click(); },
+                        {TryAnswers::Cancel}});
+    commands.push_back({"Monthly Statements previewed", [this] { main->MenuItem("MonthlyStatements1")->Click(); },
+                        {TryAnswers::Preview}});
+    commands.push_back({"Receipt > New > Account ... picked", [this] {
+                            main->ReceiptSpeedButton->Click();
+                            if (auto* receipt = window<TReceiptForm>()) {
+                                receipt->NewBitBtn->Click();
+                                receipt->AccountBitBtn->Click();
+                            }
+                        }});
+    commands.push_back({"Receipt > Open > ADAMS's receipt > Payment", [this] {
+                            main->ReceiptSpeedButton->Click();
+                            if (auto* receipt = window<TReceiptForm>()) {
+                                receipt->OpenBitBtn->Click();
+                                receipt->PaymentBitBtn->Click();
+                            }
+                        }});
+    commands.push_back({"Claims list, row clicked, claim's Lookup picked", [this, lastList] {
+                            main->ClaimSpeedButton->Click();
+                            if (TLookupListForm* claims = lastList()) {
+                                claims->qmDBGrid1->Click();
+                                claims->EditButton->Click();
+                                if (auto* claim = window<TInsuranceClaimDlg>()) claim->BitBtn2->Click();
+                            }
+                        }});
+    commands.push_back({"Carry-Out list, row clicked", [this, lastList] {
+                            main->MenuItem("CarryOutStatement1")->Click();
+                            if (TLookupListForm* carryOut = lastList()) {
+                                type(carryOut->Edit1, "CARTER");
+                                carryOut->BitBtn1->Click();
+                            }
+                        }});
+
+    const ListWindow patients = Patients;
+    for (Held held : {Held::Nothing, Held::Occupation, Held::ExamComplaint}) {
+        SCOPED_TRACE(held == Held::Nothing ? "nothing typed" : held == Held::Occupation ? "Occupation typed"
+                                                                                        : "exam typed");
+        main->MenuItem(patients.MenuItem)->Click();
+        TLookupListForm* list = window<TLookupListForm>();
+        ASSERT_NE(list, nullptr);
+        type(list->Edit1, patients.Search);
+        list->EditButton->Click();
+        list->Close();
+        Application->ProcessMessages();
+        auto* patient = window<TPatientInfoDlg>();
+        ASSERT_NE(patient, nullptr);
+        ASSERT_EQ(patient->Caption(), "BAKER");
+        TDBEdit* occupation = editOf(patient, "EMPLOYER");
+        TDBEdit* complaint = editOf(patient, "COMPLAINT");
+        ASSERT_TRUE(occupation && complaint);
+        if (held == Held::Occupation) {
+            type(occupation, "Optician");
+            occupation->SendKey(VK_TAB);
+        } else if (held == Held::ExamComplaint) {
+            patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+            type(complaint, "Halos");
+        }
+        const std::string notice = "Save or cancel the change in the BAKER window first.";
+
+        for (const Command& command : commands) {
+            SCOPED_TRACE(command.Name);
+            const std::string patientsBefore = fileBytes(company.File("Patient.dbf"));
+            const std::string examsBefore = fileBytes(company.File("Incident.dbf"));
+            std::vector<std::string> messages;
+            {
+                TDialogScript script;
+                script.AnswerRest(command.Answers);
+                // What a command raises is shown, as the event loop shows it.
+                try {
+                    command.Run();
+                } catch (...) {
+                    Application->HandleException(main);
+                }
+                Application->ProcessMessages();
+                messages = messagesShown(script);
+                for (int i = main->ComponentCount() - 1; i >= 0; --i)
+                    if (auto* other = dynamic_cast<TForm*>(main->Components(i)); other && other != patient)
+                        other->Close();
+                Application->ProcessMessages();
+            }
+            ASSERT_EQ(window<TPatientInfoDlg>(), patient) << "the window stays open";
+            EXPECT_EQ(patient->Caption(), "BAKER");
+            EXPECT_EQ(Trim(DataModule1->PatientTable->FieldByName("ID")->AsString()), "2") << "on its patient";
+            if (held == Held::Nothing)
+                EXPECT_EQ(std::count(messages.begin(), messages.end(), notice), 0);
+            else
+                EXPECT_EQ(held == Held::Occupation ? occupation->Text() : complaint->Text(),
+                          held == Held::Occupation ? "Optician" : "Halos")
+                    << "the typing stays in the window";
+            EXPECT_TRUE(fileBytes(company.File("Patient.dbf")) == patientsBefore) << "no patient written";
+            EXPECT_TRUE(fileBytes(company.File("Incident.dbf")) == examsBefore) << "no exam written";
+        }
+        KeepPicture(renderControl(patient), std::string("patient window after every command, ") +
+                                                (held == Held::Nothing ? "nothing typed" : "typing held"));
+
+        TDialogScript script;
+        script.AnswerRest(TryAnswers{});
+        const std::string stored = "Stored " + std::to_string(static_cast<int>(held));
+        patient->PageControl1->SetActivePage(patient->PatientTabSheet);
+        type(occupation, stored);
+        patient->OKbtn->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        EXPECT_EQ(storedColumn(patients), (std::vector<std::string>{"", stored, "", ""})) << "stored on BAKER alone";
+        if (held == Held::ExamComplaint) {
+            EXPECT_NE(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "and the exam";
+        }
+        if (window<TPatientInfoDlg>()) window<TPatientInfoDlg>()->Close();
         Application->ProcessMessages();
     }
 }
