@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "controls/Qmdbgrid.h"
 #include "data/DbTables.h"
+#include "data/Fields.h"
 #include "ui/Application.h"
 #include "ui/DBCtrls.h"
 #include "ui/FormHandlers.h"
@@ -111,6 +112,18 @@ TDataSource* TLookupListForm::makeOwnCursor(const TTable& Shared) {
     return source;
 }
 
+void TLookupListForm::openOwnCursor() {
+    ownTable_->Open();
+    // Its numbers shown as the data module's table shows them (money with two decimals).
+    const TTable* shared = descriptor_.Table(*DataModule1);
+    for (int i = 0; i < ownTable_->FieldCount(); ++i) {
+        auto* own = dynamic_cast<TNumericField*>(ownTable_->Fields()[i]);
+        auto* like = own ? dynamic_cast<const TNumericField*>(shared->FindField(own->FieldName())) : nullptr;
+        if (like)
+            own->SetDisplayFormat(like->DisplayFormat());
+    }
+}
+
 TTable* TLookupListForm::Table() const {
     if (ownTable_)
         return ownTable_;
@@ -147,7 +160,7 @@ void TLookupListForm::setOrder(const std::string& Tag, bool Last) {
 
 void TLookupListForm::FormCreate(TObject*) {
     if (ownTable_)
-        ownTable_->Open();
+        openOwnCursor();
     if (descriptor_.SalesDetailView && DataModule1) {
         SalesDetailView = new TXbTable(this);
         SalesDetailView->SetDatabaseName(DataModule1->DataDirectory);

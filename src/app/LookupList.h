@@ -173,6 +173,7 @@ private:
     void repairBlankFirst();
     // The list's own table, source and engine on Shared's file; the source.
     TDataSource* makeOwnCursor(const TTable& Shared);
+    void openOwnCursor();
 
     TListDescriptor descriptor_;
     // The list's own cursor, when it has one.

@@ -327,7 +327,8 @@ TEST_F(StatementTest, TheCarryOutListPrintsByButtonEnterAndDoubleClick) {
     auto* list = dynamic_cast<TLookupListForm*>(OpenForm(nullptr, {.ClassName = "TCarryOutStatementLookupList", .Caption = "&Carry-Out Statement"}));
     ASSERT_NE(list, nullptr);
     list->Edit1->SetText("CARTER");
-    ASSERT_EQ(currentPatient(), "3");
+    // The list picks on its own cursor; the print puts the patients' table on the pick.
+    ASSERT_EQ(Trim(list->Table()->FieldByName("ID")->AsString()), "3");
     const std::vector<std::function<void()>> ways = {
         [list] { list->BitBtn1->Click(); },
         [list] {

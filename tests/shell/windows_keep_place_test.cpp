@@ -344,6 +344,7 @@ TEST_F(WindowsKeepPlaceTest, ThePatientWindowStaysOnItsPatientWhateverOtherComma
     for (int i = 0; i < main->ComponentCount(); ++i)
         if (auto* button = dynamic_cast<TSpeedButton*>(main->Components(i)))
             commands.push_back({button->Name(), [button] { button->Click(); }});
+    // Payments' Account "..." is walked above: the payment window's answer picks its patient.
     auto lastList = [this] { return window<TLookupListForm>(); };
     commands.push_back({"Monthly Statements cancelled", [this] { main->MenuItem("MonthlyStatements1")->Click(); },
                         {TryAnswers::Cancel}});
@@ -381,8 +382,10 @@ TEST_F(WindowsKeepPlaceTest, ThePatientWindowStaysOnItsPatientWhateverOtherComma
 
     const ListWindow patients = Patients;
     for (Held held : {Held::Nothing, Held::Occupation, Held::ExamComplaint}) {
-        SCOPED_TRACE(held == Held::Nothing ? "nothing typed" : held == Held::Occupation ? "Occupation typed"
-                                                                                        : "exam typed");
+        const std::string state = held == Held::Nothing      ? "nothing typed"
+                                  : held == Held::Occupation ? "Occupation typed"
+                                                             : "exam typed";
+        SCOPED_TRACE(state);
         main->MenuItem(patients.MenuItem)->Click();
         TLookupListForm* list = window<TLookupListForm>();
         ASSERT_NE(list, nullptr);
@@ -429,6 +432,11 @@ TEST_F(WindowsKeepPlaceTest, ThePatientWindowStaysOnItsPatientWhateverOtherComma
             ASSERT_EQ(window<TPatientInfoDlg>(), patient) << "the window stays open";
             EXPECT_EQ(patient->Caption(), "BAKER");
             EXPECT_EQ(Trim(DataModule1->PatientTable->FieldByName("ID")->AsString()), "2") << "on its patient";
+            for (const std::string& message : messages) {
+                if (message.rfind("Save or cancel", 0) == 0) {
+                    EXPECT_EQ(message, notice) << "the window named as it stands";
+                }
+            }
             if (held == Held::Nothing)
                 EXPECT_EQ(std::count(messages.begin(), messages.end(), notice), 0);
             else
@@ -438,8 +446,7 @@ TEST_F(WindowsKeepPlaceTest, ThePatientWindowStaysOnItsPatientWhateverOtherComma
             EXPECT_TRUE(fileBytes(company.File("Patient.dbf")) == patientsBefore) << "no patient written";
             EXPECT_TRUE(fileBytes(company.File("Incident.dbf")) == examsBefore) << "no exam written";
         }
-        KeepPicture(renderControl(patient), std::string("patient window after every command, ") +
-                                                (held == Held::Nothing ? "nothing typed" : "typing held"));
+        KeepPicture(renderControl(patient), "patient window after every command, " + state);
 
         TDialogScript script;
         script.AnswerRest(TryAnswers{});
