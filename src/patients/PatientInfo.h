@@ -189,8 +189,8 @@ private:
     void stampLastExam(int LastExam);
     // FormShow's steps: the record in edit, caption, focus for a new record.
     void showPatient();
-    // Posts the patient (with its full-text key) and the exam when either
-    // is being edited.
+    // Posts the patient (with its full-text key) when it was changed, and
+    // the exam when it is being edited; a patient edited unchanged is let go.
     void storeRecords();
     // The cursor moved to another record: store the one shown, then open the
     // new one; a locked one closes the form.
