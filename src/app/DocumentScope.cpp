@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/ScratchTables.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/Db.h"
@@ -277,7 +278,10 @@ std::string TDocumentScope::Failed(const std::string& Outcome, const std::except
         std::string engine = sentence(engineError ? dbiErrorText(engineError->ErrorCode()) : Error.what());
         engine.pop_back();
         const std::string shown = undoneFailure ? undoneFile : "";
-        return os::DescribeFileFailure(*failure, shown) + " " + Outcome + notUndoneWhole() + " (" + engine + ")";
+        // A window's scratch table is no file of the shop's: its folder is said as the user knows it.
+        const std::string folder = ScratchTables::InFolder(failure->path) ? ScratchTables::FolderInWords : "";
+        return os::DescribeFileFailure(*failure, shown, folder) + " " + Outcome + notUndoneWhole() + " (" + engine +
+               ")";
     }
     return sentence(Error.what()) + " " + Outcome + notUndoneWhole();
 }

@@ -81,8 +81,7 @@ constexpr TTableSchema ScratchTableList[] = {
 // spelling, the extension cased as the table's ("TEMP2.SMT"). Empty for a
 // file of no scratch table.
 std::string shownName(const std::string& Path) {
-    const std::string folder = os::IncludeTrailingPathDelimiter(os::MapPath(ScratchTables::Folder));
-    if (!SameText(os::ExtractFilePath(Path), folder))
+    if (!ScratchTables::InFolder(Path))
         return "";
     const std::string name = os::ExtractFileName(Path);
     for (const TTableSchema& layout : ScratchTableList) {
@@ -121,6 +120,10 @@ const TTableSchema& Temp6() { return ScratchTableList[5]; }
 std::span<const TTableSchema> Tables() { return ScratchTableList; }
 
 std::string FileName(const TTableSchema& Layout) { return std::string(Folder) + "\\" + Layout.FileName; }
+
+bool InFolder(const std::string& Path) {
+    return SameText(os::ExtractFilePath(Path), os::IncludeTrailingPathDelimiter(os::MapPath(Folder)));
+}
 
 bool Recreate(TXbase* Engine, const TTableSchema& Layout, TRefused Refused) {
     os::ForceDirectories(os::MapPath(Folder));

@@ -13,8 +13,10 @@ class TXbase;
 
 namespace ScratchTables {
 
-// The folder of the scratch tables, as the program names it.
+// The folder of the scratch tables, as the program names it, and as a
+// message names it to the user.
 inline constexpr const char* Folder = "C:\\TEMP";
+inline constexpr const char* FolderInWords = "The program's temporary folder";
 
 // temp1 and temp2: the receipt header and its lines (temp2 has a memo).
 const TTableSchema& Temp1();
@@ -29,6 +31,8 @@ std::span<const TTableSchema> Tables();
 
 // The table's file in the scratch folder ("C:\TEMP\TEMP1.DBF").
 std::string FileName(const TTableSchema& Layout);
+// Whether Path (as the system names it) is a file in the scratch folder.
+bool InFolder(const std::string& Path);
 // How a table that cannot be made is said: "Create Failed" followed by why,
 // or an EInOutError saying why, for a caller that says in its own words
 // what did not follow.

@@ -422,7 +422,7 @@ std::string ShownPath(const std::string& path) {
     return whole;
 }
 
-std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown) {
+std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown, const std::string& folder) {
     const std::string where = shownFolder(failure.path);
     const bool ofFolder = !failure.path.empty() && failure.path.back() == '/';
     std::string file = shown.empty() ? ExtractFileName(failure.path) : shown;
@@ -438,7 +438,7 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
     case FileOp::Remove: done = "removed"; break;
     }
     const std::string what = file + " could not be " + done;
-    const std::string disk = where.empty() ? "The disk" : "The disk holding " + where;
+    const std::string disk = !folder.empty() ? folder : where.empty() ? "The disk" : "The disk holding " + where;
     switch (failure.error) {
     case ENOSPC:
     case EDQUOT:

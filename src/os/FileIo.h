@@ -80,8 +80,11 @@ std::string ShownPath(const std::string& path);
 // when under it ("Data/Shop"), else in full; a relative path is taken from
 // the current folder. A failure of a folder itself (a path ending in "/")
 // speaks of the folder's list of files. Shown names the file as the user
-// knows it ("the receipt's files"); empty, the file's own name.
-std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown = "");
+// knows it ("the receipt's files"); empty, the file's own name. Folder, when
+// given, names the folder as the user knows it ("The program's temporary
+// folder"), said in place of the disk holding it.
+std::string DescribeFileFailure(const FileFailure& failure, const std::string& shown = "",
+                                const std::string& folder = "");
 
 // Test seam: the nth call of op from now on fails with error (ENOSPC, EIO,
 // EACCES...) without reaching the system. One fault per kind at a time.

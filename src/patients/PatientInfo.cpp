@@ -379,8 +379,14 @@ void TPatientInfoDlg::storeRecords() {
     TBusy busy(busy_);
     TDataModule1* m = DataModule1;
     if (editing(m->PatientTable)) {
-        m->PatientTable->Post();
-        FTSReplace();
+        // A patient only looked at is not written again.
+        m->PatientTable->UpdateRecord();
+        if (m->PatientTable->Modified()) {
+            m->PatientTable->Post();
+            FTSReplace();
+        } else {
+            m->PatientTable->Cancel();
+        }
     }
     leftEditing_ = false;
     if (editing(m->IncidentTable))

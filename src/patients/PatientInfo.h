@@ -192,8 +192,8 @@ private:
     void stampLastExam(int LastExam);
     // FormShow's steps: the record in edit, caption, focus for a new record.
     void showPatient();
-    // Posts the patient (with its full-text key) and the exam when either
-    // is being edited.
+    // Posts the patient (with its full-text key) when it was changed, and
+    // the exam when it is being edited; a patient edited unchanged is let go.
     void storeRecords();
     // The shared cursor was left on another patient once the commands that
     // moved it ended (a command of another window has it put back first):

@@ -13,6 +13,7 @@
 #include "app/ReceiptNumbers.h"
 #include "app/ScratchTables.h"
 #include "base/DateTime.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/Fields.h"
 #include "ui/Dialogs.h"
@@ -449,11 +450,7 @@ bool TReceiptDocument::SaveReceipt() {
         newReceipt_ = wasNew;
         number_ = oldNumber;
         posted_ = oldPosted;
-        if (temp1->State() != dsBrowse)
-            temp1->Cancel();
-        temp1->Edit();
-        temp1->FieldByName("Receipt")->SetAsString(typedText);
-        temp1->Post();
+        restoreTypedNumber(typedText);
         showError(TDocumentScope::Failed("The receipt was not saved.", e));
         return false;
     }
@@ -467,6 +464,23 @@ bool TReceiptDocument::SaveReceipt() {
     module_.Temp2Table->First();
     module_.ReceiptChanged = false;
     return true;
+}
+
+void TReceiptDocument::restoreTypedNumber(const std::string& Typed) {
+    TTable* temp1 = module_.Temp1Table;
+    if (temp1->State() != dsBrowse)
+        temp1->Cancel();
+    if (temp1->FieldByName("Receipt")->AsString() == Typed)
+        return;
+    try {
+        temp1->Edit();
+        temp1->FieldByName("Receipt")->SetAsString(Typed);
+        temp1->Post();
+    } catch (const EDatabaseError&) {
+        // The scratch table refused it after the shop's own file: the first
+        // refusal is the one the user is told of. The typed number stays in
+        // the record's edit, which the next save posts first.
+    }
 }
 
 void TReceiptDocument::updateSalesTables(const TReceiptFigures& Now, const std::vector<TLine>& Lines,

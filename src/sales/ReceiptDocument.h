@@ -102,6 +102,9 @@ private:
     // with the receipt named, when another workstation deleted it meanwhile,
     // or with the lock message when it is held.
     bool lockStored(TRecordLocks& Locks, const std::string& Number);
+    // After a refused save: the scratch header shows the receipt number as
+    // typed again, written only when the save had changed it.
+    void restoreTypedNumber(const std::string& Typed);
     // StoredOn: the date the receipt's ledger rows carry so far.
     void updateSalesTables(const LedgerPostings::TReceiptFigures& Now, const std::vector<TLine>& Lines,
                            TDateTime StoredOn);

@@ -1,7 +1,8 @@
 // The patient record form on the fixture company: opening makes the last
 // exam current, the exam numbering, "Indexed as", storing with the full-text
 // key, the modal Recall, one form following the shared cursor, a locked
-// patient refused, and the pictures of every page.
+// patient refused, a patient looked at while the disk refuses its files,
+// and the pictures of every page.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTabBar>

@@ -1,7 +1,8 @@
 // The schedule window over the fixture company's schedule day 03/10/2026:
 // clock order and sorting, the sentinel record, the day notes stored on
-// their day, new, edited and deleted items, the item dialog's time check,
-// and the three printouts on the PDF printer.
+// their day, new, edited and deleted items (the edited one kept selected),
+// the day after a rebuild, the item dialog's time check, and the three
+// printouts on the PDF printer.
 #include <algorithm>
 
 #include "PatientFormSupport.h"

@@ -1,7 +1,8 @@
 // The reorder and controlled-items reports on the shop fixture with five
 // stock items: which items each lists, the vendor groups (letter case
 // folded, the empty vendor first), the subtotals in the "Total" column, the
-// grand total, an empty list, the re-run by OK, and the printed PDF.
+// grand total, an empty list, the re-run by OK, a closed first setup, and
+// the printed PDF.
 #include <gtest/gtest.h>
 
 #include "reports/ControlItemRpt.h"

@@ -1,16 +1,20 @@
 // The receipt window on the money fixture company: a new receipt, line
 // amounts and the totals panel, the item code rule, the patient and exam,
 // the rate dialog, the grid's keys, opening a stored receipt, the settings
-// that do not read as numbers, and the hand-offs. The books are checked
-// after every save made from the window.
+// that do not read as numbers, the hand-offs, and a save the disk refuses
+// part-way. The books are checked after every save made from the window.
+#include <cerrno>
+
 #include "ReceiptFormFixture.h"
 
 #include "app/DataModule.h"
 #include "app/ListSelection.h"
 #include "app/ReceiptOpener.h"
+#include "app/ScratchTables.h"
 #include "app/Settings.h"
 #include "controls/DBKing.h"
 #include "controls/qmdblook.h"
+#include "os/FileIo.h"
 #include "sales/PaymentForm.h"
 #include "sales/ReceiptSettings.h"
 #include "sales/TaxRateDlg.h"
@@ -409,6 +413,76 @@ TEST_F(ReceiptFormTest, SaveStartsANewReceiptAndDeleteReversesTheStoredOne) {
     after.LedgerRows = before.LedgerRows;
     EXPECT_EQ(BooksChecker::Differences(before, after), std::vector<std::string>{});
     EXPECT_EQ(broken(), std::vector<std::string>{});
+}
+
+// Save with one write refused by the disk (an I/O error), the kth of the
+// save, and the window's scratch header refusing every write after the
+// save's first to it. Where the shop's files refuse first, the save is taken
+// back and what the take-back writes into the scratch header is refused
+// too: one message, about the shop's disk in the receipt's own words,
+// nothing about the scratch table; where only the scratch table refused,
+// its folder is named as the user knows it. Either way the line stays in
+// the grid and the totals as they were; with room again, Save stores the
+// receipt with its line, once, saying at most that the refused save was
+// taken back.
+TEST_F(ReceiptFormTest, ASaveRefusedByTheShopsDiskAndThenByTheScratchTableKeepsTheLine) {
+    const std::string error = " reported a read or write error: ";
+    const std::string shopDisk = "The disk holding Data/" + company.Name() + error;
+    const std::string scratchFolder = ScratchTables::FolderInWords + error;
+    const auto saved = [&] {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        form->SaveBitBtn->Click();
+        std::vector<std::string> said;
+        for (const TDialogRequest& request : script.Shown())
+            said.push_back(request.Text);
+        return said;
+    };
+    const auto stored = [&](const char* File) {
+        int rows = 0;
+        for (const auto& [number, times] : BooksChecker::CountsOf(company.DataDirectory(), File, "RECEIPT"))
+            rows += times;
+        return rows;
+    };
+    bool pictured = false;
+    for (uint64_t k = 1;; ++k) {
+        SCOPED_TRACE("write " + std::to_string(k) + " refused");
+        ASSERT_LT(k, 200u) << "the refusal never came after the save's last write";
+        choosePatient("8");
+        fillLine("FRAME1", "1", "40.00");
+        module->Temp2Table->Post();
+        const std::string subtotal = shown(form->SubTotalLabel), total = shown(form->TotalLabel);
+        const int receipts = stored("Sales.dbf"), lines = stored("SalesDtl.dbf");
+        os::FailWritesTo("TEMP1.DBF", 2, EIO);
+        os::FailFileCall(os::FileOp::Write, k, EIO);
+        const std::vector<std::string> said = saved();
+        os::ClearFileFaults();
+        if (stored("Sales.dbf") != receipts)
+            break;
+        ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+        const bool scratchOnly = said[0].rfind(scratchFolder, 0) == 0;
+        if (!scratchOnly) {
+            EXPECT_EQ(said[0].rfind(shopDisk, 0), 0u) << said[0];
+            EXPECT_EQ(said[0].find("TEMP"), std::string::npos) << said[0];
+        }
+        EXPECT_NE(said[0].find(" could not be written. The receipt was not saved."), std::string::npos) << said[0];
+        EXPECT_TRUE(form->LineItemDBGrid->Enabled());
+        EXPECT_EQ(Trim(module->Temp2Table->FieldByName("Code")->AsString()), "FRAME1");
+        EXPECT_EQ(shown(form->SubTotalLabel), subtotal);
+        EXPECT_EQ(shown(form->TotalLabel), total);
+        if (!scratchOnly && !pictured) {
+            keepPicture("receipt_save_refused");
+            pictured = true;
+        }
+
+        // A refused write may leave the save's journal, taken back first.
+        for (const std::string& text : saved())
+            EXPECT_NE(text.find(" was not saved; what it had written has now been taken back."), std::string::npos)
+                << text;
+        EXPECT_EQ(stored("Sales.dbf"), receipts + 1);
+        EXPECT_EQ(stored("SalesDtl.dbf"), lines + 1);
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ReceiptFormTest, ADateTypedOverTheSelectedDateAfterOpenReplacesIt) {

@@ -519,15 +519,18 @@ const TRow Rows[] = {
                    std::vector<std::string>{});
          EXPECT_NE(s.window("TInsuranceClaimDlg"), nullptr);
      }},
-    {"making: the patient window whose opening cannot be stored",
+    // Opening a patient to look at it stores nothing of the user's: the
+    // last-exam stamp the disk refuses is let go and the window opens.
+    {"making: the patient window whose last-exam stamp cannot be stored",
      [](Shop& s) { s.click("PatientsMenuItem"); }, "Patient.dbf", nullptr,
-     [](Shop& s) { s.window<TLookupListForm>("TLookupList")->EditButton->Click(); }, 2,
-     {"{disk}Patient.dbf could not be written."},
-     [](Shop& s) { EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr); },
+     [](Shop& s) { s.window<TLookupListForm>("TLookupList")->EditButton->Click(); }, 1, {},
      [](Shop& s) {
-         EXPECT_EQ(s.said([&] { s.window<TLookupListForm>("TLookupList")->EditButton->Click(); }),
-                   std::vector<std::string>{});
          EXPECT_NE(s.window("TPatientInfoDlg"), nullptr);
+         EXPECT_FALSE(DataModule1->PatientTable->ChangeRefused()) << "a refused change left behind";
+     },
+     [](Shop& s) {
+         EXPECT_EQ(s.said([&] { s.window("TPatientInfoDlg")->Close(); }), std::vector<std::string>{});
+         EXPECT_EQ(s.window("TPatientInfoDlg"), nullptr);
      }},
     {"making: the schedule whose first record cannot be stored", nullptr, "schedule.dbf", nullptr,
      [](Shop& s) { s.click("Schedules1"); }, 2, {"{disk}Schedule.dbf could not be written."},
