@@ -1,11 +1,13 @@
 // Windows after a refused write, through the real main window on a small
-// company, on a full disk and on a read-only one: a window whose making is
-// refused is not kept, and the next open makes it anew; one whose close is
-// refused stays open and usable with what was typed, or closes whole; a
-// change refused in one window is not posted again by another, which says
-// where it waits (the rule stated at TDataSet::CheckBrowseMode); Exit ends
-// the program or asks once. Every user action shows one message, and no
-// window is ever left hidden but alive.
+// company, on a full disk, a read-only one and one in error: a window whose
+// making is refused is not kept, and the next open makes it anew; one whose
+// close is refused stays open and usable with what was typed, or closes
+// whole; a change refused in one window is not posted again by another,
+// which says where it waits (the rule stated at TDataSet::CheckBrowseMode);
+// Exit ends the program or asks once; a list's table keeps each record and
+// its keys together, so the next start finds every index matching. Every
+// user action shows one message, and no window is ever left hidden but
+// alive.
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
