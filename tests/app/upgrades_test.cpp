@@ -470,11 +470,13 @@ TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKee
         for (int n = 0; n < c.workstations; ++n)
             shop.Add(
                 [&] {
-                    // Each workstation's registry is its own.
+                    // Each workstation's registry is its own. The folder is
+                    // found as the program finds it, whatever case an earlier
+                    // test gave it.
                     namespace fs = std::filesystem;
-                    const fs::path own = fs::path(os::InstallRoot()) / "Company";
+                    const fs::path own = os::MapPath(os::InstallRoot() + "/Company");
                     fs::remove(own);
-                    fs::copy(fs::path(sharedRoot) / "Company", own, fs::copy_options::recursive);
+                    fs::copy(os::MapPath(sharedRoot + "/Company"), own, fs::copy_options::recursive);
                 },
                 [&, n] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs * n));
