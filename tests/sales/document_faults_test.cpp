@@ -540,4 +540,35 @@ TEST_F(DocumentFaultTest, AJournalLeftByAFailedSaveIsNamedInEveryRefusalAndItsTa
     EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
+// The tables, or their index files, refusing every write from the nth of a
+// receipt save on, so that the save's take-back is refused too, then room
+// again: the next receipt, the same patient and line under the number the
+// refused one may have had, saves, and each receipt stored keeps its line
+// under a number of its own. The take-back the refused save still owes must
+// not take the next save's records, even where they match it byte for byte.
+TEST_F(DocumentFaultTest, AReceiptSavedAfterARefusedSaveWhoseTakeBackWasRefusedKeepsItsLine) {
+    RUN_OFFSCREEN_TO_FORK();
+    const auto start = [&] { ASSERT_TRUE(shop->startReceipt("8", {{"FRAME1", "1", "100.00", true}})); };
+    for (const char* refusing : {".dbf", ".nsx"}) {
+        for (uint64_t n = 1;; ++n) {
+            SCOPED_TRACE(std::string(refusing) + " writes refused from write " + std::to_string(n));
+            ASSERT_LT(n, 200u) << "the refusal never came after the save's last write";
+            start();
+            os::FailWritesTo(refusing, n, n % 2 ? ENOSPC : EIO);
+            const std::string first = said([&] { return shop->saveReceipt(); });
+            const bool refused = os::WritesToRefusingFile() >= n;
+            os::ClearFileFaults();
+            start();
+            const std::string next = said([&] { return shop->saveReceipt(); });
+            EXPECT_EQ(next.rfind("saved", 0), 0u) << first << "\n" << next;
+            EXPECT_EQ(broken(), std::vector<std::string>{});
+            expectTagsAndNumbersSound();
+            if (HasFailure())
+                return;
+            if (!refused)
+                break;
+        }
+    }
+}
+
 }  // namespace
