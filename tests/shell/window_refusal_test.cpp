@@ -281,7 +281,7 @@ public:
             click(MenuItem);
             window<TLookupListForm>(ListClass)->NewButton->Click();
         });
-        ASSERT_FALSE(shown.empty()) << "the New was not refused";
+        ASSERT_EQ(shown.size(), 1u) << "the New refused in one message";
         EXPECT_EQ(shown.front().rfind(disk(), 0), 0u) << shown.front();
     }
     // With room, the program ended and started again: the start's look at
