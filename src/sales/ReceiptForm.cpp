@@ -299,9 +299,13 @@ bool TReceiptForm::SaveReceipt() {
             table->Post();
     LineItemDBGrid->SetEnabled(false);
     bool saved = false;
-    {
+    try {
         THourGlass wait;
         saved = document_->SaveReceipt();
+    } catch (...) {
+        // Whatever stopped the save, the grid shows the lines again.
+        LineItemDBGrid->SetEnabled(true);
+        throw;
     }
     LineItemDBGrid->SetEnabled(true);
     if (saved) {
