@@ -379,14 +379,12 @@ void TPatientInfoDlg::storeRecords() {
     TBusy busy(busy_);
     TDataModule1* m = DataModule1;
     if (editing(m->PatientTable)) {
-        // A patient only looked at is not written again.
+        // A patient only looked at is not written again, nor its key.
         m->PatientTable->UpdateRecord();
-        if (m->PatientTable->Modified()) {
-            m->PatientTable->Post();
+        const bool changed = m->PatientTable->Modified();
+        m->PatientTable->PostOwnChange();
+        if (changed)
             FTSReplace();
-        } else {
-            m->PatientTable->Cancel();
-        }
     }
     leftEditing_ = false;
     if (editing(m->IncidentTable))
