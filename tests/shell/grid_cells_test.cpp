@@ -337,6 +337,7 @@ TEST_F(Desk, AClaimRowChangedInTheGridAloneIsItsWindowsTyping) {
     pressTab();
     ASSERT_EQ(DataModule1->InsDetailTable->FieldByName("CHARGE")->AsCurrency(), Currency(85));
     EXPECT_EQ(claim->qmDBGrid1->SelectedField()->FieldName(), "UNITS");
+    KeepPicture(renderControl(claim), "claim-services-after-tab");
 
     EXPECT_EQ(said([&] {
                   main->MenuItem("RebuildIndexes1")->Action()->trigger();
