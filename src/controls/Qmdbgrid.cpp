@@ -497,6 +497,7 @@ void TQmDBGrid::toggleCheckBox() {
     if (!DataSource()->AutoEdit() && !editing) return;
     if (!DataLink()->Edit()) return;
     field->SetAsString(field->DisplayText() == box[2] ? box[3] : box[2]);
+    DataLink()->RecordWritten();
     InvalidateCell(Col(), Row());
 }
 

@@ -70,9 +70,16 @@ void TQmGridDataLink::AddMapping(const std::string& FieldName) {
 
 TComponent* TQmGridDataLink::OpenWindow() const { return openWindowOf(grid_); }
 
-bool TQmGridDataLink::HoldsTyping() const {
+bool TQmGridDataLink::HoldsTyping() const { return datasetEditing() && (modified_ || wroteRecord_); }
+
+bool TQmGridDataLink::datasetEditing() const {
     const TDataSet* data = DataSet();
-    return modified_ && data && (data->State() == dsEdit || data->State() == dsInsert);
+    return data && (data->State() == dsEdit || data->State() == dsInsert);
+}
+
+void TQmGridDataLink::Modified(TField* Field) {
+    modified_ = true;
+    editField_ = Field;
 }
 
 void TQmGridDataLink::Reset() {
@@ -89,11 +96,16 @@ void TQmGridDataLink::ActiveChanged() { grid_->LinkActive(Active()); }
 void TQmGridDataLink::DataSetChanged() {
     grid_->dataChanged();
     modified_ = false;
+    if (!datasetEditing()) wroteRecord_ = false;
 }
 
 void TQmGridDataLink::DataSetScrolled(int Distance) { grid_->Scroll(Distance); }
 
-void TQmGridDataLink::EditingChanged() { grid_->editingChanged(); }
+void TQmGridDataLink::EditingChanged() {
+    // Only a record posted or cancelled lets go of what was written into it.
+    if (!datasetEditing()) wroteRecord_ = false;
+    grid_->editingChanged();
+}
 
 void TQmGridDataLink::LayoutChanged() {
     grid_->LayoutChanged();
@@ -107,10 +119,13 @@ void TQmGridDataLink::RecordChanged(TField* Field) {
 }
 
 void TQmGridDataLink::UpdateData() {
-    {
+    if (modified_ && editField_) {
         TFlagScope busy(inUpdateData_);
-        if (modified_)
-            if (TField* field = grid_->SelectedField()) field->SetEditText(grid_->editText_);
+        // Into the field of the cell the text was typed in, whichever cell
+        // is current now.
+        editField_->SetEditText(grid_->editText_);
+        wroteRecord_ = true;
+        grid_->editorTextTaken();
     }
     modified_ = false;
 }
@@ -724,9 +739,9 @@ std::string TQmCustomDBGrid::GetEditText(int, int) {
     return editText_;
 }
 
-void TQmCustomDBGrid::SetEditText(int, int, const std::string& Value) {
+void TQmCustomDBGrid::SetEditText(int ACol, int, const std::string& Value) {
     editText_ = Value;
-    dataLink_.Modified();
+    dataLink_.Modified(Fields(ACol - indicatorOffset_));
 }
 
 std::string TQmCustomDBGrid::GetEditMask(int, int) {
@@ -748,7 +763,7 @@ bool TQmCustomDBGrid::CanEditModify() {
     TField* field = SelectedField();
     if (readOnly_ || !dataLink_.Active() || dataLink_.ReadOnly() || !field || !field->CanModify()) return false;
     if (!dataLink_.Edit()) return false;
-    dataLink_.Modified();
+    dataLink_.Modified(field);
     return true;
 }
 

@@ -24,6 +24,7 @@
 
 #include "data/DataSource.h"
 #include "ui/DBCtrls.h"
+#include "ui/FieldBinding.h"
 #include "ui/Grids.h"
 
 class TQmCustomDBGrid;
@@ -55,10 +56,13 @@ public:
     // The editor's text changed and is not yet in the field.
     bool IsModified() const { return modified_; }
     // The grid's form while it is open; its typing is the editor's text not
-    // yet in the field of a record in edit.
+    // yet in its field, or a record in edit the grid wrote into.
     TComponent* OpenWindow() const override;
     bool HoldsTyping() const override;
-    void Modified() { modified_ = true; }
+    // The editor's text is now the one typed for Field (the cell's field).
+    void Modified(TField* Field);
+    // The grid wrote into the record itself (a check box ticked).
+    void RecordWritten() { wroteRecord_ = true; }
     // Escape: the editor shows the field again when it was changed, else
     // the dataset cancels.
     void Reset();
@@ -74,18 +78,26 @@ protected:
     void UpdateData() override;
 
 private:
+    bool datasetEditing() const;
+
     TQmCustomDBGrid* grid_;
     std::vector<int> fieldMap_;
     bool modified_ = false;
+    // The field the editor's text was typed for.
+    TField* editField_ = nullptr;
+    // What the grid wrote stays in the record until it is posted or cancelled.
+    bool wroteRecord_ = false;
     bool inUpdateData_ = false;
 };
 
 // ---------------------------------------------------------------- TQmCustomDBGrid
 
-class TQmCustomDBGrid : public TCustomGrid {
+class TQmCustomDBGrid : public TCustomGrid, public TDataBound {
 public:
     explicit TQmCustomDBGrid(TComponent* AOwner);
     ~TQmCustomDBGrid() override;
+
+    const TDataLink& BoundLink() const override { return dataLink_; }
 
     TDataSource* DataSource() const { return dataLink_.DataSource(); }
     void SetDataSource(TDataSource* Value);

@@ -156,11 +156,19 @@ void withControlsDisabled(TDataSet* DataSet, F Work) {
 // only shows the field.
 enum TFieldUse { fuEdit, fuShow };
 
-// Any data-aware control, whatever its class: its link to its field.
-class TFieldBound {
+// Any control that edits a dataset through a data link (a field's control,
+// a grid): the link its window's changes go through.
+class TDataBound {
 public:
-    virtual ~TFieldBound() = default;
+    virtual ~TDataBound() = default;
+    virtual const TDataLink& BoundLink() const = 0;
+};
+
+// Any data-aware control, whatever its class: its link to its field.
+class TFieldBound : public TDataBound {
+public:
     virtual const TFieldDataLink& FieldLink() const = 0;
+    const TDataLink& BoundLink() const override { return FieldLink(); }
 };
 
 // A control class TBase (constructed from its owner) bound to one field.

@@ -363,8 +363,8 @@ bool TForm::letGoUnsaved(const Exception& Refusal) {
 
 void TForm::dropUnsavedChanges() {
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* bound = dynamic_cast<const TFieldBound*>(Components(i)))
-            if (TDataSet* data = bound->FieldLink().DataSet();
+        if (auto* bound = dynamic_cast<const TDataBound*>(Components(i)))
+            if (TDataSet* data = bound->BoundLink().DataSet();
                 data && data->Active() && (data->State() == dsEdit || data->State() == dsInsert))
                 data->Cancel();
 }

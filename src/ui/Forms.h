@@ -66,8 +66,8 @@ public:
     // Released or being destroyed: no longer one of the program's windows.
     bool Going() const;
     // The user let the window go unsaved: every change its data-aware
-    // controls hold is dropped for good (a refused one included), so no
-    // table stays in edit and nothing later tries it again.
+    // controls (grids included) hold is dropped for good (a refused one
+    // included), so no table stays in edit and nothing later tries it again.
     void dropUnsavedChanges();
 
     TModalResult ModalResult() const { return modalResult_; }

@@ -49,7 +49,10 @@ void TInplaceEdit::Move(const TRect& Rect) {
 
 void TInplaceEdit::Change() {
     TMaskEdit::Change();
-    if (!loading_) grid_->SetEditText(grid_->Col(), grid_->Row(), Text());
+    // The text is the cell's the editor was loaded for, wherever the
+    // current cell has moved meanwhile.
+    if (!loading_ && grid_->inplaceCol_ >= 0 && grid_->inplaceRow_ >= 0)
+        grid_->SetEditText(grid_->inplaceCol_, grid_->inplaceRow_, Text());
 }
 
 void TInplaceEdit::DoEnter() {
@@ -732,8 +735,14 @@ void TCustomGrid::UpdateEdit() {
 }
 
 void TCustomGrid::UpdateText() {
-    if (inplaceEdit_ && inplaceCol_ >= 0 && inplaceRow_ >= 0 && inplaceEdit_->Modified())
+    if (inplaceEdit_ && inplaceCol_ >= 0 && inplaceRow_ >= 0 && inplaceEdit_->Modified()) {
         SetEditText(inplaceCol_, inplaceRow_, inplaceEdit_->Text());
+        editorTextTaken();
+    }
+}
+
+void TCustomGrid::editorTextTaken() {
+    if (inplaceEdit_) inplaceEdit_->SetModified(false);
 }
 
 void TCustomGrid::HideEdit() {

@@ -33,7 +33,8 @@
 //   text from GetEditText, its mask from GetEditMask, its length limit from
 //   GetEditLimit; typed characters pass CanEditAcceptKey, and changing the
 //   text asks CanEditModify first. The text goes back through SetEditText
-//   when the editor is hidden or moved.
+//   for the cell the editor was loaded for, as it changes and when the
+//   editor is hidden or moved; never for the cell the grid moved to.
 // - With goColSizing a drag on a column border in the fixed rows resizes the
 //   column (ColWidthsChanged); with goColMoving a drag of a fixed-row cell
 //   moves the column (ColumnMoved). While the mouse selects cells outside
@@ -255,8 +256,12 @@ protected:
     void UpdateEdit();
     // Hides the editor window, handing its text back first.
     void HideEdit();
-    // Hands the editor's text to SetEditText when the user changed it.
+    // Hands the editor's text to SetEditText (for the cell the editor was
+    // loaded for) when the user changed it, once.
     void UpdateText();
+    // The editor's text is where its cell keeps it: hiding or moving the
+    // editor hands nothing again.
+    void editorTextTaken();
 
     // ---- movement
     // Moves the current cell when SelectCell agrees; Show scrolls it into

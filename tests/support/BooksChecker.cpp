@@ -342,6 +342,10 @@ std::vector<std::string> Differences(const TSnapshot& Before, const TSnapshot& A
     return out;
 }
 
+std::vector<std::map<std::string, std::string>> Records(const std::string& DataDirectory, const std::string& FileName) {
+    return readTable(DataDirectory, FileName).rows;
+}
+
 std::vector<TLedgerLine> Ledger(const std::string& DataDirectory) {
     std::vector<TLedgerLine> lines;
     for (const Record& r : readTable(DataDirectory, "Ledger.dbf").rows)

@@ -28,6 +28,10 @@ TSnapshot Snapshot(const std::string& DataDirectory);
 // Every figure that differs between the two, as readable text.
 std::vector<std::string> Differences(const TSnapshot& Before, const TSnapshot& After);
 
+// A table's live records in record order, each field's trimmed text by
+// upper-case name (dates "yyyymmdd").
+std::vector<std::map<std::string, std::string>> Records(const std::string& DataDirectory, const std::string& FileName);
+
 // The ledger's live rows in record order.
 struct TLedgerLine {
     int Account = 0;

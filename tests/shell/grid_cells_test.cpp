@@ -1,0 +1,363 @@
+// Grid cells through the real windows of the program: a value typed in a
+// cell of the claim's services or of the receipt's lines is stored in that
+// cell's field of that row and nowhere else, however the cell is left, and
+// the grid shows what is stored. A claim row changed in the grid alone is
+// the claim window's typing: the rebuild is refused naming the window, and
+// closing it without saving leaves the rows' file as it was.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "OwnedWindows.h"
+
+#include "app/DataModule.h"
+#include "app/LookupList.h"
+#include "app/Rebuild.h"
+#include "app/Settings.h"
+#include "base/DateTime.h"
+#include "controls/Qmdbgrid.h"
+#include "controls/qmdblook.h"
+#include "os/FileIo.h"
+#include "patients/ClaimDialog.h"
+#include "sales/ReceiptForm.h"
+#include "shell/LogoMain.h"
+#include "shell/ProgramForms.h"
+#include "support/BooksChecker.h"
+#include "support/CompanyFixture.h"
+#include "support/Keyboard.h"
+#include "support/PageImages.h"
+#include "ui/Application.h"
+#include "ui/ComCtrls.h"
+#include "ui/DialogResponder.h"
+#include "ui/GuardedCall.h"
+#include "ui/Menus.h"
+#include "ui/OffscreenRender.h"
+#include "xbase/Qmtable.h"
+#include "xbengine/XbEngine.h"
+
+namespace {
+
+using Record = std::map<std::string, std::string>;
+
+enum class TWindow { Claim, Receipt };
+enum class TLeave { Tab, Enter, OtherCell, SaveButton, CloseBoxYes };
+
+const char* leaveName(TLeave Leave) {
+    switch (Leave) {
+    case TLeave::Tab: return "Tab";
+    case TLeave::Enter: return "Enter";
+    case TLeave::OtherCell: return "a click on another cell";
+    case TLeave::SaveButton: return "a click on OK or Save";
+    case TLeave::CloseBoxYes: return "the close box, Yes to save";
+    }
+    return "";
+}
+
+// A press and release of the left button in the middle of Rect of Control,
+// as the window system delivers them (the focus moves on the press).
+void clickAt(TWinControl* Control, const TRect& Rect) {
+    const QPointF at((Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, Control->Handle()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Control->Handle(), &e);
+    }
+    Application->ProcessMessages();
+}
+
+void clickButton(TWinControl* Button) { clickAt(Button, Rect(0, 0, Button->Width(), Button->Height())); }
+
+// The service row of the claim and the fields it is stored with.
+const Record ClaimRow = {{"ID", "1"},      {"DATEFROM", "20260301"}, {"DATETO", "20260302"}, {"POS", "11"},
+                         {"TOS", "1"},     {"CPTCODE", "92004"},     {"MODIFIER", "rt"},     {"CHARGE", "40.00"},
+                         {"UNITS", "1"},   {"EMG", "N"},             {"COB", "Y"},           {"LOCAL", "lens"}};
+const std::vector<std::string> ReceiptColumns = {"QTY", "ITEMNO", "DESC", "PRICE", "TAXED"};
+
+// One cell typed in: the window, the grid's column (its field), the keys
+// typed there, the stored fields the typing changes (the typed one, and
+// any the window works out from it), and what the cell then shows.
+struct TCell {
+    TWindow window;
+    const char* column;
+    const char* keys;
+    Record stored;
+    const char* shown;
+};
+
+struct TCase {
+    TCell cell;
+    TLeave leave;
+};
+
+void PrintTo(const TCase& Case, std::ostream* Out) {
+    *Out << (Case.cell.window == TWindow::Claim ? "claim " : "receipt ") << Case.cell.column << " left by "
+         << leaveName(Case.leave);
+}
+
+// The receipt's line is FRAME1, one at 40.00, taxed.
+const TCell Cells[] = {
+    {TWindow::Claim, "DATEFROM", "03/05/2026", {{"DATEFROM", "20260305"}}, "03/05/2026"},
+    {TWindow::Claim, "POS", "22", {{"POS", "22"}}, "22"},
+    {TWindow::Claim, "CHARGE", "85", {{"CHARGE", "85.00"}}, "85.00"},
+    {TWindow::Claim, "UNITS", "3", {{"UNITS", "3"}}, "3"},
+    {TWindow::Claim, "CPTCODE", "92015", {{"CPTCODE", "92015"}}, "92015"},
+    {TWindow::Receipt, "QTY", "3", {{"QTY", "3.00"}}, "3"},
+    {TWindow::Receipt, "DESC", "Blue frame", {{"DESC", "Blue frame"}}, "Blue frame"},
+    {TWindow::Receipt, "PRICE", "12.50", {{"PRICE", "12.50"}}, "$12.50"},
+    {TWindow::Receipt, "TAX", " ", {{"TAXED", "F"}}, "False"},
+};
+
+std::vector<TCase> allCases() {
+    std::vector<TCase> cases;
+    for (const TCell& cell : Cells)
+        for (TLeave leave : {TLeave::Tab, TLeave::Enter, TLeave::OtherCell, TLeave::SaveButton, TLeave::CloseBoxYes})
+            cases.push_back({cell, leave});
+    return cases;
+}
+
+// The main window on a small company: the patient and money fixtures, one
+// claim of Jane Doe's with one service row, two procedure codes.
+class Desk : public testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        xb_CloseAll();
+        registerProgramForms();
+        setFixedNow(EncodeDate(2026, 3, 10) + EncodeTime(10, 0, 0, 0));
+        const std::string folder = company.DataDirectory();
+        CompanyFixture::AddPatientFixture(folder);
+        CompanyFixture::AddMoneyFixture(folder);
+        CompanyFixture::AppendRows(folder, "Ins.dbf", {{{"ID", "1"}, {"DATE", "20260301"}, {"PAT_NAME", "DOE, JANE"}}});
+        CompanyFixture::AppendRows(folder, "InsDtl.dbf", {{ClaimRow.begin(), ClaimRow.end()}});
+        CompanyFixture::AppendRows(folder, "CptCode.dbf",
+                                   {{{"ID", "92004"}, {"DESC", "Comprehensive exam"}},
+                                    {{"ID", "92015"}, {"DESC", "Refraction"}}});
+        Vo97Ini::File().Write(Vo97Ini::DataDirectory, folder);
+        main = CreateForm<TLogoAppForm>(nullptr);
+        quietly([&] { main->FormActivate(main); });
+    }
+    void TearDown() override {
+        os::ClearFileFaults();
+        closeOwnedWindows(main, [](const TDialogRequest& Request) { return answered(Request, mrNo); });
+        delete main;
+        Application->ProcessMessages();
+        xb_CloseAll();
+        clearFixedNow();
+    }
+
+    static TDialogAnswer answered(const TDialogRequest& Request, int Question) {
+        TDialogAnswer answer;
+        answer.Result = Request.Kind == TDialogKind::ModalForm ? mrCancel : Request.Buttons.size() > 1 ? Question : mrOk;
+        return answer;
+    }
+    // Runs Act as a user action (what it raises is shown), every question
+    // answered Question: the messages shown, in order.
+    std::vector<std::string> said(const std::function<void()>& Act, int Question = mrYes) {
+        TDialogScript script;
+        script.AnswerRest([Question](const TDialogRequest& Request) { return answered(Request, Question); });
+        guardedCall(main, Act);
+        Application->ProcessMessages();
+        return messagesShown(script);
+    }
+    void quietly(const std::function<void()>& Act) { said(Act); }
+    void click(const char* Item) { main->MenuItem(Item)->Click(); }
+    static void closeBox(TForm* Window) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(Window->Handle(), &close);
+        Application->ProcessMessages();
+    }
+
+    // Insurance Claims > Edit: the claim window on its Services page.
+    TInsuranceClaimDlg* openClaim() {
+        click("InsuranceClaimsMenuItem");
+        auto* list = lastOwned<TLookupListForm>(main);
+        list->EditButton->Click();
+        list->Close();
+        Application->ProcessMessages();
+        auto* claim = lastOwned<TInsuranceClaimDlg>(main);
+        claim->PageControl1->SetActivePage(claim->Pages[5]);
+        Application->ProcessMessages();
+        return claim;
+    }
+    // Edit Receipt, patient 7 chosen, the first line FRAME1, one at 40.00.
+    TReceiptForm* openReceipt() {
+        click("CreateReceipt1");
+        auto* receipt = lastOwned<TReceiptForm>(main);
+        TDialogScript script;
+        script.Answer([](TForm& Form) {
+            auto& list = dynamic_cast<TLookupListForm&>(Form);
+            TTable* patients = list.Table();
+            for (patients->First(); !patients->Eof(); patients->Next())
+                if (Trim(patients->FieldByName("ID")->AsString()) == "7")
+                    break;
+            list.SelectButton->Click();
+        });
+        receipt->AccountBitBtnClick(receipt);
+        TTable* lines = DataModule1->Temp2Table;
+        receipt->ItemQmDBLookupCombo->SetText("FRAME1");
+        receipt->ItemQmDBLookupComboExit(receipt);
+        if (lines->State() != dsEdit && lines->State() != dsInsert)
+            lines->Edit();
+        lines->FieldByName("Qty")->SetAsString("1");
+        lines->FieldByName("Price")->SetAsString("40.00");
+        receipt->CalcCost();
+        lines->Post();
+        Application->ProcessMessages();
+        return receipt;
+    }
+
+    // Makes Column the grid's current cell on its first row, the grid
+    // focused and drawn (which places a cell's own editor over it).
+    static void goToCell(TForm* Window, TQmDBGrid* Grid, const std::string& Column) {
+        Grid->SetFocus();
+        Grid->DataSource()->DataSet()->First();
+        for (int i = 0; i < Grid->FieldCount(); ++i)
+            if (SameText(Grid->Fields(i)->FieldName(), Column))
+                Grid->SetSelectedIndex(i);
+        ASSERT_TRUE(SameText(Grid->SelectedField()->FieldName(), Column));
+        renderControl(Window);
+        Application->ProcessMessages();
+    }
+    static int columnOf(TQmDBGrid* Grid, const std::string& Column) {
+        for (int i = 0; i < Grid->FieldCount(); ++i)
+            if (SameText(Grid->Fields(i)->FieldName(), Column))
+                return i + Grid->IndicatorOffset();
+        ADD_FAILURE() << "no column " << Column;
+        return 0;
+    }
+    // The texts the grid's first data row shows, by column.
+    static std::vector<std::string> rowShown(TQmDBGrid* Grid) {
+        std::vector<std::string> texts;
+        for (int c = Grid->IndicatorOffset(); c < Grid->ColCount(); ++c)
+            texts.push_back(Grid->cellText(c, Grid->TitleOffset()));
+        return texts;
+    }
+
+    TestCompany company;
+    TLogoAppForm* main = nullptr;
+};
+
+class GridCellTest : public Desk, public testing::WithParamInterface<TCase> {};
+
+// A cell typed in and left, then the window saved: the stored record holds
+// the typed value in that column and every other column as before, and the
+// grid showed it so before the save.
+TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
+    const TCase& c = GetParam();
+    const bool claim = c.cell.window == TWindow::Claim;
+    TForm* window = claim ? static_cast<TForm*>(openClaim()) : openReceipt();
+    ASSERT_NE(window, nullptr);
+    TQmDBGrid* grid = claim ? static_cast<TInsuranceClaimDlg*>(window)->qmDBGrid1
+                            : static_cast<TReceiptForm*>(window)->LineItemDBGrid;
+    TWinControl* save = claim ? static_cast<TWinControl*>(static_cast<TInsuranceClaimDlg*>(window)->OKBitBtn)
+                              : static_cast<TReceiptForm*>(window)->SaveBitBtn;
+    // The receipt's stored line: its fields as the window's first line holds them.
+    Record before = claim ? ClaimRow
+                          : Record{{"QTY", "1.00"}, {"ITEMNO", "FRAME1"}, {"DESC", "Frame"}, {"PRICE", "40.00"},
+                                   {"TAXED", "T"}};
+
+    goToCell(window, grid, c.cell.column);
+    std::vector<std::string> shownBefore = rowShown(grid);
+    const int typedColumn = columnOf(grid, c.cell.column);
+    if (std::string(c.cell.keys) == " ")
+        pressKey(Qt::Key_Space, " ");
+    else
+        typeKeys(c.cell.keys);
+
+    std::vector<std::string> said;
+    switch (c.leave) {
+    case TLeave::Tab: pressTab(); break;
+    case TLeave::Enter: pressEnter(); break;
+    case TLeave::OtherCell:
+        clickAt(grid, grid->CellRect(columnOf(grid, claim ? "MODIFIER" : "COST"), grid->TitleOffset()));
+        break;
+    case TLeave::SaveButton: said = this->said([&] { clickButton(save); }); break;
+    case TLeave::CloseBoxYes: said = this->said([&] { closeBox(window); }); break;
+    }
+    Application->ProcessMessages();
+    if (c.leave == TLeave::Tab || c.leave == TLeave::Enter || c.leave == TLeave::OtherCell) {
+        std::vector<std::string> shown = rowShown(grid);
+        shownBefore[size_t(typedColumn - grid->IndicatorOffset())] = c.cell.shown;
+        if (!claim)  // the amount is the quantity times the price
+            shown[size_t(columnOf(grid, "COST") - grid->IndicatorOffset())] =
+                shownBefore[size_t(columnOf(grid, "COST") - grid->IndicatorOffset())];
+        EXPECT_EQ(shown, shownBefore) << "what the row shows after the cell is left";
+        said = this->said([&] { clickButton(save); });
+    }
+    // The receipt's close asks whether to save it; nothing else is said.
+    const std::vector<std::string> asked = c.leave == TLeave::CloseBoxYes && !claim
+                                               ? std::vector<std::string>{"Changes have been made to this receipt.\r\r"
+                                                                          "Save this receipt now?"}
+                                               : std::vector<std::string>{};
+    EXPECT_EQ(said, asked);
+
+    Record expected = before;
+    for (const auto& [field, value] : c.cell.stored)
+        expected[field] = value;
+    const std::vector<Record> records = BooksChecker::Records(company.DataDirectory(), claim ? "InsDtl.dbf" : "SalesDtl.dbf");
+    ASSERT_FALSE(records.empty());
+    // The company's one claim row, or the line of its one receipt.
+    const Record& stored = records.front();
+    Record compared;
+    for (const auto& [field, value] : expected)
+        compared[field] = stored.count(field) ? stored.at(field) : "(no field)";
+    EXPECT_EQ(compared, expected);
+}
+
+std::string caseName(const testing::TestParamInfo<TCase>& Info) {
+    const char* leaves[] = {"Tab", "Enter", "OtherCell", "SaveButton", "CloseBoxYes"};
+    return std::string(Info.param.cell.window == TWindow::Claim ? "Claim_" : "Receipt_") + Info.param.cell.column +
+           "_" + leaves[int(Info.param.leave)];
+}
+
+INSTANTIATE_TEST_SUITE_P(CellsAndLeaves, GridCellTest, testing::ValuesIn(allCases()), caseName);
+
+// A service row changed in the grid and left by Tab, nothing else typed in
+// the claim: the row is the claim window's typing. The rebuild is refused
+// naming the window; closed without saving (its save refused by the disk),
+// the rows' file is as it was, and nothing stores the row later.
+TEST_F(Desk, AClaimRowChangedInTheGridAloneIsItsWindowsTyping) {
+    TInsuranceClaimDlg* claim = openClaim();
+    ASSERT_NE(claim, nullptr);
+    // The rows as stored once the window made its six.
+    const auto storedRows = [&] { return BooksChecker::Records(company.DataDirectory(), "InsDtl.dbf"); };
+    const std::vector<Record> stored = storedRows();
+    ASSERT_EQ(stored.size(), 6u);
+    goToCell(claim, claim->qmDBGrid1, "CHARGE");
+    typeKeys("85");
+    pressTab();
+    ASSERT_EQ(DataModule1->InsDetailTable->FieldByName("CHARGE")->AsCurrency(), Currency(85));
+    EXPECT_EQ(claim->qmDBGrid1->SelectedField()->FieldName(), "UNITS");
+    KeepPicture(renderControl(claim), "claim-services-after-tab");
+
+    EXPECT_EQ(said([&] {
+                  main->MenuItem("RebuildIndexes1")->Action()->trigger();
+                  lastOwned<TRebuildDlg>(main)->OKBtn->Click();
+              }),
+              std::vector<std::string>{"The indexes were not rebuilt.\r\rSave or cancel the change in the " +
+                                       claim->Caption() + " window first, then rebuild the indexes."});
+    if (TRebuildDlg* rebuild = lastOwned<TRebuildDlg>(main))
+        quietly([&] { rebuild->Close(); });
+    EXPECT_EQ(storedRows(), stored);
+
+    os::FailWritesTo("InsDtl.dbf", 0, ENOSPC);
+    const std::vector<std::string> shown = said([&] { closeBox(claim); });
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find("Close the window without saving it?"), std::string::npos) << shown[0];
+    EXPECT_EQ(lastOwned<TInsuranceClaimDlg>(main), nullptr);
+    os::ClearFileFaults();
+    EXPECT_EQ(DataModule1->InsDetailTable->State(), dsBrowse) << "the row still in edit";
+    quietly([&] { click("InsuranceClaimsMenuItem"); lastOwned<TLookupListForm>(main)->Close(); });
+    EXPECT_EQ(storedRows(), stored);
+}
+
+}  // namespace
