@@ -482,6 +482,19 @@ int deletedRecords(const std::string& File) {
     return deleted;
 }
 
+// The patient window opened on BAKER through the Patients list, the list closed.
+TPatientInfoDlg* openBaker(TLogoAppForm* Main) {
+    Main->MenuItem(Patients.MenuItem)->Click();
+    auto* list = lastOwned<TLookupListForm>(Main);
+    if (!list) return nullptr;
+    type(list->Edit1, Patients.Search);
+    list->EditButton->Click();
+    list->Close();
+    Application->ProcessMessages();
+    auto* patient = lastOwned<TPatientInfoDlg>(Main);
+    return patient && patient->Caption() == "BAKER" ? patient : nullptr;
+}
+
 // A command that another window's typing refuses: what it says was not
 // done, its window opened and filled before the typing (Open, which gives
 // back the press that is refused), and what shows it worked.
@@ -601,15 +614,8 @@ TEST_F(WindowsKeepPlaceTest, ACommandRefusedForAnotherWindowsTypingWritesNothing
             std::ofstream old(company.File("patient.sdf"), std::ios::binary | std::ios::trunc);
             old << "the last good export\r\n";
         }
-        main->MenuItem(Patients.MenuItem)->Click();
-        TLookupListForm* list = window<TLookupListForm>();
-        ASSERT_NE(list, nullptr);
-        type(list->Edit1, Patients.Search);
-        list->EditButton->Click();
-        list->Close();
-        Application->ProcessMessages();
-        auto* patient = window<TPatientInfoDlg>();
-        ASSERT_TRUE(patient && patient->Caption() == "BAKER");
+        TPatientInfoDlg* patient = openBaker(main);
+        ASSERT_NE(patient, nullptr);
         {
             TDialogScript script;
             script.AnswerRest(answers);
@@ -649,4 +655,84 @@ TEST_F(WindowsKeepPlaceTest, ACommandRefusedForAnotherWindowsTypingWritesNothing
         closeOwnedWindows(main, always(mrNo));
         Application->ProcessMessages();
     }
+}
+
+// BAKER's exam Complaint typed in the patient window: the receipt's patient
+// pick moves the exams to find the picked patient's last one, so it is
+// refused whole (no patient, no exam on the receipt) and, after the window's
+// OK, made whole (BAKER with exam 1, stored so). The Patients list's Edit on
+// CARTER leaves the window on BAKER and says where the change waits.
+TEST_F(WindowsKeepPlaceTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits) {
+    TPatientInfoDlg* patient = openBaker(main);
+    ASSERT_NE(patient, nullptr);
+    TDBEdit* complaint = editOf(patient, "COMPLAINT");
+    const std::string notice = "Save or cancel the change in the BAKER window first.";
+    patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+    type(complaint, "Halos");
+    {
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        main->MenuItem(Patients.MenuItem)->Click();
+        auto* list = window<TLookupListForm>();
+        ASSERT_NE(list, nullptr);
+        // The search, then a row down: each move says where the change waits.
+        type(list->Edit1, "CARTER");
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{notice});
+        list->qmDBGrid1->SetFocus();
+        list->qmDBGrid1->SendKey(VK_DOWN);
+        Application->ProcessMessages();
+        list->EditButton->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), (std::vector<std::string>{notice, notice}));
+        EXPECT_EQ(window<TPatientInfoDlg>(), patient) << "one patient window";
+        EXPECT_EQ(patient->Caption(), "BAKER");
+        EXPECT_EQ(complaint->Text(), "Halos") << "the typing stays";
+        EXPECT_EQ(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "not stored yet";
+        list->Close();
+        Application->ProcessMessages();
+    }
+
+    std::string pick = "BAKER";
+    auto answers = [&pick](const TDialogRequest& Request) {
+        TDialogAnswer answer;
+        answer.Result = mrOk;
+        if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+            answer.Act = [list, pick](TForm&) {
+                type(list->Edit1, pick);
+                list->SelectButton->Click();
+            };
+        return answer;
+    };
+    TDialogScript script;
+    script.AnswerRest(answers);
+    main->ReceiptSpeedButton->Click();
+    auto* receipt = window<TReceiptForm>();
+    ASSERT_NE(receipt, nullptr);
+    receipt->NewBitBtn->Click();
+    receipt->AccountBitBtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt's patient was not changed. " + notice});
+    TTable* header = DataModule1->Temp1Table;
+    EXPECT_EQ(Trim(header->FieldByName("PatID")->AsString()), "") << "no patient taken";
+    EXPECT_EQ(Trim(header->FieldByName("Incident")->AsString()), "") << "and no exam";
+    EXPECT_EQ(Trim(receipt->AccountDBEdit->Text()), "");
+    EXPECT_EQ(complaint->Text(), "Halos");
+
+    patient->OKbtn->Click();
+    Application->ProcessMessages();
+    receipt->AccountBitBtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script).size(), 1u) << "nothing more said";
+    EXPECT_EQ(Trim(header->FieldByName("PatID")->AsString()), "2");
+    EXPECT_EQ(Trim(header->FieldByName("Incident")->AsString()), "1") << "BAKER's last exam";
+    KeepPicture(renderControl(receipt), "receipt after BAKER picked with his exam");
+    receipt->ItemQmDBLookupCombo->SetText("FR1");
+    receipt->ItemQmDBLookupComboExit(receipt);
+    receipt->CalcCost();
+    receipt->SaveBitBtn->Click();
+    Application->ProcessMessages();
+    const auto exams = storedRecords({nullptr, nullptr, "Sales.dbf", "PATID", nullptr, "INCIDENT", {}});
+    EXPECT_EQ(exams.back(), (std::pair<std::string, std::string>{"2", "1"})) << "stored with BAKER and his exam";
+    EXPECT_NE(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "the exam stored by its OK";
 }
