@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -735,4 +737,47 @@ TEST_F(WindowsKeepPlaceTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits) 
     const auto exams = storedRecords({nullptr, nullptr, "Sales.dbf", "PATID", nullptr, "INCIDENT", {}});
     EXPECT_EQ(exams.back(), (std::pair<std::string, std::string>{"2", "1"})) << "stored with BAKER and his exam";
     EXPECT_NE(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "the exam stored by its OK";
+}
+
+// The patient window follows its list from patient to patient (a row down,
+// a row up, a search) and, nothing being changed, writes no file of the
+// company: no table, no index, not the patients' full-text keys (Patient.ia).
+TEST_F(WindowsKeepPlaceTest, LookingFromPatientToPatientWritesNothing) {
+    main->MenuItem(Patients.MenuItem)->Click();
+    auto* list = window<TLookupListForm>();
+    ASSERT_NE(list, nullptr);
+    type(list->Edit1, Patients.Search);
+    list->EditButton->Click();
+    Application->ProcessMessages();
+    auto* patient = window<TPatientInfoDlg>();
+    ASSERT_TRUE(patient && patient->Caption() == "BAKER");
+
+    TDialogScript script;
+    // Every file of the company with the time it was last written.
+    auto written = [this] {
+        std::map<std::string, std::filesystem::file_time_type> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = entry.last_write_time();
+        return files;
+    };
+    const auto before = written();
+    struct Move {
+        std::function<void()> Make;
+        const char* Shown;
+    };
+    const Move moves[] = {
+        {[list] { list->qmDBGrid1->SendKey(VK_DOWN); }, "CARTER"},
+        {[list] { list->qmDBGrid1->SendKey(VK_UP); }, "BAKER"},
+        {[list] { type(list->Edit1, "AARON"); }, "AARON"},
+    };
+    list->qmDBGrid1->SetFocus();
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.Shown);
+        move.Make();
+        Application->ProcessMessages();
+        EXPECT_EQ(patient->Caption(), move.Shown) << "the window follows its list";
+        for (const auto& [file, time] : written())
+            EXPECT_TRUE(before.count(file) && before.at(file) == time) << file << " written";
+    }
+    EXPECT_TRUE(script.Shown().empty());
 }
