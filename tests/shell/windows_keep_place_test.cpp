@@ -510,8 +510,9 @@ struct RefusedCommand {
 }  // namespace
 
 // A receipt and a payment filled in, then the patient window on BAKER given
-// an Occupation: the receipt's Save, its Payment button answered Yes, the
-// payment's Save, the SDF export and Rebuild Account Balances each say what
+// an Occupation: the receipt's Save, its Payment button answered Yes (or,
+// the receipt unchanged, at once), the payment's Save, the SDF export and
+// Rebuild Account Balances each say what
 // was not done and which window holds the change, and write nothing: the
 // sales, ledger and payment files byte for byte (no number taken, no record
 // left deleted), the last export file too. After the window's OK the same
@@ -570,6 +571,19 @@ TEST_F(WindowsKeepPlaceTest, ACommandRefusedForAnotherWindowsTypingWritesNothing
         {"receipt Save", "The receipt was not saved.", receiptWith(&TReceiptForm::SaveBitBtn), receiptSaved},
         {"the receipt's Payment button, Yes", "The receipt was not saved.", receiptWith(&TReceiptForm::PaymentBitBtn),
          receiptSaved},
+        // ADAMS's stored receipt, unchanged: the button goes to the payment window at once.
+        {"the Payment button of a stored receipt", "The payment window was not opened.",
+         [&]() -> std::function<void()> {
+             pick = "1001";
+             main->ReceiptSpeedButton->Click();
+             auto* receipt = window<TReceiptForm>();
+             receipt->OpenBitBtn->Click();
+             return [receipt] { receipt->PaymentBitBtn->Click(); };
+         },
+         [&](const std::vector<std::string>& Messages) {
+             EXPECT_EQ(Messages, std::vector<std::string>{"Close the payment window?"})
+                 << "the payment window opened, and was cancelled";
+         }},
         // The payment window beside the patient window, ADAMS's 10.00 in cash on his first receipt.
         {"payment Save", "The payment was not saved.",
          [&]() -> std::function<void()> {
