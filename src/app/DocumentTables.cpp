@@ -2,6 +2,7 @@
 
 #include "app/IndexCatalog.h"
 #include "app/IndexCheck.h"
+#include "app/SharedTablePlace.h"
 #include "data/DbTables.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
@@ -21,6 +22,12 @@ std::string shownName(const TTable* Table) {
 namespace DocumentTables {
 
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome) {
+    // Refused before the first write, so no number is taken and no record
+    // left deleted by the post another window's typing would refuse.
+    if (const std::string notice = othersTypingNotice(Tables); !notice.empty()) {
+        MessageDlg(Outcome + " " + notice, mtWarning, {mbOK});
+        return false;
+    }
     for (TTable* table : Tables) {
         if (!table->Active()) {
             MessageDlg(shownName(table) + " is not open. " + Outcome +

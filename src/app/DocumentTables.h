@@ -15,7 +15,9 @@ namespace DocumentTables {
 // naming the first table that is not (or, when its index could not be built
 // again, the file failure in words: "The disk holding Data/Shop is full:
 // ...") and ending with Outcome ("The payment was not saved."); the caller
-// then writes nothing.
+// then writes nothing. A table where another window holds typing is
+// refused first, Outcome then the window: "The payment was not saved. Save
+// or cancel the change in the BAKER window first."
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome);
 
 }  // namespace DocumentTables

@@ -1,15 +1,21 @@
 #include "app/IncomingCall.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "app/DataModule.h"
+#include "app/DocumentFields.h"
 #include "app/FormOpener.h"
+#include "app/SharedTablePlace.h"
 #include "data/DbTables.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/HourGlass.h"
 #include "ui/StdCtrls.h"
+#include "ui/UserCommand.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 #include "xbase/Xbtable.h"
@@ -72,9 +78,69 @@ void TIncomingCallForm::FormShow(TObject*) {
 void TIncomingCallForm::BitBtn1Click(TObject*) {
     if (foundPatientID_ == 0 || !DataModule1)
         return;
-    DataModule1->PatientTable->SetIndexName("ID");
-    if (!DataModule1->Xbase1->Seek(std::to_string(foundPatientID_)))
+    // Once this click has given the shared tables back: the caller is then
+    // what the patient window opens on or changes to, as that window's own
+    // command, and no window's keeper takes it back.
+    std::weak_ptr<int> alive = lifeToken_;
+    afterUserCommands([this, alive] {
+        if (!alive.expired())
+            showCaller();
+    });
+}
+
+namespace {
+
+// The open patient window, if any.
+TForm* openPatientWindow() {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (TForm* form = Screen->Forms(i); formClassName(form) == PatientFormClass && form->Visible())
+            return form;
+    return nullptr;
+}
+
+// The caption of a window holding typing on the patient or the exams.
+std::string patientTyping(TDataModule1& Module) {
+    for (TTable* table : {static_cast<TTable*>(Module.PatientTable), static_cast<TTable*>(Module.IncidentTable)})
+        for (TComponent* window : table->WindowsWithTyping())
+            if (auto* form = dynamic_cast<TForm*>(window))
+                return form->Caption();
+    return "";
+}
+
+}  // namespace
+
+void TIncomingCallForm::showCaller() {
+    TDataModule1& module = *DataModule1;
+    TTable* patients = module.PatientTable;
+    if (!patients->Active())
         return;
+    TForm* patientWindow = openPatientWindow();
+    // Sought in the patients' order of the moment, which the list shows.
+    auto seekCaller = [&] {
+        TIndexOrder order(patients, "ID");
+        return module.Xbase1->Seek(std::to_string(foundPatientID_)) && !patients->Eof();
+    };
+    const bool onCaller = patientWindow && !patients->IsEmpty() &&
+                          std::llround(patients->FieldByName("ID")->AsFloat()) == foundPatientID_;
+    if (!onCaller) {
+        // Moving the patients would store or drop what is typed there.
+        if (const std::string typing = patientTyping(module); !typing.empty()) {
+            MessageDlg("The caller's record was not opened. " + unsavedChangeNotice(typing), mtInformation, {mbOK});
+            return;
+        }
+        if (patientWindow) {
+            TUserCommand command(patientWindow);
+            if (!seekCaller())
+                return;
+        } else if (!seekCaller()) {
+            return;
+        }
+    }
+    if (patientWindow) {
+        patientWindow->Show();
+        patientWindow->BringToFront();
+        return;
+    }
     THourGlass hourGlass;
     OpenForm(this, {.ClassName = PatientFormClass, .Caption = BitBtn1->Caption(), .Style = osShow});
 }

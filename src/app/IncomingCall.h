@@ -2,13 +2,15 @@
 // TIncomingCallForm: the small window that pops up over everything for a
 // call the caller-ID modem reports. It shows the caller's number, the line
 // the call came in on and, when a patient has that number as first or second
-// phone, the patient's name; "Edit" then opens the patient's record window.
+// phone, the patient's name; "Edit" then opens the patient's record window
+// or shows the open one on the caller.
 // Each call has its own window; closing frees it.
 //
 // A phone is stored as the edit mask shows it, "(555)123-4567", perhaps
 // followed by an extension, so the number is sought as the beginning of the
 // stored phone.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/Forms.h"
@@ -32,11 +34,18 @@ public:
     int64_t FoundPatientID() const { return foundPatientID_; }
 
     void FormShow(TObject* Sender);
-    // Opens the found patient's record window, owned by this window.
+    // Opens the found patient's record window, owned by this window, or
+    // brings the open patient window forward on the caller; once the click
+    // is done (the events then run). While a window holds typing on another
+    // patient or an exam it says so and moves nothing. The patients stay in
+    // the order they were in.
     void BitBtn1Click(TObject* Sender);
 
 private:
     bool seekPhone(const char* Tag, const std::string& Number);
+    void showCaller();
 
     int64_t foundPatientID_ = 0;
+    // Gone with the window: a call queued for after the click finds it so.
+    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };

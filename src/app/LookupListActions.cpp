@@ -6,6 +6,7 @@
 #include "app/LookupList.h"
 #include "app/PatientExams.h"
 #include "app/Settings.h"
+#include "app/SharedTablePlace.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/DbTables.h"
@@ -365,6 +366,13 @@ void selectPatientIntoReceipt(TLookupListForm& List) {
     TDataModule1& module = dataModule();
     TTable* patient = List.Table();
     TTable* header = module.Temp1Table;
+    // The patient comes with its last exam or not at all: finding the exam
+    // moves the exam table, which an exam typed in another window holds.
+    if (const std::string notice = othersTypingNotice({module.IncidentTable}); !notice.empty()) {
+        ShowMessage("The receipt's patient was not changed. " + notice);
+        List.Close();
+        return;
+    }
     header->Edit();
     copyField(patient, "ID", header, "PATID");
     for (const char* field : {"Name", "Addr", "City", "State", "Zip"})

@@ -6,9 +6,11 @@
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
+#include "app/SharedTablePlace.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/Fields.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
@@ -19,24 +21,31 @@ namespace {
 const char* const ExportFileName = "patient.sdf";
 constexpr int PatientNumberWidth = 10;
 
-// The export file; closed however the export ends. Every failed write
-// raises EInOutError with the system's reason.
+// The export file, written aside and given its name only once whole, so
+// that an export stopped on the way (a refusal, a full disk) leaves the last
+// good file as it was; what was written aside goes however the export ends.
+// Every failed write raises EInOutError with the system's reason.
 class TExportFile {
 public:
-    explicit TExportFile(const std::string& Path) : path_(Path), file_(std::fopen(Path.c_str(), "wb")) {
+    explicit TExportFile(const std::string& Path)
+        : path_(Path), aside_(Path + ".new"), file_(std::fopen(aside_.c_str(), "wb")) {
         if (!file_)
             fail();
     }
     ~TExportFile() {
         if (file_)
             std::fclose(file_);
+        if (!named_)
+            std::remove(aside_.c_str());
     }
+    TExportFile(const TExportFile&) = delete;
+    TExportFile& operator=(const TExportFile&) = delete;
     void WriteLine(const std::string& Line) {
         std::string bytes = Line + "\r\n";
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
             fail();
     }
-    // Everything reached the disk, or the reason why not.
+    // Everything reached the disk and took the file's name, or the reason why not.
     void Close() {
         FILE* file = file_;
         file_ = nullptr;
@@ -48,6 +57,9 @@ public:
         }
         if (std::fclose(file) != 0)
             fail();
+        if (!os::RenameOver(aside_, path_))
+            fail();
+        named_ = true;
     }
 
 private:
@@ -56,7 +68,9 @@ private:
         throw EInOutError("Cannot write " + path_ + ": " + std::strerror(error), error);
     }
     std::string path_;
+    std::string aside_;
     FILE* file_;
+    bool named_ = false;
 };
 
 std::string column(TDataSet* Table, const char* FieldName) {
@@ -110,6 +124,11 @@ bool patientAddressesSDF(TDataModule1& Module, TProgressBar* Progress) {
     TQmTable* patients = Module.PatientTable;
     // No company open: the dataset's own error, and no file.
     patients->CheckActive();
+    // The walk moves the patient table, which typing in another window holds.
+    if (const std::string notice = othersTypingNotice({patients}); !notice.empty()) {
+        MessageDlg("The patient addresses were not exported. " + notice, mtWarning, {mbOK});
+        return false;
+    }
     try {
         TExportFile file(path);
         patients->SetIndexName("RecName");

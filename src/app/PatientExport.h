@@ -14,7 +14,10 @@ namespace PatientExport {
 // moving Progress (shown white while it runs, then hidden again) one step per
 // patient. The patient table is left on its name tag. On success it says
 // "Patient addresses saved to " and the file's full path in upper case; when
-// the file cannot be written it shows the error instead. True when written.
+// the file cannot be written it shows the error instead. The old file is
+// replaced only once the new one is whole; while another window holds
+// typing on the patients nothing is written and the user is told where the
+// change waits. True when written.
 bool patientAddressesSDF(TDataModule1& Module, TProgressBar* Progress);
 
 }  // namespace PatientExport

@@ -16,6 +16,8 @@
 #include "app/MainFormLink.h"
 #include "app/ReceiptNumbers.h"
 #include "app/Rebuild.h"
+#include "app/SharedTablePlace.h"
+#include "app/WindowTables.h"
 #include "base/DateTime.h"
 #include "base/SysUtils.h"
 #include "data/Fields.h"
@@ -176,6 +178,14 @@ void TRebuildAccountBalances::Rebuild() {
     today_ = Date();
     accumulators_ = {};
 
+    // What a window holds typed is the user's until its own OK: the rebuild
+    // would close every table under it, so it does not start.
+    if (const std::vector<std::string> typing = windowsWithTyping(module().DataDirectory); !typing.empty()) {
+        MessageDlg("The account balances were not rebuilt. " + unsavedChangeNotice(typing.front()), mtWarning,
+                   {mbOK});
+        Close();
+        return;
+    }
     // The reopen afterwards is what lets the steps below work on open tables.
     auto* indexes = new TRebuildDlg(nullptr, &module());
     bool indexed = false;

@@ -8,11 +8,13 @@
 // they had; receipts of earlier years go to retained earnings.
 //
 // Nothing is cleared unless the checks pass and no two receipts share a
-// number. The ledger and the balances are kept aside before they are
-// cleared and put back when any later step fails; the main window is
-// enabled again on every path. A run refused or failed closes the window;
-// one that completed shows its time until the user closes it. Closed, it
-// frees itself.
+// number, and nothing starts while a window holds typing not yet saved (the
+// run closes every table under it): "The account balances were not rebuilt.
+// Save or cancel the change in the BAKER window first." The ledger and the
+// balances are kept aside before they are cleared and put back when any
+// later step fails; the main window is enabled again on every path. A run
+// refused or failed closes the window; one that completed shows its time
+// until the user closes it. Closed, it frees itself.
 #include <array>
 #include <functional>
 #include <string>

@@ -134,17 +134,32 @@ void keepModuleTablesForReports() {
 
 namespace {
 
+// The window holding typing on DataSet that the command running now is not
+// of; null when none, or when no command runs.
+const TForm* othersTyping(const TDataSet& DataSet) {
+    const std::vector<const TForm*>& running = runningCommandWindows();
+    if (running.empty()) return nullptr;
+    for (TComponent* window : DataSet.WindowsWithTyping())
+        if (std::find(running.begin(), running.end(), window) == running.end())
+            return static_cast<const TForm*>(window);
+    return nullptr;
+}
+
 // A post that a command of another window makes of what a window holds
 // typed: refused, naming the window that holds it.
 void refuseOthersTyping(const TDataSet& DataSet) {
-    const std::vector<const TForm*>& running = runningCommandWindows();
-    if (running.empty()) return;
-    for (TComponent* window : DataSet.WindowsWithTyping())
-        if (std::find(running.begin(), running.end(), window) == running.end())
-            throw EDatabaseError(unsavedChangeNotice(static_cast<TForm*>(window)->Caption()));
+    if (const TForm* window = othersTyping(DataSet))
+        throw EDatabaseError(unsavedChangeNotice(window->Caption()));
 }
 
 }  // namespace
+
+std::string othersTypingNotice(const std::vector<TTable*>& Tables) {
+    for (const TTable* table : Tables)
+        if (const TForm* window = table ? othersTyping(*table) : nullptr)
+            return unsavedChangeNotice(window->Caption());
+    return {};
+}
 
 std::string unsavedChangeNotice(const std::string& WindowCaption) {
     return "Save or cancel the change in the " + WindowCaption + " window first.";

@@ -89,3 +89,10 @@ void keepWindowsOnTheirRecords();
 // What a window holding typing says to a command that would store or move
 // it: "Save or cancel the change in the EIGHT, PAT window first."
 std::string unsavedChangeNotice(const std::string& WindowCaption);
+
+// What a command asks before it writes anything: the notice naming a window
+// other than its own that holds typing in one of Tables (the one the post
+// guard above would refuse at the command's first post or move of it), or
+// empty when none does. A command that will post or move these tables says
+// it with what was not done and writes nothing.
+std::string othersTypingNotice(const std::vector<TTable*>& Tables);

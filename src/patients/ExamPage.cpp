@@ -265,8 +265,10 @@ void TPatientInfoDlg::NewIncidentBitBtnClick(TObject*) {
 }
 
 void TPatientInfoDlg::IncidentDBLookupComboChange(TObject*) {
-    // Another window's command moved the patient for a while: the exam stays.
-    if (runningForAnotherWindow(this))
+    // Another window's command moved the patient for a while, or this window
+    // is putting its patient back: the exam stays, with what is typed there
+    // (a refresh would post it).
+    if (busy_ || runningForAnotherWindow(this))
         return;
     if (DataModule1->IncidentTable->Active())
         DataModule1->IncidentTable->Refresh();

@@ -248,8 +248,12 @@ void TPatientInfoDlg::patientCursorLeaving() {
     if (busy_ || refused_ || !Visible())
         return;
     TDataModule1* m = DataModule1;
-    if (editing(m->PatientTable) && m->Xbase1->RecNo() == shownRecNo_)
-        leftEditing_ = true;
+    // The move stores the patient only when it changed, and only then its
+    // key: a patient looked at writes nothing.
+    if (editing(m->PatientTable) && m->Xbase1->RecNo() == shownRecNo_) {
+        const std::vector<TComponent*> typing = m->PatientTable->WindowsWithTyping();
+        leftEditing_ = m->PatientTable->Modified() || std::find(typing.begin(), typing.end(), this) != typing.end();
+    }
 }
 
 void TPatientInfoDlg::patientCursorMoved() {

@@ -3,6 +3,7 @@
 // ReceiptClaim.cpp.
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
+#include "app/SharedTablePlace.h"
 #include "base/DateTime.h"
 #include "base/SysUtils.h"
 #include "controls/DBKing.h"
@@ -28,6 +29,12 @@ void TReceiptForm::PaymentBitBtnClick(TObject*) {
     module_.SalesXbase->SetScope("", "");
     if (!askToSave())
         return;
+    // The payment starts from the receipt's patient, found in the patients
+    // that another window may hold typed.
+    if (const std::string notice = othersTypingNotice({module_.PatientTable}); !notice.empty()) {
+        MessageDlg("The payment window was not opened. " + notice, mtWarning, {mbOK});
+        return;
+    }
     auto* payment = CreateForm<TPaymentForm>(this);
     TTable* patients = module_.PatientTable;
     patients->SetIndexName("ID");

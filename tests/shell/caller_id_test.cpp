@@ -12,21 +12,30 @@
 #include <thread>
 #include <vector>
 
+#include "OwnedWindows.h"
+#include "UserInput.h"
+
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
 #include "app/IncomingCall.h"
+#include "app/LookupList.h"
 #include "app/Preference.h"
 #include "app/Settings.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
+#include "patients/PatientInfo.h"
 #include "serial/SerPort.h"
 #include "shell/CallerIDHookup.h"
 #include "shell/CallerIDStart.h"
 #include "shell/LogoMain.h"
+#include "shell/ProgramForms.h"
 #include "shell/Startup.h"
 #include "support/CompanyFixture.h"
+#include "support/FileBytes.h"
+#include "support/PageImages.h"
 #include "support/PtyPair.h"
 #include "ui/Application.h"
+#include "ui/DBCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/Menus.h"
 #include "ui/OffscreenRender.h"
@@ -65,8 +74,12 @@ protected:
         pty.exportAs(ModemPort);
         CompanyFixture::AppendRows(company.DataDirectory(), "Patient.dbf",
                                    {
-                                       {{"ID", "1"}, {"NAME", "SMITH, JOHN"}, {"PHONE1", "(555)123-4567"}},
+                                       {{"ID", "1"},
+                                        {"RECNAME", "SMITH, JOHN"},
+                                        {"NAME", "SMITH, JOHN"},
+                                        {"PHONE1", "(555)123-4567"}},
                                        {{"ID", "2"},
+                                        {"RECNAME", "DOE, JANE"},
                                         {"NAME", "DOE, JANE"},
                                         {"PHONE1", "(555)000-1111"},
                                         {"PHONE2", "(555)123-9876 12"}},
@@ -168,13 +181,13 @@ TEST_F(CallerIDTest, EditOpensThePatientsRecordOverTheCallWindow) {
     EXPECT_EQ(unknown->ComponentCount(), known->ComponentCount()) << "an unknown caller: nothing opens";
 
     known->BitBtn1->Click();
+    Application->ProcessMessages();
     TForm* record = nullptr;
     for (int i = 0; i < known->ComponentCount(); ++i)
         if (auto* opened = dynamic_cast<TForm*>(known->Components(i)))
             record = opened;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(formClassName(record), "TPatientInfoDlg");
-    EXPECT_EQ(DataModule1->PatientTable->IndexName(), "ID");
     EXPECT_EQ(DataModule1->PatientTable->FieldByName("NAME")->AsString(), "DOE, JANE");
 
     known->BitBtn2->Click();
@@ -244,6 +257,96 @@ TEST_F(CallerIDTest, NotInstalledLeavesThePortClosed) {
     pty.write("+1 5551234567 001\r");
     runEventsFor(200);
     EXPECT_TRUE(callWindows().empty());
+}
+
+// A call from DOE, JANE (second in the file, first by name) while the
+// Patients list stands in name order: Edit opens her record window, or
+// turns the open patient window (on SMITH) to her, or, while that window
+// holds what was typed on SMITH, says where it waits and moves nothing;
+// a window already on her is brought forward with its typing. The list
+// stays in the order its box names.
+TEST_F(CallerIDTest, EditShowsTheCallerOrSaysWhyNotAndKeepsTheListsOrder) {
+    registerProgramForms();
+    struct Row {
+        const char* Name;
+        const char* PatientWindowOn;  // nullptr: none open
+        bool Typed;
+        const char* Message;  // nullptr: none
+        const char* Shown;    // the patient window's caption afterwards
+    };
+    const Row rows[] = {
+        {"no patient window", nullptr, false, nullptr, "DOE, JANE"},
+        {"a patient window on another patient", "SMITH", false, nullptr, "DOE, JANE"},
+        {"typing on another patient", "SMITH", true,
+         "The caller's record was not opened. Save or cancel the change in the SMITH, JOHN window first.",
+         "SMITH, JOHN"},
+        {"typing on the caller", "DOE", true, nullptr, "DOE, JANE"},
+    };
+    start(std::to_string(ModemPort));
+    auto patientWindows = [] {
+        std::vector<TPatientInfoDlg*> windows;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* patient = dynamic_cast<TPatientInfoDlg*>(Screen->Forms(i)); patient && patient->Visible())
+                windows.push_back(patient);
+        return windows;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) {
+            TDialogAnswer answer;
+            answer.Result = mrOk;
+            return answer;
+        });
+        form->MenuItem("PatientsMenuItem")->Click();
+        auto* list = dynamic_cast<TLookupListForm*>(Screen->ActiveForm());
+        for (int i = 0; !list && i < form->ComponentCount(); ++i)
+            list = dynamic_cast<TLookupListForm*>(form->Components(i));
+        ASSERT_NE(list, nullptr);
+        TPatientInfoDlg* patient = nullptr;
+        if (row.PatientWindowOn) {
+            type(list->Edit1, row.PatientWindowOn);
+            list->EditButton->Click();
+            Application->ProcessMessages();
+            ASSERT_EQ(patientWindows().size(), 1u);
+            patient = patientWindows()[0];
+            if (row.Typed) {
+                type(editOf(patient, "EMPLOYER"), "Typed");
+                editOf(patient, "EMPLOYER")->SendKey(VK_TAB);
+            }
+        }
+        const std::string order = DataModule1->PatientTable->IndexName();
+        ASSERT_EQ(list->SortComboBox->Text(), "Name");
+        const std::string patientsBefore = fileBytes(company.File("Patient.dbf"));
+
+        ASSERT_TRUE(ring("+1 5551239876 002\r", 1));
+        TIncomingCallForm* call = callWindows()[0];
+        call->BitBtn1->Click();
+        Application->ProcessMessages();
+
+        const std::vector<std::string> expected =
+            row.Message ? std::vector<std::string>{row.Message} : std::vector<std::string>{};
+        EXPECT_EQ(messagesShown(script), expected);
+        const std::vector<TPatientInfoDlg*> shown = patientWindows();
+        ASSERT_EQ(shown.size(), 1u) << "one patient window";
+        if (patient) {
+            EXPECT_EQ(shown[0], patient) << "the open one";
+        }
+        EXPECT_EQ(shown[0]->Caption(), row.Shown);
+        if (row.Typed) {
+            EXPECT_EQ(editOf(shown[0], "EMPLOYER")->Text(), "Typed") << "the typing stays";
+            EXPECT_TRUE(fileBytes(company.File("Patient.dbf")) == patientsBefore) << "nothing stored";
+        }
+        EXPECT_EQ(DataModule1->PatientTable->IndexName(), order) << "the patients in the list's order";
+        EXPECT_EQ(list->SortComboBox->Text(), "Name");
+        KeepPicture(renderControl(shown[0]), std::string("patient window after the call's Edit, ") + row.Name);
+
+        shown[0]->CancelBtn->Click();
+        call->BitBtn2->Click();
+        list->Close();
+        Application->ProcessMessages();
+        ASSERT_TRUE(patientWindows().empty());
+    }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "app/Settings.h"
 #include "base/SysUtils.h"
 #include "controls/Qmdbgrid.h"
+#include "controls/qmdblook.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "os/Paths.h"
@@ -463,4 +467,331 @@ TEST_F(WindowsKeepPlaceTest, ThePatientWindowStaysOnItsPatientWhateverOtherComma
         if (window<TPatientInfoDlg>()) window<TPatientInfoDlg>()->Close();
         Application->ProcessMessages();
     }
+}
+
+namespace {
+
+// Records marked deleted in a table's file; -1 when it cannot be read.
+int deletedRecords(const std::string& File) {
+    const std::string bytes = fileBytes(File);
+    if (bytes.size() < 32) return -1;
+    auto at = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(bytes[i])); };
+    const size_t count = at(4) | at(5) << 8 | at(6) << 16 | at(7) << 24;
+    const size_t header = at(8) | at(9) << 8, length = at(10) | at(11) << 8;
+    int deleted = 0;
+    for (size_t record = 0; record < count && header + (record + 1) * length <= bytes.size(); ++record)
+        deleted += bytes[header + record * length] == '*';
+    return deleted;
+}
+
+// The patient window opened on BAKER through the Patients list, the list closed.
+TPatientInfoDlg* openBaker(TLogoAppForm* Main) {
+    Main->MenuItem(Patients.MenuItem)->Click();
+    auto* list = lastOwned<TLookupListForm>(Main);
+    if (!list) return nullptr;
+    type(list->Edit1, Patients.Search);
+    list->EditButton->Click();
+    list->Close();
+    Application->ProcessMessages();
+    auto* patient = lastOwned<TPatientInfoDlg>(Main);
+    return patient && patient->Caption() == "BAKER" ? patient : nullptr;
+}
+
+// A command that another window's typing refuses: what it says was not
+// done, its window opened and filled before the typing (Open, which gives
+// back the press that is refused), and what shows it worked.
+struct RefusedCommand {
+    const char* Name;
+    const char* NotDone;
+    std::function<std::function<void()>()> Open;
+    std::function<void(const std::vector<std::string>& Messages)> Worked;
+};
+
+}  // namespace
+
+// A receipt and a payment filled in, then the patient window on BAKER given
+// an Occupation: the receipt's Save, its Payment button answered Yes (or,
+// the receipt unchanged, at once), the payment's Save, the SDF export and
+// Rebuild Account Balances each say what
+// was not done and which window holds the change, and write nothing: the
+// sales, ledger and payment files byte for byte (no number taken, no record
+// left deleted), the last export file too. After the window's OK the same
+// press works.
+TEST_F(WindowsKeepPlaceTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFirst) {
+    const std::vector<std::string> files = {"Sales.dbf", "SalesDtl.dbf", "Ledger.dbf", "Pymt.dbf",
+                                            "PymtDtl.dbf", "Patient.dbf", "patient.sdf"};
+    // A front desk's answers: a patient list picks Pick, the receipt's
+    // question and a window's close are answered Yes, a payment window
+    // opened by the receipt is cancelled.
+    std::string pick;
+    auto answers = [&pick](const TDialogRequest& Request) {
+        TDialogAnswer answer;
+        const bool offersNo = std::find(Request.Buttons.begin(), Request.Buttons.end(), "No") != Request.Buttons.end();
+        const bool yes = Request.Text.rfind("Close the ", 0) == 0 ||
+                         Request.Text.find("Save this receipt now?") != std::string::npos;
+        answer.Result = yes ? mrYes : offersNo ? mrNo : mrOk;
+        if (dynamic_cast<TPaymentForm*>(Request.Form)) answer.Result = mrCancel;
+        if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+            answer.Act = [list, pick](TForm&) {
+                type(list->Edit1, pick);
+                list->SelectButton->Click();
+            };
+        return answer;
+    };
+    // Receipt > New, CARTER, a frame; Press then presses one of its buttons.
+    auto receiptWith = [&](TBitBtn* TReceiptForm::*Press) {
+        return [&, Press]() -> std::function<void()> {
+            pick = "CARTER";
+            main->ReceiptSpeedButton->Click();
+            auto* receipt = window<TReceiptForm>();
+            receipt->NewBitBtn->Click();
+            receipt->AccountBitBtn->Click();
+            receipt->ItemQmDBLookupCombo->SetText("FR1");
+            receipt->ItemQmDBLookupComboExit(receipt);
+            receipt->CalcCost();
+            return [button = receipt->*Press] { button->Click(); };
+        };
+    };
+    auto storedReceipts = [this] {
+        return storedRecords({nullptr, nullptr, "Sales.dbf", "RECEIPT", nullptr, "PATID", {}});
+    };
+    std::vector<std::pair<std::string, std::string>> receiptsBefore;
+    auto receiptSaved = [&](const std::vector<std::string>&) {
+        std::vector<std::pair<std::string, std::string>> expected = receiptsBefore;
+        expected.emplace_back(std::to_string(1001 + receiptsBefore.size()), "3");
+        EXPECT_EQ(storedReceipts(), expected) << "the next number, CARTER's";
+        for (const char* file : {"Sales.dbf", "SalesDtl.dbf", "Ledger.dbf"})
+            EXPECT_EQ(deletedRecords(company.File(file)), 0) << file;
+    };
+    auto menuItem = [this](const char* Name) {
+        return [this, Name]() -> std::function<void()> { return [this, Name] { main->MenuItem(Name)->Click(); }; };
+    };
+
+    const RefusedCommand commands[] = {
+        {"receipt Save", "The receipt was not saved.", receiptWith(&TReceiptForm::SaveBitBtn), receiptSaved},
+        {"the receipt's Payment button, Yes", "The receipt was not saved.", receiptWith(&TReceiptForm::PaymentBitBtn),
+         receiptSaved},
+        // ADAMS's stored receipt, unchanged: the button goes to the payment window at once.
+        {"the Payment button of a stored receipt", "The payment window was not opened.",
+         [&]() -> std::function<void()> {
+             pick = "1001";
+             main->ReceiptSpeedButton->Click();
+             auto* receipt = window<TReceiptForm>();
+             receipt->OpenBitBtn->Click();
+             return [receipt] { receipt->PaymentBitBtn->Click(); };
+         },
+         [&](const std::vector<std::string>& Messages) {
+             EXPECT_EQ(Messages, std::vector<std::string>{"Close the payment window?"})
+                 << "the payment window opened, and was cancelled";
+         }},
+        // The payment window beside the patient window, ADAMS's 10.00 in cash on his first receipt.
+        {"payment Save", "The payment was not saved.",
+         [&]() -> std::function<void()> {
+             pick = "ADAMS";
+             auto* payment = CreateForm<TPaymentForm>(main);
+             payment->Show();
+             payment->AccountBitBtn->Click();
+             payment->PaidWithDBCombo->SetFocus();
+             payment->PaidWithDBCombo->SendKey(VK_DOWN);  // Cash
+             type(payment->TenderedDBEdit, "10.00");
+             payment->TenderedDBEdit->SendKey(VK_TAB);
+             payment->PaymentDBGrid->SetFocus();
+             type(payment->PaymentDBGrid, "10");
+             payment->PaymentDBGrid->SendKey(VK_RETURN);
+             return [payment] { payment->SaveBtn->Click(); };
+         },
+         [&](const std::vector<std::string>&) {
+             EXPECT_EQ(storedRecords({nullptr, nullptr, "Pymt.dbf", "ID", nullptr, "PATID", {}}).back(),
+                       (std::pair<std::string, std::string>{"4", "1"}));
+             for (const char* file : {"Pymt.dbf", "PymtDtl.dbf", "Ledger.dbf"})
+                 EXPECT_EQ(deletedRecords(company.File(file)), 0) << file;
+         }},
+        {"SDF export", "The patient addresses were not exported.", menuItem("PatientAddressesSDF"),
+         [&](const std::vector<std::string>& Messages) {
+             const std::string exported = fileBytes(company.File("patient.sdf"));
+             EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 4) << "a line a patient";
+             EXPECT_NE(exported.find("BAKER"), std::string::npos);
+             EXPECT_FALSE(os::FileExists(company.File("patient.sdf.new"))) << "nothing left aside";
+             ASSERT_EQ(Messages.size(), 1u);
+             EXPECT_EQ(Messages[0].rfind("Patient addresses saved to ", 0), 0u);
+         }},
+        {"Rebuild Account Balances", "The account balances were not rebuilt.", menuItem("RebuildAccountBalances"),
+         [&](const std::vector<std::string>& Messages) {
+             ASSERT_EQ(Messages.size(), 1u);
+             EXPECT_EQ(Messages[0].rfind("Rebuild Account Balances Completed.", 0), 0u) << Messages[0];
+         }},
+    };
+
+    for (const RefusedCommand& command : commands) {
+        SCOPED_TRACE(command.Name);
+        receiptsBefore = storedReceipts();
+        // The last good export, which a refused export leaves as it was.
+        {
+            std::ofstream old(company.File("patient.sdf"), std::ios::binary | std::ios::trunc);
+            old << "the last good export\r\n";
+        }
+        TPatientInfoDlg* patient = openBaker(main);
+        ASSERT_NE(patient, nullptr);
+        {
+            TDialogScript script;
+            script.AnswerRest(answers);
+            const std::function<void()> press = command.Open();
+            const std::string typed = std::string("Optician ") + command.Name[0];
+            TDBEdit* occupation = editOf(patient, "EMPLOYER");
+            type(occupation, typed);
+            occupation->SendKey(VK_TAB);
+            std::vector<std::string> before;
+            for (const std::string& file : files) before.push_back(fileBytes(company.File(file)));
+            // What was said since Mark, but the receipt's question, answered Yes.
+            auto saidSince = [&script](size_t Mark) {
+                std::vector<std::string> said;
+                const std::vector<std::string> all = messagesShown(script);
+                for (size_t i = Mark; i < all.size(); ++i)
+                    if (all[i].find("Save this receipt now?") == std::string::npos) said.push_back(all[i]);
+                return said;
+            };
+
+            size_t mark = messagesShown(script).size();
+            press();
+            Application->ProcessMessages();
+            EXPECT_EQ(saidSince(mark), std::vector<std::string>{std::string(command.NotDone) +
+                                                                " Save or cancel the change in the BAKER window first."});
+            for (size_t i = 0; i < files.size(); ++i)
+                EXPECT_TRUE(fileBytes(company.File(files[i])) == before[i]) << files[i] << " as it was";
+            EXPECT_EQ(occupation->Text(), typed) << "the typing stays";
+
+            patient->OKbtn->Click();
+            Application->ProcessMessages();
+            EXPECT_EQ(stored(Patients, "2"), typed) << "stored by the window's OK";
+            mark = messagesShown(script).size();
+            press();
+            Application->ProcessMessages();
+            command.Worked(saidSince(mark));
+        }
+        closeOwnedWindows(main, always(mrNo));
+        Application->ProcessMessages();
+    }
+}
+
+// BAKER's exam Complaint typed in the patient window: the receipt's patient
+// pick moves the exams to find the picked patient's last one, so it is
+// refused whole (no patient, no exam on the receipt) and, after the window's
+// OK, made whole (BAKER with exam 1, stored so). The Patients list's Edit on
+// CARTER leaves the window on BAKER and says where the change waits.
+TEST_F(WindowsKeepPlaceTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits) {
+    TPatientInfoDlg* patient = openBaker(main);
+    ASSERT_NE(patient, nullptr);
+    TDBEdit* complaint = editOf(patient, "COMPLAINT");
+    const std::string notice = "Save or cancel the change in the BAKER window first.";
+    patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+    type(complaint, "Halos");
+    {
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        main->MenuItem(Patients.MenuItem)->Click();
+        auto* list = window<TLookupListForm>();
+        ASSERT_NE(list, nullptr);
+        // The search, then a row down: each move says where the change waits.
+        type(list->Edit1, "CARTER");
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{notice});
+        list->qmDBGrid1->SetFocus();
+        list->qmDBGrid1->SendKey(VK_DOWN);
+        Application->ProcessMessages();
+        list->EditButton->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), (std::vector<std::string>{notice, notice}));
+        EXPECT_EQ(window<TPatientInfoDlg>(), patient) << "one patient window";
+        EXPECT_EQ(patient->Caption(), "BAKER");
+        EXPECT_EQ(complaint->Text(), "Halos") << "the typing stays";
+        EXPECT_EQ(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "not stored yet";
+        list->Close();
+        Application->ProcessMessages();
+    }
+
+    std::string pick = "BAKER";
+    auto answers = [&pick](const TDialogRequest& Request) {
+        TDialogAnswer answer;
+        answer.Result = mrOk;
+        if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+            answer.Act = [list, pick](TForm&) {
+                type(list->Edit1, pick);
+                list->SelectButton->Click();
+            };
+        return answer;
+    };
+    TDialogScript script;
+    script.AnswerRest(answers);
+    main->ReceiptSpeedButton->Click();
+    auto* receipt = window<TReceiptForm>();
+    ASSERT_NE(receipt, nullptr);
+    receipt->NewBitBtn->Click();
+    receipt->AccountBitBtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt's patient was not changed. " + notice});
+    TTable* header = DataModule1->Temp1Table;
+    EXPECT_EQ(Trim(header->FieldByName("PatID")->AsString()), "") << "no patient taken";
+    EXPECT_EQ(Trim(header->FieldByName("Incident")->AsString()), "") << "and no exam";
+    EXPECT_EQ(Trim(receipt->AccountDBEdit->Text()), "");
+    EXPECT_EQ(complaint->Text(), "Halos");
+
+    patient->OKbtn->Click();
+    Application->ProcessMessages();
+    receipt->AccountBitBtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script).size(), 1u) << "nothing more said";
+    EXPECT_EQ(Trim(header->FieldByName("PatID")->AsString()), "2");
+    EXPECT_EQ(Trim(header->FieldByName("Incident")->AsString()), "1") << "BAKER's last exam";
+    KeepPicture(renderControl(receipt), "receipt after BAKER picked with his exam");
+    receipt->ItemQmDBLookupCombo->SetText("FR1");
+    receipt->ItemQmDBLookupComboExit(receipt);
+    receipt->CalcCost();
+    receipt->SaveBitBtn->Click();
+    Application->ProcessMessages();
+    const auto exams = storedRecords({nullptr, nullptr, "Sales.dbf", "PATID", nullptr, "INCIDENT", {}});
+    EXPECT_EQ(exams.back(), (std::pair<std::string, std::string>{"2", "1"})) << "stored with BAKER and his exam";
+    EXPECT_NE(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "the exam stored by its OK";
+}
+
+// The patient window follows its list from patient to patient (a row down,
+// a row up, a search) and, nothing being changed, writes no file of the
+// company: no table, no index, not the patients' full-text keys (Patient.ia).
+TEST_F(WindowsKeepPlaceTest, LookingFromPatientToPatientWritesNothing) {
+    main->MenuItem(Patients.MenuItem)->Click();
+    auto* list = window<TLookupListForm>();
+    ASSERT_NE(list, nullptr);
+    type(list->Edit1, Patients.Search);
+    list->EditButton->Click();
+    Application->ProcessMessages();
+    auto* patient = window<TPatientInfoDlg>();
+    ASSERT_TRUE(patient && patient->Caption() == "BAKER");
+
+    TDialogScript script;
+    // Every file of the company with the time it was last written.
+    auto written = [this] {
+        std::map<std::string, std::filesystem::file_time_type> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = entry.last_write_time();
+        return files;
+    };
+    const auto before = written();
+    struct Move {
+        std::function<void()> Make;
+        const char* Shown;
+    };
+    const Move moves[] = {
+        {[list] { list->qmDBGrid1->SendKey(VK_DOWN); }, "CARTER"},
+        {[list] { list->qmDBGrid1->SendKey(VK_UP); }, "BAKER"},
+        {[list] { type(list->Edit1, "AARON"); }, "AARON"},
+    };
+    list->qmDBGrid1->SetFocus();
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.Shown);
+        move.Make();
+        Application->ProcessMessages();
+        EXPECT_EQ(patient->Caption(), move.Shown) << "the window follows its list";
+        for (const auto& [file, time] : written())
+            EXPECT_TRUE(before.count(file) && before.at(file) == time) << file << " written";
+    }
+    EXPECT_TRUE(script.Shown().empty());
 }
