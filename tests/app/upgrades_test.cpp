@@ -175,8 +175,8 @@ TEST(BuildBands, EachBuildRunsTheStepsItsTablesNeed) {
         for (const TUpgradeStep& step : band->Steps) {
             steps.push_back(step.Name);
             // The company's hold stays on one file while the upgrade runs.
-            for (const char* table : step.Tables)
-                EXPECT_FALSE(table && strcasecmp(table, TCompanyHold::HeldTable) == 0) << step.Name;
+            for (const TCarriedTable& table : step.Tables)
+                EXPECT_FALSE(table.FileName && strcasecmp(table.FileName, TCompanyHold::HeldTable) == 0) << step.Name;
         }
         EXPECT_EQ(steps, c.steps);
     }
@@ -285,8 +285,8 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
         script.Answer(mrOk).Answer(mrOk);
         open();
         EXPECT_EQ(texts(script),
-                  (std::vector<std::string>{UpgradeQuestion, "Create Failed. LabRx.smt could not be created in Data/" +
-                                                                 company.Name() + ": Is a directory."}));
+                  (std::vector<std::string>{UpgradeQuestion, "LabRx.smt could not be replaced in Data/" + company.Name() +
+                                                                 ": Is a directory. The company was not updated."}));
     }
     EXPECT_TRUE(module->OpeningAbandoned);
     EXPECT_EQ(fileState("LabRx.dbf", "Notes"), std::make_pair(3, false));
@@ -315,14 +315,17 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
 }
 
 TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortChangesNothing) {
-    // A ledger of an older layout, with a backup left by an upgrade long ago.
+    // A ledger of an older layout, with a backup left by an upgrade long ago
+    // (the ledger has had a record since).
     makeOlderTable("Ledger.dbf", OlderLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
+    appendRows("Ledger.dbf", {{{"ID", "2"}, {"DEBIT", "4.00"}}});
     ASSERT_NE(xb_Use(company.File("Ledger.dbf").c_str(), "LEDGER", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
     ASSERT_NE(xb_IndexTag("", "ID", "id", XB_INDEX_PLAIN, XB_ASCENDING, ""), 0);
     xb_Close();
-    std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
     setBuild(1005);
     const std::string ledger = fileBytes(company.File("Ledger.dbf"));
+    const std::string backup = fileBytes(company.File("OldLedger.dbf"));
     const std::string backupQuestion = "A backup copy of " + company.DataDirectory() + "/Ledger.dbf exists called " +
                                        company.DataDirectory() +
                                        "/OldLedger.dbf\r\rPress OK if you want to overwrite this file otherwise "
@@ -345,7 +348,7 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
         EXPECT_TRUE(module->OpeningAbandoned);
         EXPECT_EQ(fileBytes(company.File("Ledger.dbf")), ledger);
         EXPECT_TRUE(os::FileExists(company.File("Ledger.nsx")));
-        EXPECT_EQ(fileBytes(company.File("OldLedger.dbf")), ledger);
+        EXPECT_EQ(fileBytes(company.File("OldLedger.dbf")), backup);
         EXPECT_EQ(build(), 1005);
         EXPECT_FALSE(module->PatientTable->Active());
     }
