@@ -255,7 +255,8 @@ void TDataModule1::OpenFiles() {
     std::filesystem::current_path(os::InstallRoot());
     // This workstation's registry, or the company's own tables (a restored
     // backup of an older company), say whether it upgrades the company.
-    const bool upgrading = companyBuild() < ProgramBuild || Upgrades::tablesShowUpgrade(DataDirectory);
+    const bool upgrading = companyBuild() < ProgramBuild ||
+                           Upgrades::tablesShowUpgrade(DataDirectory, upgradedBuild() < ProgramBuild);
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild

@@ -145,6 +145,16 @@ TCarryFiles carryFiles(const std::string& DataDirectory, const TCarriedTable& Ca
             os::MapPath(folder + stem + AsideSuffix + ".dbf")};
 }
 
+// A table in the current layout holding fewer records than its backup:
+// only a carry-over an older program left unfinished makes one, since no
+// record slot is ever taken back.
+bool shortOfBackup(const TCarryFiles& Files) {
+    if (!os::FileExists(Files.backup))
+        return false;
+    const int slots = recordSlots(Files.table);
+    return slots < recordSlots(Files.backup) && slots < visibleRecords(Files.backup);
+}
+
 std::string contentsOf(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -280,8 +290,7 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
             return false;
         const TCarryFiles files = carryFiles(DataDirectory, carried);
         return os::FileExists(files.aside) || needsNewLayout(DataDirectory, carried.FileName) ||
-               (CountRecords && os::FileExists(files.backup) &&
-                recordSlots(files.table) < visibleRecords(files.backup));
+               (CountRecords && shortOfBackup(files));
     };
     std::vector<const TUpgradeStep*> steps;
     for (const TUpgradeStep& step : Band.Steps)
@@ -290,14 +299,14 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
     return steps;
 }
 
-bool tablesShowUpgrade(const std::string& DataDirectory) {
+bool tablesShowUpgrade(const std::string& DataDirectory, bool CountRecords) {
     for (const TUpgradeStep& step : AllSteps)
         for (const TCarriedTable& carried : step.Tables) {
             if (!carried.FileName)
                 continue;
             const TCarryFiles files = carryFiles(DataDirectory, carried);
             if (os::FileExists(files.aside) || (!os::FileExists(files.table) && os::FileExists(files.backup)) ||
-                inCurrentLayout(files.table, carried.FileName) == false)
+                inCurrentLayout(files.table, carried.FileName) == false || (CountRecords && shortOfBackup(files)))
                 return true;
         }
     return false;
@@ -330,16 +339,17 @@ std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Ste
 }  // namespace Upgrades
 
 bool TDataModule1::UpgradeFromBuild(int Build) {
+    const bool recorded = upgradedBuild() >= ProgramBuild;
     const TBuildBand* band = Upgrades::bandOf(Build);
-    // Tables older than the build says (a restored backup) are upgraded all the same.
-    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory))
+    // Tables older than the build says (a restored backup, a carry-over
+    // stopped) are upgraded all the same.
+    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory, !recorded))
         band = Upgrades::bandOf(0);
     if (!band)
         return true;
     // This workstation's registry may lag behind the company: another
     // workstation may have upgraded it already, and then nothing is asked,
     // changed or rebuilt again.
-    const bool recorded = upgradedBuild() >= ProgramBuild;
     const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory, !recorded);
     if (steps.empty() && recorded) {
         stampBuild();
@@ -396,8 +406,7 @@ bool TDataModule1::upgradeTable(const TCarriedTable& Carried, bool CountRecords)
     // A table missing or unreadable beside its backup, or short of its
     // records, was left by a stopped carry-over: the backup is the whole
     // copy, and the carry-over starts again from it.
-    const bool stopped = hadBackup && (!current || (*current && CountRecords &&
-                                                    recordSlots(files.table) < visibleRecords(files.backup)));
+    const bool stopped = hadBackup && (!current || (*current && CountRecords && shortOfBackup(files)));
     if (!stopped && current.value_or(false))
         return true;
     if (!stopped && !os::FileExists(files.table)) {

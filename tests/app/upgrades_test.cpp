@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -518,3 +519,139 @@ TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKee
 }
 
 }  // namespace
+
+// A few hundred patients of an older layout, some with a note in the memo
+// file, stopped at each point of their carry-over into the current layout
+// where a kill or a power cut could leave them. However it was left, the
+// next open, by a workstation of the older build or of this one, ends with
+// every patient the backup holds in Patient.dbf, and the backup still there.
+class StoppedUpgradeTest : public UpgradeTest {
+protected:
+    static constexpr int Patients = 300;
+
+    static std::vector<FieldSpec> olderPatients() { return OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}); }
+    static std::vector<FieldSpec> currentPatients() { return OlderLayout("Patient.dbf", {}, {}, {}); }
+    static std::vector<Row> patients(int From, int To) {
+        std::vector<Row> rows;
+        for (int i = From; i <= To; ++i) {
+            rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
+            if (i % 10 == 0)
+                rows.back().push_back({"NOTE", "Note of patient " + std::to_string(i)});
+        }
+        return rows;
+    }
+    // The records of a table, by ID, name and note, in record order.
+    std::vector<std::string> records(const std::string& FileName) {
+        std::vector<std::string> held;
+        if (xb_Use(company.File(FileName).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX) == 0)
+            return {"(" + FileName + " cannot be read)"};
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
+            held.push_back(std::string(xb_GetTrimString("ID")) + "|" + xb_GetTrimString("RECNAME") + "|" +
+                           (xb_FieldNum("NOTE") ? xb_GetTrimString("NOTE") : ""));
+        xb_Close();
+        return held;
+    }
+    // A table named FileName of the folder with Fields, holding Rows.
+    void makeTable(const std::string& FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
+        removeTable(FileName);
+        ASSERT_EQ(CreateTable(company.File(FileName), Fields), "");
+        appendRows(FileName.c_str(), Rows);
+    }
+    void removeTable(const std::string& FileName) {
+        for (const char* extension : {".dbf", ".smt", ".nsx"})
+            os::DeleteFile(os::ChangeFileExt(company.File(FileName), extension));
+    }
+    void renameTable(const std::string& From, const std::string& To) {
+        for (const char* extension : {".dbf", ".smt"})
+            ASSERT_TRUE(os::RenameFile(os::ChangeFileExt(company.File(From), extension),
+                                       os::ChangeFileExt(company.File(To), extension)));
+    }
+    void copyTable(const std::string& From, const std::string& To) {
+        for (const char* extension : {".dbf", ".smt"})
+            std::filesystem::copy_file(os::ChangeFileExt(company.File(From), extension),
+                                       os::ChangeFileExt(company.File(To), extension),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // The company's files other than its tables, backups and index files:
+    // what an upgrade stopped half way left lying about.
+    std::vector<std::string> leftOver() const {
+        std::vector<std::string> left;
+        for (const std::string& name : os::ListFiles(company.DataDirectory(), "*"))
+            if (name.find(".upgrading") != std::string::npos || name.find(".copying") != std::string::npos)
+                left.push_back(name);
+        return left;
+    }
+};
+
+TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen) {
+    const std::vector<Row> all = patients(1, Patients), half = patients(1, Patients / 2);
+    struct Stop {
+        const char* what;
+        std::function<void()> make;
+    } stops[] = {
+        {"renamed to the backup, no new table", [&] { renameTable("Patient.dbf", "oldPatient.dbf"); }},
+        {"the new table made, its head not yet written",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             std::ofstream(company.File("Patient.dbf"));
+         }},
+        {"the new table made but empty",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.dbf", currentPatients(), {});
+         }},
+        {"the new table half filled",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.dbf", currentPatients(), half);
+         }},
+        {"the backup made, the table built aside half filled",
+         [&] {
+             copyTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.upgrading.dbf", currentPatients(), half);
+         }},
+        {"the table built aside whole, the old one gone",
+         [&] {
+             copyTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.upgrading.dbf", currentPatients(), all);
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
+         }},
+        {"the table built aside whole, its memo file given the table's name",
+         [&] {
+             copyTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.upgrading.dbf", currentPatients(), all);
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
+             ASSERT_TRUE(os::RenameFile(company.File("Patient.upgrading.smt"), company.File("Patient.smt")));
+         }},
+    };
+    makeTable("Patient.dbf", olderPatients(), all);
+    const std::vector<std::string> before = records("Patient.dbf");
+    ASSERT_EQ(before.size(), static_cast<size_t>(Patients));
+    const std::string older = fileBytes(company.File("Patient.dbf")), olderMemo = fileBytes(company.File("Patient.smt"));
+    for (const Stop& stop : stops)
+        for (int openedAt : {1050, 1084}) {
+            SCOPED_TRACE(std::string(stop.what) + ", opened at build " + std::to_string(openedAt));
+            removeTable("Patient.dbf");
+            removeTable("oldPatient.dbf");
+            removeTable("Patient.upgrading.dbf");
+            std::ofstream(company.File("Patient.dbf"), std::ios::binary) << older;
+            std::ofstream(company.File("Patient.smt"), std::ios::binary) << olderMemo;
+            stop.make();
+            setBuild(openedAt);
+            CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, 0);
+
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+            EXPECT_TRUE(module->PatientTable->Active());
+            module->CloseFiles();
+            EXPECT_EQ(records("Patient.dbf"), before);
+            EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(Patients, true));
+            EXPECT_EQ(records("oldPatient.dbf"), before);
+            EXPECT_EQ(leftOver(), std::vector<std::string>{});
+            EXPECT_EQ(build(), 1084);
+            EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
+        }
+}
