@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +32,9 @@
 #include "support/CompanyFixture.h"
 #include "support/EngineTables.h"
 #include "support/FileBytes.h"
+#include "support/PowerCut.h"
+#include "support/Sweep.h"
+#include "support/TempDir.h"
 #include "support/Workstations.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
@@ -379,32 +384,57 @@ TEST_F(UpgradeTest, ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingC
     EXPECT_EQ(build(), 1050);
 }
 
-// A workstation whose registry is of an older build, starting while another
-// holds the company alone (its upgrade running) past the wait: it is told
-// in words and opens, changes and stamps nothing.
-TEST_F(UpgradeTest, AWorkstationStartingWhileAnotherUpdatesTheCompanyIsToldAndTakesNothing) {
+// A workstation starting while another holds the company alone past the
+// wait is told in words what the other is doing, and opens, changes and
+// stamps nothing: an upgrade when its own registry is of an older build,
+// or when the company's tables are older or their upgrade not yet recorded
+// (a workstation of this build, its registry stamped); else a rebuild.
+TEST_F(UpgradeTest, AWorkstationStartingWhileAnotherHoldsTheCompanyIsToldWhatItDoes) {
     RUN_OFFSCREEN_TO_FORK();
-    setBuild(1050);
-    ChildProcess updating([&](ChildProcess& self) {
-        TCompanyHold alone(company.DataDirectory(), os::LockKind::Exclusive);
-        self.Send();
-        self.Receive();
-    });
-    ASSERT_TRUE(updating.Receive());
-    const int waitLimit = TCompanyHold::SetWaitLimit(100);
-    TDialogScript script;
-    script.Answer(mrOk);
-    open();
-    TCompanyHold::SetWaitLimit(waitLimit);
-    updating.Send();
-    EXPECT_EQ(updating.Wait(), 0);
+    const std::string updating =
+        "This company is being updated at another workstation. Open it again when that is done.";
+    const std::string rebuilding =
+        "The indexes of this company are being rebuilt at another workstation. Open it again when that is done.";
+    struct Case {
+        const char* what;
+        int build;
+        std::function<void()> company;
+        std::string told;
+    } cases[] = {
+        {"an older registry", 1050, [] {}, updating},
+        {"a company of this build", 1084, [] {}, rebuilding},
+        {"every table laid out, the backups there, the upgrade not recorded", 1084,
+         [&] { std::filesystem::copy_file(company.File("Item.dbf"), company.DataDirectory() + "/OldItem.dbf"); },
+         updating},
+        {"the patients in an older layout", 1084,
+         [&] { makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), {{{"ID", "1"}}}); },
+         updating},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.company();
+        setBuild(c.build);
+        ChildProcess holding([&](ChildProcess& self) {
+            TCompanyHold alone(company.DataDirectory(), os::LockKind::Exclusive);
+            self.Send();
+            self.Receive();
+        });
+        ASSERT_TRUE(holding.Receive());
+        const int waitLimit = TCompanyHold::SetWaitLimit(100);
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
+        TCompanyHold::SetWaitLimit(waitLimit);
+        holding.Send();
+        EXPECT_EQ(holding.Wait(), 0);
 
-    EXPECT_EQ(texts(script), std::vector<std::string>{"This company is being updated at another workstation. Open it "
-                                                      "again when that is done."});
-    EXPECT_TRUE(module->OpeningAbandoned);
-    EXPECT_FALSE(module->PatientTable->Active());
-    EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::OpenCount), 0);
-    EXPECT_EQ(build(), 1050);
+        EXPECT_EQ(texts(script), std::vector<std::string>{c.told});
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_FALSE(module->PatientTable->Active());
+        EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::OpenCount), 0);
+        EXPECT_EQ(build(), c.build);
+        os::DeleteFile(company.DataDirectory() + "/OldItem.dbf");
+    }
 }
 
 // The shop's first morning with the new program: two or three workstations,
@@ -540,14 +570,19 @@ protected:
         }
         return rows;
     }
-    // The records of a table, by ID, name and note, in record order.
-    std::vector<std::string> records(const std::string& FileName) {
+    // The records of a table, by the Fields given (a patient's ID, name and
+    // note unless told), in record order.
+    std::vector<std::string> records(const std::string& FileName,
+                                     const std::vector<const char*>& Fields = {"ID", "RECNAME", "NOTE"}) {
         std::vector<std::string> held;
         if (xb_Use(company.File(FileName).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX) == 0)
             return {"(" + FileName + " cannot be read)"};
-        for (xb_GoTop(); !xb_Eof(); xb_Skip(1))
-            held.push_back(std::string(xb_GetTrimString("ID")) + "|" + xb_GetTrimString("RECNAME") + "|" +
-                           (xb_FieldNum("NOTE") ? xb_GetTrimString("NOTE") : ""));
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
+            std::string record;
+            for (const char* field : Fields)
+                record += std::string(xb_FieldNum(field) ? xb_GetTrimString(field) : "(none)") + "|";
+            held.push_back(record);
+        }
         xb_Close();
         return held;
     }
@@ -654,4 +689,136 @@ TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen
             EXPECT_EQ(build(), 1084);
             EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
         }
+}
+
+// A power cut at any moment of one whole upgrade of the patients (with
+// their memo file) and the items from an older layout: the company folder
+// as the disk could hold it after a cut before each call the upgrade made
+// (tests/support/PowerCut.h), the unflushed pages torn or kept in any
+// order. The build is never stamped over a table short of its records, and
+// the next open, at the older build or at this one, ends with every record,
+// asking nothing about a backup. A run cuts a spread sample (Sweep.h).
+TEST_F(StoppedUpgradeTest, APowerCutAnywhereInAnUpgradeLosesNothing) {
+    std::vector<Row> items;
+    for (int i = 1; i <= 40; ++i)
+        items.push_back({{"ID", "I" + std::to_string(i)}, {"DESC", "Item " + std::to_string(i)}});
+    makeTable("Patient.dbf", olderPatients(), patients(1, Patients));
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), items);
+    setBuild(1050);
+    const std::string folder = company.DataDirectory();
+    CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, 0);
+    const std::vector<const char*> itemFields{"ID", "DESC"};
+    const std::vector<std::string> patientsBefore = records("Patient.dbf"), itemsBefore = records("Item.dbf", itemFields);
+    auto lost = [&](std::vector<std::string>& Wrong) {
+        const std::vector<std::string> patientsNow = records("Patient.dbf"), itemsNow = records("Item.dbf", itemFields);
+        if (patientsNow != patientsBefore)
+            Wrong.push_back("Patient.dbf holds " + std::to_string(patientsNow.size()) + " records unlike the " +
+                            std::to_string(patientsBefore.size()) + " before");
+        if (itemsNow != itemsBefore)
+            Wrong.push_back("Item.dbf holds " + std::to_string(itemsNow.size()) + " records unlike the " +
+                            std::to_string(itemsBefore.size()) + " before");
+    };
+
+    const PowerCut::Snapshot start(folder);
+    TempDir traces;
+    ASSERT_TRUE(os::StartFileTrace(traces.file("trace")));
+    {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        module->CloseFiles();
+    }
+    os::StopFileTrace();
+    ASSERT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
+    const std::vector<PowerCut::Call> calls = PowerCut::ReadTrace(traces.file("trace"));
+
+    const Sweep sweep = Sweep::spread(calls.size() + 1, 16);
+    SCOPED_TRACE(sweep.named());
+    std::mt19937 rng(static_cast<uint32_t>(calls.size()));
+    const PowerCut::CutsChecked checked = PowerCut::CheckEachCut(
+        start, calls, sweep.points(calls.size() + 1), 0, rng, folder,
+        [&](size_t Cut, std::vector<std::string>& Shown) {
+            std::vector<std::string> wrong;
+            if (CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild) >= 1084) {
+                lost(wrong);
+                if (!wrong.empty())
+                    wrong.insert(wrong.begin(), "the build was stamped before the tables were whole");
+            }
+            // Each cut opened by one of the two builds, in turn.
+            const int openedAt = Cut % 2 ? 1084 : 1050;
+            setBuild(openedAt);
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            Shown = texts(script);
+            const bool opened = module->PatientTable->Active();
+            module->CloseFiles();
+            if (!opened)
+                wrong.push_back("the company did not open at build " + std::to_string(openedAt));
+            lost(wrong);
+            for (const std::string& text : Shown)
+                if (text.find("A backup copy") != std::string::npos || text.find("in use") != std::string::npos)
+                    wrong.push_back("asked or told: " + text);
+            return wrong;
+        });
+    for (const std::string& failure : checked.failures)
+        ADD_FAILURE() << failure;
+    EXPECT_GT(checked.tried, 0);
+    std::cout << "cuts of an upgrade " << checked.tried << " of " << calls.size() << " calls, wrong "
+              << checked.failures.size() << "\n";
+}
+
+// A disk that fills up while the patients are carried into their new
+// layout: the open is given up in the disk's words, and Patient.dbf is as
+// it was, with no backup or half-built table left and the build not
+// stamped. The next open, with room, upgrades it.
+TEST_F(UpgradeTest, AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
+    makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
+    setBuild(1050);
+    const std::string patients = fileBytes(company.File("Patient.dbf"));
+    os::FailWritesTo("Patient.upgrading.dbf", 5, ENOSPC);
+    {
+        TDialogScript script;
+        script.Answer(mrOk).Answer(mrOk);
+        open();
+        os::ClearFileFaults();
+        EXPECT_EQ(texts(script), (std::vector<std::string>{UpgradeQuestion, "The disk holding Data/" + company.Name() +
+                                                                                " is full: Patient.dbf could not be "
+                                                                                "written. The company was not updated."}));
+    }
+    EXPECT_TRUE(module->OpeningAbandoned);
+    EXPECT_EQ(fileBytes(company.File("Patient.dbf")), patients);
+    for (const char* left : {"oldPatient.dbf", "Patient.upgrading.dbf", "Patient.upgrading.smt"})
+        EXPECT_FALSE(hasFile(left)) << left;
+    EXPECT_EQ(build(), 1050);
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+    EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(200, true));
+    EXPECT_EQ(build(), 1084);
+}
+
+// A backup of an older company restored at a workstation of this build: its
+// registry says this build and Company.ini has none, but the tables are in
+// an older layout. They are upgraded as any older company's, not reported
+// as tables that cannot be opened.
+TEST_F(UpgradeTest, AnOlderCompanyRestoredAtAWorkstationOfThisBuildIsUpgradedByItsTables) {
+    makeOlderTable("InsDtl.dbf", OlderLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
+                   {{{"ID", "5"}, {"CPTCODE", "92004"}, {"UNITS", "2"}}});
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+    setBuild(1084);
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+    EXPECT_TRUE(module->InsDetailTable->Active());
+    EXPECT_EQ(module->InsDetailTable->FieldByName("UNITS")->AsInteger(), 2);
+    EXPECT_EQ(fileState("Item.dbf", "StockLoc"), std::make_pair(1, true));
+    EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
 }
