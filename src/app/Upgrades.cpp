@@ -411,8 +411,9 @@ bool TDataModule1::upgradeTable(const TCarriedTable& Carried, bool CountRecords)
         return true;
     if (!stopped && !os::FileExists(files.table)) {
         TXbase engine(nullptr);
-        return (Schemas::CreateTable(&engine, layout, files.table) && flushFile(files.table) &&
-                (!os::FileExists(memoOf(files.table)) || flushFile(memoOf(files.table))) &&
+        if (!Schemas::CreateTable(&engine, layout, files.table))
+            return stepFailed();  // said
+        return (flushFile(files.table) && (!os::FileExists(memoOf(files.table)) || flushFile(memoOf(files.table))) &&
                 os::SyncFolder(files.folder)) ||
                carryRefused(Carried);
     }
