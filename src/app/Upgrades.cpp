@@ -102,8 +102,11 @@ int recordSlots(const std::string& Path) {
     return table ? static_cast<int>(table->recordCount()) : -1;
 }
 
+std::string memoOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".smt")); }
+
 // Whether the table at Path is in the current layout of FileName; nothing
-// when it cannot be read (missing, damaged, or held by another workstation).
+// when it cannot be read (missing, damaged, without its memo file, or held
+// by another workstation).
 std::optional<bool> inCurrentLayout(const std::string& Path, const char* FileName) {
     std::vector<xb::FieldInfo> current;
     for (const TFieldSchema& field : schemaOf(FileName).Fields)
@@ -112,7 +115,7 @@ std::optional<bool> inCurrentLayout(const std::string& Path, const char* FileNam
         return false;
     xb::DbfStatus status = xb::DbfStatus::Ok;
     const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
-    if (!table)
+    if (!table || (table->hasMemoFields() && !os::FileExists(memoOf(Path))))
         return std::nullopt;
     const std::vector<xb::FieldInfo>& onDisk = table->fields();
     return std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
@@ -122,7 +125,6 @@ std::optional<bool> inCurrentLayout(const std::string& Path, const char* FileNam
                       });
 }
 
-std::string memoOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".smt")); }
 std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".nsx")); }
 
 // What a copy is written under until it is whole.
@@ -305,8 +307,9 @@ bool tablesShowUpgrade(const std::string& DataDirectory, bool CountRecords) {
             if (!carried.FileName)
                 continue;
             const TCarryFiles files = carryFiles(DataDirectory, carried);
-            if (os::FileExists(files.aside) || (!os::FileExists(files.table) && os::FileExists(files.backup)) ||
-                inCurrentLayout(files.table, carried.FileName) == false || (CountRecords && shortOfBackup(files)))
+            const std::optional<bool> current = inCurrentLayout(files.table, carried.FileName);
+            if (os::FileExists(files.aside) || current == false || (!current && os::FileExists(files.backup)) ||
+                (CountRecords && shortOfBackup(files)))
                 return true;
         }
     return false;

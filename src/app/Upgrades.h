@@ -55,8 +55,8 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
                                              bool CountRecords);
 
 // Whether the company's own tables show an upgrade to do or under way: a
-// table in an older layout, a carry-over set aside, a table missing beside
-// its backup, or, with CountRecords (as for stepsNeeded), one short of its
+// table in an older layout, a carry-over set aside, a table missing or
+// unreadable beside its backup, or, with CountRecords (as for stepsNeeded), one short of its
 // backup's records.
 bool tablesShowUpgrade(const std::string& DataDirectory, bool CountRecords);
 

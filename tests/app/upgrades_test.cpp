@@ -651,6 +651,12 @@ TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen
              makeTable("Patient.upgrading.dbf", currentPatients(), all);
              ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
          }},
+        {"the new table whole, the name of its memo file lost",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.dbf", currentPatients(), all);
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
+         }},
         {"the table built aside whole, its memo file given the table's name",
          [&] {
              copyTable("Patient.dbf", "oldPatient.dbf");
@@ -821,4 +827,27 @@ TEST_F(UpgradeTest, AnOlderCompanyRestoredAtAWorkstationOfThisBuildIsUpgradedByI
     EXPECT_EQ(module->InsDetailTable->FieldByName("UNITS")->AsInteger(), 2);
     EXPECT_EQ(fileState("Item.dbf", "StockLoc"), std::make_pair(1, true));
     EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
+}
+
+// A table that cannot be read, its memo file lost (a power cut), stops a
+// rebuild of the indexes in those words, not as a table another workstation
+// has open: no other workstation is there.
+TEST_F(UpgradeTest, ARebuildSaysATableWithoutItsMemoFileCannotBeOpenedNotThatItIsInUse) {
+    open();
+    ASSERT_TRUE(module->PatientTable->Active());
+    module->CloseFiles();
+    ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
+
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+    auto* dialog = new TRebuildDlg(nullptr, module.get());
+    dialog->RebuildFiles(module.get(), false);
+    Application->ProcessMessages();
+
+    const std::vector<std::string> shown = texts(script);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("The indexes were not rebuilt: Patient.dbf could not be opened in Data/" + company.Name() +
+                             ".", 0),
+              0u)
+        << shown[0];
 }
