@@ -208,8 +208,8 @@ bool copyWhole(const std::string& From, const std::string& To) {
 }
 
 // Copies a table with its memo file (or the lack of one) over To, the memo
-// first and each on the disk before the next: To is never left with a memo
-// file that is not its own.
+// first and each on the disk before the next: To's table file is replaced
+// only once the memo file it needs is in place.
 bool copyTable(const std::string& From, const std::string& To, const std::string& Folder) {
     const std::string fromMemo = memoOf(From), toMemo = memoOf(To);
     const bool memo = os::FileExists(fromMemo) ? copyWhole(fromMemo, toMemo)
