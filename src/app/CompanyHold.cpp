@@ -75,10 +75,12 @@ TCompanyHold::TCompanyHold(const std::string& DataDirectory, os::LockKind Kind) 
     if (holds.fd < 0)
         holds.fd = os::OpenFile(path, O_RDONLY | O_CLOEXEC);  // a shared hold needs no more
     const std::optional<os::LockKind> before = holds.kind();
+    // A shared hold is never made exclusive: two workstations each doing so
+    // would wait for each other. Every caller lets its shared hold go first.
+    const bool converting = before == os::LockKind::Shared && Kind == os::LockKind::Exclusive;
     ++holds.count(Kind);
-    held_ = holds.fd >= 0 && (holds.kind() == before || lock(holds.fd, Kind));
+    held_ = holds.fd >= 0 && !converting && (holds.kind() == before || lock(holds.fd, Kind));
     if (!held_) {
-        // A conversion refused leaves the shared hold as it was.
         --holds.count(Kind);
         if (!holds.kind())
             letGo(path, holds);

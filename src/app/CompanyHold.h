@@ -17,7 +17,8 @@
 // would not keep out a workstation that opens the new one. Holds
 // nest within a process: one taken under a stronger one is had at once, and
 // as the stronger one ends the hold goes back to the weaker with no moment
-// between (exclusive to shared). An open that finds an index to rebuild lets
+// between (exclusive to shared); an exclusive hold asked for under a shared
+// one is refused, never waited for. An open that finds an index to rebuild lets
 // its shared hold go before it waits for the exclusive one (two opens each
 // holding the company shared would wait for each other), and takes the
 // shared hold back under the exclusive one. The reopen of a rebuild started

@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
 #include "app/SpokenList.h"
+#include "app/Upgrades.h"
 #include "base/Exceptions.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -252,16 +253,17 @@ void TDataModule1::OpenFiles() {
     // Company paths come from the installation root, which is also where
     // the process stands once a company is open.
     std::filesystem::current_path(os::InstallRoot());
-    // This workstation's registry says whether it upgrades the company (and
-    // so what another workstation holding it alone is likely doing).
-    const bool upgrading = companyBuild() < ProgramBuild;
+    // This workstation's registry, or the company's own tables (a restored
+    // backup of an older company), say whether it upgrades the company.
+    const bool upgrading = companyBuild() < ProgramBuild ||
+                           Upgrades::tablesShowUpgrade(DataDirectory, upgradedBuild() < ProgramBuild);
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
     // starts meanwhile.
     std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
     if (!opening->Held()) {
-        MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
+        MessageDlg(upgrading || upgradeUnderWay() ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {
         // Documents a stopped workstation left half written go before
@@ -418,6 +420,10 @@ void TDataModule1::upgradeAtOpen(std::optional<TCompanyHold>& Opening) {
         Opening.emplace(DataDirectory, os::LockKind::Shared);
     }
     TDocumentScope::OpenCompany(DataDirectory);
+}
+
+bool TDataModule1::upgradeUnderWay() const {
+    return upgradedBuild() < ProgramBuild && Upgrades::backupsFound(DataDirectory);
 }
 
 int TDataModule1::upgradedBuild() const { return CompanyIni::File(DataDirectory).Read(CompanyIni::UpgradedBuild); }

@@ -25,6 +25,7 @@
 #include "base/Classes.h"
 #include "base/Currency.h"
 
+struct TCarriedTable;
 class TCompanyHold;
 class TDatabase;
 class TDataSet;
@@ -154,28 +155,15 @@ public:
 
     // ---- Upgrades by build (Upgrades.cpp) ----
     // Runs the steps of the company's build band that its tables still need
-    // (Upgrades.h), after the upgrade question, then rebuilds the indexes and
-    // stamps the program's build. When another workstation has done the
+    // (Upgrades.h; every band's when its tables are older than Build says),
+    // after the upgrade question, then rebuilds the indexes and stamps the
+    // program's build once all of it is on the disk. When another workstation has done the
     // upgrade already (no step needed, the company's own files say so), only
     // the stamp is written. False, with OpeningAbandoned set, when the user
     // refused, a step failed or the rebuild did not complete: nothing after
     // it ran and the build is not stamped. REQUIRES: the company is held
     // alone (upgradeAtOpen).
     bool UpgradeFromBuild(int Build);
-    // Each step rebuilds its tables in the current layout, carrying their
-    // records over; false (OpeningAbandoned set) when cancelled or failed,
-    // with the table left as it was.
-    bool UpgradeToBuild1002();
-    bool UpgradeToBuild1008();
-    bool UpgradeToBuild1009();
-    bool UpgradeToBuild1010();
-    bool UpgradeToBuild1015();
-    bool UpgradeToBuild1021();
-    bool UpgradeToBuild1024();
-    bool UpgradeItemDataStructure();
-    bool UpgradePatientDataStructure();
-    bool UpgradeLabRxDataStructure();
-    bool UpgradeInsDtlDataStructure();
 
     // ---- Table events ----
     // Numbering (TableEvents.cpp): BeforeInsert takes the table's append lock
@@ -288,6 +276,9 @@ private:
     // again. OpeningAbandoned is set when the wait ended without the company
     // (said here) or the upgrade did not complete.
     void upgradeAtOpen(std::optional<TCompanyHold>& Opening);
+    // The company's files show an upgrade that has not completed: its
+    // backups are there and no upgrade of this build is recorded.
+    bool upgradeUnderWay() const;
     // The build whose upgrade last completed on the company's own files (0 for none).
     int upgradedBuild() const;
     // The main form shows no company.
@@ -324,11 +315,17 @@ private:
     std::string ftsPath() const;
 
     // Upgrade helpers (Upgrades.cpp).
-    // Renames the company table to BackupName (with its memo file), creates
-    // it anew in Layout through Engine and appends the backup's records
-    // through Table; a table that does not exist is created empty. On any
-    // failure the table is put back as it was.
-    bool upgradeTable(TTable* Table, TXbase* Engine, const char* FileName, const std::string& BackupName);
+    // Lays one table out anew, all or nothing under any stop: the table is
+    // copied to its backup, its records carried from the backup into a new
+    // table built aside, and that table given the table's name only once it
+    // is whole on the disk. A stop is found at the next call and finished,
+    // or started again from the backup (with CountRecords, also a table
+    // short of its backup's records). A missing table is created empty; one
+    // in the current layout is left alone. False (OpeningAbandoned set) when
+    // cancelled or refused, in words, with the table as it was.
+    bool upgradeTable(const TCarriedTable& Carried, bool CountRecords);
+    // Says in the disk's words why a carry-over was refused; false (flag set).
+    bool carryRefused(const TCarriedTable& Carried);
     // Asks before an old backup is overwritten; false (flag set) on Abort.
     bool confirmBackupOverwrite(const std::string& TablePath, const std::string& BackupPath);
     // Sets OpeningAbandoned; false.

@@ -225,6 +225,16 @@ std::string unreadableMessage(const std::vector<std::string>& Tables, const std:
     return notRebuiltFor(Tables) + " could not be opened in " + shownFolder(Folder) + ".";
 }
 
+// Why a table held a moment ago could not be opened for its build: another
+// workstation took it in between, or it cannot be read (a memo file missing
+// or damaged), which no other workstation is to blame for.
+std::string openRefusal(const std::string& FileName, const std::string& Folder) {
+    xb::DbfStatus status = xb::DbfStatus::Ok;
+    const auto probe =
+        xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(Folder, FileName)), xb::OpenMode::Exclusive, &status);
+    return !probe && status == xb::DbfStatus::InUse ? busyMessage({FileName}) : unreadableMessage({FileName}, Folder);
+}
+
 // What a stop at Table says of the index files: the tables before it have
 // their new ones; it and those after it keep theirs, unless an old file of
 // its own could not be given its name back, which the next open builds.
@@ -435,7 +445,7 @@ std::string TRebuildDlg::buildTable(TTablesHeld& Tables, size_t Index, const std
         try {
             openTable(table.FileName);
         } catch (const EDatabaseError&) {
-            return busyMessage({table.FileName});
+            return openRefusal(table.FileName, company_->DataFolder());
         }
         FileLabel->SetCaption(table.Label);
         bool first = true;

@@ -1,20 +1,24 @@
 #include "app/Upgrades.h"
 
+#include <fcntl.h>
+#include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/DataModule.h"
 #include "app/ProgramBuild.h"
 #include "app/Schemas.h"
 #include "app/SpokenList.h"
-#include "base/Exceptions.h"
-#include "data/DbTables.h"
+#include "os/FileIo.h"
 #include "os/Paths.h"
 #include "ui/Dialogs.h"
-#include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 #include "xbengine/DbfFile.h"
 #include "xbengine/XbCodes.h"
@@ -23,17 +27,18 @@
 namespace {
 
 constexpr TUpgradeStep AllSteps[] = {
-    {"1002", &TDataModule1::UpgradeToBuild1002, {"Recall.dbf"}},
-    {"1008", &TDataModule1::UpgradeToBuild1008, {"Ledger.dbf"}},
-    {"1009", &TDataModule1::UpgradeToBuild1009, {"Calendar.dbf", "Schedule.dbf"}},
-    {"1010", &TDataModule1::UpgradeToBuild1010, {"SalesDtl.dbf"}},
-    {"1015", &TDataModule1::UpgradeToBuild1015, {"Sales.dbf", "Pattern.dbf"}},
-    {"1021", &TDataModule1::UpgradeToBuild1021, {"Incident.dbf"}},
-    {"1024", &TDataModule1::UpgradeToBuild1024, {"DeposDtl.dbf"}},
-    {"Item", &TDataModule1::UpgradeItemDataStructure, {"Item.dbf"}},
-    {"LabRx", &TDataModule1::UpgradeLabRxDataStructure, {"LabRx.dbf"}},
-    {"Patient", &TDataModule1::UpgradePatientDataStructure, {"Patient.dbf"}},
-    {"InsDtl", &TDataModule1::UpgradeInsDtlDataStructure, {"InsDtl.dbf"}},
+    {"1002", {{{"Recall.dbf", "OldRecall"}}}},
+    {"1008", {{{"Ledger.dbf", "OldLedger"}}}},
+    // Calendar and schedule are new in this build; a company that has them already keeps their records.
+    {"1009", {{{"Calendar.dbf", "OldCalendar"}, {"Schedule.dbf", "OldSchedule"}}}},
+    {"1010", {{{"SalesDtl.dbf", "OldSalesDtl"}}}},
+    {"1015", {{{"Sales.dbf", "OldSales"}, {"Pattern.dbf", "OldPattern"}}}},
+    {"1021", {{{"Incident.dbf", "oldIncident"}}}},
+    {"1024", {{{"DeposDtl.dbf", "oldDeposDtl"}}}},
+    {"Item", {{{"Item.dbf", "OldItem"}}}},
+    {"LabRx", {{{"LabRx.dbf", "OldLabRx"}}}},
+    {"Patient", {{{"Patient.dbf", "oldPatient"}}}},
+    {"InsDtl", {{{"InsDtl.dbf", "OldInsDtl"}}}},
 };
 
 // The steps from the named one to the last.
@@ -61,6 +66,8 @@ const char* const UpgradeQuestion =
     "possibility of data being lost.\r\rPress OK to proceed with update.\r\rPress Abort if you want to cancel "
     "and do a backup.";
 
+const char* const NotUpdated = " The company was not updated.";
+
 // Names the tables another workstation keeps the upgrade from.
 std::string inUseMessage(const std::vector<std::string>& Tables) {
     const std::string names = spokenList(Tables);
@@ -69,6 +76,11 @@ std::string inUseMessage(const std::vector<std::string>& Tables) {
 }
 
 const TTableSchema& schemaOf(const char* FileName) { return *Schemas::findTable(FileName); }
+
+bool hasMemoFields(const TTableSchema& Layout) {
+    return std::any_of(Layout.Fields.begin(), Layout.Fields.end(),
+                       [](const TFieldSchema& f) { return *f.FieldType == 'M'; });
+}
 
 // Records of a table that an append-from carries (deleted ones are hidden);
 // -1 when the table cannot be read.
@@ -83,22 +95,180 @@ int visibleRecords(const std::string& Path) {
     return count;
 }
 
-std::string memoOf(const std::string& Path) { return os::ChangeFileExt(Path, ".smt"); }
-std::string indexOf(const std::string& Path) { return os::ChangeFileExt(Path, ".nsx"); }
+// Every record slot of a table, deleted ones too; -1 when it cannot be read.
+int recordSlots(const std::string& Path) {
+    xb::DbfStatus status = xb::DbfStatus::Ok;
+    const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
+    return table ? static_cast<int>(table->recordCount()) : -1;
+}
 
-// The index of the open table is left alone while its records are carried over.
-class TNaturalOrder {
-public:
-    explicit TNaturalOrder(TTable* Table) : table_(Table), indexName_(Table->IndexName()) { table_->SetIndexName(""); }
-    ~TNaturalOrder() {
-        table_->Close();
-        table_->SetIndexName(indexName_);
-    }
+std::string memoOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".smt")); }
 
-private:
-    TTable* table_;
-    std::string indexName_;
+// Whether the table at Path is in the current layout of FileName; nothing
+// when it cannot be read (missing, damaged, without its memo file, or held
+// by another workstation).
+std::optional<bool> inCurrentLayout(const std::string& Path, const char* FileName) {
+    std::vector<xb::FieldInfo> current;
+    for (const TFieldSchema& field : schemaOf(FileName).Fields)
+        current.push_back({field.Name, field.FieldType[0], field.Width, field.Decimals});
+    if (!xb::DbfFile::PrepareLayout(current))
+        return false;
+    xb::DbfStatus status = xb::DbfStatus::Ok;
+    const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
+    if (!table || (table->hasMemoFields() && !os::FileExists(memoOf(Path))))
+        return std::nullopt;
+    const std::vector<xb::FieldInfo>& onDisk = table->fields();
+    return std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
+                      [](const xb::FieldInfo& a, const xb::FieldInfo& b) {
+                          return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 && a.type == b.type &&
+                                 a.width == b.width && a.decimals == b.decimals;
+                      });
+}
+
+std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".nsx")); }
+
+// What a copy is written under until it is whole.
+const char* const CopySuffix = ".copying";
+// What a table's carry-over into its new layout is built under, beside it.
+const char* const AsideSuffix = ".upgrading";
+
+// The files of one table's carry-over, as spelled on the disk: the table,
+// its backup and the new table being built aside (.dbf paths; each has its
+// memo file beside it).
+struct TCarryFiles {
+    std::string folder;  // with its trailing separator
+    std::string table, backup, aside;
 };
+
+TCarryFiles carryFiles(const std::string& DataDirectory, const TCarriedTable& Carried) {
+    const std::string folder = os::IncludeTrailingPathDelimiter(os::MapPath(DataDirectory));
+    const std::string stem = os::ChangeFileExt(Carried.FileName, "");
+    return {folder, os::MapPath(folder + Carried.FileName), os::MapPath(folder + Carried.BackupName + ".dbf"),
+            os::MapPath(folder + stem + AsideSuffix + ".dbf")};
+}
+
+// A table in the current layout holding fewer records than its backup:
+// only a carry-over an older program left unfinished makes one, since no
+// record slot is ever taken back.
+bool shortOfBackup(const TCarryFiles& Files) {
+    if (!os::FileExists(Files.backup))
+        return false;
+    const int slots = recordSlots(Files.table);
+    return slots < recordSlots(Files.backup) && slots < visibleRecords(Files.backup);
+}
+
+std::string contentsOf(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Both missing, or both there with the same bytes.
+bool sameFile(const std::string& A, const std::string& B) {
+    const bool a = os::FileExists(A), b = os::FileExists(B);
+    return a == b && (!a || contentsOf(A) == contentsOf(B));
+}
+
+bool sameTable(const std::string& A, const std::string& B) {
+    return sameFile(A, B) && sameFile(memoOf(A), memoOf(B));
+}
+
+// Hands what was written to the file at Path to the disk.
+bool flushFile(const std::string& Path) {
+    const int fd = os::OpenFile(Path, O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && os::SyncFile(fd);
+    if (fd >= 0)
+        os::CloseFile(fd);
+    return flushed;
+}
+
+// Copies From to To whole or not at all: written under a name of its own,
+// flushed, then given To's name (which the caller's flush of the folder
+// keeps).
+bool copyWhole(const std::string& From, const std::string& To) {
+    const std::string copy = To + CopySuffix;
+    const int in = os::OpenFile(From, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = os::OpenFile(copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    struct stat info;
+    bool copied = out >= 0 && fstat(in, &info) == 0;
+    std::string chunk(1 << 20, '\0');
+    for (uint64_t at = 0; copied && at < static_cast<uint64_t>(info.st_size); at += chunk.size()) {
+        const size_t n = std::min<uint64_t>(chunk.size(), info.st_size - at);
+        copied = os::ReadAt(in, chunk.data(), n, at) && os::WriteAt(out, chunk.data(), n, at);
+    }
+    copied = copied && os::SyncFile(out);
+    os::CloseFile(in);
+    if (out >= 0)
+        os::CloseFile(out);
+    copied = copied && os::RenameOver(copy, To);
+    if (!copied)
+        os::RemoveFile(copy);
+    return copied;
+}
+
+// Copies a table with its memo file (or the lack of one) over To, the memo
+// first and each on the disk before the next: To's table file is replaced
+// only once the memo file it needs is in place.
+bool copyTable(const std::string& From, const std::string& To, const std::string& Folder) {
+    const std::string fromMemo = memoOf(From), toMemo = memoOf(To);
+    const bool memo = os::FileExists(fromMemo) ? copyWhole(fromMemo, toMemo)
+                                               : os::RemoveFile(toMemo) || !os::FileExists(toMemo);
+    return memo && os::SyncFolder(Folder) && copyWhole(From, To) && os::SyncFolder(Folder);
+}
+
+void removeTable(const std::string& Path) {
+    for (const std::string& file : {Path, memoOf(Path), Path + CopySuffix, memoOf(Path) + CopySuffix})
+        os::RemoveFile(file);
+}
+
+// Builds the new table aside from the backup, in Layout, with every one of
+// Expected records across, and puts it on the disk, its name too.
+bool fillAside(const TCarryFiles& Files, const TTableSchema& Layout, int Expected) {
+    removeTable(Files.aside);
+    TXbase engine(nullptr);
+    if (!Schemas::writeEmptyTable(&engine, Layout, Files.aside))
+        return false;
+    const int previous = xb_Select(0);
+    bool carried = false;
+    if (xb_Use(Files.aside.c_str(), "UPGRADING", XB_EXCLUSIVE, XB_DRIVER_NSX) != 0) {
+        carried = xb_AppendFrom(Files.backup.c_str(), XB_DRIVER_NSX, "") != 0 && xb_Commit() != 0 &&
+                  xb_RecCount() >= Expected;
+        xb_Close();
+    }
+    xb_Select(previous);
+    const std::string memo = memoOf(Files.aside);
+    return carried && flushFile(Files.aside) && (!os::FileExists(memo) || flushFile(memo)) &&
+           os::SyncFolder(Files.folder);
+}
+
+// Gives the whole new table built aside the table's name, once the table's
+// own file is gone: its memo file first, then the table, each name on the
+// disk before the next. So a table file beside an aside one always means the
+// aside one may be unfinished, and a missing table file beside it that the
+// aside one is whole.
+bool putAsideInPlace(const TCarryFiles& Files, const TTableSchema& Layout) {
+    const std::string asideMemo = memoOf(Files.aside), tableMemo = memoOf(Files.table);
+    os::RemoveFile(indexOf(Files.table));  // its tags describe the old records
+    // Without an aside memo file, a new layout with memos has had it moved already.
+    const bool memo = os::FileExists(asideMemo) ? os::RenameOver(asideMemo, tableMemo)
+                      : hasMemoFields(Layout)   ? true
+                                                : os::RemoveFile(tableMemo) || !os::FileExists(tableMemo);
+    return memo && os::SyncFolder(Files.folder) && os::RenameOver(Files.aside, Files.table) &&
+           os::SyncFolder(Files.folder);
+}
+
+// A file of the carry-over as the user knows it: the table's own names for
+// what is built aside, and no copy's temporary name.
+std::string shownName(const std::string& Path, const TCarriedTable& Carried) {
+    std::string name = os::ExtractFileName(Path);
+    if (name.size() > strlen(CopySuffix) && name.ends_with(CopySuffix))
+        name.resize(name.size() - strlen(CopySuffix));
+    const std::string aside = os::ChangeFileExt(Carried.FileName, "") + AsideSuffix;
+    if (strncasecmp(name.c_str(), aside.c_str(), aside.size()) == 0)
+        name = os::ChangeFileExt(Carried.FileName, "") + name.substr(aside.size());
+    return name;
+}
 
 }  // namespace
 
@@ -112,45 +282,59 @@ const TBuildBand* bandOf(int Build) {
 }
 
 bool needsNewLayout(const std::string& DataDirectory, const char* FileName) {
-    std::vector<xb::FieldInfo> current;
-    for (const TFieldSchema& field : schemaOf(FileName).Fields)
-        current.push_back({field.Name, field.FieldType[0], field.Width, field.Decimals});
-    if (!xb::DbfFile::PrepareLayout(current))
-        return true;
-    xb::DbfStatus status = xb::DbfStatus::Ok;
-    const auto table = xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, FileName)),
-                                         xb::OpenMode::ReadOnly, &status);
-    if (!table)
-        return true;
-    const std::vector<xb::FieldInfo>& onDisk = table->fields();
-    return !std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
-                       [](const xb::FieldInfo& a, const xb::FieldInfo& b) {
-                           return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 && a.type == b.type &&
-                                  a.width == b.width && a.decimals == b.decimals;
-                       });
+    return !inCurrentLayout(os::MapPath(Schemas::tableFileName(DataDirectory, FileName)), FileName).value_or(false);
 }
 
-std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory) {
+std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory,
+                                             bool CountRecords) {
+    auto needed = [&](const TCarriedTable& carried) {
+        if (!carried.FileName)
+            return false;
+        const TCarryFiles files = carryFiles(DataDirectory, carried);
+        return os::FileExists(files.aside) || needsNewLayout(DataDirectory, carried.FileName) ||
+               (CountRecords && shortOfBackup(files));
+    };
     std::vector<const TUpgradeStep*> steps;
     for (const TUpgradeStep& step : Band.Steps)
-        if (std::any_of(step.Tables.begin(), step.Tables.end(),
-                        [&](const char* table) { return table && needsNewLayout(DataDirectory, table); }))
+        if (std::any_of(step.Tables.begin(), step.Tables.end(), needed))
             steps.push_back(&step);
     return steps;
+}
+
+bool tablesShowUpgrade(const std::string& DataDirectory, bool CountRecords) {
+    for (const TUpgradeStep& step : AllSteps)
+        for (const TCarriedTable& carried : step.Tables) {
+            if (!carried.FileName)
+                continue;
+            const TCarryFiles files = carryFiles(DataDirectory, carried);
+            const std::optional<bool> current = inCurrentLayout(files.table, carried.FileName);
+            if (os::FileExists(files.aside) || current == false || (!current && os::FileExists(files.backup)) ||
+                (CountRecords && shortOfBackup(files)))
+                return true;
+        }
+    return false;
+}
+
+bool backupsFound(const std::string& DataDirectory) {
+    for (const TUpgradeStep& step : AllSteps)
+        for (const TCarriedTable& carried : step.Tables)
+            if (carried.FileName && os::FileExists(carryFiles(DataDirectory, carried).backup))
+                return true;
+    return false;
 }
 
 std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps,
                                      const std::string& DataDirectory) {
     std::vector<std::string> inUse;
     for (const TUpgradeStep* step : Steps)
-        for (const char* table : step->Tables) {
-            if (!table)
+        for (const TCarriedTable& carried : step->Tables) {
+            if (!carried.FileName)
                 continue;
             xb::DbfStatus status = xb::DbfStatus::Ok;
-            const auto probe = xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, table)),
+            const auto probe = xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, carried.FileName)),
                                                  xb::OpenMode::Exclusive, &status);
             if (!probe && status == xb::DbfStatus::InUse)
-                inUse.push_back(table);
+                inUse.push_back(carried.FileName);
         }
     return inUse;
 }
@@ -158,14 +342,19 @@ std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Ste
 }  // namespace Upgrades
 
 bool TDataModule1::UpgradeFromBuild(int Build) {
+    const bool recorded = upgradedBuild() >= ProgramBuild;
     const TBuildBand* band = Upgrades::bandOf(Build);
+    // Tables older than the build says (a restored backup, a carry-over
+    // stopped) are upgraded all the same.
+    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory, !recorded))
+        band = Upgrades::bandOf(0);
     if (!band)
         return true;
     // This workstation's registry may lag behind the company: another
     // workstation may have upgraded it already, and then nothing is asked,
     // changed or rebuilt again.
-    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory);
-    if (steps.empty() && upgradedBuild() >= ProgramBuild) {
+    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory, !recorded);
+    if (steps.empty() && recorded) {
         stampBuild();
         return true;
     }
@@ -176,8 +365,9 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     if (band->Asks && MessageDlg(UpgradeQuestion, mtWarning, {mbOK, mbAbort}) != mrOk)
         return stepFailed();
     for (const TUpgradeStep* step : steps)
-        if (!(this->*step->Run)())
-            return stepFailed();
+        for (const TCarriedTable& carried : step->Tables)
+            if (carried.FileName && !upgradeTable(carried, !recorded))
+                return false;
     // The rebuild said why it stopped; the upgrade is offered again at the next open.
     if (!rebuildIndexes())
         return stepFailed();
@@ -196,102 +386,64 @@ bool TDataModule1::confirmBackupOverwrite(const std::string& TablePath, const st
     return MessageDlg(question, mtWarning, {mbOK, mbAbort}) == mrOk || stepFailed();
 }
 
-bool TDataModule1::upgradeTable(TTable* Table, TXbase* Engine, const char* FileName, const std::string& BackupName) {
-    const std::string folder = os::IncludeTrailingPathDelimiter(DataDirectory);
-    const std::string tablePath = folder + FileName;
-    const std::string backupPath = folder + BackupName + ".dbf";
-    const TTableSchema& layout = schemaOf(FileName);
-    // Laid out already (by another workstation's upgrade, or by a step of
-    // this one that stopped later): its backup, if any, is that upgrade's.
-    if (!Upgrades::needsNewLayout(DataDirectory, FileName))
+bool TDataModule1::carryRefused(const TCarriedTable& Carried) {
+    const auto failure = os::FirstFileFailure();
+    const std::string why = failure ? os::DescribeFileFailure(*failure, shownName(failure->path, Carried))
+                                    : std::string(Carried.FileName) + " could not be carried into its new layout.";
+    MessageDlg(why + NotUpdated, mtWarning, {mbOK});
+    return stepFailed();
+}
+
+bool TDataModule1::upgradeTable(const TCarriedTable& Carried, bool CountRecords) {
+    const TCarryFiles files = carryFiles(DataDirectory, Carried);
+    const TTableSchema& layout = schemaOf(Carried.FileName);
+    os::ClearFileFailure();
+    // A carry-over a stop left aside: whole once the table's own file is
+    // gone, else perhaps unfinished, and built again.
+    if (os::FileExists(files.aside) && !os::FileExists(files.table))
+        return putAsideInPlace(files, layout) || carryRefused(Carried);
+    removeTable(files.aside);
+
+    const bool hadBackup = os::FileExists(files.backup);
+    const std::optional<bool> current = inCurrentLayout(files.table, Carried.FileName);
+    // A table missing or unreadable beside its backup, or short of its
+    // records, was left by a stopped carry-over: the backup is the whole
+    // copy, and the carry-over starts again from it.
+    const bool stopped = hadBackup && (!current || (*current && CountRecords && shortOfBackup(files)));
+    if (!stopped && current.value_or(false))
         return true;
-
-    if (os::FileExists(backupPath)) {
-        if (!confirmBackupOverwrite(tablePath, backupPath))
+    if (!stopped && !os::FileExists(files.table)) {
+        TXbase engine(nullptr);
+        if (!Schemas::CreateTable(&engine, layout, files.table))
+            return stepFailed();  // said
+        return (flushFile(files.table) && (!os::FileExists(memoOf(files.table)) || flushFile(memoOf(files.table))) &&
+                os::SyncFolder(files.folder)) ||
+               carryRefused(Carried);
+    }
+    os::ClearFileFailure();
+    if (stopped && !copyTable(files.backup, files.table, files.folder))
+        return carryRefused(Carried);
+    // The backup is made from the table (and the table put back from it on a
+    // failure): one equal to the table is this upgrade's own, from before a
+    // stop, and overwrites nothing.
+    if (!sameTable(files.table, files.backup)) {
+        if (hadBackup && !confirmBackupOverwrite(files.table, files.backup))
             return false;
-        os::DeleteFile(backupPath);
-        os::DeleteFile(memoOf(backupPath));
+        if (!copyTable(files.table, files.backup, files.folder))
+            return carryRefused(Carried);
     }
-    Table->Close();
-    // The old tags would describe records that are no longer where they were.
-    os::DeleteFile(indexOf(tablePath));
-
-    if (!os::FileExists(tablePath))
-        return Schemas::CreateTable(Engine, layout, tablePath) || stepFailed();
-
-    const bool hadMemo = os::FileExists(memoOf(tablePath));
-    if (!os::RenameFile(tablePath, backupPath))
-        return stepFailed();
-    if (hadMemo && !os::RenameFile(memoOf(tablePath), memoOf(backupPath))) {
-        os::RenameFile(backupPath, tablePath);
-        return stepFailed();
+    const int expected = visibleRecords(files.backup);
+    const bool carried = expected >= 0 && fillAside(files, layout, expected);
+    // The table's file goes only once the new one is whole on the disk.
+    const bool tableGone = carried && os::RemoveFile(files.table) && os::SyncFolder(files.folder);
+    if (tableGone && putAsideInPlace(files, layout))
+        return true;
+    // Undone from the backup, which stays while it is the only whole copy;
+    // the words are the first failure's.
+    removeTable(files.aside);
+    if ((os::FileExists(files.table) || copyTable(files.backup, files.table, files.folder)) && !hadBackup) {
+        removeTable(files.backup);
+        os::SyncFolder(files.folder);
     }
-    auto putBack = [&] {
-        Table->Close();
-        for (const std::string& made : {tablePath, memoOf(tablePath), indexOf(tablePath)})
-            os::DeleteFile(made);
-        os::RenameFile(backupPath, tablePath);
-        if (hadMemo)
-            os::RenameFile(memoOf(backupPath), memoOf(tablePath));
-        return stepFailed();
-    };
-
-    if (!Schemas::CreateTable(Engine, layout, tablePath))
-        return putBack();
-    const int expected = visibleRecords(backupPath);
-    if (expected < 0)
-        return putBack();
-    int carried = -1;
-    try {
-        TNaturalOrder natural(Table);
-        Table->Open();
-        Engine->AppendFrom(backupPath, XB_DRIVER_NSX, "");
-        carried = Engine->RecCount();
-    } catch (const Exception&) {
-        carried = -1;
-    }
-    if (carried < expected)
-        return putBack();
-    return true;
-}
-
-bool TDataModule1::UpgradeToBuild1002() { return upgradeTable(RecallTable, RecallXbase, "Recall.dbf", "OldRecall"); }
-
-bool TDataModule1::UpgradeToBuild1008() { return upgradeTable(LedgerTable, LedgerXbase, "Ledger.dbf", "OldLedger"); }
-
-// Calendar and schedule are new in this build; a company that has them already keeps their records.
-bool TDataModule1::UpgradeToBuild1009() {
-    return upgradeTable(CalendarTable, CalendarXbase, "Calendar.dbf", "OldCalendar") &&
-           upgradeTable(ScheduleTable, ScheduleXbase, "Schedule.dbf", "OldSchedule");
-}
-
-bool TDataModule1::UpgradeToBuild1010() {
-    return upgradeTable(SalesDetailTable, SalesDetailXbase, "SalesDtl.dbf", "OldSalesDtl");
-}
-
-bool TDataModule1::UpgradeToBuild1015() {
-    return upgradeTable(SalesTable, SalesXbase, "Sales.dbf", "OldSales") &&
-           upgradeTable(PatternTable, PatternXbase, "Pattern.dbf", "OldPattern");
-}
-
-bool TDataModule1::UpgradeToBuild1021() {
-    return upgradeTable(IncidentTable, IncidentXbase, "Incident.dbf", "oldIncident");
-}
-
-bool TDataModule1::UpgradeToBuild1024() {
-    return upgradeTable(DepositDtlTable, DepositDtlXbase, "DeposDtl.dbf", "oldDeposDtl");
-}
-
-bool TDataModule1::UpgradeItemDataStructure() { return upgradeTable(ItemTable, ItemXbase, "Item.dbf", "OldItem"); }
-
-bool TDataModule1::UpgradeLabRxDataStructure() {
-    return upgradeTable(LabRxTable, LabRxXbase, "LabRx.dbf", "OldLabRx");
-}
-
-bool TDataModule1::UpgradePatientDataStructure() {
-    return upgradeTable(PatientTable, Xbase1, "Patient.dbf", "oldPatient");
-}
-
-bool TDataModule1::UpgradeInsDtlDataStructure() {
-    return upgradeTable(InsDetailTable, InsDetailXbase, "InsDtl.dbf", "OldInsDtl");
+    return carryRefused(Carried);
 }

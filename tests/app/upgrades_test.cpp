@@ -6,8 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +32,9 @@
 #include "support/CompanyFixture.h"
 #include "support/EngineTables.h"
 #include "support/FileBytes.h"
+#include "support/PowerCut.h"
+#include "support/Sweep.h"
+#include "support/TempDir.h"
 #include "support/Workstations.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
@@ -175,8 +181,8 @@ TEST(BuildBands, EachBuildRunsTheStepsItsTablesNeed) {
         for (const TUpgradeStep& step : band->Steps) {
             steps.push_back(step.Name);
             // The company's hold stays on one file while the upgrade runs.
-            for (const char* table : step.Tables)
-                EXPECT_FALSE(table && strcasecmp(table, TCompanyHold::HeldTable) == 0) << step.Name;
+            for (const TCarriedTable& table : step.Tables)
+                EXPECT_FALSE(table.FileName && strcasecmp(table.FileName, TCompanyHold::HeldTable) == 0) << step.Name;
         }
         EXPECT_EQ(steps, c.steps);
     }
@@ -285,8 +291,8 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
         script.Answer(mrOk).Answer(mrOk);
         open();
         EXPECT_EQ(texts(script),
-                  (std::vector<std::string>{UpgradeQuestion, "Create Failed. LabRx.smt could not be created in Data/" +
-                                                                 company.Name() + ": Is a directory."}));
+                  (std::vector<std::string>{UpgradeQuestion, "LabRx.smt could not be replaced in Data/" + company.Name() +
+                                                                 ": Is a directory. The company was not updated."}));
     }
     EXPECT_TRUE(module->OpeningAbandoned);
     EXPECT_EQ(fileState("LabRx.dbf", "Notes"), std::make_pair(3, false));
@@ -315,14 +321,17 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
 }
 
 TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortChangesNothing) {
-    // A ledger of an older layout, with a backup left by an upgrade long ago.
+    // A ledger of an older layout, with a backup left by an upgrade long ago
+    // (the ledger has had a record since).
     makeOlderTable("Ledger.dbf", OlderLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
+    appendRows("Ledger.dbf", {{{"ID", "2"}, {"DEBIT", "4.00"}}});
     ASSERT_NE(xb_Use(company.File("Ledger.dbf").c_str(), "LEDGER", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
     ASSERT_NE(xb_IndexTag("", "ID", "id", XB_INDEX_PLAIN, XB_ASCENDING, ""), 0);
     xb_Close();
-    std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
     setBuild(1005);
     const std::string ledger = fileBytes(company.File("Ledger.dbf"));
+    const std::string backup = fileBytes(company.File("OldLedger.dbf"));
     const std::string backupQuestion = "A backup copy of " + company.DataDirectory() + "/Ledger.dbf exists called " +
                                        company.DataDirectory() +
                                        "/OldLedger.dbf\r\rPress OK if you want to overwrite this file otherwise "
@@ -345,7 +354,7 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
         EXPECT_TRUE(module->OpeningAbandoned);
         EXPECT_EQ(fileBytes(company.File("Ledger.dbf")), ledger);
         EXPECT_TRUE(os::FileExists(company.File("Ledger.nsx")));
-        EXPECT_EQ(fileBytes(company.File("OldLedger.dbf")), ledger);
+        EXPECT_EQ(fileBytes(company.File("OldLedger.dbf")), backup);
         EXPECT_EQ(build(), 1005);
         EXPECT_FALSE(module->PatientTable->Active());
     }
@@ -375,32 +384,57 @@ TEST_F(UpgradeTest, ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingC
     EXPECT_EQ(build(), 1050);
 }
 
-// A workstation whose registry is of an older build, starting while another
-// holds the company alone (its upgrade running) past the wait: it is told
-// in words and opens, changes and stamps nothing.
-TEST_F(UpgradeTest, AWorkstationStartingWhileAnotherUpdatesTheCompanyIsToldAndTakesNothing) {
+// A workstation starting while another holds the company alone past the
+// wait is told in words what the other is doing, and opens, changes and
+// stamps nothing: an upgrade when its own registry is of an older build,
+// or when the company's tables are older or their upgrade not yet recorded
+// (a workstation of this build, its registry stamped); else a rebuild.
+TEST_F(UpgradeTest, AWorkstationStartingWhileAnotherHoldsTheCompanyIsToldWhatItDoes) {
     RUN_OFFSCREEN_TO_FORK();
-    setBuild(1050);
-    ChildProcess updating([&](ChildProcess& self) {
-        TCompanyHold alone(company.DataDirectory(), os::LockKind::Exclusive);
-        self.Send();
-        self.Receive();
-    });
-    ASSERT_TRUE(updating.Receive());
-    const int waitLimit = TCompanyHold::SetWaitLimit(100);
-    TDialogScript script;
-    script.Answer(mrOk);
-    open();
-    TCompanyHold::SetWaitLimit(waitLimit);
-    updating.Send();
-    EXPECT_EQ(updating.Wait(), 0);
+    const std::string updating =
+        "This company is being updated at another workstation. Open it again when that is done.";
+    const std::string rebuilding =
+        "The indexes of this company are being rebuilt at another workstation. Open it again when that is done.";
+    struct Case {
+        const char* what;
+        int build;
+        std::function<void()> company;
+        std::string told;
+    } cases[] = {
+        {"an older registry", 1050, [] {}, updating},
+        {"a company of this build", 1084, [] {}, rebuilding},
+        {"every table laid out, the backups there, the upgrade not recorded", 1084,
+         [&] { std::filesystem::copy_file(company.File("Item.dbf"), company.DataDirectory() + "/OldItem.dbf"); },
+         updating},
+        {"the patients in an older layout", 1084,
+         [&] { makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), {{{"ID", "1"}}}); },
+         updating},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.company();
+        setBuild(c.build);
+        ChildProcess holding([&](ChildProcess& self) {
+            TCompanyHold alone(company.DataDirectory(), os::LockKind::Exclusive);
+            self.Send();
+            self.Receive();
+        });
+        ASSERT_TRUE(holding.Receive());
+        const int waitLimit = TCompanyHold::SetWaitLimit(100);
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
+        TCompanyHold::SetWaitLimit(waitLimit);
+        holding.Send();
+        EXPECT_EQ(holding.Wait(), 0);
 
-    EXPECT_EQ(texts(script), std::vector<std::string>{"This company is being updated at another workstation. Open it "
-                                                      "again when that is done."});
-    EXPECT_TRUE(module->OpeningAbandoned);
-    EXPECT_FALSE(module->PatientTable->Active());
-    EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::OpenCount), 0);
-    EXPECT_EQ(build(), 1050);
+        EXPECT_EQ(texts(script), std::vector<std::string>{c.told});
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_FALSE(module->PatientTable->Active());
+        EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::OpenCount), 0);
+        EXPECT_EQ(build(), c.build);
+        os::DeleteFile(company.DataDirectory() + "/OldItem.dbf");
+    }
 }
 
 // The shop's first morning with the new program: two or three workstations,
@@ -515,3 +549,305 @@ TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKee
 }
 
 }  // namespace
+
+// A few hundred patients of an older layout, some with a note in the memo
+// file, stopped at each point of their carry-over into the current layout
+// where a kill or a power cut could leave them. However it was left, the
+// next open, by a workstation of the older build or of this one, ends with
+// every patient the backup holds in Patient.dbf, and the backup still there.
+class StoppedUpgradeTest : public UpgradeTest {
+protected:
+    static constexpr int Patients = 300;
+
+    static std::vector<FieldSpec> olderPatients() { return OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}); }
+    static std::vector<FieldSpec> currentPatients() { return OlderLayout("Patient.dbf", {}, {}, {}); }
+    static std::vector<Row> patients(int From, int To) {
+        std::vector<Row> rows;
+        for (int i = From; i <= To; ++i) {
+            rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
+            if (i % 10 == 0)
+                rows.back().push_back({"NOTE", "Note of patient " + std::to_string(i)});
+        }
+        return rows;
+    }
+    // The records of a table, by the Fields given (a patient's ID, name and
+    // note unless told), in record order.
+    std::vector<std::string> records(const std::string& FileName,
+                                     const std::vector<const char*>& Fields = {"ID", "RECNAME", "NOTE"}) {
+        std::vector<std::string> held;
+        if (xb_Use(company.File(FileName).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX) == 0)
+            return {"(" + FileName + " cannot be read)"};
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
+            std::string record;
+            for (const char* field : Fields)
+                record += std::string(xb_FieldNum(field) ? xb_GetTrimString(field) : "(none)") + "|";
+            held.push_back(record);
+        }
+        xb_Close();
+        return held;
+    }
+    // A table named FileName of the folder with Fields, holding Rows.
+    void makeTable(const std::string& FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
+        removeTable(FileName);
+        ASSERT_EQ(CreateTable(company.File(FileName), Fields), "");
+        appendRows(FileName.c_str(), Rows);
+    }
+    void removeTable(const std::string& FileName) {
+        for (const char* extension : {".dbf", ".smt", ".nsx"})
+            os::DeleteFile(os::ChangeFileExt(company.File(FileName), extension));
+    }
+    void renameTable(const std::string& From, const std::string& To) {
+        for (const char* extension : {".dbf", ".smt"})
+            ASSERT_TRUE(os::RenameFile(os::ChangeFileExt(company.File(From), extension),
+                                       os::ChangeFileExt(company.File(To), extension)));
+    }
+    void copyTable(const std::string& From, const std::string& To) {
+        for (const char* extension : {".dbf", ".smt"})
+            std::filesystem::copy_file(os::ChangeFileExt(company.File(From), extension),
+                                       os::ChangeFileExt(company.File(To), extension),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    // The company's files other than its tables, backups and index files:
+    // what an upgrade stopped half way left lying about.
+    std::vector<std::string> leftOver() const {
+        std::vector<std::string> left;
+        for (const std::string& name : os::ListFiles(company.DataDirectory(), "*"))
+            if (name.find(".upgrading") != std::string::npos || name.find(".copying") != std::string::npos)
+                left.push_back(name);
+        return left;
+    }
+};
+
+TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen) {
+    const std::vector<Row> all = patients(1, Patients), half = patients(1, Patients / 2);
+    struct Stop {
+        const char* what;
+        std::function<void()> make;
+    } stops[] = {
+        {"renamed to the backup, no new table", [&] { renameTable("Patient.dbf", "oldPatient.dbf"); }},
+        {"the new table made, its head not yet written",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             std::ofstream(company.File("Patient.dbf"));
+         }},
+        {"the new table made but empty",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.dbf", currentPatients(), {});
+         }},
+        {"the new table half filled",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.dbf", currentPatients(), half);
+         }},
+        {"the backup made, the table built aside half filled",
+         [&] {
+             copyTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.upgrading.dbf", currentPatients(), half);
+         }},
+        {"the table built aside whole, the old one gone",
+         [&] {
+             copyTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.upgrading.dbf", currentPatients(), all);
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
+         }},
+        {"the new table whole, the name of its memo file lost",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.dbf", currentPatients(), all);
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
+         }},
+        {"the table built aside whole, its memo file given the table's name",
+         [&] {
+             copyTable("Patient.dbf", "oldPatient.dbf");
+             makeTable("Patient.upgrading.dbf", currentPatients(), all);
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
+             ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
+             ASSERT_TRUE(os::RenameFile(company.File("Patient.upgrading.smt"), company.File("Patient.smt")));
+         }},
+    };
+    makeTable("Patient.dbf", olderPatients(), all);
+    const std::vector<std::string> before = records("Patient.dbf");
+    ASSERT_EQ(before.size(), static_cast<size_t>(Patients));
+    const std::string older = fileBytes(company.File("Patient.dbf")), olderMemo = fileBytes(company.File("Patient.smt"));
+    for (const Stop& stop : stops)
+        for (int openedAt : {1050, 1084}) {
+            SCOPED_TRACE(std::string(stop.what) + ", opened at build " + std::to_string(openedAt));
+            removeTable("Patient.dbf");
+            removeTable("oldPatient.dbf");
+            removeTable("Patient.upgrading.dbf");
+            std::ofstream(company.File("Patient.dbf"), std::ios::binary) << older;
+            std::ofstream(company.File("Patient.smt"), std::ios::binary) << olderMemo;
+            stop.make();
+            setBuild(openedAt);
+            CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, 0);
+
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+            EXPECT_TRUE(module->PatientTable->Active());
+            module->CloseFiles();
+            EXPECT_EQ(records("Patient.dbf"), before);
+            EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(Patients, true));
+            EXPECT_EQ(records("oldPatient.dbf"), before);
+            EXPECT_EQ(leftOver(), std::vector<std::string>{});
+            EXPECT_EQ(build(), 1084);
+            EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
+        }
+}
+
+// A power cut at any moment of one whole upgrade of the patients (with
+// their memo file) and the items from an older layout: the company folder
+// as the disk could hold it after a cut before each call the upgrade made
+// (tests/support/PowerCut.h), the unflushed pages torn or kept in any
+// order. The build is never stamped over a table short of its records, and
+// the next open, at the older build or at this one, ends with every record,
+// asking nothing about a backup. A run cuts a spread sample (Sweep.h).
+TEST_F(StoppedUpgradeTest, APowerCutAnywhereInAnUpgradeLosesNothing) {
+    std::vector<Row> items;
+    for (int i = 1; i <= 40; ++i)
+        items.push_back({{"ID", "I" + std::to_string(i)}, {"DESC", "Item " + std::to_string(i)}});
+    makeTable("Patient.dbf", olderPatients(), patients(1, Patients));
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), items);
+    setBuild(1050);
+    const std::string folder = company.DataDirectory();
+    CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, 0);
+    const std::vector<const char*> itemFields{"ID", "DESC"};
+    const std::vector<std::string> patientsBefore = records("Patient.dbf"), itemsBefore = records("Item.dbf", itemFields);
+    auto lost = [&](std::vector<std::string>& Wrong) {
+        const std::vector<std::string> patientsNow = records("Patient.dbf"), itemsNow = records("Item.dbf", itemFields);
+        if (patientsNow != patientsBefore)
+            Wrong.push_back("Patient.dbf holds " + std::to_string(patientsNow.size()) + " records unlike the " +
+                            std::to_string(patientsBefore.size()) + " before");
+        if (itemsNow != itemsBefore)
+            Wrong.push_back("Item.dbf holds " + std::to_string(itemsNow.size()) + " records unlike the " +
+                            std::to_string(itemsBefore.size()) + " before");
+    };
+
+    const PowerCut::Snapshot start(folder);
+    TempDir traces;
+    ASSERT_TRUE(os::StartFileTrace(traces.file("trace")));
+    {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        module->CloseFiles();
+    }
+    os::StopFileTrace();
+    ASSERT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
+    const std::vector<PowerCut::Call> calls = PowerCut::ReadTrace(traces.file("trace"));
+
+    const Sweep sweep = Sweep::spread(calls.size() + 1, 16);
+    SCOPED_TRACE(sweep.named());
+    std::mt19937 rng(static_cast<uint32_t>(calls.size()));
+    const PowerCut::CutsChecked checked = PowerCut::CheckEachCut(
+        start, calls, sweep.points(calls.size() + 1), 0, rng, folder,
+        [&](size_t Cut, std::vector<std::string>& Shown) {
+            std::vector<std::string> wrong;
+            if (CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild) >= 1084) {
+                lost(wrong);
+                if (!wrong.empty())
+                    wrong.insert(wrong.begin(), "the build was stamped before the tables were whole");
+            }
+            // Each cut opened by one of the two builds, in turn.
+            const int openedAt = Cut % 2 ? 1084 : 1050;
+            setBuild(openedAt);
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            Shown = texts(script);
+            const bool opened = module->PatientTable->Active();
+            module->CloseFiles();
+            if (!opened)
+                wrong.push_back("the company did not open at build " + std::to_string(openedAt));
+            lost(wrong);
+            for (const std::string& text : Shown)
+                if (text.find("A backup copy") != std::string::npos || text.find("in use") != std::string::npos)
+                    wrong.push_back("asked or told: " + text);
+            return wrong;
+        });
+    for (const std::string& failure : checked.failures)
+        ADD_FAILURE() << failure;
+    EXPECT_GT(checked.tried, 0);
+    std::cout << "cuts of an upgrade " << checked.tried << " of " << calls.size() << " calls, wrong "
+              << checked.failures.size() << "\n";
+}
+
+// A disk that fills up while the patients are carried into their new
+// layout: the open is given up in the disk's words, and Patient.dbf is as
+// it was, with no backup or half-built table left and the build not
+// stamped. The next open, with room, upgrades it.
+TEST_F(UpgradeTest, AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
+    makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
+    setBuild(1050);
+    const std::string patients = fileBytes(company.File("Patient.dbf"));
+    os::FailWritesTo("Patient.upgrading.dbf", 5, ENOSPC);
+    {
+        TDialogScript script;
+        script.Answer(mrOk).Answer(mrOk);
+        open();
+        os::ClearFileFaults();
+        EXPECT_EQ(texts(script), (std::vector<std::string>{UpgradeQuestion, "The disk holding Data/" + company.Name() +
+                                                                                " is full: Patient.dbf could not be "
+                                                                                "written. The company was not updated."}));
+    }
+    EXPECT_TRUE(module->OpeningAbandoned);
+    EXPECT_EQ(fileBytes(company.File("Patient.dbf")), patients);
+    for (const char* left : {"oldPatient.dbf", "Patient.upgrading.dbf", "Patient.upgrading.smt"})
+        EXPECT_FALSE(hasFile(left)) << left;
+    EXPECT_EQ(build(), 1050);
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+    EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(200, true));
+    EXPECT_EQ(build(), 1084);
+}
+
+// A backup of an older company restored at a workstation of this build: its
+// registry says this build and Company.ini has none, but the tables are in
+// an older layout. They are upgraded as any older company's, not reported
+// as tables that cannot be opened.
+TEST_F(UpgradeTest, AnOlderCompanyRestoredAtAWorkstationOfThisBuildIsUpgradedByItsTables) {
+    makeOlderTable("InsDtl.dbf", OlderLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
+                   {{{"ID", "5"}, {"CPTCODE", "92004"}, {"UNITS", "2"}}});
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+    setBuild(1084);
+
+    TDialogScript script;
+    script.Answer(mrOk);
+    open();
+    EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+    EXPECT_TRUE(module->InsDetailTable->Active());
+    EXPECT_EQ(module->InsDetailTable->FieldByName("UNITS")->AsInteger(), 2);
+    EXPECT_EQ(fileState("Item.dbf", "StockLoc"), std::make_pair(1, true));
+    EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
+}
+
+// A table that cannot be read, its memo file lost (a power cut), stops a
+// rebuild of the indexes in those words, not as a table another workstation
+// has open: no other workstation is there.
+TEST_F(UpgradeTest, ARebuildSaysATableWithoutItsMemoFileCannotBeOpenedNotThatItIsInUse) {
+    open();
+    ASSERT_TRUE(module->PatientTable->Active());
+    module->CloseFiles();
+    ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
+
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+    auto* dialog = new TRebuildDlg(nullptr, module.get());
+    dialog->RebuildFiles(module.get(), false);
+    Application->ProcessMessages();
+
+    const std::vector<std::string> shown = texts(script);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("The indexes were not rebuilt: Patient.dbf could not be opened in Data/" + company.Name() +
+                             ".", 0),
+              0u)
+        << shown[0];
+}

@@ -328,29 +328,6 @@ std::vector<std::string> tornRecords(const std::string& Folder) {
     return torn;
 }
 
-std::string keptInWords(PowerCut::Keep Keep, uint32_t Seed) {
-    switch (Keep) {
-    case PowerCut::Keep::None: return "nothing unflushed kept";
-    case PowerCut::Keep::Random: return "unflushed kept by seed " + std::to_string(Seed);
-    case PowerCut::Keep::LaterPages: return "unflushed kept but in each file's first page";
-    case PowerCut::Keep::FirstPage: return "unflushed kept in each file's first page alone";
-    }
-    return "";
-}
-
-// The company folder's files and their bytes, as one string: cuts that leave
-// the disk alike are opened once.
-std::string folderState(const std::string& Folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
-        if (entry.is_regular_file())
-            files[entry.path().filename().string()] = fileBytes(entry.path().string());
-    std::string state;
-    for (const auto& [name, bytes] : files)
-        state += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
-    return state;
-}
-
 class PowerCutTest : public DepositTest {
 protected:
     void SetUp() override {
@@ -486,47 +463,17 @@ protected:
     }
 
     // Builds the folder as a cut before each point of the trace Cuts takes
-    // could leave it: torn at a file's first page both ways, and with none
-    // or some of the unflushed rest kept (in turn, turning with Trial), each
-    // state of the disk once. What Check finds wrong after each is a
-    // failure, told with the messages it saw shown. The cuts tried.
+    // could leave it (PowerCut::CheckEachCut); what Check finds wrong after
+    // each is a failure, told with the messages it saw shown. The cuts tried.
     int cutEach(const PowerCut::Snapshot& Start, const std::vector<Call>& Calls, const Sweep& Cuts, int Trial,
-                std::mt19937& Rng,
-                const std::function<std::vector<std::string>(size_t Cut, std::vector<std::string>& Shown)>& Check) {
+                std::mt19937& Rng, const PowerCut::CutCheck& Check) {
         SCOPED_TRACE(Cuts.named());
-        const std::vector<size_t> points = Cuts.points(Calls.size() + 1);
-        std::set<size_t> seen;
-        int tried = 0;
-        for (size_t i = 0; i < points.size(); ++i) {
-            const size_t cut = points[i];
-            const PowerCut::Keep turn = (i + size_t(Trial)) % 2 ? PowerCut::Keep::Random : PowerCut::Keep::None;
-            for (PowerCut::Keep keep : {PowerCut::Keep::LaterPages, PowerCut::Keep::FirstPage, turn}) {
-                const uint32_t seed = static_cast<uint32_t>(Rng());
-                PowerCut::BuildCut(Start, Calls, cut, keep, seed, company.DataDirectory());
-                if (!seen.insert(std::hash<std::string>{}(folderState(company.DataDirectory()))).second)
-                    continue;
-                const std::map<std::string, uintmax_t> made = newFiles(Start);
-                std::vector<std::string> shown;
-                const std::vector<std::string> wrong = Check(cut, shown);
-                ++tried;
-                if (wrong.empty())
-                    continue;
-                ++cutsWrong;
-                std::string told;
-                for (size_t i = 0; i < wrong.size() && i < 8; ++i)
-                    told += "\n  " + wrong[i];
-                if (wrong.size() > 8)
-                    told += "\n  and " + std::to_string(wrong.size() - 8) + " more";
-                for (const std::string& said : shown)
-                    told += "\n  shown: " + said;
-                for (const auto& [name, size] : made)
-                    told += "\n  made since the start: " + name + ", " + std::to_string(size) + " bytes";
-                ADD_FAILURE() << "cut before call " << cut << " of " << Calls.size() << " ("
-                              << (cut < Calls.size() ? PowerCut::Describe(Calls[cut]) : "the end") << "), "
-                              << keptInWords(keep, seed) << ":" << told;
-            }
-        }
-        return tried;
+        const PowerCut::CutsChecked checked = PowerCut::CheckEachCut(
+            Start, Calls, Cuts.points(Calls.size() + 1), Trial, Rng, company.DataDirectory(), Check);
+        for (const std::string& failure : checked.failures)
+            ADD_FAILURE() << failure;
+        cutsWrong += static_cast<int>(checked.failures.size());
+        return checked.tried;
     }
 
     // The tables whose files all stand as they did at the start, where
@@ -562,16 +509,6 @@ protected:
     void closeFiles() {
         module->CloseFiles();
         closeCompany();
-    }
-
-    // The files of the company folder Start does not hold (made since),
-    // with their sizes.
-    std::map<std::string, uintmax_t> newFiles(const PowerCut::Snapshot& Start) const {
-        std::map<std::string, uintmax_t> made;
-        for (const fs::directory_entry& entry : fs::directory_iterator(company.DataDirectory()))
-            if (!Start.files.count(entry.path().filename().string()))
-                made[entry.path().filename().string()] = entry.file_size();
-        return made;
     }
 
     // Runs Body on the company with the file calls traced, from the folder

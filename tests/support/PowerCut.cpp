@@ -340,3 +340,79 @@ void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut,
 }
 
 }  // namespace PowerCut
+
+namespace PowerCut {
+
+namespace {
+
+std::string keptInWords(Keep What, uint32_t Seed) {
+    switch (What) {
+    case Keep::None: return "nothing unflushed kept";
+    case Keep::Random: return "unflushed kept by seed " + std::to_string(Seed);
+    case Keep::LaterPages: return "unflushed kept but in each file's first page";
+    case Keep::FirstPage: return "unflushed kept in each file's first page alone";
+    }
+    return "";
+}
+
+// The folder's files and their bytes, as one string: cuts that leave the
+// disk alike are checked once.
+std::string folderState(const std::string& Folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+    std::string state;
+    for (const auto& [name, bytes] : files)
+        state += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    return state;
+}
+
+// The files of Folder that Start does not hold (made since), with their sizes.
+std::map<std::string, uintmax_t> newFiles(const Snapshot& Start, const std::string& Folder) {
+    std::map<std::string, uintmax_t> made;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        if (!Start.files.count(entry.path().filename().string()))
+            made[entry.path().filename().string()] = entry.file_size();
+    return made;
+}
+
+}  // namespace
+
+CutsChecked CheckEachCut(const Snapshot& Start, const std::vector<Call>& Calls, const std::vector<size_t>& Points,
+                         int Trial, std::mt19937& Rng, const std::string& Folder, const CutCheck& Check) {
+    CutsChecked checked;
+    std::set<size_t> seen;
+    for (size_t i = 0; i < Points.size(); ++i) {
+        const size_t cut = Points[i];
+        const Keep turn = (i + size_t(Trial)) % 2 ? Keep::Random : Keep::None;
+        for (Keep keep : {Keep::LaterPages, Keep::FirstPage, turn}) {
+            const uint32_t seed = static_cast<uint32_t>(Rng());
+            BuildCut(Start, Calls, cut, keep, seed, Folder);
+            if (!seen.insert(std::hash<std::string>{}(folderState(Folder))).second)
+                continue;
+            const std::map<std::string, uintmax_t> made = newFiles(Start, Folder);
+            std::vector<std::string> shown;
+            const std::vector<std::string> wrong = Check(cut, shown);
+            ++checked.tried;
+            if (wrong.empty())
+                continue;
+            std::string told;
+            for (size_t w = 0; w < wrong.size() && w < 8; ++w)
+                told += "\n  " + wrong[w];
+            if (wrong.size() > 8)
+                told += "\n  and " + std::to_string(wrong.size() - 8) + " more";
+            for (const std::string& said : shown)
+                told += "\n  shown: " + said;
+            for (const auto& [name, size] : made)
+                told += "\n  made since the start: " + name + ", " + std::to_string(size) + " bytes";
+            checked.failures.push_back("cut before call " + std::to_string(cut) + " of " +
+                                       std::to_string(Calls.size()) + " (" +
+                                       (cut < Calls.size() ? Describe(Calls[cut]) : "the end") + "), " +
+                                       keptInWords(keep, seed) + ":" + told);
+        }
+    }
+    return checked;
+}
+
+}  // namespace PowerCut

@@ -19,7 +19,9 @@
 // What is kept of the unflushed rest is chosen by a seed, as SQLite's crash
 // tests do.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,5 +91,21 @@ enum class Keep {
 // traced calls) is left out.
 void BuildCut(const Snapshot& Start, const std::vector<Call>& Calls, size_t Cut, Keep What, uint32_t Seed,
               const std::string& Into);
+
+// What a cut left wrong, found by a check of the folder built at Cut (the
+// next workstation's open, say); the messages it saw shown go into Shown.
+using CutCheck = std::function<std::vector<std::string>(size_t Cut, std::vector<std::string>& Shown)>;
+
+struct CutsChecked {
+    int tried = 0;                      // states of the disk checked
+    std::vector<std::string> failures;  // one per state found wrong, in words
+};
+
+// Builds Folder as a cut before each of Points of the trace could leave it:
+// torn at a file's first page both ways, and with none or some of the
+// unflushed rest kept (in turn, turning with Trial, seeds drawn from Rng),
+// each state of the disk once, and checks each with Check.
+CutsChecked CheckEachCut(const Snapshot& Start, const std::vector<Call>& Calls, const std::vector<size_t>& Points,
+                         int Trial, std::mt19937& Rng, const std::string& Folder, const CutCheck& Check);
 
 }  // namespace PowerCut
