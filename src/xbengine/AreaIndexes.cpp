@@ -52,6 +52,7 @@ void AreaIndexes::listen() {
     area_.onZapped = [this] { zapped(); };
     area_.onWriting = [this](const char* before, const char* after) { return beforeWrite(before, after); };
     area_.onWriteFailed = [this](uint32_t recNo, const char* before) { writeRefused(recNo, before); };
+    area_.onWriteDropped = [this] { writeDropped(); };
 }
 
 AreaIndexes::~AreaIndexes() {
@@ -61,6 +62,7 @@ AreaIndexes::~AreaIndexes() {
     area_.onZapped = nullptr;
     area_.onWriting = nullptr;
     area_.onWriteFailed = nullptr;
+    area_.onWriteDropped = nullptr;
 }
 
 std::string AreaIndexes::StructuralPath(const std::string& tablePath, int driver) {
@@ -105,7 +107,7 @@ AreaIndexes::File* AreaIndexes::findFile(const std::string& path) const {
 
 AreaIndexes::File* AreaIndexes::addFile(std::unique_ptr<File> file) {
     File* added = file.get();
-    lost_.erase(std::remove(lost_.begin(), lost_.end(), added->path), lost_.end());
+    std::erase_if(lost_, [&](const LostFile& lost) { return lost.path == added->path; });
     for (auto& tag : file->tags)
         tag->file = added;
     if (file->structural)
@@ -276,7 +278,7 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
         file.nsx.reset();
         lastError_ = IndexErrorUnusable;
         keepDescriptions(file.path, tags);
-        markLost(file.path);
+        markLost(file.path, tags);
         return false;
     }
 }
@@ -300,16 +302,36 @@ void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<st
     }
 }
 
-void AreaIndexes::markLost(const std::string& path) {
-    if (std::find(lost_.begin(), lost_.end(), path) == lost_.end())
-        lost_.push_back(path);
+void AreaIndexes::markLost(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags) {
+    if (std::none_of(lost_.begin(), lost_.end(), [&](const LostFile& lost) { return lost.path == path; })) {
+        LostFile lost{path, {}};
+        for (const auto& tag : tags)
+            lost.tags.push_back(tag->info);
+        lost_.push_back(std::move(lost));
+    }
     NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
     listen();
 }
 
 void AreaIndexes::remarkLost() {
-    for (const std::string& path : lost_)
-        NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
+    for (const LostFile& lost : lost_)
+        NsxFile::MarkForRebuild(lost.path, NsxFile::MarkReason::Behind);
+}
+
+bool AreaIndexes::rebuildLost() {
+    while (!lost_.empty()) {
+        auto file = std::make_unique<File>();
+        file->path = lost_.front().path;
+        file->structural = isStructural(file->path);
+        std::vector<std::unique_ptr<Tag>> tags;
+        for (const NsxTagInfo& info : lost_.front().tags)
+            if (auto tag = tagOf(info))
+                tags.push_back(std::move(tag));
+        if (!rebuildFile(*file, std::move(tags), {}))
+            return false;
+        addFile(std::move(file));  // no longer lost
+    }
+    return true;
 }
 
 std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path, const Gauge& gauge) {
@@ -724,6 +746,11 @@ bool AreaIndexes::beforeWrite(const char* before, const char* after) {
     // wait for the journal's recovery lock never holds an index's lock.
     const bool gather = area_.mode() == OpenMode::Shared && inDurableScope();
     busyFile_.clear();
+    // A file this area could not build again lacks the keys of what the
+    // table took since: no write is reported done over it, each refused as
+    // the file's write was, until it can be built (the disk has room).
+    if (settlesAtOnce() && !rebuildLost())
+        return false;
     if (gather && !JournalPrepare(area_.path()))
         return false;
     for (const auto& file : files_) {
