@@ -749,7 +749,7 @@ bool AreaIndexes::beforeWrite(const char* before, const char* after) {
     // A file this area could not build again lacks the keys of what the
     // table took since: no write is reported done over it, each refused as
     // the file's write was, until it can be built (the disk has room).
-    if (settlesAtOnce() && !rebuildLost())
+    if (!lost_.empty() && settlesAtOnce() && !rebuildLost())
         return false;
     if (gather && !JournalPrepare(area_.path()))
         return false;
