@@ -193,7 +193,7 @@ bool AreaIndexes::loadTags(File& file) {
 }
 
 void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto into, const Gauge& gauge) {
-    const bool anew = into == TagsInto::FileMadeAnew;
+    const bool anew = into != TagsInto::OpenFile;
     if (tags.empty() && !anew)
         return;
     // Built from the file: a document that keeps new or changed records
@@ -203,7 +203,9 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto 
     // need it.
     keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
     if (anew) {
-        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
+        const int waitMs = std::max(settings_.lockTimeoutMs, 10000);
+        file.nsx = into == TagsInto::FileMadeBesideOld ? NsxFile::CreateForBuildBesideOld(file.path, waitMs)
+                                                       : NsxFile::CreateForBuild(file.path, waitMs);
         sizeCache(*file.nsx);
     }
     std::vector<NsxKeyList> lists;
@@ -255,7 +257,8 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto 
     report(gauge, 100);
 }
 
-bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge) {
+bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge,
+                              TagsInto into) {
     file.batchOpen = false;
     // The new file is built from the table as it is now, so it owes nothing
     // to this area's mark, which it clears, one a failed write of the table
@@ -270,14 +273,15 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
             tag->file = &file;
             build.push_back(tag.get());
         }
-        buildTags(file, build, TagsInto::FileMadeAnew, gauge);
+        buildTags(file, build, into, gauge);
         loadTags(file);
         lastError_ = IndexErrorRebuilt;
         return true;
     } catch (const NsxError&) {
         file.nsx.reset();
         lastError_ = IndexErrorUnusable;
-        keepDescriptions(file.path, tags);
+        if (into != TagsInto::FileMadeBesideOld)
+            keepDescriptions(file.path, tags);
         markLost(file.path, tags);
         return false;
     }
@@ -327,7 +331,7 @@ bool AreaIndexes::rebuildLost() {
         for (const NsxTagInfo& info : lost_.front().tags)
             if (auto tag = tagOf(info))
                 tags.push_back(std::move(tag));
-        if (!rebuildFile(*file, std::move(tags), {}))
+        if (!rebuildFile(*file, std::move(tags), {}, TagsInto::FileMadeBesideOld))
             return false;
         addFile(std::move(file));  // no longer lost
     }

@@ -157,8 +157,9 @@ private:
     // missing), or into a file made anew in its place.
     enum class BuildInto { KeptFile, NewFile };
     // Which file buildTags writes: the one the area holds open, or one it
-    // makes anew in its place (NsxFile::CreateForBuild).
-    enum class TagsInto { OpenFile, FileMadeAnew };
+    // makes anew in its place (NsxFile::CreateForBuild), or beside the old
+    // file's pages (NsxFile::CreateForBuildBesideOld).
+    enum class TagsInto { OpenFile, FileMadeAnew, FileMadeBesideOld };
     // Reads the table once and builds the given tags into the file, then
     // hands the file to the disk (inside a document scope, at its end);
     // NsxError when it could not be written, the file then marked for
@@ -167,7 +168,8 @@ private:
     void buildTags(File& file, const std::vector<Tag*>& tags, TagsInto into, const Gauge& gauge);
     // Opens (or, when damaged, builds again) an existing index file.
     std::unique_ptr<File> openFile(const std::string& path, const Gauge& gauge);
-    bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge);
+    bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge,
+                     TagsInto into = TagsInto::FileMadeAnew);
     // Builds the file again from the table with the tags this area knows;
     // false when that is impossible, and the file then goes out of use here.
     bool rebuildKnownTags(File& file, const Gauge& gauge = {});
@@ -181,7 +183,9 @@ private:
     // is marked on disk for every opener to build again (NsxFile::MarkForRebuild).
     void markLost(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags);
     // Builds every lost file again from the table and puts it back in use;
-    // false when one still cannot be written.
+    // false when one still cannot be written. Built beside the old pages:
+    // a disk that refuses part-way leaves the tag descriptions other opens
+    // build the file from.
     bool rebuildLost();
     // This area's writes do not reach a lost file's tags: each one marks it
     // again, since another user may have built it meanwhile.

@@ -767,8 +767,9 @@ TEST_F(IndexTest, OneTagFilesAndOtherIndexFiles) {
 // An index file that refuses every write for good (a full copy-on-write
 // volume, a bad sector): every later write through it, one after another, is
 // refused and leaves the table as it was, none reported done over tags that
-// lack it. Once the file takes writes again, the next write goes through and
-// the next open finds every tag listing the table's records.
+// lack it, and the file keeps its tag descriptions. Once the file takes
+// writes again, the next write goes through and the next open finds every
+// tag listing the table's records.
 TEST_F(IndexTest, AnIndexRefusingForGoodRefusesEveryLaterWrite) {
     xb_CloseAll();
     const std::string index = dir.file("people.nsx");
@@ -809,6 +810,13 @@ TEST_F(IndexTest, AnIndexRefusingForGoodRefusesEveryLaterWrite) {
             EXPECT_EQ(now[i], "*") << "a refused new record left live";
         now.resize(std::min(now.size(), stored.size()));
         EXPECT_EQ(now, stored);
+        // A disk that takes a few writes and then refuses again, part-way
+        // through the file's new build: every tag is still described where
+        // another open builds the file from.
+        os::FailWritesTo("people.nsx", 3, error);
+        EXPECT_FALSE(writes[1]());
+        xb_Unlock(XB_UNLOCK_ALL);
+        EXPECT_EQ(xb::NsxFile::Salvage(index).size(), 4u);
 
         os::ClearFileFaults();
         EXPECT_TRUE(writes[1]()) << "refused with room again";
