@@ -28,7 +28,7 @@ class TLookupListForm;
 // What Enter, a double click or the Edit button does.
 enum class TListAction { Nothing, Info, Select, Print };
 // What New and Delete do.
-enum class TListNew { None, Patient, PatientSelect, Plain, Coded, Claim, Item };
+enum class TListNew { None, Patient, PatientSelect, Plain, Coded, Claim };
 enum class TListDelete { None, Patient, Plain, Claim, Item };
 // What the form does each time it is activated.
 enum class TListActivation { Refresh, AccountsToName, PatientsToName, RefreshPatients, Nothing };

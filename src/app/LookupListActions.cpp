@@ -135,17 +135,6 @@ void codedNew(TLookupListForm& List) {
     });
 }
 
-void itemNew(TLookupListForm& List) {
-    addNew(List, "ID", [](TTable* table, TXbase* engine) {
-        table->Append();
-        table->Post();
-        table->First();
-        table->Edit();
-        table->FieldByName("ID")->SetAsString("<new>");
-        engine->Commit();
-    });
-}
-
 void claimNew(TLookupListForm& List) {
     TDataModule1& module = dataModule();
     TTable* claims = module.InsTable;
@@ -276,9 +265,6 @@ void newListRecord(TLookupListForm& List) {
         break;
     case TListNew::Claim:
         claimNew(List);
-        break;
-    case TListNew::Item:
-        itemNew(List);
         break;
     }
 }

@@ -63,7 +63,7 @@ TListDescriptor carrierList(TListAction Pick, TListHandler Select) {
 
 TListDescriptor itemList(TListHandler Select) {
     TListDescriptor d{.Caption = "Items", QM_TABLE(ItemTable, ItemXbase, ItemSource), .Columns = ItemColumns,
-                      .Sorts = ItemSorts, .BeepTag = "ID", .New = TListNew::Item, .Delete = TListDelete::Item,
+                      .Sorts = ItemSorts, .BeepTag = "ID", .New = TListNew::Coded, .Delete = TListDelete::Item,
                       .Select = Select, .StartTag = "ID", .RepairBlankField = "ID", .SalesDetailView = true,
                       .InfoClass = "TItemInfoDlg"};
     if (Select) {

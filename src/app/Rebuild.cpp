@@ -200,12 +200,9 @@ void SetTableBuiltHook(std::function<void(const std::string& FileName)> Hook) { 
 
 namespace {
 
-// "The indexes were not rebuilt: A.dbf, B.dbf".
+// "The indexes were not rebuilt: A.dbf and B.dbf".
 std::string notRebuiltFor(const std::vector<std::string>& Tables) {
-    std::string names;
-    for (const std::string& table : Tables)
-        names += (names.empty() ? "" : ", ") + table;
-    return "The indexes were not rebuilt: " + names;
+    return "The indexes were not rebuilt: " + spokenList(Tables);
 }
 
 const char* isOrAre(const std::vector<std::string>& Tables) { return Tables.size() == 1 ? " is" : " are"; }
@@ -461,7 +458,7 @@ std::string TRebuildDlg::buildTable(TTablesHeld& Tables, size_t Index, const std
                 DataBaseGauge->SetProgress(table.FirstTagMark);
             first = false;
         }
-        if (refused.empty() && patients && !RebuildFts(xbase_, "IA"))
+        if (refused.empty() && patients && !rebuildFts(xbase_, "IA"))
             refused = searchIndexRefusal();
     }
     if (refused.empty() && !oldFiles.Confirm())
@@ -492,7 +489,7 @@ int TRebuildDlg::buildTag(TXbase* Engine, const std::string& TagName, const std:
     return result;
 }
 
-bool TRebuildDlg::RebuildFts(TXbase* Engine, const std::string& Label) {
+bool TRebuildDlg::rebuildFts(TXbase* Engine, const std::string& Label) {
     TagLabel->SetCaption(Label);
     TagLabel->Repaint();
     IndexGauge->SetProgress(0);

@@ -69,11 +69,6 @@ public:
     // where they stood. A window's typing not yet saved stops it before the
     // company is closed. The dialog closes at the end.
     void RebuildFiles(TObject* Sender, bool Reopen);
-    // Makes "Patient.ia" anew from the patient table bound to Engine: key n
-    // for record n, deleted records included (their keys deleted again),
-    // then opens it again to check it holds a key for each live record.
-    // False when the file could not be made, written or read back.
-    bool RebuildFts(TXbase* Engine, const std::string& Label);
 
     // Heard at the end of RebuildFiles: Complete when every table's tags
     // and the full-text index were built.
@@ -88,6 +83,11 @@ public:
     void OKBtnKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
 private:
+    // Makes "Patient.ia" anew from the patient table bound to Engine: key n
+    // for record n, deleted records included (their keys deleted again),
+    // then opens it again to check it holds a key for each live record.
+    // False when the file could not be made, written or read back.
+    bool rebuildFts(TXbase* Engine, const std::string& Label);
     // Builds one tag of the table bound to Engine into the table's own
     // index file, the gauge following; the engine's result (0 when refused).
     int buildTag(TXbase* Engine, const std::string& TagName, const std::string& Expression, int Option,

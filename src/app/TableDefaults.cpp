@@ -39,10 +39,9 @@ void TDataModule1::InsTableAfterInsert(TDataSet*) {
     InsTable->Edit();
 }
 
-void TDataModule1::ItemTableAfterInsert(TDataSet*) {
-    setFalse(ItemTable, {"CTRLITEM", "TAXED", "CONSIGN"});
-    commitAndEdit(ItemTable, ItemXbase);
-}
+// Stored with the rest of the new item by the New's one post, as the other
+// lists do: a post the disk refuses then leaves no blank item behind.
+void TDataModule1::ItemTableAfterInsert(TDataSet*) { setFalse(ItemTable, {"CTRLITEM", "TAXED", "CONSIGN"}); }
 
 // The lines are counted in the scope the caller has set on the claim.
 void TDataModule1::InsDetailTableAfterInsert(TDataSet*) {

@@ -3,13 +3,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <new>
 
 #include "fts/Results.h"
@@ -42,18 +39,6 @@ uint32_t checksum(const uint8_t* page) {
 
 void seal(uint8_t* page) { Store32(page, checksum(page)); }
 
-bool readFully(int fd, uint8_t* buffer, size_t size, uint64_t offset) {
-    while (size > 0) {
-        ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 void serialize(const Header& h, uint32_t state, uint8_t* page) {
     std::memset(page, 0, PageSize);
     page[4] = static_cast<uint8_t>(PageType::Header);
@@ -82,7 +67,7 @@ Header readHeader(int fd) {
     alignas(8) uint8_t page[PageSize];
     struct stat st {};
     if (fstat(fd, &st) != 0) throw Failure(FtsErrIo);
-    if (static_cast<uint64_t>(st.st_size) < PageSize || !readFully(fd, page, PageSize, 0))
+    if (static_cast<uint64_t>(st.st_size) < PageSize || !os::ReadAt(fd, page, PageSize, 0))
         throw Failure(FtsErrDamaged);
     if (Load32(page) != checksum(page) || page[4] != static_cast<uint8_t>(PageType::Header) ||
         std::memcmp(page + 8, Magic, 8) != 0 || Load32(page + 16) != Version ||
@@ -112,16 +97,27 @@ Header readHeader(int fd) {
     return h;
 }
 
+// Through the file layer, as every write and flush of the index is, so that
+// a refused one is kept with the system's words for the message that says so.
 void syncData(int fd) {
-    if (fdatasync(fd) != 0) throw Failure(FtsErrIo);
+    if (!os::SyncFile(fd)) throw Failure(FtsErrIo);
+}
+
+// For writing where the file may be written, else for reading only; -1 when
+// it cannot be opened.
+int openExisting(const std::string& path) {
+    if (::access(path.c_str(), W_OK) == 0) {
+        const int fd = os::OpenFile(path, O_RDWR);
+        if (fd >= 0) return fd;
+    }
+    return os::OpenFile(path, O_RDONLY);
 }
 
 }  // namespace
 
 std::unique_ptr<PageFile> PageFile::Open(const std::string& path) {
     const std::string mapped = os::MapPath(path);
-    int fd = ::open(mapped.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openExisting(mapped);
     if (fd < 0) throw Failure(FtsErrNoFile);
     std::unique_ptr<PageFile> file(new PageFile(fd, mapped));
     ReadScope check(*file);
@@ -132,10 +128,11 @@ std::unique_ptr<PageFile> PageFile::Create(const std::string& path) {
     static std::atomic<unsigned> serial{0};
     const std::string mapped = os::MapPath(path);
     // Built beside the old file and renamed over it, so nobody ever opens a
-    // half-made index.
-    const std::string temp =
-        mapped + ".new" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // half-made index. Its name ends as the file's does: a disk that refuses
+    // the file refuses its new copy too.
+    const std::string temp = os::ExtractFilePath(mapped) + "~new" + std::to_string(getpid()) + "-" +
+                             std::to_string(serial.fetch_add(1)) + "-" + os::ExtractFileName(mapped);
+    int fd = os::OpenFile(temp, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0) throw Failure(FtsErrNoFile);
     std::unique_ptr<PageFile> file(new PageFile(fd, mapped));
     try {
@@ -144,7 +141,7 @@ std::unique_ptr<PageFile> PageFile::Create(const std::string& path) {
         syncData(fd);
         if (!os::RenameOver(temp, mapped)) throw Failure(FtsErrNoFile);
     } catch (...) {
-        ::unlink(temp.c_str());
+        os::RemoveFile(temp);
         throw;
     }
     file->writing_ = true;
@@ -152,9 +149,7 @@ std::unique_ptr<PageFile> PageFile::Create(const std::string& path) {
     return file;
 }
 
-PageFile::~PageFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+PageFile::~PageFile() { os::CloseFile(fd_); }
 
 PageFile::ReadScope::ReadScope(PageFile& file) : file_(file) {
     if (file_.writing_) return;
@@ -179,10 +174,9 @@ void PageFile::followReplacement() {
     if (::stat(path_.c_str(), &atPath) != 0) throw Failure(FtsErrNoFile);
     if (fstat(fd_, &open) != 0) throw Failure(FtsErrIo);
     if (atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino) return;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openExisting(path_);
     if (fd < 0) throw Failure(FtsErrNoFile);
-    ::close(fd_);
+    os::CloseFile(fd_);
     fd_ = fd;
     haveHeader_ = false;
     dropCache();
@@ -257,42 +251,26 @@ void PageFile::releaseWriter() {
 }
 
 void PageFile::writePage(uint32_t page, const uint8_t* bytes) {
-    uint64_t offset = uint64_t(page) * PageSize;
-    size_t left = PageSize;
-    while (left > 0) {
-        ssize_t n = pwrite(fd_, bytes, left, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw Failure(FtsErrIo);
-        bytes += n;
-        left -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
+    if (!os::WriteAt(fd_, bytes, PageSize, uint64_t(page) * PageSize)) throw Failure(FtsErrIo);
 }
 
-// Seals and writes the changed pages, each run of neighbouring pages in one
-// call: a new index is one long run.
+// Seals and writes the changed pages, each run of neighbouring pages (up to
+// a mebibyte) in one call: a new index is a few long runs.
 void PageFile::writeDirtyPages() {
+    constexpr size_t RunPages = 256;
     std::sort(dirty_.begin(), dirty_.end());
-    std::vector<iovec> parts;
+    std::vector<uint8_t> run;
     for (size_t at = 0; at < dirty_.size();) {
         const uint32_t first = dirty_[at];
-        parts.clear();
+        run.clear();
         do {
             CachedPage& cached = cache_[dirty_[at]];
             seal(cached.bytes);
             cached.dirty = false;
-            parts.push_back({cached.bytes, PageSize});
+            run.insert(run.end(), cached.bytes, cached.bytes + PageSize);
             ++at;
-        } while (at < dirty_.size() && dirty_[at] == first + parts.size() && parts.size() < IOV_MAX);
-        ssize_t n;
-        do {
-            n = pwritev(fd_, parts.data(), static_cast<int>(parts.size()),
-                        static_cast<off_t>(uint64_t(first) * PageSize));
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) throw Failure(FtsErrIo);
-        // A short write: the pages not wholly written go one by one.
-        for (size_t i = static_cast<size_t>(n) / PageSize; i < parts.size(); ++i)
-            writePage(first + static_cast<uint32_t>(i), static_cast<const uint8_t*>(parts[i].iov_base));
+        } while (at < dirty_.size() && dirty_[at] == first + run.size() / PageSize && run.size() < RunPages * PageSize);
+        if (!os::WriteAt(fd_, run.data(), run.size(), uint64_t(first) * PageSize)) throw Failure(FtsErrIo);
     }
     dirty_.clear();
 }
@@ -335,7 +313,7 @@ PageFile::CachedPage& PageFile::load(uint32_t page) {
     CachedPage& slot = cache_[page];
     if (!slot.bytes) {
         uint8_t* fresh = newPage();
-        if (!readFully(fd_, fresh, PageSize, uint64_t(page) * PageSize) || Load32(fresh) != checksum(fresh)) {
+        if (!os::ReadAt(fd_, fresh, PageSize, uint64_t(page) * PageSize) || Load32(fresh) != checksum(fresh)) {
             --slabUsed_;  // the page is the slab's last: give it back
             throw Failure(FtsErrDamaged);
         }

@@ -52,6 +52,7 @@ void AreaIndexes::listen() {
     area_.onZapped = [this] { zapped(); };
     area_.onWriting = [this](const char* before, const char* after) { return beforeWrite(before, after); };
     area_.onWriteFailed = [this](uint32_t recNo, const char* before) { writeRefused(recNo, before); };
+    area_.onWriteDropped = [this] { writeDropped(); };
 }
 
 AreaIndexes::~AreaIndexes() {
@@ -61,6 +62,7 @@ AreaIndexes::~AreaIndexes() {
     area_.onZapped = nullptr;
     area_.onWriting = nullptr;
     area_.onWriteFailed = nullptr;
+    area_.onWriteDropped = nullptr;
 }
 
 std::string AreaIndexes::StructuralPath(const std::string& tablePath, int driver) {
@@ -105,7 +107,7 @@ AreaIndexes::File* AreaIndexes::findFile(const std::string& path) const {
 
 AreaIndexes::File* AreaIndexes::addFile(std::unique_ptr<File> file) {
     File* added = file.get();
-    lost_.erase(std::remove(lost_.begin(), lost_.end(), added->path), lost_.end());
+    std::erase_if(lost_, [&](const LostFile& lost) { return lost.path == added->path; });
     for (auto& tag : file->tags)
         tag->file = added;
     if (file->structural)
@@ -191,7 +193,7 @@ bool AreaIndexes::loadTags(File& file) {
 }
 
 void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto into, const Gauge& gauge) {
-    const bool anew = into == TagsInto::FileMadeAnew;
+    const bool anew = into != TagsInto::OpenFile;
     if (tags.empty() && !anew)
         return;
     // Built from the file: a document that keeps new or changed records
@@ -201,7 +203,9 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto 
     // need it.
     keptback::beforeWholeFileRead(area_.table(), settings_.lockTimeoutMs);
     if (anew) {
-        file.nsx = NsxFile::CreateForBuild(file.path, std::max(settings_.lockTimeoutMs, 10000));
+        const int waitMs = std::max(settings_.lockTimeoutMs, 10000);
+        file.nsx = into == TagsInto::FileMadeBesideOld ? NsxFile::CreateForBuildBesideOld(file.path, waitMs)
+                                                       : NsxFile::CreateForBuild(file.path, waitMs);
         sizeCache(*file.nsx);
     }
     std::vector<NsxKeyList> lists;
@@ -253,7 +257,8 @@ void AreaIndexes::buildTags(File& file, const std::vector<Tag*>& tags, TagsInto 
     report(gauge, 100);
 }
 
-bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge) {
+bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge,
+                              TagsInto into) {
     file.batchOpen = false;
     // The new file is built from the table as it is now, so it owes nothing
     // to this area's mark, which it clears, one a failed write of the table
@@ -268,15 +273,16 @@ bool AreaIndexes::rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags
             tag->file = &file;
             build.push_back(tag.get());
         }
-        buildTags(file, build, TagsInto::FileMadeAnew, gauge);
+        buildTags(file, build, into, gauge);
         loadTags(file);
         lastError_ = IndexErrorRebuilt;
         return true;
     } catch (const NsxError&) {
         file.nsx.reset();
         lastError_ = IndexErrorUnusable;
-        keepDescriptions(file.path, tags);
-        markLost(file.path);
+        if (into != TagsInto::FileMadeBesideOld)
+            keepDescriptions(file.path, tags);
+        markLost(file.path, tags);
         return false;
     }
 }
@@ -300,16 +306,36 @@ void AreaIndexes::keepDescriptions(const std::string& path, const std::vector<st
     }
 }
 
-void AreaIndexes::markLost(const std::string& path) {
-    if (std::find(lost_.begin(), lost_.end(), path) == lost_.end())
-        lost_.push_back(path);
+void AreaIndexes::markLost(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags) {
+    if (std::none_of(lost_.begin(), lost_.end(), [&](const LostFile& lost) { return lost.path == path; })) {
+        LostFile lost{path, {}};
+        for (const auto& tag : tags)
+            lost.tags.push_back(tag->info);
+        lost_.push_back(std::move(lost));
+    }
     NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
     listen();
 }
 
 void AreaIndexes::remarkLost() {
-    for (const std::string& path : lost_)
-        NsxFile::MarkForRebuild(path, NsxFile::MarkReason::Behind);
+    for (const LostFile& lost : lost_)
+        NsxFile::MarkForRebuild(lost.path, NsxFile::MarkReason::Behind);
+}
+
+bool AreaIndexes::rebuildLost() {
+    while (!lost_.empty()) {
+        auto file = std::make_unique<File>();
+        file->path = lost_.front().path;
+        file->structural = isStructural(file->path);
+        std::vector<std::unique_ptr<Tag>> tags;
+        for (const NsxTagInfo& info : lost_.front().tags)
+            if (auto tag = tagOf(info))
+                tags.push_back(std::move(tag));
+        if (!rebuildFile(*file, std::move(tags), {}, TagsInto::FileMadeBesideOld))
+            return false;
+        addFile(std::move(file));  // no longer lost
+    }
+    return true;
 }
 
 std::unique_ptr<AreaIndexes::File> AreaIndexes::openFile(const std::string& path, const Gauge& gauge) {
@@ -724,6 +750,11 @@ bool AreaIndexes::beforeWrite(const char* before, const char* after) {
     // wait for the journal's recovery lock never holds an index's lock.
     const bool gather = area_.mode() == OpenMode::Shared && inDurableScope();
     busyFile_.clear();
+    // A file this area could not build again lacks the keys of what the
+    // table took since: no write is reported done over it, each refused as
+    // the file's write was, until it can be built (the disk has room).
+    if (!lost_.empty() && settlesAtOnce() && !rebuildLost())
+        return false;
     if (gather && !JournalPrepare(area_.path()))
         return false;
     for (const auto& file : files_) {

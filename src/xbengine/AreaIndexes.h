@@ -157,8 +157,9 @@ private:
     // missing), or into a file made anew in its place.
     enum class BuildInto { KeptFile, NewFile };
     // Which file buildTags writes: the one the area holds open, or one it
-    // makes anew in its place (NsxFile::CreateForBuild).
-    enum class TagsInto { OpenFile, FileMadeAnew };
+    // makes anew in its place (NsxFile::CreateForBuild), or beside the old
+    // file's pages (NsxFile::CreateForBuildBesideOld).
+    enum class TagsInto { OpenFile, FileMadeAnew, FileMadeBesideOld };
     // Reads the table once and builds the given tags into the file, then
     // hands the file to the disk (inside a document scope, at its end);
     // NsxError when it could not be written, the file then marked for
@@ -167,7 +168,8 @@ private:
     void buildTags(File& file, const std::vector<Tag*>& tags, TagsInto into, const Gauge& gauge);
     // Opens (or, when damaged, builds again) an existing index file.
     std::unique_ptr<File> openFile(const std::string& path, const Gauge& gauge);
-    bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge);
+    bool rebuildFile(File& file, std::vector<std::unique_ptr<Tag>> tags, const Gauge& gauge,
+                     TagsInto into = TagsInto::FileMadeAnew);
     // Builds the file again from the table with the tags this area knows;
     // false when that is impossible, and the file then goes out of use here.
     bool rebuildKnownTags(File& file, const Gauge& gauge = {});
@@ -179,7 +181,12 @@ private:
     void keepDescriptions(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags);
     // An index file whose tags could not be written goes out of use here and
     // is marked on disk for every opener to build again (NsxFile::MarkForRebuild).
-    void markLost(const std::string& path);
+    void markLost(const std::string& path, const std::vector<std::unique_ptr<Tag>>& tags);
+    // Builds every lost file again from the table and puts it back in use;
+    // false when one still cannot be written. Built beside the old pages:
+    // a disk that refuses part-way leaves the tag descriptions other opens
+    // build the file from.
+    bool rebuildLost();
     // This area's writes do not reach a lost file's tags: each one marks it
     // again, since another user may have built it meanwhile.
     void remarkLost();
@@ -196,6 +203,8 @@ private:
     // at the first write that may change its tags, until the scope ends.
     // A write goes on only when each file will take its change or holds,
     // on the disk, a mark that has its tags built again; false refuses it.
+    // Where writes settle at once, a lost file is built again first, and
+    // while it cannot be, every write is refused.
     bool beforeWrite(const char* before, const char* after);
     // Whether writing after over before may change a tag of the file: a
     // key's or condition's bytes differ, or the images are not known.
@@ -209,6 +218,9 @@ private:
     // Where writes settle at once the tags follow what the table now holds
     // and the marks go; else, or when that cannot be done, writeFailed.
     void writeRefused(uint32_t recNo, const char* before);
+    // A table write refused before any of it reached the table: the marks
+    // beforeWrite made go, as nothing is ahead of the tags.
+    void writeDropped() { endIntents(); }
     bool tagsFollowTable(uint32_t recNo, const char* before);
     // Every mark stays until its file closes or is built again.
     void writeFailed();
@@ -258,8 +270,13 @@ private:
     } pending_;
     int lastError_ = IndexErrorNone;
     std::string busyFile_;
-    // Index files that went out of use because they could not be written.
-    std::vector<std::string> lost_;
+    // Index files that went out of use because they could not be written,
+    // with the tags they are to hold.
+    struct LostFile {
+        std::string path;
+        std::vector<NsxTagInfo> tags;
+    };
+    std::vector<LostFile> lost_;
 };
 
 }  // namespace xb

@@ -166,7 +166,11 @@ std::unique_ptr<NsxFile> NsxFile::CreateForBuild(const std::string& path, int wa
     return make(path, true, waitForWritersMs);
 }
 
-std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building, int waitForWritersMs) {
+std::unique_ptr<NsxFile> NsxFile::CreateForBuildBesideOld(const std::string& path, int waitForWritersMs) {
+    return make(path, true, waitForWritersMs, true);
+}
+
+std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building, int waitForWritersMs, bool besideOld) {
     int fd = os::OpenFile(path, O_RDWR | O_CREAT);
     if (fd < 0) throw NsxError("Cannot create index file " + path + ": " + std::strerror(errno));
     std::unique_ptr<NsxFile> file(new NsxFile(path, fd, false));
@@ -183,7 +187,12 @@ std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building, i
             base = (get64(old + hdrCounter) + 1) & ~uint64_t(1);
         file->pageCount_ = 1;
         file->freeHead_ = 0;
-        if (building) {
+        if (building && besideOld && base != 0) {
+            // Only the odd counter, the old directory and pages left whole.
+            file->pageCount_ = uint32_t((uint64_t(st.st_size) + pageSize - 1) / pageSize);
+            file->counter_ = base;
+            file->markWriting();
+        } else if (building) {
             // The odd counter goes first and stays until the tags are in.
             file->counter_ = base;
             file->markWriting();
@@ -192,7 +201,7 @@ std::unique_ptr<NsxFile> NsxFile::make(const std::string& path, bool building, i
             file->counter_ = base + 2;
             file->writeHeader(file->counter_);
         }
-        if (!os::TruncateFile(fd, pageSize))
+        if (file->pageCount_ == 1 && !os::TruncateFile(fd, pageSize))
             throw NsxError("Cannot write index file " + path + ": " + std::strerror(errno));
         file->header_ = mapHeader(fd);
         if (!file->header_) throw NsxError("Cannot map index file " + path);

@@ -63,6 +63,11 @@ public:
     // waits up to waitForWritersMs for such writers to end, and throws
     // NsxError when one is still at work.
     static std::unique_ptr<NsxFile> CreateForBuild(const std::string& path, int waitForWritersMs = 0);
+    // As CreateForBuild, but the file's pages stay as they are, the new
+    // ones going after them, until the new tags are in: a build cut short
+    // leaves the old tag descriptions where Salvage finds them. The old
+    // pages stay in the file, unused.
+    static std::unique_ptr<NsxFile> CreateForBuildBesideOld(const std::string& path, int waitForWritersMs = 0);
     // Throws NsxError when the file is missing, not an index file or damaged.
     static std::unique_ptr<NsxFile> Open(const std::string& path, bool readOnly = false);
     // The tag descriptions of a file that may be damaged, as far as they can
@@ -288,7 +293,8 @@ private:
     // Writes the pages of dirty_ still dirty (only the fresh ones, or all),
     // in file order.
     void writeDirtyPages(bool freshOnly);
-    static std::unique_ptr<NsxFile> make(const std::string& path, bool building, int waitForWritersMs = 0);
+    static std::unique_ptr<NsxFile> make(const std::string& path, bool building, int waitForWritersMs = 0,
+                                         bool besideOld = false);
     void markWriting();
     void writeHeader(uint64_t counter);
     // The header page's body with the odd counter of an update under way.

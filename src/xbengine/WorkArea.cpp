@@ -492,8 +492,12 @@ int WorkArea::appendBytes(const char* record) {
         return AppendIndexLocked;
     int refusal = table_->appendRecord(record, settings_.lockTimeoutMs, &recNo);
     if (refusal != AppendDone) {
-        // Refused before the table counted it: no record is there.
-        tellWriteFailed(0, nullptr);
+        // Refused before the table counted it: no record is there, and only
+        // a failed write may have left bytes of it in the file.
+        if (refusal == AppendWriteFailed)
+            tellWriteFailed(0, nullptr);
+        else if (onWriteDropped)
+            onWriteDropped();
         return refusal;
     }
     loadStamped_ = table_->settledStamp(&loadStamp_);

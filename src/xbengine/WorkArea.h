@@ -156,6 +156,9 @@ public:
     // of it. The record written (0 for a new record the table never counted)
     // and as it was stored before (null when not known).
     std::function<void(uint32_t recNo, const char* before)> onWriteFailed;
+    // Told when such a write was refused before any of it reached the table
+    // (the append lock not had in time, the table full or read-only).
+    std::function<void()> onWriteDropped;
     // Told of every record this area writes, after the write: the record as
     // stored before (null for a new record) and after. Indexes keep their
     // keys in step through it. False when they could not take the keys and

@@ -97,6 +97,22 @@ protected:
         return dialog;
     }
 
+    // What Act shows, every message answered OK: the one message, "" (and
+    // a failure) when it showed none or more.
+    static std::string OneMessageOf(const std::function<void()>& Act) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        Act();
+        Application->ProcessMessages();
+        EXPECT_EQ(script.Shown().size(), 1u);
+        return script.Shown().size() == 1 ? script.Shown()[0].Text : "";
+    }
+    // The company of Folder opened in Module, as the program opens it: the one message it shows.
+    static std::string OpenedSaying(TDataModule1& Module, const std::string& Folder) {
+        DataModule1 = &Module;
+        return OneMessageOf([&] { Module.ChangeDataDirectory(Folder); });
+    }
+
     void RemoveIndexFiles() {
         for (const std::string& name : os::ListFiles(owner.DataFolder(), "*.nsx"))
             ASSERT_TRUE(os::DeleteFile(owner.company.File(name)));
@@ -187,14 +203,8 @@ TEST_F(RebuildTest, OpenSequenceRebuildsEveryDeletedIndexQuietly) {
 
 TEST_F(RebuildTest, MenuRebuildReopensTheCompanyAndSaysSo) {
     CompanyIni::File(owner.DataFolder()).Write(CompanyIni::OpenCount, 3);
-    TDialogScript script;
-    script.Answer(mrOk);
     TRebuildDlg* dialog = NewDialog();
-    dialog->OKBtnClick(dialog->OKBtn);
-    Application->ProcessMessages();
-
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, "Rebuild Complete!");
+    EXPECT_EQ(OneMessageOf([&] { dialog->OKBtnClick(dialog->OKBtn); }), "Rebuild Complete!");
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
     EXPECT_EQ(owner.openCountWhenOpened, 0);
     EXPECT_TRUE(dialogGone);
@@ -301,12 +311,7 @@ TEST_F(RebuildTest, ProgressCodesMoveTheGaugeAndRealKeysPass) {
     }
 
     // Enter on the OK button still starts the rebuild.
-    TDialogScript script;
-    script.Answer(mrOk);
-    dialog->OKBtn->SendKey(VK_RETURN);
-    Application->ProcessMessages();
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, "Rebuild Complete!");
+    EXPECT_EQ(OneMessageOf([&] { dialog->OKBtn->SendKey(VK_RETURN); }), "Rebuild Complete!");
     EXPECT_TRUE(dialogGone);
 }
 
@@ -353,11 +358,11 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
         std::string told;
     } cases[] = {
         {{"Sales.dbf"}, {}, BusyText("Sales.dbf is")},
-        {{"Patient.dbf", "Pattern.dbf"}, {}, BusyText("Patient.dbf, Pattern.dbf are")},
+        {{"Patient.dbf", "Pattern.dbf"}, {}, BusyText("Patient.dbf and Pattern.dbf are")},
         // Left by a New Company cut short; the tables stay gone, so it comes last.
         {{"Sales.dbf"},
          {"Acct.dbf", "Ledger.dbf"},
-         "The indexes were not rebuilt: Acct.dbf, Ledger.dbf are missing from Data/" + owner.company.Name() + "."},
+         "The indexes were not rebuilt: Acct.dbf and Ledger.dbf are missing from Data/" + owner.company.Name() + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
@@ -370,14 +375,8 @@ TEST_F(RebuildTest, TablesHeldByAnotherUserStopTheRebuildBeforeAnythingChanges) 
         for (const std::string& table : c.held)
             ASSERT_NE(xb_Use(owner.company.File(table).c_str(), ("OTHER" + table).c_str(), XB_SHARED, XB_DRIVER_NSX), 0);
 
-        TDialogScript script;
-        script.Answer(mrOk);
-        NewDialog()->RebuildFiles(&owner, true);
-        Application->ProcessMessages();
+        EXPECT_EQ(OneMessageOf([&] { NewDialog()->RebuildFiles(&owner, true); }), c.told);
         xb_CloseAll();
-
-        ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].Text, c.told);
         EXPECT_EQ(IndexFiles(), before);
         EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
         EXPECT_EQ(CompanyIni::File(owner.DataFolder()).Read(CompanyIni::OpenCount), 2);
@@ -420,6 +419,10 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHadFromTheTableItS
                              "Index tag " + tag + " of " + table + ".dbf could not be built. " + disk(error) + table +
                                  ".nsx could not be written." + stoppedAt(std::string(table) + ".dbf")});
         }
+        // The patients' search index, made after their tags.
+        cases.push_back({Writes, "Patient.ia", 1, error, "Patient.dbf",
+                         "The patients' search index Patient.ia could not be built. " + disk(error) +
+                             "Patient.ia could not be written." + stoppedAt("Patient.dbf")});
         // The rebuild's close of the company renames Company.ini once; then
         // the patients' index file and search index are set aside, and the
         // new search index takes its name.
@@ -455,16 +458,13 @@ TEST_F(RebuildTest, ARebuildTheDiskRefusesKeepsTheIndexFilesItHadFromTheTableItS
             os::FailFileCall(os::FileOp::Rename, c.nth, c.error);
         else
             os::FailWritesTo(c.file, c.nth, c.error);
-        {
-            TDialogScript script;
-            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });  // and count them
-            TRebuildDlg* dialog = new TRebuildDlg(nullptr, module.get());
-            dialog->OKBtnClick(dialog->OKBtn);
-            Application->ProcessMessages();
-            os::ClearFileFaults();
-            ASSERT_EQ(script.Shown().size(), 1u);
-            EXPECT_EQ(script.Shown()[0].Text, c.told);
-        }
+        EXPECT_EQ(OneMessageOf([&] {
+                      TRebuildDlg* dialog = new TRebuildDlg(nullptr, module.get());
+                      dialog->OKBtnClick(dialog->OKBtn);
+                      Application->ProcessMessages();
+                      os::ClearFileFaults();
+                  }),
+                  c.told);
         EXPECT_TRUE(module->PatientTable->Active() && module->PatternTable->Active()) << "the company is open again";
         for (const auto& [file, made] : IndexFiles()) {
             SCOPED_TRACE(file);
@@ -501,31 +501,23 @@ TEST_F(RebuildTest, AnOldIndexFileThatCannotBePutBackIsSaidMissingAndTheNextOpen
         os::FailWritesTo("Item.nsx", 1, EIO);
         os::FailFileCall(os::FileOp::Rename, 2, EIO);
     });
-    {
-        TDialogScript script;
-        script.Answer(mrOk);
-        NewDialog()->RebuildFiles(&owner, false);
-        Application->ProcessMessages();
-        SetTableBuiltHook({});
-        os::ClearFileFaults();
-        ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].Text,
-                  "Index tag ID of Item.dbf could not be built. The disk holding Data/" + owner.company.Name() +
-                      " reported a read or write error: Item.nsx could not be written. The rebuild stopped at "
-                      "Item.dbf, and its old index file Item.nsx could not be put back (Input/output error): Item.dbf "
-                      "has no index until the company is opened again, which builds it. The tables after it keep the "
-                      "index files they had.");
-    }
+    EXPECT_EQ(OneMessageOf([&] {
+                  NewDialog()->RebuildFiles(&owner, false);
+                  Application->ProcessMessages();
+                  SetTableBuiltHook({});
+                  os::ClearFileFaults();
+              }),
+              "Index tag ID of Item.dbf could not be built. The disk holding Data/" + owner.company.Name() +
+                  " reported a read or write error: Item.nsx could not be written. The rebuild stopped at "
+                  "Item.dbf, and its old index file Item.nsx could not be put back (Input/output error): Item.dbf "
+                  "has no index until the company is opened again, which builds it. The tables after it keep the "
+                  "index files they had.");
     EXPECT_TRUE(os::ListFiles(folder, "Item.nsx").empty());
     EXPECT_FALSE(os::ListFiles(folder, "Item.nsx.old").empty());
 
-    TDialogScript next;
-    next.Answer(mrOk);
     TDataModule1 module(nullptr, nullptr);
-    DataModule1 = &module;
-    module.ChangeDataDirectory(folder);
-    ASSERT_EQ(next.Shown().size(), 1u);
-    EXPECT_EQ(next.Shown()[0].Text, "The index of Item.dbf is missing or damaged. The indexes will be rebuilt now.");
+    EXPECT_EQ(OpenedSaying(module, folder),
+              "The index of Item.dbf is missing or damaged. The indexes will be rebuilt now.");
     module.ItemTable->First();
     EXPECT_EQ(module.ItemTable->FieldByName("ID")->AsString(), "A");
     module.CloseFiles();
@@ -584,13 +576,9 @@ TEST_F(RebuildTest, AStartUpRebuildFitsOnADiskWithRoomForOneTablesIndex) {
             out << block;
     }
 
-    TDialogScript script;
-    script.Answer(mrOk);
     TDataModule1 module(nullptr, nullptr);
-    DataModule1 = &module;
-    module.ChangeDataDirectory(folder);
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text, "The index of Sales.dbf is missing or damaged. The indexes will be rebuilt now.");
+    EXPECT_EQ(OpenedSaying(module, folder),
+              "The index of Sales.dbf is missing or damaged. The indexes will be rebuilt now.");
     module.SalesTable->Append();
     module.SalesTable->Post();
     module.CloseFiles();
@@ -614,18 +602,12 @@ TEST_F(RebuildTest, AWorkstationStillOpeningTheCompanyStopsTheRebuildBeforeAnyth
     });
     ASSERT_TRUE(opening.Receive());
     const int waitLimit = TCompanyHold::SetWaitLimit(100);
-    TDialogScript script;
-    script.Answer(mrOk);
-    NewDialog()->RebuildFiles(&owner, true);
-    Application->ProcessMessages();
+    EXPECT_EQ(OneMessageOf([&] { NewDialog()->RebuildFiles(&owner, true); }),
+              "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes "
+              "again in a moment.");
     TCompanyHold::SetWaitLimit(waitLimit);
     opening.Send();
     EXPECT_EQ(opening.Wait(), 0);
-
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text,
-              "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes "
-              "again in a moment.");
     EXPECT_EQ(IndexFiles(), before);
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
     EXPECT_TRUE(dialogGone);
@@ -646,13 +628,7 @@ TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {
     items->Edit();
     items->FieldByName("DESC")->SetAsString("typed");
 
-    TDialogScript script;
-    script.Answer(mrOk);
-    NewDialog()->RebuildFiles(&owner, true);
-    Application->ProcessMessages();
-
-    ASSERT_EQ(script.Shown().size(), 1u);
-    EXPECT_EQ(script.Shown()[0].Text,
+    EXPECT_EQ(OneMessageOf([&] { NewDialog()->RebuildFiles(&owner, true); }),
               "The indexes were not rebuilt.\r\rSave or cancel the change in the Item List window first, then "
               "rebuild the indexes.");
     EXPECT_EQ(IndexFiles(), before);

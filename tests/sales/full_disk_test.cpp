@@ -152,10 +152,10 @@ TEST_F(FullDiskTest, WhileTheDiskIsFullASaveSaysSoAndOnceThereIsRoomTheIndexIsBu
 
 // A patient save the full disk refused leaves the patients' index marked
 // for rebuilding: the table's write failed, and the index could not be built
-// again. Built again by a save once there is room, it is sound, and the next
-// start says nothing of it, however the patients are written after; still
-// marked when the company closes, it is built again at the next start, which
-// says so.
+// again. Built again by a save once there is room (a payment, a new
+// patient), it is sound, and the next start says nothing of it; still marked
+// when the company closes, it is built again at the next start, which says
+// so.
 TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsReportedAtTheNextStartOnlyWhenNotBuiltAgainBefore) {
     if (!disk->Mounted())
         GTEST_SKIP() << "no small file system can be mounted here: " << disk->Why();
@@ -163,7 +163,7 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsReportedAtTheNextStartOnlyWhenNo
     ASSERT_EQ(said([&] { return shop->saveReceipt(); }), "saved");
     const struct {
         const char* name;
-        bool payOnceThereIsRoom;  // a save that needs the patients' index
+        bool saveOnceThereIsRoom;  // saves that need the patients' index
         std::vector<std::string> atStart;
     } cases[] = {
         {"built again by a save", true, {}},
@@ -196,12 +196,12 @@ TEST_F(FullDiskTest, AnIndexAFailedWriteMarkedIsReportedAtTheNextStartOnlyWhenNo
         ASSERT_FALSE(IndexCheck::TagsInUse(module->PatientTable)) << "the patients' index in use though not built";
 
         disk->Free();
-        if (c.payOnceThereIsRoom) {
+        if (c.saveOnceThereIsRoom) {
             ASSERT_TRUE(shop->startPayment("7"));
             EXPECT_EQ(said([&] { return shop->savePayment(); }), "saved");
             EXPECT_TRUE(IndexCheck::TagsInUse(module->PatientTable));
+            EXPECT_TRUE(addPatient("LATER, PAT"));
         }
-        EXPECT_TRUE(addPatient("LATER, PAT"));
         EXPECT_EQ(startAgain(), c.atStart);
         EXPECT_EQ(broken(), std::vector<std::string>{});
     }

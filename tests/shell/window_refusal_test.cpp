@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -976,6 +977,87 @@ TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickS
     EXPECT_EQ(shop.countWhere("Patient.dbf", "RECNAME", "DOE, JANET"), 1);
     EXPECT_EQ(shop.said([&] { mouseClick(shop.main->ReceiptSpeedButton); }), std::vector<std::string>{});
     EXPECT_NE(shop.window("TReceiptForm"), nullptr);
+}
+
+// A list's index file that refuses every write for good: each save of the
+// list, one after another (New, a record's OK, Delete), is refused in words
+// naming the disk, and none is said done; with room, the next start finds
+// every tag listing exactly the table's records, and nothing refused stored.
+TEST_F(WindowRefusalTest, AListsIndexRefusingForGoodRefusesEverySaveInWords) {
+    struct List {
+        const char* menuItem;
+        const char* listClass;
+        const char* infoClass;
+        const char* index;
+        const char* table;
+        const char* field;
+    };
+    const List lists[] = {
+        {"Items1", "TItemLookupList", "TItemInfoDlg", "Item.nsx", "Item.dbf", "DESC"},
+        {"Personnel1", "TPersonnelLookupList", "TPersonnelInfoDlg", "Personne.nsx", "Personne.dbf", "NAME"},
+    };
+    // From the first write on (the mark of the first save refused), or from
+    // the second (its keys refused, as when the file cannot grow).
+    for (const List& l : lists)
+        for (const auto& [from, error] : {std::pair{1, ENOSPC}, {1, EIO}, {2, ENOSPC}, {2, EIO}}) {
+            SCOPED_TRACE(std::string(l.table) + ", " + std::strerror(error) + " from write " + std::to_string(from));
+            Shop shop;
+            shop.error = error;
+            const int rows = shop.rows(l.table, l.field);
+            Shop::quietly([&] { shop.click(l.menuItem); });
+            os::FailWritesTo(l.index, from, error);
+            // Each save: what it said, every message naming the disk.
+            const auto refusedInWords = [&](const char* save, const std::function<void()>& Action) {
+                SCOPED_TRACE(save);
+                const std::vector<std::string> shown = shop.said(Action);
+                ASSERT_FALSE(shown.empty()) << "taken without a word";
+                EXPECT_EQ(shown.back().rfind(shop.disk(), 0), 0u) << shown.back();
+            };
+            const auto list = [&] { return shop.window<TLookupListForm>(l.listClass); };
+            for (int round = 1; round <= 2; ++round) {
+                refusedInWords("New", [&] { list()->NewButton->Click(); });
+                refusedInWords("Edit's OK", [&] {
+                    list()->EditButton->Click();
+                    type(editOf(shop.window(l.infoClass), l.field), "Refused " + std::to_string(round));
+                    shop.pressOK(shop.window(l.infoClass));
+                });
+                // The window keeps its typing; closed, its change dropped.
+                if (TForm* info = shop.window(l.infoClass))
+                    Shop::quietly([&] { Shop::closeBox(info); });
+                ASSERT_EQ(shop.window(l.infoClass), nullptr);
+                refusedInWords("Delete", [&] { list()->DeleteButton->Click(); });
+            }
+            os::ClearFileFaults();
+            EXPECT_EQ(shop.rows(l.table, l.field), rows) << "a refused record stored";
+            for (const char* refused : {"Refused 1", "Refused 2"})
+                EXPECT_EQ(shop.countWhere(l.table, l.field, refused), 0);
+            shop.agreeAtTheNextStart(l.table, l.field, "Refused 1");
+        }
+}
+
+// The Items list's New, whichever of its writes the disk refuses first, at
+// the table or its index: refused in words, and no blank item is left in the
+// table or its tags; once it goes through, it stores one new item.
+TEST_F(WindowRefusalTest, ARefusedItemNewLeavesNoBlankItem) {
+    for (const char* file : {"Item.dbf", "Item.nsx"})
+        for (int from = 1;; ++from) {
+            ASSERT_LE(from, 10) << "the New never went through";
+            SCOPED_TRACE(std::string(file) + " from write " + std::to_string(from));
+            Shop shop;
+            Shop::quietly([&] { shop.click("Items1"); });
+            os::FailWritesTo(file, from, ENOSPC);
+            const std::vector<std::string> shown =
+                shop.said([&] { shop.window<TLookupListForm>("TItemLookupList")->NewButton->Click(); });
+            os::ClearFileFaults();
+            EXPECT_EQ(shop.countWhere("Item.dbf", "ID", ""), 0) << "a blank item left";
+            if (shown.empty()) {
+                EXPECT_EQ(shop.countWhere("Item.dbf", "ID", "<new>"), 1);
+                break;
+            }
+            EXPECT_EQ(shown.back().rfind(shop.disk(), 0), 0u) << shown.back();
+            EXPECT_EQ(shop.rows("Item.dbf", "ID"), ItemRows);
+            shop.agreeAtTheNextStart("Item.dbf", "ID", "<new>");
+        }
 }
 
 }  // namespace

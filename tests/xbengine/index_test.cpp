@@ -763,3 +763,100 @@ TEST_F(IndexTest, OneTagFilesAndOtherIndexFiles) {
 }
 
 }  // namespace
+
+// An index file that refuses every write for good (a full copy-on-write
+// volume, a bad sector): every later write through it, one after another, is
+// refused and leaves the table as it was, none reported done over tags that
+// lack it, and the file keeps its tag descriptions. Once the file takes
+// writes again, the next write goes through and the next open finds every
+// tag listing the table's records.
+TEST_F(IndexTest, AnIndexRefusingForGoodRefusesEveryLaterWrite) {
+    xb_CloseAll();
+    const std::string index = dir.file("people.nsx");
+    const std::string tableBytes = fileBytes(table), indexBytes = fileBytes(index);
+    const std::function<bool()> writes[] = {
+        [] { return xb_AppendEx() == XB_APPEND_DONE; },
+        [] { xb_Go(3); return xb_Replace("NAME", XB_REPLACE_TEXT, "Young") != 0; },
+        [] { xb_Go(2); return xb_Delete() != 0; },
+        [] { xb_Go(4); return xb_Replace("NAME", XB_REPLACE_TEXT, "Zed") != 0; },
+        [] { return xb_AppendEx() == XB_APPEND_DONE; },
+        [] { xb_Go(5); return xb_Delete() != 0; },
+    };
+    // "Baker adams ... *Aaron": the table's names in record order, deleted ones marked.
+    const auto records = [] {
+        std::vector<std::string> names;
+        xb_SetOrder(XB_RECORD_ORDER);
+        for (int recNo = 1; recNo <= xb_RecCount(); ++recNo) {
+            xb_Go(recNo);
+            names.push_back((xb_Deleted() ? "*" : "") + std::string(xb_GetTrimString("NAME")));
+        }
+        return names;
+    };
+    // From the first write on (its mark refused), or from the second (the
+    // mark taken, then the new record's keys refused).
+    for (const auto& [from, error] : {std::pair{1, ENOSPC}, {1, EIO}, {2, ENOSPC}, {2, EIO}}) {
+        SCOPED_TRACE(std::string(std::strerror(error)) + " from write " + std::to_string(from));
+        for (const auto& [path, bytes] : {std::pair{table, tableBytes}, std::pair{index, indexBytes}})
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+        const std::vector<std::string> stored = records();
+        os::FailWritesTo("people.nsx", from, error);
+        for (size_t i = 0; i < std::size(writes); ++i) {
+            EXPECT_FALSE(writes[i]()) << "write " << i << " reported done";
+            xb_Unlock(XB_UNLOCK_ALL);
+        }
+        std::vector<std::string> now = records();
+        for (size_t i = stored.size(); i < now.size(); ++i)
+            EXPECT_EQ(now[i], "*") << "a refused new record left live";
+        now.resize(std::min(now.size(), stored.size()));
+        EXPECT_EQ(now, stored);
+        // A disk that takes a few writes and then refuses again, part-way
+        // through the file's new build: every tag is still described where
+        // another open builds the file from.
+        os::FailWritesTo("people.nsx", 3, error);
+        EXPECT_FALSE(writes[1]());
+        xb_Unlock(XB_UNLOCK_ALL);
+        EXPECT_EQ(xb::NsxFile::Salvage(index).size(), 4u);
+
+        os::ClearFileFaults();
+        EXPECT_TRUE(writes[1]()) << "refused with room again";
+        xb_Unlock(XB_UNLOCK_ALL);
+        xb_CloseAll();
+        ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(xb_IndexError(), XB_INDEX_OK);
+        xb_SetDeleted(XB_ON);
+        for (const auto& [tag, key] : {std::pair{"NAME", "upper(name)"}, std::pair{"AMT", "amt"}}) {
+            Recs live;
+            for (int recNo : ExpectedOrder(key)) {
+                xb_Go(recNo);
+                if (!xb_Deleted())
+                    live.push_back(recNo);
+            }
+            xb_SetOrder(xb_TagArea(tag));
+            EXPECT_EQ(Walk(), live) << tag;
+        }
+        xb_SetDeleted(XB_OFF);
+        xb_CloseAll();
+    }
+}
+
+// Inside a document, an append refused before anything was written (another
+// open holds the append lock past the time-out) leaves the index files as
+// they were: no mark that has the next open build them again.
+TEST_F(IndexTest, AnAppendRefusedForTheAppendLockLeavesNoMark) {
+    xb_CloseAll();
+    const int holder = xb_Use(table.c_str(), "HOLDER", XB_SHARED, XB_DRIVER_NSX);
+    const int other = xb_Use(table.c_str(), "OTHER", XB_SHARED, XB_DRIVER_NSX);
+    ASSERT_GT(holder, 0);
+    ASSERT_GT(other, 0);
+    xb_SetLockTimeout(30);
+    xb_Select(holder);
+    ASSERT_EQ(xb_AppendLock(), 1);
+    xb_Select(other);
+    xb_BeginScope();
+    EXPECT_EQ(xb_AppendEx(), XB_APPEND_LOCK_TIMEOUT);
+    EXPECT_NE(xb_EndScope(), 0);
+    xb_CloseAll();
+    ASSERT_GT(xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX), 0);
+    EXPECT_EQ(xb_IndexError(), XB_INDEX_OK);
+}
