@@ -134,14 +134,14 @@ void keepModuleTablesForReports() {
 
 namespace {
 
-// A post that a command of another window makes of what a window holds
-// typed: refused, naming the window that holds it.
+// A post of what a window holds typed made by anything but that window's
+// own command (another window's, or none at all): refused, naming the
+// window that holds it.
 void refuseOthersTyping(const TDataSet& DataSet) {
-    const std::vector<const TForm*>& running = runningCommandWindows();
-    if (running.empty()) return;
-    for (TComponent* window : DataSet.WindowsWithTyping())
-        if (std::find(running.begin(), running.end(), window) == running.end())
-            throw EDatabaseError(unsavedChangeNotice(static_cast<TForm*>(window)->Caption()));
+    for (TComponent* window : DataSet.WindowsWithTyping()) {
+        const auto* form = static_cast<const TForm*>(window);
+        if (!runningForWindow(form)) throw EDatabaseError(unsavedChangeNotice(form->Caption()));
+    }
 }
 
 }  // namespace
