@@ -9,8 +9,8 @@
 #include "ui/Colors.h"
 #include "ui/DBCtrls.h"
 #include "ui/StdCtrls.h"
-#include "xbase/Xbtable.h"
 #include "ui/UserCommand.h"
+#include "xbase/Xbtable.h"
 
 namespace {
 

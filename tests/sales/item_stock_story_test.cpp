@@ -6,8 +6,8 @@
 #include "app/FormOpener.h"
 #include "sales/ItemInfoDlg.h"
 #include "ui/DBCtrls.h"
-#include "xbase/Xbase.h"
 #include "ui/UserCommand.h"
+#include "xbase/Xbase.h"
 
 namespace {
 

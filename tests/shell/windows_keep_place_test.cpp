@@ -1,26 +1,26 @@
 // The windows stay on their records whatever moves the shared tables under
-// them. Three tests:
-// - EachWindowStaysOnItsRecordAndItsTypingIsTheUsers: through the real main
-//   window, a list on a record in its middle (in its own order) and the
-//   record window its Edit opens, then Rebuild Indexes or the toolbar's
-//   Receipt. Afterwards the list and the window stand on the record they
-//   showed, in the list's order, and what is typed there is stored on it.
-//   Typing not yet saved is never lost and never stored before the window's
-//   OK: the rebuild names the window and waits; the receipt's making leaves
-//   it pending.
+// them, and what is typed there is stored by the window's own OK alone.
+// - EachWindowStaysOnItsRecordAndItsTypingIsTheUsers: a list on a record in
+//   its middle (in its own order) and the record window its Edit opens, then
+//   Rebuild Indexes or the toolbar's Receipt: both stay on the record, in
+//   the list's order; typing is never lost nor stored before the OK (the
+//   rebuild names the window and waits; the receipt's making leaves it).
 // - ThePatientWindowStaysOnItsPatientWhateverOtherCommandsDo: the patient
 //   window, idle or typed, beside every command of the menu and toolbar.
 // - ARecordWindowFollowsOnlyItsOwnList: every list beside its record window,
 //   moved by its scroll bar (arrow, page, thumb, wheel) or its search: an
 //   idle window follows; a typed one keeps its record and its typing, the
-//   list says where the change waits and nothing is stored. Another
-//   window's lookup on the same table leaves an idle record window where it
-//   is, and its OK stores there.
+//   list says where the change waits and nothing is stored.
+// - AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs: the receipt's
+//   lookups on the table an idle record window shows leave it on its
+//   record, and its OK stores there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +35,7 @@
 #include "app/Settings.h"
 #include "base/SysUtils.h"
 #include "controls/Qmdbgrid.h"
+#include "controls/qmdblook.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "os/Paths.h"
@@ -631,5 +632,84 @@ TEST_F(WindowsKeepPlaceTest, ARecordWindowFollowsOnlyItsOwnList) {
                 if (window<TForm>() == record) record->Close();
                 Application->ProcessMessages();
             }
+    }
+}
+
+// A record window open idle beside a receipt whose lookups show the same
+// table: the receipt's Item# cell opened (the Item Information window), its
+// Employee list dropped down, searched and closed (the Personnel window).
+// The record window stays on its record, and its next OK stores there.
+TEST_F(WindowsKeepPlaceTest, AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs) {
+    auto ok = [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TRecordInfoDlg&>(w).BitBtn1); };
+    struct Lookup {
+        const char* Name;
+        ListWindow List;
+        std::function<void(TReceiptForm&)> Use;
+    };
+    const Lookup lookups[] = {
+        {"the Item# cell opened", Items, [](TReceiptForm& r) { r.ItemQmDBLookupCombo->Click(); }},
+        {"the Employee list dropped down, searched and closed",
+         {"Personnel1", "ANN", "Personne.dbf", "ID", "1", "NAME", ok},
+         [](TReceiptForm& r) {
+             TQmDBLookupCombo* combo = r.EmployeeLookupCombo;
+             combo->SetFocus();
+             combo->SendKey(VK_DOWN, {ssAlt});
+             EXPECT_TRUE(combo->DroppedDown());
+             combo->SendKey(VK_DOWN);
+             combo->SendChar('B');
+             // The search step runs on the combo's timer.
+             for (int i = 0; i < 40 && combo->SearchPending(); ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                 Application->ProcessMessages();
+             }
+             combo->SendKey(VK_ESCAPE);
+         }},
+    };
+    int number = 0;
+    for (const Lookup& lookup : lookups) {
+        SCOPED_TRACE(lookup.Name);
+        const ListWindow& list = lookup.List;
+        main->MenuItem(list.MenuItem)->Click();
+        auto* listWindow = window<TLookupListForm>();
+        ASSERT_NE(listWindow, nullptr);
+        type(listWindow->Edit1, list.Search);
+        TTable* table = listWindow->Table();
+        listWindow->EditButton->Click();
+        listWindow->Close();
+        Application->ProcessMessages();
+        TForm* record = window<TForm>();
+        ASSERT_NE(record, nullptr);
+        TDBEdit* edit = editOf(record, list.EditedField);
+        ASSERT_NE(edit, nullptr);
+        const std::string shown = edit->Text();
+
+        {
+            TDialogScript script;
+            script.AnswerRest(TryAnswers{});
+            main->ReceiptSpeedButton->Click();
+            auto* receipt = window<TReceiptForm>();
+            ASSERT_NE(receipt, nullptr);
+            receipt->NewBitBtn->Click();
+            receipt->AccountBitBtn->Click();
+            lookup.Use(*receipt);
+            Application->ProcessMessages();
+            EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+            EXPECT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key) << "the window stays";
+            EXPECT_EQ(edit->Text(), shown);
+            KeepPicture(renderControl(record), std::string("record window beside ") + lookup.Name);
+            receipt->Close();
+            Application->ProcessMessages();
+        }
+
+        const std::string text = "Looked " + std::to_string(++number);
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        type(edit, text);
+        list.OK(*record)->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        EXPECT_EQ(stored(list, list.Key), text) << "its OK stores on its record";
+        if (window<TForm>() == record) record->Close();
+        Application->ProcessMessages();
     }
 }
