@@ -619,6 +619,8 @@ TEST_F(WindowsKeepPlaceTest, ARecordWindowFollowsOnlyItsOwnList) {
                     EXPECT_NE(shownKey, list.Key) << "the window follows its list";
                     EXPECT_EQ(edit->Text(), Trim(table->FieldByName(list.EditedField)->AsString()));
                 }
+                KeepPicture(renderControl(listWindow), std::string(list.MenuItem) + " list after its " + moveName +
+                                                           (typed ? ", its record window typed" : ""));
 
                 TDialogScript script;
                 script.AnswerRest(always(mrOk));
