@@ -7,15 +7,17 @@
 //     control's widgets (TControl::Bridge, Controls.cpp), and a key sent as
 //     the user's (SendKey, SendChar);
 //   - Click and DblClick, a menu item's Click, a form's close;
-//   - every handler Qt calls through a signal (guardedCall, GuardedCall.h):
-//     a button's click, a text's or a choice's change, a tab picked, a
-//     scroll bar's arrow, page, thumb or wheel step;
+//   - every handler Qt calls through a signal while no command runs
+//     (guardedCall, GuardedCall.h): a button's click, a text's or a
+//     choice's change, a tab picked, a scroll bar's arrow, page, thumb or
+//     wheel step (a wheel turn over a scrolling control steps its bar);
 //   - what a command starts to run later in its window: a timer's tick (an
-//     incremental search step, a grid's drag-scroll) runs as a command of
-//     the window its timer's owner stands in (TTimer, ExtCtrls.h).
+//     incremental search step, a grid's drag-scroll) runs, through
+//     guardedCall, as a command of the window its timer's owner stands in.
 // A device's event (a character from a serial port) is not the user's act
 // in any window until the program says which window it opens or changes:
-// its handler holds a TUserCommand of that window.
+// its handler holds a TUserCommand of that window (of none, for a window it
+// is about to make) before it moves or opens anything.
 //
 // So the program can keep, in one place, what a command must leave alone:
 // the outermost command asks the keeper the program set to remember, and
