@@ -134,19 +134,17 @@ void keepModuleTablesForReports() {
 
 namespace {
 
-// The window holding typing on DataSet that the command running now is not
-// of; null when none, or when no command runs.
+// The window holding typing on DataSet that no command of its own is
+// running for (another window's command runs, or none at all); null when
+// none.
 const TForm* othersTyping(const TDataSet& DataSet) {
-    const std::vector<const TForm*>& running = runningCommandWindows();
-    if (running.empty()) return nullptr;
     for (TComponent* window : DataSet.WindowsWithTyping())
-        if (std::find(running.begin(), running.end(), window) == running.end())
-            return static_cast<const TForm*>(window);
+        if (const auto* form = static_cast<const TForm*>(window); !runningForWindow(form)) return form;
     return nullptr;
 }
 
-// A post that a command of another window makes of what a window holds
-// typed: refused, naming the window that holds it.
+// A post of what a window holds typed made by anything but that window's
+// own command: refused, naming the window that holds it.
 void refuseOthersTyping(const TDataSet& DataSet) {
     if (const TForm* window = othersTyping(DataSet))
         throw EDatabaseError(unsavedChangeNotice(window->Caption()));

@@ -15,7 +15,8 @@
 // (keepModuleTablesForReports makes every run keep them,
 // src/reporting/ReportRunPlace.h), a rebuild of the indexes, the making of
 // a window (OpenForm) and every command of the user (keepWindowsOnTheirRecords
-// keeps, around each, the records the other windows show, src/ui/UserCommand.h).
+// keeps, around each, the records of the tables that other windows show and
+// the command's own window does not, src/ui/UserCommand.h).
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,15 +80,22 @@ private:
 void keepModuleTablesForReports();
 
 // Every window stays on its record whatever another window's command does:
-// around each command of the user the records the other windows show in
-// the tables of DataModule1 are kept, and a post of what a window holds
-// typed is refused unless that window's own command (its OK, Save or close)
-// makes it: "Save or cancel the change in the EIGHT, PAT window first.",
-// and nothing moves.
+// around each command of the user (every act the class library receives,
+// src/ui/UserCommand.h) the records the other windows show in the tables of
+// DataModule1 are kept and put back. And whatever posts what a window holds
+// typed (its controls' text and the changed record they edit, grids
+// included), inside a command or outside every command, is refused unless
+// a command of that window (its OK, Save, close or a move made in it) is
+// running: the post guard (TDataSet::SetPostGuard) raises
+// unsavedChangeNotice, and nothing moves.
 void keepWindowsOnTheirRecords();
 
-// What a window holding typing says to a command that would store or move
-// it: "Save or cancel the change in the EIGHT, PAT window first."
+// The one sentence a window holding typing says to whatever would store or
+// move it: "Save or cancel the change in the EIGHT, PAT window first." The
+// post guard raises it; a window that refuses a move itself shows it. A
+// change the disk refused before is told by the table's refused-change
+// notice (TDataSet::SetRefusedChangeNotice), the same rule for a change
+// already tried.
 std::string unsavedChangeNotice(const std::string& WindowCaption);
 
 // What a command asks before it writes anything: the notice naming a window

@@ -10,11 +10,13 @@
 #include "app/ReceiptLog.h"
 #include "app/RecordNumbers.h"
 #include "app/Schemas.h"
+#include "app/SharedTablePlace.h"
 #include "base/DateTime.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
 #include "data/Fields.h"
 #include "ui/Dialogs.h"
+#include "ui/Forms.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 
@@ -136,21 +138,13 @@ void TDataModule1::hookTableEvents() {
     RecallTable->AfterOpen = on(&M::RecallTableAfterOpen);
 
     // Where a change a window's save left refused waits, for whatever else
-    // needs the table (the rule is TDataSet::CheckBrowseMode's).
-    const std::pair<TTable*, const char*> holders[] = {
-        {PatientTable, "The patient in the Patient window"},
-        {IncidentTable, "The exam in the Patient window"},
-        {ItemTable, "The item in the Item Information window"},
-        {PersonnelTable, "The person in the Personnel Info window"},
-        {InsTable, "The claim in the Health Insurance Claim Form window"},
-        {InsDetailTable, "The claim in the Health Insurance Claim Form window"},
-        {CPTCodeTable, "The code in the CPT Code Information window"},
-        {DiagCodeTable, "The code in the Diagnosis Code Information window"},
-        {InsCompTable, "The company in the Insurance Company Information window"},
-        {PatternTable, "The pattern in the Pattern Information window"},
-    };
-    for (const auto& [table, held] : holders)
-        table->SetRefusedChangeNotice(std::string(held) + " is not saved yet. Save or cancel it there first.");
+    // needs the table (the rule is TDataSet::CheckBrowseMode's), said as the
+    // post guard says it for typing not yet saved.
+    const std::initializer_list<TTable*> held{PatientTable,  IncidentTable, ItemTable,    PersonnelTable, InsTable,
+                                              InsDetailTable, CPTCodeTable, DiagCodeTable, InsCompTable,   PatternTable};
+    for (TTable* table : held)
+        table->SetRefusedChangeNotice(
+            [](const TComponent& window) { return unsavedChangeNotice(static_cast<const TForm&>(window).Caption()); });
 }
 
 void TDataModule1::releaseAppendLockOn(TTable* Table, TXbase* Engine, bool AtPost) {

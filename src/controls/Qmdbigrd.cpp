@@ -68,7 +68,7 @@ void TQmGridDataLink::AddMapping(const std::string& FieldName) {
     fieldMap_.push_back(field->Index());
 }
 
-TComponent* TQmGridDataLink::OpenWindow() const { return openWindowOf(grid_); }
+TComponent* TQmGridDataLink::OpenWindow() const { return grid_->picksOnly() ? nullptr : openWindowOf(grid_); }
 
 bool TQmGridDataLink::HoldsTyping() const { return datasetEditing() && (modified_ || wroteRecord_); }
 

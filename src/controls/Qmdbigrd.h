@@ -143,6 +143,11 @@ public:
 protected:
     friend class TQmGridDataLink;
 
+    // A lookup's list of rows to pick from: its window shows no record of
+    // the table (the link names no open window), so another window's record
+    // on it is kept under the window's commands like any other.
+    virtual bool picksOnly() const { return false; }
+
     // ---- operations descendants answer
     // The window of records moved by Distance.
     virtual void Scroll(int Distance);

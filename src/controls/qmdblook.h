@@ -112,6 +112,7 @@ public:
     int HeightForRows(int Rows, bool WithScrollBar) const;
 
 protected:
+    bool picksOnly() const override { return true; }
     friend class TQmDBCustomLookupCombo;
 
     // Whether a movement of the list may become the field's new value.

@@ -852,8 +852,8 @@ void TDataSet::CheckBrowseMode() {
     } else if (isEditMode(state_)) {
         UpdateRecord();
         // The rule for a refused change (DataSet.h): not tried again here.
-        if (modified_ && changeRefused_ && !refusedChangeNotice_.empty() && heldInOpenWindow())
-            throw EDatabaseError(refusedChangeNotice_);
+        if (modified_ && changeRefused_ && refusedChangeNotice_)
+            if (const TComponent* window = holdingWindow()) throw EDatabaseError(refusedChangeNotice_(*window));
         postOrLetGo();
     }
 }
@@ -872,11 +872,11 @@ void TDataSet::postOrLetGo() {
         Cancel();
 }
 
-bool TDataSet::heldInOpenWindow() const {
-    for (const TDataSource* source : dataSources_)
-        for (const TDataLink* link : source->dataLinks_)
-            if (link->InOpenWindow()) return true;
-    return false;
+TComponent* TDataSet::holdingWindow() const {
+    const std::vector<TComponent*> typing = linkWindows(true);
+    if (!typing.empty()) return typing.front();
+    const std::vector<TComponent*> showing = linkWindows(false);
+    return showing.empty() ? nullptr : showing.front();
 }
 
 // ---------------------------------------------------------------------------

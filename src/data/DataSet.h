@@ -71,7 +71,8 @@ public:
     // the table has a RefusedChangeNotice, whatever else needs the table is
     // told where it waits (the notice, raised at once) and it is not tried
     // again, whether or not the disk has room now: it is stored by its
-    // window's own save, or dropped there.
+    // window's own save, or dropped there. Typing not tried yet is kept for
+    // its window by the post guard (SetPostGuard), in the same words.
     void CheckBrowseMode();
     // A window's own save of its change, a change refused before included
     // (it is this window's to try again): what the controls hold goes into
@@ -83,10 +84,12 @@ public:
     // A Post raised (the disk full, a required field blank): the change stays
     // in the record, the user's to retry or cancel where it was typed.
     bool ChangeRefused() const { return changeRefused_; }
-    // The sentence naming the window that holds a refused change ("The
-    // patient in the Patient window is not saved yet. ..."); empty, a move
-    // posts the change as any other (a table only its own window moves).
-    void SetRefusedChangeNotice(std::string Value) { refusedChangeNotice_ = std::move(Value); }
+    // The sentence naming Window, which holds a refused change: the one the
+    // post guard says ("Save or cancel the change in the BAKER window
+    // first."). None: a move posts the change as any other (a table only its
+    // own window moves).
+    using TRefusedChangeNotice = std::function<std::string(const TComponent& Window)>;
+    void SetRefusedChangeNotice(TRefusedChangeNotice Value) { refusedChangeNotice_ = std::move(Value); }
     // Re-reads the records around the current one from the cursor.
     void Refresh();
     // Re-reads the buffers from the cursor's current position.
@@ -115,7 +118,9 @@ public:
     // Asked by every Post once the controls' values are in the record: a
     // guard that raises refuses the post and leaves the change where it is.
     // The program sets it to keep a window's typing for the window's own
-    // save; none by default.
+    // command (src/app/SharedTablePlace.h); none by default. It is the rule
+    // for typing not tried yet, as the refused-change notice is for a change
+    // the disk refused (CheckBrowseMode).
     using TPostGuard = std::function<void(const TDataSet& DataSet)>;
     static void SetPostGuard(TPostGuard Guard);
     void DisableControls();
@@ -330,14 +335,16 @@ private:
     void removeDataSource(TDataSource* Source);
     // The open windows of the links, each once; only those holding typing.
     std::vector<TComponent*> linkWindows(bool TypingOnly) const;
-    bool heldInOpenWindow() const;
+    // The open window whose links hold typing on the dataset, else the
+    // first that shows it, or null.
+    TComponent* holdingWindow() const;
     // Posts a modified edit or insert, cancels an unmodified one.
     void postOrLetGo();
 
     TDataSetState state_ = dsInactive;
     bool modified_ = false;
     bool changeRefused_ = false;
-    std::string refusedChangeNotice_;
+    TRefusedChangeNotice refusedChangeNotice_;
     bool bof_ = true;
     bool eof_ = true;
     bool defaultFields_ = true;

@@ -15,9 +15,11 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -106,9 +108,17 @@ std::string GetLongHint(const std::string& Hint) {
 // ---------------------------------------------------------------- the event bridge
 
 namespace {
-bool isInput(QEvent::Type Type) {
-    return Type == QEvent::KeyPress || Type == QEvent::KeyRelease || Type == QEvent::MouseButtonPress ||
-           Type == QEvent::MouseButtonRelease || Type == QEvent::MouseButtonDblClick;
+// A key, a click, a wheel turn, or a move with a button held (a drag).
+bool isInput(const QEvent* Event) {
+    switch (Event->type()) {
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick: case QEvent::Wheel:
+        return true;
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent*>(Event)->buttons() != Qt::NoButton;
+    default:
+        return false;
+    }
 }
 }  // namespace
 
@@ -122,9 +132,9 @@ public:
         if (!control_ || !watched->isWidgetType()) return false;
         TControl* control = control_;
         try {
-            // A key or a click is a command of the window it is made in.
+            // An act of the user is a command of the window it is made in.
             std::optional<TUserCommand> command;
-            if (isInput(event->type())) command.emplace(control);
+            if (isInput(event)) command.emplace(control);
             return control->handleEvent(static_cast<QWidget*>(watched), event);
         } catch (...) {
             Application->HandleException(control);
@@ -133,7 +143,7 @@ public:
         // not act on it as well (a Tab refused in a cell would still move the
         // focus on). So is a close box whose close was refused: the window
         // stays, not hidden while alive.
-        return isInput(event->type()) || event->type() == QEvent::Close;
+        return isInput(event) || event->type() == QEvent::Close;
     }
 
 private:
@@ -903,7 +913,9 @@ void PaintThroughCanvas(QWidget* Target, TCanvas* Canvas, const std::function<vo
     Canvas->SetHandle(nullptr);
 }
 
-class TCustomControl::ScrollBars {
+// The scroll bars Scroll tells of. A wheel turn over the control or over its
+// bars steps the vertical bar a line a notch, as the arrows do.
+class TCustomControl::ScrollBars : public QObject {
 public:
     ScrollBars(TCustomControl* owner) : owner_(owner) {
         for (int i = 0; i < 2; ++i) {
@@ -928,7 +940,19 @@ public:
                     owner_->Scroll(kind, scEndScroll, bar->value());
                 });
             });
+            bar->installEventFilter(this);
         }
+    }
+    // True when the wheel turn was taken.
+    bool wheelTurned(QEvent* event) {
+        if (event->type() != QEvent::Wheel || !bars_[sbVertical]->isVisibleTo(owner_->Handle())) return false;
+        const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
+        for (int i = 0; i < std::abs(notches); ++i)
+            owner_->Scroll(sbVertical, notches < 0 ? scLineDown : scLineUp, bars_[sbVertical]->value());
+        return true;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::Wheel && guardedCall(owner_, [&] { return wheelTurned(event); });
     }
     QScrollBar* bar(TScrollBarKind kind) const { return bars_[kind]; }
     int extent(TScrollBarKind kind) const {
@@ -977,6 +1001,7 @@ void TCustomControl::paintWidget(QWidget* target) {
 
 bool TCustomControl::handleEvent(QWidget* source, QEvent* event) {
     if (event->type() == QEvent::Resize && source == Handle()) scrollBars_->place();
+    if (scrollBars_->wheelTurned(event)) return true;
     return TWinControl::handleEvent(source, event);
 }
 

@@ -766,7 +766,8 @@ void TDBGrid::Scroll(TScrollBarKind Kind, TScrollCode Code, int Pos) {
             break;
         default: break;
         }
-        updateScrollBar();
+        // The thumb stays where the user drags it until he lets it go.
+        if (Code != scTrack) updateScrollBar();
     }
     TCustomGrid::Scroll(Kind, Code, Pos);
 }

@@ -24,9 +24,14 @@ std::vector<std::function<void()>>& afterwards() {
     return calls;
 }
 
-TForm* windowOf(const TComponent* Control) {
-    if (auto* form = dynamic_cast<const TForm*>(Control)) return const_cast<TForm*>(form);
-    return GetParentForm(dynamic_cast<const TControl*>(Control));
+// The window a control stands in; for another component (a timer), that of
+// the nearest owner that is a control or a form.
+TForm* windowOf(const TComponent* Component) {
+    for (const TComponent* c = Component; c; c = c->Owner()) {
+        if (auto* form = dynamic_cast<const TForm*>(c)) return const_cast<TForm*>(form);
+        if (auto* control = dynamic_cast<const TControl*>(c)) return GetParentForm(control);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -41,9 +46,11 @@ TUserCommand::TUserCommand(const TComponent* Control) {
     running().push_back(window);
 }
 
-bool runningForAnotherWindow(const TForm* Window) {
-    return !running().empty() && std::find(running().begin(), running().end(), Window) == running().end();
+bool runningForWindow(const TForm* Window) {
+    return std::find(running().begin(), running().end(), Window) != running().end();
 }
+
+bool runningForAnotherWindow(const TForm* Window) { return !running().empty() && !runningForWindow(Window); }
 
 void afterUserCommands(std::function<void()> Call) {
     if (running().empty())

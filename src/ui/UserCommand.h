@@ -1,13 +1,31 @@
 #pragma once
-// TUserCommand: what one act of the user sets off in one window, a click, a
-// key, a double click or a menu choice, from its start to its end, with
-// every window it opens and waits for. The class library holds one around
-// each such act where it hands it to the program (a control's input events,
-// Click and DblClick, a menu item's Click), so the program can keep, in one
-// place, what a command must leave alone: the outermost command asks the
-// keeper the program set to remember, and has what it remembered put back
-// when it ends, whatever ended it. Commands inside it (a dialog's buttons)
-// add nothing to keep but are known as running.
+// TUserCommand: what one act of the user sets off in one window, from its
+// start to its end, with every window it opens and waits for. The class
+// library holds one wherever it receives such an act and hands it to the
+// program:
+//   - a key, a press, release or double click, a wheel turn or a drag on a
+//     control's widgets (TControl::Bridge, Controls.cpp), and a key sent as
+//     the user's (SendKey, SendChar);
+//   - Click and DblClick, a menu item's Click, a form's close;
+//   - every handler Qt calls through a signal while no command runs
+//     (guardedCall, GuardedCall.h): a button's click, a text's or a
+//     choice's change, a tab picked, a scroll bar's arrow, page, thumb or
+//     wheel step (a wheel turn over a scrolling control steps its bar);
+//   - what a command starts to run later in its window: a timer's tick (an
+//     incremental search step, a grid's drag-scroll) runs, through
+//     guardedCall, as a command of the window its timer's owner stands in.
+// A device's event (a character from a serial port) is not the user's act
+// in any window until the program says which window it opens or changes:
+// its handler holds a TUserCommand of that window (of none, for a window it
+// is about to make) before it moves or opens anything.
+//
+// So the program can keep, in one place, what a command must leave alone:
+// the outermost command asks the keeper the program set to remember, and
+// has what it remembered put back when it ends, whatever ended it. Commands
+// inside it (a dialog's buttons) add nothing to keep but are known as
+// running. The program's keeper and its post guard (src/app/SharedTablePlace.h)
+// are the one rule built on this: a window's typing is posted only by its own
+// command, and the records other windows show are given back after each.
 #include <functional>
 #include <vector>
 
@@ -25,8 +43,12 @@ void setUserCommandKeeper(TCommandKeeper Keeper);
 // freed meanwhile is still listed: compare, never use).
 const std::vector<const TForm*>& runningCommandWindows();
 
+// A command of Window runs now (the outermost or one inside it).
+bool runningForWindow(const TForm* Window);
 // A command runs now and none of its windows is Window: what moves under
-// Window meanwhile is another window's doing, put back when it ends.
+// Window meanwhile is another window's doing, put back when it ends. A
+// window's handler that would follow or store a move of a shared table
+// asks this first, and leaves such a move alone.
 bool runningForAnotherWindow(const TForm* Window);
 
 // Runs Call once the commands running now have ended and put back what

@@ -368,7 +368,6 @@ TEST_F(PatientFormTest, TheFormFollowsTheCursorToAnotherPatient) {
     open();
     moveTo(1);
     TPatientInfoDlg* form = openForm();
-    EditOf(form, "ADDR")->SetText("8 Cedar Close");
     moveTo(2);  // a list behind the form moves the shared cursor
     Application->ProcessMessages();
     ASSERT_EQ(shownForms(), std::vector<TPatientInfoDlg*>{form});
@@ -376,9 +375,19 @@ TEST_F(PatientFormTest, TheFormFollowsTheCursorToAnotherPatient) {
     EXPECT_EQ(examID(), 5);
     EXPECT_EQ(module->IncidentXbase->Count(), 3);
     EXPECT_EQ(patients()->State(), dsEdit);
-    // The patient it showed is stored with its key.
-    EXPECT_EQ(column("Patient.dbf", "ADDR")[0], "8 Cedar Close");
-    EXPECT_EQ(fullTextMatches("CEDAR"), std::vector<int>{1});
+    // Typed, it keeps its patient: a move that no command of its own makes
+    // is refused in words, and nothing is stored.
+    EditOf(form, "ADDR")->SetText("8 Cedar Close");
+    try {
+        moveTo(1);
+        ADD_FAILURE() << "the move was made";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Save or cancel the change in the ROE, RICHARD window first.");
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(form->Caption(), "ROE, RICHARD");
+    EXPECT_EQ(EditOf(form, "ADDR")->Text(), "8 Cedar Close");
+    EXPECT_TRUE(fullTextMatches("CEDAR").empty());
 
     form->NewIncidentBitBtn->Click();
     EXPECT_EQ(examID(), 6);
@@ -450,7 +459,6 @@ TEST_F(PatientFormTest, MovingOntoALockedPatientClosesTheFormWithoutWriting) {
     moveTo(1);
     TPatientInfoDlg* form = openForm();
     ASSERT_NE(form, nullptr);
-    EditOf(form, "CITY")->SetText("Salem");
     TDialogScript script;
     script.Answer(mrOk);
     moveTo(2);
@@ -461,7 +469,6 @@ TEST_F(PatientFormTest, MovingOntoALockedPatientClosesTheFormWithoutWriting) {
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].Text, "This record currently locked by another user!");
     EXPECT_TRUE(shownForms().empty());
-    EXPECT_EQ(column("Patient.dbf", "CITY")[0], "Salem") << "the patient it showed is stored";
     EXPECT_EQ(column("Patient.dbf", "INCIDENT")[1], "0") << "nothing written to the locked one";
 }
 

@@ -21,6 +21,7 @@
 #include "ui/DialogResponder.h"
 #include "ui/OffscreenRender.h"
 #include "ui/StdCtrls.h"
+#include "ui/UserCommand.h"
 
 class ReceiptFormTest : public MoneyTest {
 protected:
@@ -79,6 +80,8 @@ protected:
     // Fills the current line as the cells would: the code through the item
     // cell's rule, then quantity and price when given, then Enter.
     void fillLine(const std::string& Code, const std::string& Qty = "", const std::string& Price = "") {
+        // The cells are the receipt window's: what they do is its command.
+        TUserCommand typing(form);
         TTable* temp2 = module->Temp2Table;
         form->ItemQmDBLookupCombo->SetText(Code);
         form->ItemQmDBLookupComboExit(form);

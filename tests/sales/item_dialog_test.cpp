@@ -9,6 +9,7 @@
 #include "ui/Colors.h"
 #include "ui/DBCtrls.h"
 #include "ui/StdCtrls.h"
+#include "ui/UserCommand.h"
 #include "xbase/Xbtable.h"
 
 namespace {
@@ -112,7 +113,11 @@ TEST_F(ItemTest, TheItemNumberIsCheckedOnLeavingItsField) {
         EXPECT_EQ(dialog->SavedNumber(), AppUtils::PadRight(c.item, 10));
         items()->Edit();
         items()->FieldByName("ID")->SetAsString(c.typed);
-        dialog->ItemDBEditExit(dialog->ItemDBEdit);
+        {
+            // Leaving the field is the dialog's own command.
+            TUserCommand leaving(dialog);
+            dialog->ItemDBEditExit(dialog->ItemDBEdit);
+        }
         if (*c.message) {
             ASSERT_EQ(script.Shown().size(), 1u);
             EXPECT_EQ(script.Shown()[0].Text, c.message);
@@ -135,7 +140,10 @@ TEST_F(ItemTest, TheItemNumberIsCheckedOnLeavingItsField) {
     dialog->ItemDBEditEnter(nullptr);
     items()->Edit();
     items()->FieldByName("ID")->SetAsString("OTHER2");
-    dialog->ItemDBEditExit(nullptr);
+    {
+        TUserCommand leaving(dialog);
+        dialog->ItemDBEditExit(nullptr);
+    }
     dialog->BitBtn1->Click();
     EXPECT_EQ(stored("OTHER2", "ITEMTYPE"), "Other Inventory Item");
     EXPECT_EQ(stored("OTHERINV", "ID"), "<none>");

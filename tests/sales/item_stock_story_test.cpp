@@ -6,6 +6,7 @@
 #include "app/FormOpener.h"
 #include "sales/ItemInfoDlg.h"
 #include "ui/DBCtrls.h"
+#include "ui/UserCommand.h"
 #include "xbase/Xbase.h"
 
 namespace {
@@ -28,7 +29,11 @@ TEST_F(MoneyTest, ASavedSaleLowersTheStockTheItemDialogShowsAndLocksTheNumber) {
     dialog->ItemDBEditEnter(nullptr);
     module->ItemTable->Edit();
     module->ItemTable->FieldByName("ID")->SetAsString("LENS2");
-    dialog->ItemDBEditExit(nullptr);
+    {
+        // Leaving the field is the dialog's own command.
+        TUserCommand leaving(dialog);
+        dialog->ItemDBEditExit(nullptr);
+    }
     ASSERT_EQ(script.Shown().size(), 1u);
     EXPECT_EQ(script.Shown()[0].Text, "Item LENS1      is used in one or more receipts and cannot be changed.");
     dialog->BitBtn1->Click();

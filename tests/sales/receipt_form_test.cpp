@@ -21,6 +21,7 @@
 #include "support/Keyboard.h"
 #include "ui/DBCtrls.h"
 #include "ui/Menus.h"
+#include "ui/UserCommand.h"
 
 namespace {
 
@@ -121,7 +122,10 @@ TEST_F(ReceiptFormTest, TheExamShownAndStoredIsOneOfThePatientsExamsOrNone) {
         EXPECT_EQ(shown, c.messages);
         EXPECT_EQ(examShown(), c.exam);
         fillLine("EXAM");
-        ASSERT_TRUE(form->SaveReceipt());
+        {
+            TUserCommand save(form);
+            ASSERT_TRUE(form->SaveReceipt());
+        }
         EXPECT_EQ(examStored(Trim(form->ReceiptDBEdit->Text())), c.exam);
     }
 

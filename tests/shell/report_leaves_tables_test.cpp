@@ -273,8 +273,7 @@ TEST_F(ReportPlaceTest, AfterEachReportTheListsEditIsStoredOnTheRecordItShowsSel
                 // The run names the window that holds the change (the disk still
                 // refusing it, or typed and not yet saved) and stores nothing.
                 ASSERT_EQ(messages.size(), 1u) << "the run says once why it printed nothing";
-                EXPECT_NE(messages[0].find(refused ? "Item Information window is not saved yet"
-                                                   : "Save or cancel the change in the Item Information window"),
+                EXPECT_NE(messages[0].find("Save or cancel the change in the Item Information window"),
                           std::string::npos)
                     << messages[0];
                 EXPECT_EQ(printedFiles().size(), printsBefore) << "no blank print is left behind";

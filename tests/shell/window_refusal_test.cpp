@@ -91,7 +91,7 @@ const TRefusal Refusals[] = {{"full disk", ENOSPC, " is full: "},
                              {"read-only disk", EROFS, " is read-only: "},
                              {"disk in error", EIO, " reported a read or write error: "}};
 
-const char* const PatientWaits = "The patient in the Patient window is not saved yet. Save or cancel it there first.";
+const char* const PatientWaits = "Save or cancel the change in the DOE, JANE window first.";
 // The shop's rows: the patient and money fixtures' patients, items and
 // personnel, Jane Doe's claim and the exams, and the appointments of the
 // schedule's day. A list's New adds one ("<new>") before its window opens.
@@ -101,11 +101,9 @@ const int PersonnelRows = 2;
 const int ClaimRows = 1;
 const int ScheduleDayRows = 4;
 const int ExamRows = 7;
-const char* const ExamWaits = "The exam in the Patient window is not saved yet. Save or cancel it there first.";
-const char* const ItemWaits = "The item in the Item Information window is not saved yet. Save or cancel it there first.";
-const char* const PersonWaits = "The person in the Personnel Info window is not saved yet. Save or cancel it there first.";
-const char* const ClaimWaits =
-    "The claim in the Health Insurance Claim Form window is not saved yet. Save or cancel it there first.";
+const char* const ItemWaits = "Save or cancel the change in the Item Information window first.";
+const char* const PersonWaits = "Save or cancel the change in the Personnel Info window first.";
+const char* const ClaimWaits = "Save or cancel the change in the Health Insurance Claim Form window first.";
 
 // A small company open in the main window, the clock on the schedule's
 // fixture day: the patient fixture (three patients, two doctors, a schedule

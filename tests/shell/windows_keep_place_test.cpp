@@ -1,19 +1,37 @@
-// The windows stay on their records when the shared tables are closed and
-// reopened or readied under them: through the real main window, a list on
-// a record in its middle (in its own order) and the record window its Edit
-// opens, then Rebuild Indexes or the toolbar's Receipt. Afterwards the list
-// and the window stand on the record they showed, in the list's order, and
-// what is typed there is stored on it. Typing not yet saved is never lost
-// and never stored before the window's OK: the rebuild names the window
-// and waits; the receipt's making leaves it pending.
+// The windows stay on their records whatever moves the shared tables under
+// them, and what is typed there is stored by the window's own OK alone.
+// - EachWindowStaysOnItsRecordAndItsTypingIsTheUsers: a list on a record in
+//   its middle (in its own order) and the record window its Edit opens, then
+//   Rebuild Indexes or the toolbar's Receipt: both stay on the record, in
+//   the list's order; typing is never lost nor stored before the OK (the
+//   rebuild names the window and waits; the receipt's making leaves it).
+// - ThePatientWindowStaysOnItsPatientWhateverOtherCommandsDo: the patient
+//   window, idle or typed, beside every command of the menu and toolbar.
+// - ARecordWindowFollowsOnlyItsOwnList: every list beside its record window,
+//   moved by its scroll bar (arrow, page, thumb, wheel) or its search: an
+//   idle window follows; a typed one keeps its record and its typing, the
+//   list says where the change waits and nothing is stored.
+// - AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs: the receipt's
+//   lookups on the table an idle record window shows leave it on its
+//   record, and its OK stores there.
+// - ACommandRefusedForAnotherWindowsTypingWritesNothingFirst: receipt and
+//   payment saves, the SDF export and the balance rebuild refused for the
+//   patient window's typing take no number, leave no deleted record and
+//   keep the old export; after the window's OK each works.
+// - AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits: the list's moves say
+//   where the exam waits; the receipt's patient pick is refused whole.
+// - LookingFromPatientToPatientWritesNothing: moving an idle patient window
+//   through its list writes no file of the company.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +41,7 @@
 
 #include "app/DataModule.h"
 #include "app/LookupList.h"
+#include "app/RecordInfoDialogs.h"
 #include "app/Rebuild.h"
 #include "app/Settings.h"
 #include "base/SysUtils.h"
@@ -56,6 +75,9 @@
 #include "xbengine/XbEngine.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -94,7 +116,23 @@ public:
                                      {"COMPLAINT", "Glare"}, {"COND_EMPL", "F"}, {"COND_AUTO", "F"},
                                      {"COND_ACCID", "F"}}});
         CompanyFixture::AppendRows(company.DataDirectory(), "Ins.dbf",
-                                   {{{"ID", "1"}, {"DATE", "20240314"}, {"PAT_ID", "1"}, {"PAT_NAME", "Adams"}}});
+                                   {{{"ID", "1"}, {"DATE", "20240314"}, {"PAT_ID", "1"}, {"PAT_NAME", "Adams"}},
+                                    {{"ID", "3"}, {"DATE", "20240316"}, {"PAT_ID", "3"}, {"PAT_NAME", "Carter"}},
+                                    {{"ID", "2"}, {"DATE", "20240315"}, {"PAT_ID", "2"}, {"PAT_NAME", "Baker"}}});
+        // For each list the record picked is neither first in the file nor
+        // last in its order: each code table's third record comes first.
+        const std::pair<const char*, std::vector<const char*>> codes[] = {
+            {"CptCode.dbf", {"92015", "92012", "92004"}},
+            {"DiagCode.dbf", {"367.4", "367.1", "367.0"}},
+            {"Pattern.dbf", {"P3", "P2", "P1"}}};
+        for (const auto& [file, ids] : codes)
+            for (const char* id : ids)
+                CompanyFixture::AppendRows(company.DataDirectory(), file, {{{"ID", id}, {"DESC", id}}});
+        CompanyFixture::AppendRows(company.DataDirectory(), "InsComp.dbf",
+                                   {{{"ID", "1"}, {"NAME", "CIGNA"}}, {{"ID", "2"}, {"NAME", "BLUE"}},
+                                    {{"ID", "3"}, {"NAME", "AETNA"}}});
+        CompanyFixture::AppendRows(company.DataDirectory(), "Personne.dbf",
+                                   {{{"ID", "3"}, {"RECNAME", "Abe"}, {"NAME", "Abe"}}});
         // The patient window keeps each patient's full-text key at its record.
         TFts fts(nullptr);
         ASSERT_EQ(fts.CreateIndex(company.File("Patient.ia"), 20, 3, 1, 1), 0);
@@ -794,4 +832,224 @@ TEST_F(WindowsKeepPlaceTest, LookingFromPatientToPatientWritesNothing) {
             EXPECT_TRUE(before.count(file) && before.at(file) == time) << file << " written";
     }
     EXPECT_TRUE(script.Shown().empty());
+}
+
+namespace {
+
+// A list beside its record window, and the search that picks another record.
+struct Beside {
+    ListWindow List;
+    const char* OtherSearch;
+};
+
+// What moves the list.
+enum class Move { Line, Page, Thumb, Wheel, Search };
+
+// The grid's own vertical scroll bar.
+QScrollBar* verticalBar(TControl* Grid) {
+    for (QScrollBar* bar : Grid->Handle()->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Vertical) return bar;
+    return nullptr;
+}
+
+// Moves the list as a user does: the scroll bar's down arrow, a click below
+// its thumb, the thumb dragged to the bottom, a wheel turn down over the bar,
+// or the search edit typed into.
+void moveList(TLookupListForm& List, Move How, const char* Search) {
+    if (How == Move::Search) {
+        type(List.Edit1, Search);
+        return;
+    }
+    // The user's click brings the list's window forward first.
+    TWinControl* grid = List.qmDBGrid1 ? static_cast<TWinControl*>(List.qmDBGrid1) : List.DBGrid1;
+    ASSERT_NE(grid, nullptr);
+    grid->SetFocus();
+    Application->ProcessMessages();
+    QScrollBar* bar = verticalBar(grid);
+    ASSERT_NE(bar, nullptr);
+    switch (How) {
+    case Move::Line: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Move::Page: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Move::Thumb:
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum());
+        bar->setSliderDown(false);
+        break;
+    case Move::Wheel: {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &wheel);
+        break;
+    }
+    case Move::Search: break;
+    }
+}
+
+}  // namespace
+
+// Every list beside the record window its Edit opened on a record in its
+// middle, moved by its scroll bar or its search. Idle, the window follows
+// the list. Typed, the move is refused in words, the list and the window
+// stay on the record with the typing, nothing is stored, and the window's
+// OK stores on its record alone.
+TEST_F(WindowsKeepPlaceTest, ARecordWindowFollowsOnlyItsOwnList) {
+    auto ok = [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TRecordInfoDlg&>(w).BitBtn1); };
+    const Beside lists[] = {
+        {Patients, "ADAMS"},
+        {Items, "ADJ"},
+        {{"Personnel1", "ANN", "Personne.dbf", "ID", "1", "NAME", ok}, "ABE"},
+        {{"CPTCodes1", "92012", "CptCode.dbf", "ID", "92012", "DESC", ok}, "92004"},
+        {{"DiagnosisCodes1", "367.1", "DiagCode.dbf", "ID", "367.1", "DESC", ok}, "367.0"},
+        {{"Patterns1", "P2", "Pattern.dbf", "ID", "P2", "DESC", ok}, "P1"},
+        {{"InsuraceCompanies1", "BLUE", "InsComp.dbf", "ID", "2", "CONTACT", ok}, "AETNA"},
+        {{"InsuranceClaimsMenuItem", "2", "Ins.dbf", "ID", "2", "PAT_NAME",
+          [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TInsuranceClaimDlg&>(w).OKBitBtn); }},
+         "1"},
+    };
+    const std::pair<Move, const char*> moves[] = {{Move::Line, "arrow"}, {Move::Page, "page"},
+                                                  {Move::Thumb, "thumb"}, {Move::Wheel, "wheel"},
+                                                  {Move::Search, "search"}};
+    int number = 0;
+    for (const Beside& beside : lists) {
+        const ListWindow& list = beside.List;
+        for (const auto& [how, moveName] : moves)
+            for (bool typed : {false, true}) {
+                SCOPED_TRACE(std::string(list.MenuItem) + ", " + moveName + (typed ? ", typed" : ", idle"));
+                main->MenuItem(list.MenuItem)->Click();
+                auto* listWindow = window<TLookupListForm>();
+                ASSERT_NE(listWindow, nullptr);
+                type(listWindow->Edit1, list.Search);
+                TTable* table = listWindow->Table();
+                ASSERT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key);
+                listWindow->EditButton->Click();
+                Application->ProcessMessages();
+                TForm* record = window<TForm>();
+                ASSERT_TRUE(record && record != listWindow);
+                TDBEdit* edit = editOf(record, list.EditedField);
+                ASSERT_NE(edit, nullptr);
+                const std::vector<std::string> before = storedColumn(list);
+                const std::string text = "Typed " + std::to_string(++number);
+                if (typed) {
+                    type(edit, text);
+                    edit->SendKey(VK_TAB);
+                }
+
+                std::vector<std::string> messages;
+                {
+                    TDialogScript script;
+                    script.AnswerRest(always(mrOk));
+                    moveList(*listWindow, how, beside.OtherSearch);
+                    Application->ProcessMessages();
+                    messages = messagesShown(script);
+                }
+                EXPECT_EQ(storedColumn(list), before) << "nothing stored by the list";
+                const std::string shownKey = Trim(table->FieldByName(list.KeyField)->AsString());
+                if (typed) {
+                    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                        "Save or cancel the change in the " + record->Caption() + " window first."),
+                              messages.end())
+                        << "the move refused in words";
+                    EXPECT_EQ(shownKey, list.Key) << "the window stays on its record";
+                    EXPECT_EQ(edit->Text(), text) << "with its typing";
+                } else {
+                    EXPECT_EQ(messages, std::vector<std::string>{});
+                    EXPECT_NE(shownKey, list.Key) << "the window follows its list";
+                    EXPECT_EQ(edit->Text(), Trim(table->FieldByName(list.EditedField)->AsString()));
+                }
+                KeepPicture(renderControl(listWindow), std::string(list.MenuItem) + " list after its " + moveName +
+                                                           (typed ? ", its record window typed" : ""));
+
+                TDialogScript script;
+                script.AnswerRest(always(mrOk));
+                if (!typed) type(edit, text);
+                list.OK(*record)->Click();
+                Application->ProcessMessages();
+                EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+                EXPECT_EQ(stored(list, shownKey), text) << "stored on the record the window showed";
+                listWindow->Close();
+                Application->ProcessMessages();
+                if (window<TForm>() == record) record->Close();
+                Application->ProcessMessages();
+            }
+    }
+}
+
+// A record window open idle beside a receipt whose lookups show the same
+// table: the receipt's Item# cell opened (the Item Information window), its
+// Employee list dropped down, searched and closed (the Personnel window).
+// The record window stays on its record, and its next OK stores there.
+TEST_F(WindowsKeepPlaceTest, AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs) {
+    auto ok = [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TRecordInfoDlg&>(w).BitBtn1); };
+    struct Lookup {
+        const char* Name;
+        ListWindow List;
+        std::function<void(TReceiptForm&)> Use;
+    };
+    const Lookup lookups[] = {
+        {"the Item# cell opened", Items, [](TReceiptForm& r) { r.ItemQmDBLookupCombo->Click(); }},
+        {"the Employee list dropped down, searched and closed",
+         {"Personnel1", "ANN", "Personne.dbf", "ID", "1", "NAME", ok},
+         [](TReceiptForm& r) {
+             TQmDBLookupCombo* combo = r.EmployeeLookupCombo;
+             combo->SetFocus();
+             combo->SendKey(VK_DOWN, {ssAlt});
+             EXPECT_TRUE(combo->DroppedDown());
+             combo->SendKey(VK_DOWN);
+             combo->SendChar('B');
+             // The search step runs on the combo's timer.
+             for (int i = 0; i < 40 && combo->SearchPending(); ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                 Application->ProcessMessages();
+             }
+             combo->SendKey(VK_ESCAPE);
+         }},
+    };
+    int number = 0;
+    for (const Lookup& lookup : lookups) {
+        SCOPED_TRACE(lookup.Name);
+        const ListWindow& list = lookup.List;
+        main->MenuItem(list.MenuItem)->Click();
+        auto* listWindow = window<TLookupListForm>();
+        ASSERT_NE(listWindow, nullptr);
+        type(listWindow->Edit1, list.Search);
+        TTable* table = listWindow->Table();
+        listWindow->EditButton->Click();
+        listWindow->Close();
+        Application->ProcessMessages();
+        TForm* record = window<TForm>();
+        ASSERT_NE(record, nullptr);
+        TDBEdit* edit = editOf(record, list.EditedField);
+        ASSERT_NE(edit, nullptr);
+        const std::string shown = edit->Text();
+
+        {
+            TDialogScript script;
+            script.AnswerRest(TryAnswers{});
+            main->ReceiptSpeedButton->Click();
+            auto* receipt = window<TReceiptForm>();
+            ASSERT_NE(receipt, nullptr);
+            receipt->NewBitBtn->Click();
+            receipt->AccountBitBtn->Click();
+            lookup.Use(*receipt);
+            Application->ProcessMessages();
+            EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+            EXPECT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key) << "the window stays";
+            EXPECT_EQ(edit->Text(), shown);
+            KeepPicture(renderControl(record), std::string("record window beside ") + lookup.Name);
+            receipt->Close();
+            Application->ProcessMessages();
+        }
+
+        const std::string text = "Looked " + std::to_string(++number);
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        type(edit, text);
+        list.OK(*record)->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        EXPECT_EQ(stored(list, list.Key), text) << "its OK stores on its record";
+        if (window<TForm>() == record) record->Close();
+        Application->ProcessMessages();
+    }
 }
