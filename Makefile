@@ -34,13 +34,16 @@ test: build
 fuzz: deps
 	scripts/fuzz $(FUZZ_DIR) $(JOBS)
 
-# The long crash run: 200 trials of 4 workstations killed at random moments,
-# then the long sweeps whole: 4 runs of every power-cut case, each cut before
-# every call of its trace, the unflushed pages kept by other seeds; the other
-# power cuts, and the refused writes and flushes, at every call.
+# The long crash run: 200 trials of 4 workstations killed at random moments
+# and 200 kills of a workstation upgrading an older company, then the long
+# sweeps whole: 4 runs of every power-cut case, each cut before every call
+# of its trace, the unflushed pages kept by other seeds; the other power
+# cuts, and the refused writes and flushes, at every call.
 stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 QM_CRASH_WORKSTATIONS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='CrashTest.*'
+	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 \
+	  ./$(BUILD_DIR)/tests/test_app --gtest_filter='StoppedUpgradeTest.AWorkstationKilled*'
 	QT_QPA_PLATFORM=offscreen QM_SWEEP=full QM_POWERCUT_TRIALS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*:DocumentFaultTest.*'
 

@@ -254,16 +254,19 @@ void TDataModule1::OpenFiles() {
     // the process stands once a company is open.
     std::filesystem::current_path(os::InstallRoot());
     // This workstation's registry, or the company's own tables (a restored
-    // backup of an older company), say whether it upgrades the company.
+    // backup of an older company), say whether it upgrades the company; so
+    // does an upgrade stopped after its tables were carried, before its
+    // rebuild and stamp (its backups there, the build not recorded).
     const bool upgrading = companyBuild() < ProgramBuild ||
-                           Upgrades::tablesShowUpgrade(DataDirectory, upgradedBuild() < ProgramBuild);
+                           Upgrades::tablesShowUpgrade(DataDirectory, upgradedBuild() < ProgramBuild) ||
+                           upgradeUnderWay();
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
     // starts meanwhile.
     std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
     if (!opening->Held()) {
-        MessageDlg(upgrading || upgradeUnderWay() ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
+        MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {
         // Documents a stopped workstation left half written go before

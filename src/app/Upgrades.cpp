@@ -348,6 +348,12 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     // stopped) are upgraded all the same.
     if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory, !recorded))
         band = Upgrades::bandOf(0);
+    // Every table carried but the upgrade not recorded: one stopped before
+    // its rebuild and stamp. A workstation of this build finishes it as one
+    // of the last older builds would, without asking again; else its open
+    // would rebuild the indexes and leave the upgrade unrecorded.
+    if (!band && upgradeUnderWay())
+        band = Upgrades::bandOf(ProgramBuild - 1);
     if (!band)
         return true;
     // This workstation's registry may lag behind the company: another

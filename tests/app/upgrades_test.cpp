@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -772,6 +773,110 @@ TEST_F(StoppedUpgradeTest, APowerCutAnywhereInAnUpgradeLosesNothing) {
     EXPECT_GT(checked.tried, 0);
     std::cout << "cuts of an upgrade " << checked.tried << " of " << calls.size() << " calls, wrong "
               << checked.failures.size() << "\n";
+}
+
+// A workstation killed (SIGKILL) at a random moment of its upgrade of the
+// patients (with their memo file) and the items from an older layout. An
+// unkilled upgrade is timed first and the kills are spread over that time,
+// one in each slice of it. After each kill the build is stamped only over
+// whole tables, and the next workstation to open the company, at the older
+// build or at this one, opens it with every record, asking nothing about a
+// backup and told of no other user. A dozen kills run with the other tests;
+// QM_CRASH_TRIALS sets more (make stress).
+TEST_F(StoppedUpgradeTest, AWorkstationKilledAnywhereInAnUpgradeLosesNothing) {
+    RUN_OFFSCREEN_TO_FORK();
+    const char* more = std::getenv("QM_CRASH_TRIALS");
+    const int trials = more && std::atoi(more) > 0 ? std::atoi(more) : 12;
+    std::vector<Row> items;
+    for (int i = 1; i <= 40; ++i)
+        items.push_back({{"ID", "I" + std::to_string(i)}, {"DESC", "Item " + std::to_string(i)}});
+    makeTable("Patient.dbf", olderPatients(), patients(1, Patients));
+    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), items);
+    const std::string folder = company.DataDirectory();
+    CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, 0);
+    const std::vector<const char*> itemFields{"ID", "DESC"};
+    const std::vector<std::string> patientsBefore = records("Patient.dbf"), itemsBefore = records("Item.dbf", itemFields);
+    auto whole = [&] { return records("Patient.dbf") == patientsBefore && records("Item.dbf", itemFields) == itemsBefore; };
+    TempDir saved;
+    const std::string older = saved.file("Data");
+    std::filesystem::copy(folder, older, std::filesystem::copy_options::recursive);
+    auto restore = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(older, folder, std::filesystem::copy_options::recursive);
+        setBuild(1050);
+    };
+    // A workstation of the older build opening the company in a process of
+    // its own; the time from its start to its end.
+    auto upgrading = [&] {
+        return std::make_unique<ChildProcess>([&](ChildProcess& self) {
+            self.Send();
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            module->CloseFiles();
+        });
+    };
+
+    // Timed three times, the middle one kept: one run alone varies by half.
+    std::vector<std::chrono::steady_clock::duration> times;
+    std::unique_ptr<ChildProcess> child;
+    for (int run = 0; run < 3; ++run) {
+        restore();
+        child = upgrading();
+        ASSERT_TRUE(child->Receive());
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(child->Wait(), 0);
+        times.push_back(std::chrono::steady_clock::now() - started);
+        ASSERT_TRUE(whole());
+        ASSERT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
+    }
+    std::sort(times.begin(), times.end());
+    const auto took = times[1];
+
+    std::mt19937 rng(20261214);
+    int stamped = 0, finished = 0, carrying = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
+            took * (trial + std::uniform_real_distribution<double>(0, 1)(rng)) / trials);
+        const int openedAt = trial % 2 ? 1084 : 1050;
+        SCOPED_TRACE("killed " + std::to_string(delay.count()) + " us into an upgrade of " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()) +
+                     " us, opened next at build " + std::to_string(openedAt));
+        restore();
+        child = upgrading();
+        ASSERT_TRUE(child->Receive());
+        std::this_thread::sleep_for(delay);
+        child->KillHard();
+        finished += child->Wait() == 0;
+        carrying += !leftOver().empty();
+
+        if (CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild) >= 1084 || build() >= 1084) {
+            EXPECT_TRUE(whole()) << "the build was stamped before the tables were whole";
+            ++stamped;
+        }
+        setBuild(openedAt);
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        EXPECT_TRUE(module->PatientTable->Active());
+        module->CloseFiles();
+        // Told at most of the upgrade, or of the open the kill cut short.
+        for (const std::string& text : texts(script)) {
+            EXPECT_EQ(text.find("A backup copy"), std::string::npos) << text;
+            EXPECT_EQ(text.find("in use"), std::string::npos) << text;
+        }
+        EXPECT_EQ(records("Patient.dbf"), patientsBefore);
+        EXPECT_EQ(records("Item.dbf", itemFields), itemsBefore);
+        EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(Patients, true));
+        EXPECT_EQ(leftOver(), std::vector<std::string>{});
+        EXPECT_EQ(build(), 1084);
+        EXPECT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
+        if (HasFailure())
+            break;
+    }
+    std::cout << "kills of an upgrade " << trials << " over " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms, in a carry-over " << carrying << ", stamped when killed " << stamped
+              << ", ended before the kill " << finished << "\n";
 }
 
 // A disk that fills up while the patients are carried into their new
