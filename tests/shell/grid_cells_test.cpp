@@ -1,7 +1,9 @@
 // Grid cells through the real windows of the program: a value typed in a
 // cell of the claim's services or of the receipt's lines is stored in that
 // cell's field of that row and nowhere else, however the cell is left, and
-// the grid shows what is stored. A claim row changed in the grid alone is
+// the grid shows (on screen too) what is stored, the amount the window
+// works out included. A receipt line opened by Tab and left with nothing
+// typed in it is not stored. A claim row changed in the grid alone is
 // the claim window's typing: the rebuild is refused naming the window, and
 // closing it without saving leaves the rows' file as it was.
 #include <gtest/gtest.h>
@@ -355,26 +357,31 @@ std::string caseName(const testing::TestParamInfo<TCase>& Info) {
 
 INSTANTIATE_TEST_SUITE_P(CellsAndLeaves, GridCellTest, testing::ValuesIn(allCases()), caseName);
 
-// Tab out of a receipt line's last column opens a new line; how the
-// receipt is then saved, and the lines stored (their DESC and QTY): a new
-// line with nothing typed in it is not one of them.
+// Tab out of a receipt line's last column opens a new line; what is typed
+// in its cells from the first (each left by Tab), how the receipt is then
+// saved, and the lines stored: a new line with nothing typed in it is not
+// one of them.
 struct TNewLine {
     const char* name;
-    const char* typed;  // into the new line's first cell, or nullptr
-    TLeave leave;       // SaveButton or CloseBoxYes
+    std::vector<const char*> typed;
+    TLeave leave;  // SaveButton or CloseBoxYes
     bool firstLineClicked;
     std::vector<Record> stored;
 };
 
 void PrintTo(const TNewLine& Case, std::ostream* Out) { *Out << Case.name; }
 
-const Record FrameLine = {{"DESC", "Frame"}, {"QTY", "1.00"}};
+// FRAME1 sells at 100.00; the first line has it at 40.00.
+const Record FrameLine = {{"DESC", "Frame"}, {"QTY", "1.00"}, {"AMOUNT", "40.00"}};
 
 const TNewLine NewLines[] = {
-    {"UntouchedThenSave", nullptr, TLeave::SaveButton, false, {FrameLine}},
-    {"UntouchedThenCloseBoxYes", nullptr, TLeave::CloseBoxYes, false, {FrameLine}},
-    {"UntouchedThenFirstLineThenSave", nullptr, TLeave::SaveButton, true, {FrameLine}},
-    {"QtyTypedThenSave", "2", TLeave::SaveButton, false, {FrameLine, {{"DESC", ""}, {"QTY", "2.00"}}}},
+    {"UntouchedThenSave", {}, TLeave::SaveButton, false, {FrameLine}},
+    {"UntouchedThenCloseBoxYes", {}, TLeave::CloseBoxYes, false, {FrameLine}},
+    {"UntouchedThenFirstLineThenSave", {}, TLeave::SaveButton, true, {FrameLine}},
+    {"QtyTypedThenSave", {"2"}, TLeave::SaveButton, false,
+     {FrameLine, {{"DESC", ""}, {"QTY", "2.00"}, {"AMOUNT", "0.00"}}}},
+    {"QtyAndItemTypedThenCloseBoxYes", {"2", "FRAME1"}, TLeave::CloseBoxYes, false,
+     {FrameLine, {{"DESC", "Frame"}, {"QTY", "2.00"}, {"AMOUNT", "200.00"}}}},
 };
 
 class NewLineTest : public Desk, public testing::WithParamInterface<TNewLine> {};
@@ -387,10 +394,11 @@ TEST_P(NewLineTest, OnlyALineWithSomethingTypedIsStored) {
     goToCell(receipt, grid, "TAX");
     pressTab();
     ASSERT_EQ(DataModule1->Temp2Table->State(), dsInsert) << "Tab out of the last column opens a new line";
-    if (c.typed) {
-        typeKeys(c.typed);
+    for (const char* keys : c.typed) {
+        typeKeys(keys);
         pressTab();
     }
+    EXPECT_EQ(pixelsNotRedrawn(grid), 0) << "the screen shows the lines as they were before";
     if (c.firstLineClicked)
         clickAt(grid, grid->CellRect(columnOf(grid, "DESC"), grid->TitleOffset()));
     KeepPicture(renderControl(receipt), std::string("receipt-new-line-") + c.name);
@@ -398,7 +406,7 @@ TEST_P(NewLineTest, OnlyALineWithSomethingTypedIsStored) {
 
     std::vector<Record> stored;
     for (const Record& line : BooksChecker::Records(company.DataDirectory(), "SalesDtl.dbf"))
-        stored.push_back({{"DESC", line.at("DESC")}, {"QTY", line.at("QTY")}});
+        stored.push_back({{"DESC", line.at("DESC")}, {"QTY", line.at("QTY")}, {"AMOUNT", line.at("AMOUNT")}});
     EXPECT_EQ(stored, c.stored);
 }
 
