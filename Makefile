@@ -38,7 +38,8 @@ fuzz: deps
 # and 200 kills of a workstation upgrading an older company, then the long
 # sweeps whole: 4 runs of every power-cut case, each cut before every call
 # of its trace, the unflushed pages kept by other seeds; the other power
-# cuts, and the refused writes and flushes, at every call.
+# cuts (an upgrade's included), and the refused writes and flushes, at every
+# call.
 stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 QM_CRASH_WORKSTATIONS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='CrashTest.*'
@@ -46,6 +47,8 @@ stress: build
 	  ./$(BUILD_DIR)/tests/test_app --gtest_filter='StoppedUpgradeTest.AWorkstationKilled*'
 	QT_QPA_PLATFORM=offscreen QM_SWEEP=full QM_POWERCUT_TRIALS=4 \
 	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*:DocumentFaultTest.*'
+	QT_QPA_PLATFORM=offscreen QM_SWEEP=full \
+	  ./$(BUILD_DIR)/tests/test_app --gtest_filter='StoppedUpgradeTest.APowerCut*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
