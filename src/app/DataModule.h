@@ -217,7 +217,7 @@ public:
     // The scratch tables of the receipt, payments and deposit forms and the
     // claim's service-row charge (ScratchEvents.cpp).
     void Temp1TableAfterInsert(TDataSet* DataSet);
-    void Temp2TableAfterInsert(TDataSet* DataSet);
+    void Temp2TableNewRecord(TDataSet* DataSet);
     void Temp1SourceDataChange(TObject* Sender, TField* Field);
     void Temp2SourceDataChange(TObject* Sender, TField* Field);
     void Temp4TableBeforeInsert(TDataSet* DataSet);

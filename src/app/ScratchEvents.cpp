@@ -29,8 +29,10 @@ bool rowLimitReached(TXbase* Engine, int Limit) { return Limit > 0 && Engine->Re
 
 void TDataModule1::Temp1TableAfterInsert(TDataSet*) { Temp1Table->FieldByName("BillInsur")->SetAsBoolean(false); }
 
-void TDataModule1::Temp2TableAfterInsert(TDataSet*) {
-    // GLASS and PLASTIC, the lens material, are left as they are.
+void TDataModule1::Temp2TableNewRecord(TDataSet*) {
+    // A new line's defaults are not typing: a line the user leaves as it
+    // came is dropped, not stored. GLASS and PLASTIC, the lens material,
+    // are left as they are.
     for (const char* option : {"STRAIT_TOP", "ROUND_SEG",  "TRIFOCAL",   "BLENDED",    "PROGRESSIV",
                                "EXECUTIVE",  "UV_PROTECT", "SCRATCH_CT", "HIGH_INDEX", "ANTI_REFLC",
                                "PGX",        "TRANSITION", "CL_DW",      "CL_EW",      "CL_GP",

@@ -104,7 +104,7 @@ void TDataModule1::hookTableEvents() {
     SalesTable->OnNewRecord = on(&M::SalesTableNewRecord);
 
     Temp1Table->AfterInsert = on(&M::Temp1TableAfterInsert);
-    Temp2Table->AfterInsert = on(&M::Temp2TableAfterInsert);
+    Temp2Table->OnNewRecord = on(&M::Temp2TableNewRecord);
     Temp1Source->OnDataChange = [this](TObject* Sender, TField* Field) { Temp1SourceDataChange(Sender, Field); };
     Temp2Source->OnDataChange = [this](TObject* Sender, TField* Field) { Temp2SourceDataChange(Sender, Field); };
 

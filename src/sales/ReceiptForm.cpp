@@ -293,10 +293,10 @@ void TReceiptForm::countAllLines() {
 }
 
 bool TReceiptForm::SaveReceipt() {
-    // What is typed but not yet in the record goes in first.
+    // What is typed but not yet in the record goes in first; a new line
+    // with nothing typed in it is let go, not stored.
     for (TDataSet* table : {static_cast<TDataSet*>(module_.Temp1Table), static_cast<TDataSet*>(module_.Temp2Table)})
-        if (table->State() == dsEdit || table->State() == dsInsert)
-            table->Post();
+        table->PostOwnChange();
     LineItemDBGrid->SetEnabled(false);
     bool saved = false;
     try {

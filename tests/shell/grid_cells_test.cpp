@@ -1,7 +1,9 @@
 // Grid cells through the real windows of the program: a value typed in a
 // cell of the claim's services or of the receipt's lines is stored in that
 // cell's field of that row and nowhere else, however the cell is left, and
-// the grid shows what is stored. A claim row changed in the grid alone is
+// the grid shows (on screen too) what is stored, the amount the window
+// works out included. A receipt line opened by Tab and left with nothing
+// typed in it is not stored. A claim row changed in the grid alone is
 // the claim window's typing: the rebuild is refused naming the window, and
 // closing it without saving leaves the rows' file as it was.
 #include <gtest/gtest.h>
@@ -9,6 +11,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QBackingStore>
+#include <QImage>
+#include <QPaintDevice>
 #include <QWidget>
 
 #include <functional>
@@ -84,13 +89,14 @@ const std::vector<std::string> ReceiptColumns = {"QTY", "ITEMNO", "DESC", "PRICE
 
 // One cell typed in: the window, the grid's column (its field), the keys
 // typed there, the stored fields the typing changes (the typed one, and
-// any the window works out from it), and what the cell then shows.
+// any the window works out from it), and what the row's cells then show
+// where they changed, by column.
 struct TCell {
     TWindow window;
     const char* column;
     const char* keys;
     Record stored;
-    const char* shown;
+    Record shown;
 };
 
 struct TCase {
@@ -105,15 +111,17 @@ void PrintTo(const TCase& Case, std::ostream* Out) {
 
 // The receipt's line is FRAME1, one at 40.00, taxed.
 const TCell Cells[] = {
-    {TWindow::Claim, "DATEFROM", "03/05/2026", {{"DATEFROM", "20260305"}}, "03/05/2026"},
-    {TWindow::Claim, "POS", "22", {{"POS", "22"}}, "22"},
-    {TWindow::Claim, "CHARGE", "85", {{"CHARGE", "85.00"}}, "85.00"},
-    {TWindow::Claim, "UNITS", "3", {{"UNITS", "3"}}, "3"},
-    {TWindow::Claim, "CPTCODE", "92015", {{"CPTCODE", "92015"}}, "92015"},
-    {TWindow::Receipt, "QTY", "3", {{"QTY", "3.00"}}, "3"},
-    {TWindow::Receipt, "DESC", "Blue frame", {{"DESC", "Blue frame"}}, "Blue frame"},
-    {TWindow::Receipt, "PRICE", "12.50", {{"PRICE", "12.50"}}, "$12.50"},
-    {TWindow::Receipt, "TAX", " ", {{"TAXED", "F"}}, "False"},
+    {TWindow::Claim, "DATEFROM", "03/05/2026", {{"DATEFROM", "20260305"}}, {{"DATEFROM", "03/05/2026"}}},
+    {TWindow::Claim, "POS", "22", {{"POS", "22"}}, {{"POS", "22"}}},
+    {TWindow::Claim, "CHARGE", "85", {{"CHARGE", "85.00"}}, {{"CHARGE", "85.00"}}},
+    {TWindow::Claim, "UNITS", "3", {{"UNITS", "3"}}, {{"UNITS", "3"}}},
+    {TWindow::Claim, "CPTCODE", "92015", {{"CPTCODE", "92015"}}, {{"CPTCODE", "92015"}}},
+    // The amount is the quantity times the price.
+    {TWindow::Receipt, "QTY", "3", {{"QTY", "3.00"}, {"AMOUNT", "120.00"}}, {{"QTY", "3"}, {"COST", "$120.00"}}},
+    {TWindow::Receipt, "DESC", "Blue frame", {{"DESC", "Blue frame"}}, {{"DESC", "Blue frame"}}},
+    {TWindow::Receipt, "PRICE", "12.50", {{"PRICE", "12.50"}, {"AMOUNT", "12.50"}},
+     {{"PRICE", "$12.50"}, {"COST", "$12.50"}}},
+    {TWindow::Receipt, "TAX", " ", {{"TAXED", "F"}}, {{"TAX", "False"}}},
 };
 
 std::vector<TCase> allCases() {
@@ -242,6 +250,37 @@ protected:
         return texts;
     }
 
+    // Pixels of the grid that its window's picture (what the screen shows)
+    // has other than the grid drawn afresh now: a cell whose change asked
+    // for no repaint keeps its old picture. The current cell with a control
+    // placed over it is left out: the control paints itself.
+    static int pixelsNotRedrawn(TQmDBGrid* Grid) {
+        Application->ProcessMessages();
+        QWidget* widget = Grid->Handle();
+        QWidget* window = widget->window();
+        QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) {
+            ADD_FAILURE() << "the window keeps no picture of its own";
+            return -1;
+        }
+        const QRect onWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        const QImage shown = static_cast<QImage*>(device)->copy(onWindow).convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != drawn.size())
+            return shown.width() * shown.height();
+        const TWinControl* placed = Grid->EmbeddedControl();
+        QRect leftOut;
+        if (placed && placed->Visible()) {
+            const TRect cell = Grid->CellRect(Grid->Col(), Grid->Row());
+            leftOut = placed->Handle()->geometry().united(QRect(cell.Left, cell.Top, cell.Width(), cell.Height()));
+        }
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += !leftOut.contains(x, y) && shown.pixel(x, y) != drawn.pixel(x, y);
+        return differing;
+    }
+
     TestCompany company;
     TLogoAppForm* main = nullptr;
 };
@@ -263,11 +302,10 @@ TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
     // The receipt's stored line: its fields as the window's first line holds them.
     Record before = claim ? ClaimRow
                           : Record{{"QTY", "1.00"}, {"ITEMNO", "FRAME1"}, {"DESC", "Frame"}, {"PRICE", "40.00"},
-                                   {"TAXED", "T"}};
+                                   {"AMOUNT", "40.00"}, {"TAXED", "T"}};
 
     goToCell(window, grid, c.cell.column);
     std::vector<std::string> shownBefore = rowShown(grid);
-    const int typedColumn = columnOf(grid, c.cell.column);
     if (std::string(c.cell.keys) == " ")
         pressKey(Qt::Key_Space, " ");
     else
@@ -285,12 +323,10 @@ TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
     }
     Application->ProcessMessages();
     if (c.leave == TLeave::Tab || c.leave == TLeave::Enter || c.leave == TLeave::OtherCell) {
-        std::vector<std::string> shown = rowShown(grid);
-        shownBefore[size_t(typedColumn - grid->IndicatorOffset())] = c.cell.shown;
-        if (!claim)  // the amount is the quantity times the price
-            shown[size_t(columnOf(grid, "COST") - grid->IndicatorOffset())] =
-                shownBefore[size_t(columnOf(grid, "COST") - grid->IndicatorOffset())];
-        EXPECT_EQ(shown, shownBefore) << "what the row shows after the cell is left";
+        for (const auto& [column, text] : c.cell.shown)
+            shownBefore[size_t(columnOf(grid, column) - grid->IndicatorOffset())] = text;
+        EXPECT_EQ(rowShown(grid), shownBefore) << "what the row shows after the cell is left";
+        EXPECT_EQ(pixelsNotRedrawn(grid), 0) << "the screen still shows cells as they were before the cell was left";
         said = this->said([&] { clickButton(save); });
     }
     // The receipt's close asks whether to save it; nothing else is said.
@@ -320,6 +356,62 @@ std::string caseName(const testing::TestParamInfo<TCase>& Info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CellsAndLeaves, GridCellTest, testing::ValuesIn(allCases()), caseName);
+
+// Tab out of a receipt line's last column opens a new line; what is typed
+// in its cells from the first (each left by Tab), how the receipt is then
+// saved, and the lines stored: a new line with nothing typed in it is not
+// one of them.
+struct TNewLine {
+    const char* name;
+    std::vector<const char*> typed;
+    TLeave leave;  // SaveButton or CloseBoxYes
+    bool firstLineClicked;
+    std::vector<Record> stored;
+};
+
+void PrintTo(const TNewLine& Case, std::ostream* Out) { *Out << Case.name; }
+
+// FRAME1 sells at 100.00; the first line has it at 40.00.
+const Record FrameLine = {{"DESC", "Frame"}, {"QTY", "1.00"}, {"AMOUNT", "40.00"}};
+
+const TNewLine NewLines[] = {
+    {"UntouchedThenSave", {}, TLeave::SaveButton, false, {FrameLine}},
+    {"UntouchedThenCloseBoxYes", {}, TLeave::CloseBoxYes, false, {FrameLine}},
+    {"UntouchedThenFirstLineThenSave", {}, TLeave::SaveButton, true, {FrameLine}},
+    {"QtyTypedThenSave", {"2"}, TLeave::SaveButton, false,
+     {FrameLine, {{"DESC", ""}, {"QTY", "2.00"}, {"AMOUNT", "0.00"}}}},
+    {"QtyAndItemTypedThenCloseBoxYes", {"2", "FRAME1"}, TLeave::CloseBoxYes, false,
+     {FrameLine, {{"DESC", "Frame"}, {"QTY", "2.00"}, {"AMOUNT", "200.00"}}}},
+};
+
+class NewLineTest : public Desk, public testing::WithParamInterface<TNewLine> {};
+
+TEST_P(NewLineTest, OnlyALineWithSomethingTypedIsStored) {
+    const TNewLine& c = GetParam();
+    TReceiptForm* receipt = openReceipt();
+    ASSERT_NE(receipt, nullptr);
+    TQmDBGrid* grid = receipt->LineItemDBGrid;
+    goToCell(receipt, grid, "TAX");
+    pressTab();
+    ASSERT_EQ(DataModule1->Temp2Table->State(), dsInsert) << "Tab out of the last column opens a new line";
+    for (const char* keys : c.typed) {
+        typeKeys(keys);
+        pressTab();
+    }
+    EXPECT_EQ(pixelsNotRedrawn(grid), 0) << "the screen shows the lines as they were before";
+    if (c.firstLineClicked)
+        clickAt(grid, grid->CellRect(columnOf(grid, "DESC"), grid->TitleOffset()));
+    KeepPicture(renderControl(receipt), std::string("receipt-new-line-") + c.name);
+    said([&] { c.leave == TLeave::SaveButton ? clickButton(receipt->SaveBitBtn) : closeBox(receipt); });
+
+    std::vector<Record> stored;
+    for (const Record& line : BooksChecker::Records(company.DataDirectory(), "SalesDtl.dbf"))
+        stored.push_back({{"DESC", line.at("DESC")}, {"QTY", line.at("QTY")}, {"AMOUNT", line.at("AMOUNT")}});
+    EXPECT_EQ(stored, c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receipt, NewLineTest, testing::ValuesIn(NewLines),
+                         [](const testing::TestParamInfo<TNewLine>& Info) { return std::string(Info.param.name); });
 
 // A service row changed in the grid and left by Tab, nothing else typed in
 // the claim: the row is the claim window's typing. The rebuild is refused
