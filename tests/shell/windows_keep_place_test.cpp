@@ -13,9 +13,11 @@
 //   list says where the change waits and nothing is stored.
 // - AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs: the receipt's
 //   lookups on the table an idle record window shows leave it on its
-//   record, and its OK stores there. Disabled beside it: a dropped-down
-//   list moved key by key, by its scroll bar or wheel, or searched letter
-//   by letter, goes where the user moves it and picks the row it shows.
+//   record, and its OK stores there.
+// - ADroppedDownListBesideAnIdleRecordWindowMovesAsTheUserMovesIt: a
+//   dropped-down list moved key by key, by its scroll bar or wheel, or
+//   searched letter by letter, goes where the user moves it and picks the
+//   row it shows; the record window is on its record after the close-up.
 // - ACommandRefusedForAnotherWindowsTypingWritesNothingFirst: receipt and
 //   payment saves, the SDF export and the balance rebuild refused for the
 //   patient window's typing take no number, leave no deleted record and
@@ -1079,11 +1081,13 @@ std::string lineItem(TReceiptForm&) { return Trim(DataModule1->Temp2Table->Field
 struct Lookup {
     const char* Name;
     ListWindow List;
-    // What the receipt does; the record window is checked after each step.
-    std::function<void(TReceiptForm&, const std::function<void()>&)> Use;
+    // What the receipt does; the record window is checked after it.
+    std::function<void(TReceiptForm&)> Use;
     // What the receipt took, and what it must be ("" when nothing is picked).
     std::function<std::string(TReceiptForm&)> Picked;
     const char* Pick;
+    // The list is left dropped down for the receipt's close.
+    bool LeftOpen = false;
 };
 
 const ListWindow Personnel{"Personnel1", "ANN", "Personne.dbf", "ID", "1", "NAME",
@@ -1122,16 +1126,17 @@ void WindowsKeepPlaceTest::checkLookups(const std::vector<Lookup>& lookups) {
                 EXPECT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key) << "the window stays";
                 EXPECT_EQ(edit->Text(), shown);
             };
-            lookup.Use(*receipt, stays);
+            lookup.Use(*receipt);
             Application->ProcessMessages();
             EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
-            stays();
+            if (!lookup.LeftOpen) stays();
             if (lookup.Picked) {
                 EXPECT_EQ(lookup.Picked(*receipt), lookup.Pick) << "the pick is the row shown";
             }
             KeepPicture(renderControl(record), std::string("record window beside ") + lookup.Name);
             receipt->Close();
             Application->ProcessMessages();
+            stays();
         }
 
         const std::string text = "Looked " + std::to_string(++number);
@@ -1154,9 +1159,9 @@ void WindowsKeepPlaceTest::checkLookups(const std::vector<Lookup>& lookups) {
 TEST_F(WindowsKeepPlaceTest, AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs) {
     const Lookup lookups[] = {
         {"the Item# cell opened", Items,
-         [](TReceiptForm& r, const std::function<void()>&) { r.ItemQmDBLookupCombo->Click(); }, nullptr, ""},
+         [](TReceiptForm& r) { r.ItemQmDBLookupCombo->Click(); }, nullptr, ""},
         {"the Employee list dropped down, searched and closed", Personnel,
-         [](TReceiptForm& r, const std::function<void()>&) {
+         [](TReceiptForm& r) {
              TQmDBLookupCombo* combo = employeeDropped(r);
              combo->SendKey(VK_DOWN);
              combo->SendChar('B');
@@ -1168,38 +1173,34 @@ TEST_F(WindowsKeepPlaceTest, AnotherWindowsLookupLeavesAnIdleRecordWindowWhereIt
     checkLookups({std::begin(lookups), std::end(lookups)});
 }
 
-// The same with the list moved between commands. Disabled: the keeper puts
-// the other window's record back after each command, and the list's rows
-// are the table's shared record buffers, so between keys the list shows
-// the other window's record: three Downs pick the row after it, a search
-// or a scroll is undone before the next key or click.
-TEST_F(WindowsKeepPlaceTest, DISABLED_ADroppedDownListBesideAnIdleRecordWindowMovesAsTheUserMovesIt) {
+// The same with the list moved between commands, key by key, letter by
+// letter, by its scroll bar or the wheel: it goes where the user moves it
+// and picks the row it shows; the record window is on its record again
+// once the list has closed up (while it is open, the window's fields may
+// show the list's row: they share the table's records).
+TEST_F(WindowsKeepPlaceTest, ADroppedDownListBesideAnIdleRecordWindowMovesAsTheUserMovesIt) {
     const Lookup lookups[] = {
         {"the Employee list dropped down, Down three times and Enter", Personnel,
-         [](TReceiptForm& r, const std::function<void()>& stays) {
+         [](TReceiptForm& r) {
              TQmDBLookupCombo* combo = employeeDropped(r);
-             stays();
              pressDownThreeTimes(combo, "4");
-             stays();
              combo->SendKey(VK_RETURN);
          },
          receiptEmployee, "4"},
         {"the Employee list searched letter by letter and Enter", Personnel,
-         [](TReceiptForm& r, const std::function<void()>& stays) {
+         [](TReceiptForm& r) {
              TQmDBLookupCombo* combo = employeeDropped(r);
              combo->SendChar('1');
              waitForSearch(combo);
              EXPECT_EQ(highlightedKey(combo), "1") << "the search at its first letter";
-             stays();
              combo->SendChar('1');
              waitForSearch(combo);
              EXPECT_EQ(highlightedKey(combo), "11") << "the search narrowed";
-             stays();
              combo->SendKey(VK_RETURN);
          },
          receiptEmployee, "11"},
         {"the Employee list paged down by its scroll bar and a row clicked", Personnel,
-         [](TReceiptForm& r, const std::function<void()>& stays) {
+         [](TReceiptForm& r) {
              TQmDBLookupCombo* combo = employeeDropped(r);
              QScrollBar* bar = verticalBar(combo->PopupGrid());
              ASSERT_NE(bar, nullptr);
@@ -1207,17 +1208,17 @@ TEST_F(WindowsKeepPlaceTest, DISABLED_ADroppedDownListBesideAnIdleRecordWindowMo
              Application->ProcessMessages();
              const std::string top = topKey(combo);
              EXPECT_NE(top, "1") << "the list scrolled";
-             stays();
              clickRow(combo, 0);
              EXPECT_EQ(receiptEmployee(r), top) << "the row clicked is the one shown";
          },
          nullptr, ""},
         {"the Employee list turned by the wheel and a row clicked", Personnel,
-         [](TReceiptForm& r, const std::function<void()>& stays) {
+         [](TReceiptForm& r) {
              TQmDBLookupCombo* combo = employeeDropped(r);
              QScrollBar* bar = verticalBar(combo->PopupGrid());
              ASSERT_NE(bar, nullptr);
-             for (int i = 0; i < 2; ++i) {
+             // A notch moves the list a row: enough of them to pass its last row.
+             for (int i = 0; i <= combo->PopupGrid()->DataLink()->BufferCount(); ++i) {
                  const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
                  QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                                    Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -1226,21 +1227,28 @@ TEST_F(WindowsKeepPlaceTest, DISABLED_ADroppedDownListBesideAnIdleRecordWindowMo
              }
              const std::string top = topKey(combo);
              EXPECT_NE(top, "1") << "the list scrolled";
-             stays();
              clickRow(combo, 0);
              EXPECT_EQ(receiptEmployee(r), top) << "the row clicked is the one shown";
          },
          nullptr, ""},
         {"the Item# cell dropped down, Down three times and Enter", Items,
-         [](TReceiptForm& r, const std::function<void()>& stays) {
+         [](TReceiptForm& r) {
              TQmDBLookupCombo* combo = itemCellDropped(r);
-             EXPECT_EQ(highlightedKey(combo), "ADJ");
-             stays();
+             EXPECT_EQ(topKey(combo), "ADJ") << "an empty cell's list opens at the first item";
              pressDownThreeTimes(combo, "LN1");
-             stays();
              combo->SendKey(VK_RETURN);
          },
          lineItem, "LN1"},
+        {"the Employee list moved, then a key in the record window", Personnel,
+         [](TReceiptForm& r) {
+             TQmDBLookupCombo* combo = employeeDropped(r);
+             pressDownThreeTimes(combo, "4");
+             editOf(lastOwned<TRecordInfoDlg>(r.Owner()), "NAME")->SendKey(VK_END);
+             EXPECT_FALSE(combo->DroppedDown()) << "an act in another window closes the list";
+         },
+         receiptEmployee, ""},
+        {"the Employee list moved, and the receipt closed with it open", Personnel,
+         [](TReceiptForm& r) { pressDownThreeTimes(employeeDropped(r), "4"); }, nullptr, "", true},
     };
     checkLookups({std::begin(lookups), std::end(lookups)});
 }
