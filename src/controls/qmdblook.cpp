@@ -874,8 +874,9 @@ void TQmDBCustomLookupCombo::DropDown() {
     // The list's rows are the lookup table's own records, which another
     // window may show too: from here to its close-up the list is one command
     // of its window, so the keeper gives that window's record back once, when
-    // the list closes, not after each key, click or search step in it. An
-    // act in another window closes it first.
+    // the list closes, not after each key, click or search step in it (that
+    // window's fields show the list's row meanwhile). An act in another
+    // window closes it first, choosing nothing.
     holdUserCommand(grid_, this, [this] { CloseUp(false); });
     setFloatingTopmost(grid_, GetParentForm(this) && GetParentForm(this)->FormStyle() == fsStayOnTop);
     Invalidate();
