@@ -13,6 +13,7 @@
 #include "ui/Forms.h"
 #include "ui/MessageBeep.h"
 #include "ui/SystemMetrics.h"
+#include "ui/UserCommand.h"
 #include "xbase/Qmqbe.h"
 #include "xbase/Qmutils.h"
 
@@ -611,6 +612,7 @@ TQmDBCustomLookupCombo::~TQmDBCustomLookupCombo() {
     dataLink_.OnUpdateData = nullptr;
     dataLink_.SetDataSource(nullptr);
     grid_->OnClick = nullptr;
+    endHeldUserCommand(grid_);
     grid_->owningCombo_ = nullptr;
     grid_->Hide();
     if (grid_->MouseCapture()) grid_->SetMouseCapture(false);
@@ -869,6 +871,13 @@ void TQmDBCustomLookupCombo::DropDown() {
     grid_->LayoutChanged();
     grid_->updateRowCount();
     grid_->Show();
+    // The list's rows are the lookup table's own records, which another
+    // window may show too: from here to its close-up the list is one command
+    // of its window, so the keeper gives that window's record back once, when
+    // the list closes, not after each key, click or search step in it (that
+    // window's fields show the list's row meanwhile). An act in another
+    // window closes it first, choosing nothing.
+    holdUserCommand(grid_, this, [this] { CloseUp(false); });
     setFloatingTopmost(grid_, GetParentForm(this) && GetParentForm(this)->FormStyle() == fsStayOnTop);
     Invalidate();
     lastSearched_ = grid_->DisplayValue();
@@ -911,7 +920,17 @@ void TQmDBCustomLookupCombo::fireCloseUp(TDataSet* DataSet, bool Modified) {
 }
 
 void TQmDBCustomLookupCombo::CloseUp(bool Modified) {
-    if (!DroppedDown()) return;
+    if (!DroppedDown()) {
+        endHeldUserCommand(grid_);
+        return;
+    }
+    // Once the list is hidden, whatever the close-up raised.
+    struct TEndHold {
+        TQmPopupGrid* List;
+        ~TEndHold() {
+            if (!List->Visible()) endHeldUserCommand(List);
+        }
+    } endHold{grid_};
     listTookMouse_ = false;
     if (Modified && grid_->ChosenRow() >= 0) {
         if (!dataLink_.Editing() && !isLookupLinkField()) {

@@ -320,6 +320,7 @@ void TForm::Close() {
     // What the window's close stores is the window's own command.
     TUserCommand command(this);
     if (!CloseQuery()) return;
+    releaseHeldUserCommand(this);
     TCloseAction action = formStyle_ == fsMDIChild
                               ? (borderIcons_.Contains(biMinimize) ? caMinimize : caNone)
                               : caHide;
@@ -385,6 +386,7 @@ void TForm::closeModal() {
     TCloseAction action = caNone;
     try {
         if (CloseQuery()) {
+            releaseHeldUserCommand(this);
             action = caHide;
             DoClose(action);
         }

@@ -55,6 +55,24 @@ bool runningForAnotherWindow(const TForm* Window);
 // they kept, or, with none running, once the event being handled is done.
 void afterUserCommands(std::function<void()> Call);
 
+// A command held open from one event to a later one: a list dropped down
+// stays one command of its window until it closes up, so its keys, clicks,
+// scroll bar, wheel and search steps go on from the row the user sees (its
+// rows are the shared table's records) and the records other windows show
+// are put back once, when it closes. Begun inside a command of Control's
+// window, the hold takes over what that command's keeper remembered; the
+// commands of that window that follow run inside it (they keep and put back
+// nothing). A command of any other window, or a device's, first has Release
+// called (the list closes up), inside a command of the held window; Release
+// must end the hold, else it is ended after it. One hold at a time: a new
+// one ends the last.
+void holdUserCommand(const void* Holder, const TComponent* Control, std::function<void()> Release);
+// Ends Holder's hold, if held: what it kept is put back when the command
+// running now ends, or at once with none running.
+void endHeldUserCommand(const void* Holder);
+// Releases the hold of Window, if any (the window is going).
+void releaseHeldUserCommand(const TForm* Window);
+
 class TUserCommand {
 public:
     // A command of the window Control stands in (a form stands for itself).
@@ -64,5 +82,7 @@ public:
     TUserCommand& operator=(const TUserCommand&) = delete;
 
 private:
+    friend void holdUserCommand(const void*, const TComponent*, std::function<void()>);
+    friend void endHeldUserCommand(const void*);
     TCommandPutBack putBack_;
 };
