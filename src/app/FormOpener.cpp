@@ -28,16 +28,6 @@ bool sameClass(const TForm* Form, const std::string& ClassName) {
     return strcasecmp(formClassName(Form).c_str(), ClassName.c_str()) == 0;
 }
 
-// The open window of the class anywhere in the program, shown or hidden.
-TForm* openInstance(const std::string& ClassName) {
-    for (int i = 0; i < Screen->FormCount(); ++i) {
-        TForm* form = Screen->Forms(i);
-        if (sameClass(form, ClassName) && !form->Going())
-            return form;
-    }
-    return nullptr;
-}
-
 // A shown window of the class that Owner owns.
 TForm* visibleOwned(TComponent* Owner, const std::string& ClassName) {
     if (!Owner)
@@ -76,6 +66,15 @@ TForm* createRegistered(const TPersistentClass& Class, TComponent* Owner) {
 }
 
 }  // namespace
+
+TForm* openInstance(const std::string& ClassName) {
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm* form = Screen->Forms(i);
+        if (sameClass(form, ClassName) && !form->Going())
+            return form;
+    }
+    return nullptr;
+}
 
 void registerSingleInstance(const std::string& ClassName) { singleInstanceClasses().insert(ClassName); }
 

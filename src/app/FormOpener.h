@@ -51,6 +51,10 @@ TForm* OpenForm(TComponent* Owner, const TFormTarget& Target);
 // placeholder stands in for.
 std::string formClassName(const TForm* Form);
 
+// The open window of the class anywhere in the program, shown or hidden;
+// null when none.
+TForm* openInstance(const std::string& ClassName);
+
 // The stand-in for a window whose class is not registered yet. Frees itself
 // when closed.
 class TPlaceholderForm : public TForm {

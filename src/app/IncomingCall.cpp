@@ -90,12 +90,10 @@ void TIncomingCallForm::BitBtn1Click(TObject*) {
 
 namespace {
 
-// The open patient window, if any.
+// The shown patient window, if any.
 TForm* openPatientWindow() {
-    for (int i = 0; i < Screen->FormCount(); ++i)
-        if (TForm* form = Screen->Forms(i); formClassName(form) == PatientFormClass && form->Visible())
-            return form;
-    return nullptr;
+    TForm* form = openInstance(PatientFormClass);
+    return form && form->Visible() ? form : nullptr;
 }
 
 // The caption of a window holding typing on the patient or the exams.
