@@ -1076,6 +1076,20 @@ std::string receiptEmployee(TReceiptForm& Receipt) {
     return Trim(Receipt.EmployeeLookupCombo->Field()->AsString());
 }
 
+// The Employee list dropped down and scrolled by Scroll on its bar away from
+// its first rows; a click on its top row then picks the row shown there.
+void scrollEmployeesAndClickTop(TReceiptForm& Receipt, const std::function<void(QScrollBar& Bar)>& Scroll) {
+    TQmDBLookupCombo* combo = employeeDropped(Receipt);
+    QScrollBar* bar = verticalBar(combo->PopupGrid());
+    ASSERT_NE(bar, nullptr);
+    Scroll(*bar);
+    Application->ProcessMessages();
+    const std::string top = topKey(combo);
+    EXPECT_NE(top, "1") << "the list scrolled";
+    clickRow(combo, 0);
+    EXPECT_EQ(receiptEmployee(Receipt), top) << "the row clicked is the one shown";
+}
+
 std::string lineItem(TReceiptForm&) { return Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()); }
 
 struct Lookup {
@@ -1201,34 +1215,21 @@ TEST_F(WindowsKeepPlaceTest, ADroppedDownListBesideAnIdleRecordWindowMovesAsTheU
          receiptEmployee, "11"},
         {"the Employee list paged down by its scroll bar and a row clicked", Personnel,
          [](TReceiptForm& r) {
-             TQmDBLookupCombo* combo = employeeDropped(r);
-             QScrollBar* bar = verticalBar(combo->PopupGrid());
-             ASSERT_NE(bar, nullptr);
-             bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-             Application->ProcessMessages();
-             const std::string top = topKey(combo);
-             EXPECT_NE(top, "1") << "the list scrolled";
-             clickRow(combo, 0);
-             EXPECT_EQ(receiptEmployee(r), top) << "the row clicked is the one shown";
+             scrollEmployeesAndClickTop(r, [](QScrollBar& bar) { bar.triggerAction(QAbstractSlider::SliderPageStepAdd); });
          },
          nullptr, ""},
         {"the Employee list turned by the wheel and a row clicked", Personnel,
          [](TReceiptForm& r) {
-             TQmDBLookupCombo* combo = employeeDropped(r);
-             QScrollBar* bar = verticalBar(combo->PopupGrid());
-             ASSERT_NE(bar, nullptr);
-             // A notch moves the list a row: enough of them to pass its last row.
-             for (int i = 0; i <= combo->PopupGrid()->DataLink()->BufferCount(); ++i) {
-                 const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
-                 QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                   Qt::NoModifier, Qt::NoScrollPhase, false);
-                 QCoreApplication::sendEvent(bar, &wheel);
-                 Application->ProcessMessages();
-             }
-             const std::string top = topKey(combo);
-             EXPECT_NE(top, "1") << "the list scrolled";
-             clickRow(combo, 0);
-             EXPECT_EQ(receiptEmployee(r), top) << "the row clicked is the one shown";
+             scrollEmployeesAndClickTop(r, [&r](QScrollBar& bar) {
+                 // A notch moves the list a row: enough of them to pass its last row.
+                 for (int i = 0; i <= r.EmployeeLookupCombo->PopupGrid()->DataLink()->BufferCount(); ++i) {
+                     const QPointF at(bar.width() / 2.0, bar.height() / 2.0);
+                     QWheelEvent wheel(at, bar.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                       Qt::NoModifier, Qt::NoScrollPhase, false);
+                     QCoreApplication::sendEvent(&bar, &wheel);
+                     Application->ProcessMessages();
+                 }
+             });
          },
          nullptr, ""},
         {"the Item# cell dropped down, Down three times and Enter", Items,
