@@ -96,15 +96,6 @@ TForm* openPatientWindow() {
     return form && form->Visible() ? form : nullptr;
 }
 
-// The caption of a window holding typing on the patient or the exams.
-std::string patientTyping(TDataModule1& Module) {
-    for (TTable* table : {static_cast<TTable*>(Module.PatientTable), static_cast<TTable*>(Module.IncidentTable)})
-        for (TComponent* window : table->WindowsWithTyping())
-            if (auto* form = dynamic_cast<TForm*>(window))
-                return form->Caption();
-    return "";
-}
-
 }  // namespace
 
 void TIncomingCallForm::showCaller() {
@@ -122,8 +113,9 @@ void TIncomingCallForm::showCaller() {
                           std::llround(patients->FieldByName("ID")->AsFloat()) == foundPatientID_;
     if (!onCaller) {
         // Moving the patients would store or drop what is typed there.
-        if (const std::string typing = patientTyping(module); !typing.empty()) {
-            MessageDlg("The caller's record was not opened. " + unsavedChangeNotice(typing), mtInformation, {mbOK});
+        if (const std::string notice = othersTypingNotice({module.PatientTable, module.IncidentTable});
+            !notice.empty()) {
+            MessageDlg("The caller's record was not opened. " + notice, mtInformation, {mbOK});
             return;
         }
         if (patientWindow) {
