@@ -875,10 +875,17 @@ void moveList(TLookupListForm& List, Move How, const char* Search) {
         type(List.Edit1, Search);
         return;
     }
-    // The user's click brings the list's window forward first.
+    // The user's click brings the list's window forward first; a window
+    // system makes it the active window in its own time (a busy X server
+    // later than at once), and a grid scrolls only once it has the focus.
     TWinControl* grid = List.qmDBGrid1 ? static_cast<TWinControl*>(List.qmDBGrid1) : List.DBGrid1;
     ASSERT_NE(grid, nullptr);
     grid->SetFocus();
+    for (int i = 0; i < 200 && !grid->Focused(); ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(grid->Focused()) << "the list's window became the active one";
     Application->ProcessMessages();
     QScrollBar* bar = verticalBar(grid);
     ASSERT_NE(bar, nullptr);
