@@ -22,6 +22,8 @@
 #include "reporting/project/RSDuzu.h"
 #include "reporting/RSPrinter.h"
 #include "support/CompanyFixture.h"
+#include "support/PageImages.h"
+#include "support/TempDir.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
 #include "ui/Dialogs.h"
@@ -48,7 +50,6 @@ protected:
     void SetUp() override {
         Application->Initialize();
         xb_CloseAll();
-        folder = std::filesystem::current_path().string();
     }
     void TearDown() override {
         project.reset();
@@ -82,7 +83,8 @@ protected:
     TestCompany company;
     std::unique_ptr<TDataModule1> module;
     std::unique_ptr<TDuzuProject> project;
-    std::string folder;
+    TempDir scratch;
+    const std::string folder = scratch.path();
 };
 
 TEST_F(StoredProjectTest, PaymentsByDatePrintOneGroupPerDateWithItsSumAndTheRunningSum) {
@@ -128,7 +130,7 @@ TEST_F(StoredProjectTest, PaymentsByDatePrintOneGroupPerDateWithItsSumAndTheRunn
 
     ASSERT_TRUE(std::filesystem::exists(pdf));
     std::string text = commandOutput("pdftotext -layout '" + pdf + "' -");
-    commandOutput("pdftoppm -r 80 -png -f 1 -l 1 '" + pdf + "' '" + folder + "/Pmt_Report'");
+    KeepPicture(RenderPdfPage(pdf, 1, 80), "Pmt_Report");
     for (const char* expected : {"Payment On Account", "01/01/2024 thru 01/31/2024", "Page: 1", "Patient Name, ID",
                                  "01/02/2024", "01/03/2024", "01/05/2024", "Adams, 11", "Carter, 14", "R4", "R5",
                                  "$35.50", "$100.00", "$1,234.56", "$135.50", "$1,370.06", "CHARGE", "D-1"})
@@ -158,7 +160,7 @@ TEST_F(StoredProjectTest, AllItemsListEveryItemOnceInIdOrderWithItsFormats) {
     const std::string pdf = folder + "/Items_All_Report.pdf";
     print("Items_All_Report", pdf);
     std::string text = commandOutput("pdftotext -layout '" + pdf + "' -");
-    commandOutput("pdftoppm -r 80 -png -f 1 -l 1 '" + pdf + "' '" + folder + "/Items_All_Report'");
+    KeepPicture(RenderPdfPage(pdf, 1, 80), "Items_All_Report");
     for (const char* expected : {"All Items", "Page 1", "Item", "Category", "Description", "Quantity", "Cost", "Sell",
                                  "1,234.50", "2,469.00", "4.25", "9.50", "20.00", "45.00", "Items: 3"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
