@@ -1,0 +1,394 @@
+// A list beside the record window its Edit opened: the window follows its
+// own list while idle and keeps its record and its typing while typed,
+// whatever moves the list or the shared tables under it.
+// - EachWindowStaysOnItsRecordAndItsTypingIsTheUsers: a list on a record in
+//   its middle (in its own order) and the record window its Edit opens, then
+//   Rebuild Indexes or the toolbar's Receipt: both stay on the record, in
+//   the list's order; typing is never lost nor stored before the OK (the
+//   rebuild names the window and waits; the receipt's making leaves it).
+// - AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits: the list's moves say
+//   where the exam waits; the receipt's patient pick is refused whole.
+// - LookingFromPatientToPatientWritesNothing: moving an idle patient window
+//   through its list writes no file of the company.
+// - ARecordWindowFollowsOnlyItsOwnList: every list beside its record window,
+//   moved by its scroll bar (arrow, page, thumb, wheel) or its search: an
+//   idle window follows; a typed one keeps its record and its typing, the
+//   list says where the change waits and nothing is stored.
+#include "WindowsKeepPlace.h"
+
+namespace {
+
+class ListBesideRecordWindowTest : public WindowsKeepPlaceTest {};
+
+// What the record window holds when the tables move: nothing typed, a
+// change written into its field (Tab pressed), or text still in its edit.
+enum class Typing { None, Written, InEdit };
+enum class Act { Rebuild, Receipt };
+
+struct Row {
+    const char* Name;
+    const ListWindow& List;
+    Act Action;
+    Typing Pending;
+};
+
+}  // namespace
+
+TEST_F(ListBesideRecordWindowTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUsers) {
+    const Row rows[] = {
+        {"patient, rebuild", Patients, Act::Rebuild, Typing::None},
+        {"item, rebuild", Items, Act::Rebuild, Typing::None},
+        {"patient typed, rebuild", Patients, Act::Rebuild, Typing::Written},
+        {"item typed in its edit, rebuild", Items, Act::Rebuild, Typing::InEdit},
+        {"patient, receipt", Patients, Act::Receipt, Typing::None},
+        {"patient typed, receipt", Patients, Act::Receipt, Typing::Written},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // Short enough for every edited field.
+        const std::string typed = "Typed " + std::to_string(++number);
+        const ListWindow& list = row.List;
+        main->MenuItem(list.MenuItem)->Action()->trigger();
+        auto* listWindow = window<TLookupListForm>();
+        ASSERT_NE(listWindow, nullptr);
+        type(listWindow->Edit1, list.Search);
+        Application->ProcessMessages();
+        TTable* table = listWindow->Table();
+        const std::string order = table->IndexName();
+        const std::string sortShown = listWindow->SortComboBox->Text();
+        ASSERT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key);
+
+        listWindow->EditButton->Click();
+        Application->ProcessMessages();
+        TForm* record = window<TForm>();
+        ASSERT_TRUE(record && record != listWindow);
+        const std::string caption = record->Caption();
+        TDBEdit* edit = editOf(record, list.EditedField);
+        ASSERT_NE(edit, nullptr);
+        const std::vector<std::string> before = storedColumn(list);
+        if (row.Pending != Typing::None) {
+            type(edit, typed);
+            if (row.Pending == Typing::Written) edit->SendKey(VK_TAB);
+        }
+
+        {
+            TDialogScript script;
+            script.AnswerRest(always(mrOk));
+            if (row.Action == Act::Rebuild) {
+                main->MenuItem("RebuildIndexes1")->Action()->trigger();
+                auto* rebuild = window<TRebuildDlg>();
+                ASSERT_NE(rebuild, nullptr);
+                rebuild->OKBtn->Click();
+            } else {
+                main->ReceiptSpeedButton->Click();
+            }
+            Application->ProcessMessages();
+            const std::vector<std::string> messages = messagesShown(script);
+            if (row.Action == Act::Receipt)
+                EXPECT_EQ(messages, std::vector<std::string>{});
+            else if (row.Pending == Typing::None)
+                EXPECT_EQ(messages, std::vector<std::string>{"Rebuild Complete!"});
+            else
+                EXPECT_EQ(messages, std::vector<std::string>{"The indexes were not rebuilt.\r\rSave or cancel the "
+                                                             "change in the " +
+                                                             caption +
+                                                             " window first, then rebuild the indexes."});
+        }
+        if (auto* receipt = window<TReceiptForm>()) {
+            TDialogScript script;
+            script.AnswerRest(always(mrNo));
+            receipt->Close();
+            Application->ProcessMessages();
+        }
+
+        EXPECT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key) << "the shared table stands on the record";
+        EXPECT_EQ(table->IndexName(), order) << "in the list's order";
+        EXPECT_EQ(listWindow->SortComboBox->Text(), sortShown);
+        EXPECT_EQ(record->Caption(), caption);
+        EXPECT_EQ(storedColumn(list), before) << "nothing stored before the window's OK";
+        if (row.Pending != Typing::None) {
+            EXPECT_EQ(edit->Text(), typed) << "the typing stays on screen";
+        }
+        KeepPicture(renderControl(record), std::string("record window after ") + row.Name);
+
+        if (row.Pending == Typing::None) type(edit, typed);
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        list.OK(*record)->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        EXPECT_EQ(stored(list, list.Key), typed) << "stored on the record the window showed";
+        std::vector<std::string> after = storedColumn(list);
+        int changed = 0;
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+            changed += before[i] != after[i];
+        EXPECT_EQ(changed, 1) << "and on no other";
+        listWindow->Close();
+        Application->ProcessMessages();
+    }
+}
+
+// BAKER's exam Complaint typed in the patient window: the receipt's patient
+// pick moves the exams to find the picked patient's last one, so it is
+// refused whole (no patient, no exam on the receipt) and, after the window's
+// OK, made whole (BAKER with exam 1, stored so). The Patients list's Edit on
+// CARTER leaves the window on BAKER and says where the change waits.
+TEST_F(ListBesideRecordWindowTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits) {
+    TPatientInfoDlg* patient = openBaker(main);
+    ASSERT_NE(patient, nullptr);
+    TDBEdit* complaint = editOf(patient, "COMPLAINT");
+    const std::string notice = "Save or cancel the change in the BAKER window first.";
+    patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+    type(complaint, "Halos");
+    {
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        main->MenuItem(Patients.MenuItem)->Click();
+        auto* list = window<TLookupListForm>();
+        ASSERT_NE(list, nullptr);
+        // The search, then a row down: each move says where the change waits.
+        type(list->Edit1, "CARTER");
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{notice});
+        list->qmDBGrid1->SetFocus();
+        list->qmDBGrid1->SendKey(VK_DOWN);
+        Application->ProcessMessages();
+        list->EditButton->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), (std::vector<std::string>{notice, notice}));
+        EXPECT_EQ(window<TPatientInfoDlg>(), patient) << "one patient window";
+        EXPECT_EQ(patient->Caption(), "BAKER");
+        EXPECT_EQ(complaint->Text(), "Halos") << "the typing stays";
+        EXPECT_EQ(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "not stored yet";
+        list->Close();
+        Application->ProcessMessages();
+    }
+
+    std::string pick = "BAKER";
+    auto answers = [&pick](const TDialogRequest& Request) {
+        TDialogAnswer answer;
+        answer.Result = mrOk;
+        if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+            answer.Act = [list, pick](TForm&) {
+                type(list->Edit1, pick);
+                list->SelectButton->Click();
+            };
+        return answer;
+    };
+    TDialogScript script;
+    script.AnswerRest(answers);
+    main->ReceiptSpeedButton->Click();
+    auto* receipt = window<TReceiptForm>();
+    ASSERT_NE(receipt, nullptr);
+    receipt->NewBitBtn->Click();
+    receipt->AccountBitBtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt's patient was not changed. " + notice});
+    TTable* header = DataModule1->Temp1Table;
+    EXPECT_EQ(Trim(header->FieldByName("PatID")->AsString()), "") << "no patient taken";
+    EXPECT_EQ(Trim(header->FieldByName("Incident")->AsString()), "") << "and no exam";
+    EXPECT_EQ(Trim(receipt->AccountDBEdit->Text()), "");
+    EXPECT_EQ(complaint->Text(), "Halos");
+
+    patient->OKbtn->Click();
+    Application->ProcessMessages();
+    receipt->AccountBitBtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script).size(), 1u) << "nothing more said";
+    EXPECT_EQ(Trim(header->FieldByName("PatID")->AsString()), "2");
+    EXPECT_EQ(Trim(header->FieldByName("Incident")->AsString()), "1") << "BAKER's last exam";
+    KeepPicture(renderControl(receipt), "receipt after BAKER picked with his exam");
+    receipt->ItemQmDBLookupCombo->SetText("FR1");
+    receipt->ItemQmDBLookupComboExit(receipt);
+    receipt->CalcCost();
+    receipt->SaveBitBtn->Click();
+    Application->ProcessMessages();
+    const auto exams = storedRecords({nullptr, nullptr, "Sales.dbf", "PATID", nullptr, "INCIDENT", {}});
+    EXPECT_EQ(exams.back(), (std::pair<std::string, std::string>{"2", "1"})) << "stored with BAKER and his exam";
+    EXPECT_NE(fileBytes(company.File("Incident.dbf")).find("Halos"), std::string::npos) << "the exam stored by its OK";
+}
+
+// The patient window follows its list from patient to patient (a row down,
+// a row up, a search) and, nothing being changed, writes no file of the
+// company: no table, no index, not the patients' full-text keys (Patient.ia).
+TEST_F(ListBesideRecordWindowTest, LookingFromPatientToPatientWritesNothing) {
+    main->MenuItem(Patients.MenuItem)->Click();
+    auto* list = window<TLookupListForm>();
+    ASSERT_NE(list, nullptr);
+    type(list->Edit1, Patients.Search);
+    list->EditButton->Click();
+    Application->ProcessMessages();
+    auto* patient = window<TPatientInfoDlg>();
+    ASSERT_TRUE(patient && patient->Caption() == "BAKER");
+
+    TDialogScript script;
+    // Every file of the company with the time it was last written.
+    auto written = [this] {
+        std::map<std::string, std::filesystem::file_time_type> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = entry.last_write_time();
+        return files;
+    };
+    const auto before = written();
+    struct Move {
+        std::function<void()> Make;
+        const char* Shown;
+    };
+    const Move moves[] = {
+        {[list] { list->qmDBGrid1->SendKey(VK_DOWN); }, "CARTER"},
+        {[list] { list->qmDBGrid1->SendKey(VK_UP); }, "BAKER"},
+        {[list] { type(list->Edit1, "AARON"); }, "AARON"},
+    };
+    list->qmDBGrid1->SetFocus();
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.Shown);
+        move.Make();
+        Application->ProcessMessages();
+        EXPECT_EQ(patient->Caption(), move.Shown) << "the window follows its list";
+        for (const auto& [file, time] : written())
+            EXPECT_TRUE(before.count(file) && before.at(file) == time) << file << " written";
+    }
+    EXPECT_TRUE(script.Shown().empty());
+}
+
+namespace {
+
+// A list beside its record window, and the search that picks another record.
+struct Beside {
+    ListWindow List;
+    const char* OtherSearch;
+};
+
+// What moves the list.
+enum class Move { Line, Page, Thumb, Wheel, Search };
+
+// Moves the list as a user does: the scroll bar's down arrow, a click below
+// its thumb, the thumb dragged to the bottom, a wheel turn down over the bar,
+// or the search edit typed into.
+void moveList(TLookupListForm& List, Move How, const char* Search) {
+    if (How == Move::Search) {
+        type(List.Edit1, Search);
+        return;
+    }
+    // The user's click brings the list's window forward first; a window
+    // system makes it the active window in its own time (a busy X server
+    // later than at once), and a grid scrolls only once it has the focus.
+    TWinControl* grid = List.qmDBGrid1 ? static_cast<TWinControl*>(List.qmDBGrid1) : List.DBGrid1;
+    ASSERT_NE(grid, nullptr);
+    grid->SetFocus();
+    for (int i = 0; i < 200 && !grid->Focused(); ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(grid->Focused()) << "the list's window became the active one";
+    Application->ProcessMessages();
+    QScrollBar* bar = verticalBar(grid);
+    ASSERT_NE(bar, nullptr);
+    switch (How) {
+    case Move::Line: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Move::Page: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Move::Thumb:
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum());
+        bar->setSliderDown(false);
+        break;
+    case Move::Wheel: {
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &wheel);
+        break;
+    }
+    case Move::Search: break;
+    }
+}
+
+}  // namespace
+
+// Every list beside the record window its Edit opened on a record in its
+// middle, moved by its scroll bar or its search. Idle, the window follows
+// the list. Typed, the move is refused in words, the list and the window
+// stay on the record with the typing, nothing is stored, and the window's
+// OK stores on its record alone.
+TEST_F(ListBesideRecordWindowTest, ARecordWindowFollowsOnlyItsOwnList) {
+    auto ok = [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TRecordInfoDlg&>(w).BitBtn1); };
+    const Beside lists[] = {
+        {Patients, "ADAMS"},
+        {Items, "ADJ"},
+        {{"Personnel1", "ANN", "Personne.dbf", "ID", "1", "NAME", ok}, "ABE"},
+        {{"CPTCodes1", "92012", "CptCode.dbf", "ID", "92012", "DESC", ok}, "92004"},
+        {{"DiagnosisCodes1", "367.1", "DiagCode.dbf", "ID", "367.1", "DESC", ok}, "367.0"},
+        {{"Patterns1", "P2", "Pattern.dbf", "ID", "P2", "DESC", ok}, "P1"},
+        {{"InsuraceCompanies1", "BLUE", "InsComp.dbf", "ID", "2", "CONTACT", ok}, "AETNA"},
+        {{"InsuranceClaimsMenuItem", "2", "Ins.dbf", "ID", "2", "PAT_NAME",
+          [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TInsuranceClaimDlg&>(w).OKBitBtn); }},
+         "1"},
+    };
+    const std::pair<Move, const char*> moves[] = {{Move::Line, "arrow"}, {Move::Page, "page"},
+                                                  {Move::Thumb, "thumb"}, {Move::Wheel, "wheel"},
+                                                  {Move::Search, "search"}};
+    int number = 0;
+    for (const Beside& beside : lists) {
+        const ListWindow& list = beside.List;
+        for (const auto& [how, moveName] : moves)
+            for (bool typed : {false, true}) {
+                SCOPED_TRACE(std::string(list.MenuItem) + ", " + moveName + (typed ? ", typed" : ", idle"));
+                main->MenuItem(list.MenuItem)->Click();
+                auto* listWindow = window<TLookupListForm>();
+                ASSERT_NE(listWindow, nullptr);
+                type(listWindow->Edit1, list.Search);
+                TTable* table = listWindow->Table();
+                ASSERT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key);
+                listWindow->EditButton->Click();
+                Application->ProcessMessages();
+                TForm* record = window<TForm>();
+                ASSERT_TRUE(record && record != listWindow);
+                TDBEdit* edit = editOf(record, list.EditedField);
+                ASSERT_NE(edit, nullptr);
+                const std::vector<std::string> before = storedColumn(list);
+                const std::string text = "Typed " + std::to_string(++number);
+                if (typed) {
+                    type(edit, text);
+                    edit->SendKey(VK_TAB);
+                }
+
+                std::vector<std::string> messages;
+                {
+                    TDialogScript script;
+                    script.AnswerRest(always(mrOk));
+                    moveList(*listWindow, how, beside.OtherSearch);
+                    Application->ProcessMessages();
+                    messages = messagesShown(script);
+                }
+                EXPECT_EQ(storedColumn(list), before) << "nothing stored by the list";
+                const std::string shownKey = Trim(table->FieldByName(list.KeyField)->AsString());
+                if (typed) {
+                    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                        "Save or cancel the change in the " + record->Caption() + " window first."),
+                              messages.end())
+                        << "the move refused in words";
+                    EXPECT_EQ(shownKey, list.Key) << "the window stays on its record";
+                    EXPECT_EQ(edit->Text(), text) << "with its typing";
+                } else {
+                    EXPECT_EQ(messages, std::vector<std::string>{});
+                    EXPECT_NE(shownKey, list.Key) << "the window follows its list";
+                    EXPECT_EQ(edit->Text(), Trim(table->FieldByName(list.EditedField)->AsString()));
+                }
+                KeepPicture(renderControl(listWindow), std::string(list.MenuItem) + " list after its " + moveName +
+                                                           (typed ? ", its record window typed" : ""));
+
+                TDialogScript script;
+                script.AnswerRest(always(mrOk));
+                if (!typed) type(edit, text);
+                list.OK(*record)->Click();
+                Application->ProcessMessages();
+                EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+                EXPECT_EQ(stored(list, shownKey), text) << "stored on the record the window showed";
+                listWindow->Close();
+                Application->ProcessMessages();
+                if (window<TForm>() == record) record->Close();
+                Application->ProcessMessages();
+            }
+    }
+}
