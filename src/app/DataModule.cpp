@@ -320,7 +320,7 @@ void TDataModule1::OpenFiles() {
     // The patients' search index a refused key marked, or one a stop left
     // without a new patient's key, is built again before anyone searches it.
     if (PatientTable->Active())
-        PatientSearchIndex::BringInStep(DataDirectory, Xbase1);
+        PatientSearchIndex::bringInStep(DataDirectory, Xbase1);
 
     WriteSettings([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); },
                   "The company was not remembered as the one to open at the next start.");

@@ -82,7 +82,7 @@ void TDataModule1::PatientTableBeforeEdit(TDataSet*) { refuseLockedRecord(Xbase1
 void TDataModule1::IncidentTableBeforeEdit(TDataSet*) { refuseLockedRecord(IncidentXbase); }
 
 void TDataModule1::PatientTableBeforeDelete(TDataSet*) {
-    if (const std::string said = PatientSearchIndex::DeleteKey(DataDirectory, Fts1, Xbase1); !said.empty())
+    if (const std::string said = PatientSearchIndex::deleteKey(DataDirectory, Fts1, Xbase1); !said.empty())
         ShowMessage(said);
 }
 

@@ -89,14 +89,14 @@ bool rebuild(const std::string& DataDirectory) {
     bool written = false;
     try {
         table.Open();
-        written = PatientSearchIndex::Write(&engine, &fts, indexPath(DataDirectory), {});
+        written = PatientSearchIndex::write(&engine, &fts, indexPath(DataDirectory), {});
         table.Close();
     } catch (const Exception&) {
         // Said as the index's refusal by the caller.
     }
     // The new index's name reaches the disk before its mark goes.
     if (written && os::SyncFolder(folderOf(DataDirectory)))
-        PatientSearchIndex::Unmark(DataDirectory);
+        PatientSearchIndex::unmark(DataDirectory);
     return written;
 }
 
@@ -107,17 +107,17 @@ std::string rebuildOrRefusal(const std::string& DataDirectory, const char* Text)
     if (rebuild(DataDirectory))
         return "";
     const std::string said = refusal(Text, DataDirectory);
-    PatientSearchIndex::Mark(DataDirectory);
+    PatientSearchIndex::mark(DataDirectory);
     return said;
 }
 
 // Opens the index into Fts; when it does not open it is marked, and the
-// Part's words are said unless it was marked already.
+// message "IA Index did not open!" is said unless it was marked already.
 bool opened(const std::string& DataDirectory, TFts* Fts, bool WasMarked, std::string& Said) {
     if (openPatientFts(Fts, indexPath(DataDirectory)) == 0)
         return true;
     Fts->Close();
-    PatientSearchIndex::Mark(DataDirectory);
+    PatientSearchIndex::mark(DataDirectory);
     Said = WasMarked ? "" : SFtsNotOpened;
     return false;
 }
@@ -126,8 +126,8 @@ bool opened(const std::string& DataDirectory, TFts* Fts, bool WasMarked, std::st
 
 namespace PatientSearchIndex {
 
-std::string AddKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
-    if (Marked(DataDirectory))
+std::string addKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
+    if (marked(DataDirectory))
         return rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
     std::string said;
     if (!opened(DataDirectory, Fts, false, said))
@@ -136,7 +136,7 @@ std::string AddKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients
     const int position = Fts->Add(patientFtsKey(Patients));
     if (Fts->Close() != 0 || position < 0) {
         said = refusal(SFtsKeyNotAdded, DataDirectory);
-        Mark(DataDirectory);
+        mark(DataDirectory);
         return said;
     }
     // A slot taken earlier without its key left this key a place early, as
@@ -144,17 +144,17 @@ std::string AddKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients
     return position == Patients->RecNo() ? "" : rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
 }
 
-std::string ReplaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
-    const bool marked = Marked(DataDirectory);
+std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
+    const bool wasMarked = marked(DataDirectory);
     // Built again under the append lock; another workstation holding it
     // past the time-out leaves the mark to the next key or open.
-    if (marked && Patients->lockAppend()) {
+    if (wasMarked && Patients->lockAppend()) {
         const std::string said = rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
         Patients->unlockAppend();
         return said;
     }
     std::string said;
-    if (!opened(DataDirectory, Fts, marked, said))
+    if (!opened(DataDirectory, Fts, wasMarked, said))
         return said;
     std::string key = patientFtsKey(Patients);
     key.resize(std::min(key.size(), KeyBufferSize - 1));
@@ -163,7 +163,7 @@ std::string ReplaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Pati
     const bool closed = Fts->Close() == 0;
     if (result == FtsErrOutOfRange) {
         // The record has no key yet: a slot taken without it.
-        Mark(DataDirectory);
+        mark(DataDirectory);
         if (!Patients->lockAppend())
             return "";
         said = rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
@@ -173,30 +173,30 @@ std::string ReplaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Pati
     if (result >= 0 && closed)
         return "";
     said = refusal(SFtsKeyNotAdded, DataDirectory);
-    Mark(DataDirectory);
+    mark(DataDirectory);
     return said;
 }
 
-std::string DeleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
+std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
     std::string said;
-    if (!opened(DataDirectory, Fts, Marked(DataDirectory), said))
+    if (!opened(DataDirectory, Fts, marked(DataDirectory), said))
         return said;
     os::ClearFileFailure();
     const int result = Fts->Delete(Patients->RecNo());
     const bool closed = Fts->Close() == 0;
     // A record without its key: the rebuild gives it one, deleted.
     if (result == FtsErrOutOfRange) {
-        Mark(DataDirectory);
+        mark(DataDirectory);
         return "";
     }
     if (result >= 0 && closed)
         return "";
     said = refusal(SFtsKeyNotDeleted, DataDirectory);
-    Mark(DataDirectory);
+    mark(DataDirectory);
     return said;
 }
 
-void Mark(const std::string& DataDirectory) {
+void mark(const std::string& DataDirectory) {
     const int fd = os::OpenFile(markPath(DataDirectory), O_WRONLY | O_CREAT | O_CLOEXEC);
     if (fd >= 0)
         os::CloseFile(fd);
@@ -204,18 +204,18 @@ void Mark(const std::string& DataDirectory) {
         notedFolders().insert(folderOf(DataDirectory));
 }
 
-bool Marked(const std::string& DataDirectory) {
+bool marked(const std::string& DataDirectory) {
     return notedFolders().count(folderOf(DataDirectory)) != 0 || os::FileExists(markPath(DataDirectory));
 }
 
-void Unmark(const std::string& DataDirectory) {
+void unmark(const std::string& DataDirectory) {
     os::RemoveFile(markPath(DataDirectory));
     notedFolders().erase(folderOf(DataDirectory));
 }
 
-void BringInStep(const std::string& DataDirectory, TXbase* Patients) {
+void bringInStep(const std::string& DataDirectory, TXbase* Patients) {
     auto inStep = [&] {
-        if (Marked(DataDirectory))
+        if (marked(DataDirectory))
             return false;
         TFts fts(nullptr);
         // One that does not open is said at its first use, and marked then.
@@ -231,12 +231,12 @@ void BringInStep(const std::string& DataDirectory, TXbase* Patients) {
     if (!inStep()) {
         os::ClearFileFailure();
         if (!rebuild(DataDirectory))
-            Mark(DataDirectory);
+            mark(DataDirectory);
     }
     Patients->unlockAppend();
 }
 
-bool Write(TXbase* Engine, TFts* Fts, const std::string& Path, const std::function<void(int Percent)>& Progress) {
+bool write(TXbase* Engine, TFts* Fts, const std::string& Path, const std::function<void(int Percent)>& Progress) {
     Fts->Close();
     os::ClearFileFailure();
     if (Fts->CreateIndex(Path, 20, 3, 1, 1) != 0)

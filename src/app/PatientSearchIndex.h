@@ -27,40 +27,40 @@ namespace PatientSearchIndex {
 // step with the records, is built again instead. What to tell the user, ""
 // for nothing. REQUIRES: this workstation holds the patients' append lock,
 // so no other new patient comes between.
-std::string AddKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+std::string addKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
 
 // Replaces the key of the stored patient record Patients stands on. A
 // marked index is built again instead, under the patients' append lock when
 // it can be had. What to tell the user, "" for nothing.
-std::string ReplaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
 
 // Deletes the key of the patient record Patients stands on, before the
 // record is deleted. A marked index keeps its mark for the next key or open.
 // What to tell the user, "" for nothing.
-std::string DeleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
 
 // Marks the company's index for rebuilding (a record slot was taken without
 // its key).
-void Mark(const std::string& DataDirectory);
+void mark(const std::string& DataDirectory);
 
 // Whether the company's index is marked for rebuilding.
-bool Marked(const std::string& DataDirectory);
+bool marked(const std::string& DataDirectory);
 
 // As the company opens: builds the index again when it is marked, or when
 // it holds another number of keys than the table has record slots (a stop
 // between a new record and its key). Quiet; a rebuild that cannot be done
 // now is left to the next key. REQUIRES: Patients's table is open.
-void BringInStep(const std::string& DataDirectory, TXbase* Patients);
+void bringInStep(const std::string& DataDirectory, TXbase* Patients);
 
 // Makes the index at Path anew from the patient table bound to Engine: key
 // n for record n, deleted records included (their keys deleted again), then
 // opens it again to check it holds a key for each live record. Progress
 // hears the share of records done (0..100). False when the file could not be
 // made, written or read back.
-bool Write(TXbase* Engine, TFts* Fts, const std::string& Path, const std::function<void(int Percent)>& Progress);
+bool write(TXbase* Engine, TFts* Fts, const std::string& Path, const std::function<void(int Percent)>& Progress);
 
 // The index of the company was built again and is on the disk (its folder
 // flushed): its mark goes.
-void Unmark(const std::string& DataDirectory);
+void unmark(const std::string& DataDirectory);
 
 }  // namespace PatientSearchIndex

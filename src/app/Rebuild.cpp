@@ -456,7 +456,7 @@ std::string TRebuildDlg::buildTable(TTablesHeld& Tables, size_t Index, const std
     if (refused.empty()) {
         // The search index is in step with its table again, on the disk.
         if (patients)
-            PatientSearchIndex::Unmark(company_->DataFolder());
+            PatientSearchIndex::unmark(company_->DataFolder());
         return "";
     }
     oldFiles.PutBack();
@@ -487,7 +487,7 @@ bool TRebuildDlg::rebuildFts(TXbase* Engine, const std::string& Label) {
     TagLabel->SetCaption(Label);
     TagLabel->Repaint();
     IndexGauge->SetProgress(0);
-    return PatientSearchIndex::Write(Engine, fts_, Schemas::tableFileName(company_->DataFolder(), "Patient.ia"),
+    return PatientSearchIndex::write(Engine, fts_, Schemas::tableFileName(company_->DataFolder(), "Patient.ia"),
                                      [this](int Percent) { IndexGauge->SetProgress(Percent); });
 }
 

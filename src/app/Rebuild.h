@@ -84,7 +84,7 @@ public:
 
 private:
     // Makes "Patient.ia" anew from the patient table bound to Engine
-    // (PatientSearchIndex::Write), the gauge following. False when the file
+    // (PatientSearchIndex::write), the gauge following. False when the file
     // could not be made, written or read back.
     bool rebuildFts(TXbase* Engine, const std::string& Label);
     // Builds one tag of the table bound to Engine into the table's own

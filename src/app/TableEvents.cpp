@@ -194,7 +194,7 @@ void TDataModule1::PatientTableNewRecord(TDataSet*) {
             commitAndEdit(PatientTable, Xbase1);
             // Key n belongs to record n: it is added before another workstation
             // may append the next patient.
-            ftsFailure = PatientSearchIndex::AddKey(DataDirectory, Fts1, Xbase1);
+            ftsFailure = PatientSearchIndex::addKey(DataDirectory, Fts1, Xbase1);
             keyed = true;
             addFirstExam();
             PatientTable->FieldByName("INCIDENT")->SetAsInteger(1);
@@ -204,7 +204,7 @@ void TDataModule1::PatientTableNewRecord(TDataSet*) {
         // A refused save may still have taken a record slot (kept, deleted):
         // without its key every later key would stand a place early.
         if (!keyed && Xbase1->RecCount() > PatientRecCount)
-            PatientSearchIndex::Mark(DataDirectory);
+            PatientSearchIndex::mark(DataDirectory);
         throw;
     }
     Xbase1->unlockAppend();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -321,6 +322,49 @@ bool putAsideInPlace(const TCarryFiles& Files, const TTableSchema& Layout) {
            os::SyncFolder(Files.folder);
 }
 
+// How a carry-over of one table ended.
+enum class TCarryOutcome { Done, Cancelled, Refused };
+
+// Carries the table over into Layout, all or nothing: the table is copied to
+// its backup (Confirm asked first when an old backup would be overwritten),
+// the carry-over recorded, the records carried from the backup into the new
+// table built aside, and that table given the table's name once it is whole
+// on the disk. Refused (the first failure kept for the words), it is undone
+// from the backup.
+TCarryOutcome carryOver(const TCarryFiles& Files, const TTableSchema& Layout, const std::function<bool()>& Confirm) {
+    const bool hadBackup = os::FileExists(Files.backup);
+    // The backup is made from the table (and the table put back from it on a
+    // failure): one equal to the table is this upgrade's own, from before a
+    // stop, and overwrites nothing.
+    if (!sameTable(Files.table, Files.backup)) {
+        if (hadBackup && !Confirm())
+            return TCarryOutcome::Cancelled;
+        if (!copyTable(Files.table, Files.backup, Files.folder)) {
+            // No part of a backup that was not there stays beside the table.
+            if (!hadBackup)
+                removeTable(Files.backup);
+            return TCarryOutcome::Refused;
+        }
+    }
+    if (!beginCarry(Files))
+        return TCarryOutcome::Refused;
+    const int expected = visibleRecords(Files.backup);
+    const bool carried = expected >= 0 && fillAside(Files, Layout, expected);
+    // The table's file goes only once the new one is whole on the disk.
+    const bool tableGone = carried && os::RemoveFile(Files.table) && os::SyncFolder(Files.folder);
+    if (tableGone && putAsideInPlace(Files, Layout) && endCarry(Files))
+        return TCarryOutcome::Done;
+    // Undone from the backup, which stays while it is the only whole copy,
+    // or while the record that says so could not go.
+    removeTable(Files.aside);
+    if ((sameTable(Files.table, Files.backup) || copyTable(Files.backup, Files.table, Files.folder)) &&
+        endCarry(Files) && !hadBackup) {
+        removeTable(Files.backup);
+        os::SyncFolder(Files.folder);
+    }
+    return TCarryOutcome::Refused;
+}
+
 // A file of the carry-over as the user knows it: the table's own names for
 // what is built aside and for its mark, and no copy's temporary name.
 std::string shownName(const std::string& Path, const TCarriedTable& Carried) {
@@ -558,36 +602,13 @@ bool TDataModule1::upgradeTable(const TCarriedTable& Carried) {
         break;
     }
 
-    const bool hadBackup = os::FileExists(files.backup);
-    // The backup is made from the table (and the table put back from it on a
-    // failure): one equal to the table is this upgrade's own, from before a
-    // stop, and overwrites nothing.
-    if (!sameTable(files.table, files.backup)) {
-        if (hadBackup && !confirmBackupOverwrite(files.table, files.backup))
-            return false;
-        if (!copyTable(files.table, files.backup, files.folder)) {
-            // No part of a backup that was not there stays beside the table.
-            if (!hadBackup)
-                removeTable(files.backup);
-            return carryRefused(Carried);
-        }
-    }
-    if (!beginCarry(files))
-        return carryRefused(Carried);
-    const int expected = visibleRecords(files.backup);
-    const bool carried = expected >= 0 && fillAside(files, layout, expected);
-    // The table's file goes only once the new one is whole on the disk.
-    const bool tableGone = carried && os::RemoveFile(files.table) && os::SyncFolder(files.folder);
-    if (tableGone && putAsideInPlace(files, layout) && endCarry(files))
+    switch (carryOver(files, layout, [&] { return confirmBackupOverwrite(files.table, files.backup); })) {
+    case TCarryOutcome::Done:
         return true;
-    // Undone from the backup, which stays while it is the only whole copy,
-    // or while the record that says so could not go; the words are the
-    // first failure's.
-    removeTable(files.aside);
-    if ((sameTable(files.table, files.backup) || copyTable(files.backup, files.table, files.folder)) &&
-        endCarry(files) && !hadBackup) {
-        removeTable(files.backup);
-        os::SyncFolder(files.folder);
+    case TCarryOutcome::Cancelled:
+        return false;  // said
+    case TCarryOutcome::Refused:
+        break;
     }
     return carryRefused(Carried);
 }

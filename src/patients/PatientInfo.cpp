@@ -396,7 +396,7 @@ void TPatientInfoDlg::storeRecords() {
 
 void TPatientInfoDlg::FTSReplace() {
     TDataModule1* m = DataModule1;
-    if (const std::string said = PatientSearchIndex::ReplaceKey(m->DataDirectory, m->Fts1, m->Xbase1); !said.empty())
+    if (const std::string said = PatientSearchIndex::replaceKey(m->DataDirectory, m->Fts1, m->Xbase1); !said.empty())
         ShowMessage(said);
 }
 

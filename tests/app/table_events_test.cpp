@@ -182,13 +182,13 @@ TEST_F(TableEventsTest, APatientRefusedAfterItsSlotWasTakenLeavesEveryLaterKeyOn
     os::ClearFileFaults();
     module->PatientTable->Cancel();
     ASSERT_EQ(numbersOf("Patient.dbf", "ID").size(), 1u);
-    EXPECT_TRUE(PatientSearchIndex::Marked(company.DataDirectory()));
+    EXPECT_TRUE(PatientSearchIndex::marked(company.DataDirectory()));
 
     for (int n = 0; n < 2; ++n) {
         module->PatientTable->Append();
         module->PatientTable->Post();
     }
-    EXPECT_FALSE(PatientSearchIndex::Marked(company.DataDirectory()));
+    EXPECT_FALSE(PatientSearchIndex::marked(company.DataDirectory()));
     EXPECT_EQ(ftsMatches("NEW"), (std::vector<int>{2, 3}));
     EXPECT_TRUE(script.Shown().empty());
 }

@@ -1076,27 +1076,32 @@ TEST_F(UpgradeTest, ClearedTablesBesideOldBackupsKeepEveryLiveRecord) {
 // An upgraded company whose patients' files were lost or damaged since,
 // beside the backup its upgrade left: no backup is taken for them. The open
 // names what is wrong as it does in a company without a backup, and every
-// file stays as it was.
+// file stays as it was; so does the upgrade of a company whose Company.ini
+// holds no record of it, before it changes anything.
 TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) {
     std::vector<Row> patients;
     for (int i = 1; i <= 24; ++i)
         patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)},
                             {"NOTE", "Note " + std::to_string(i)}});
     const std::string folder = "Data/" + company.Name();
+    auto damageHead = [&] {
+        std::fstream file(company.File("Patient.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+        file.put('\x7f');
+    };
     struct Case {
         const char* what;
         std::function<void()> damage;
+        int upgradeRecorded;
         std::vector<std::string> shown;
     } cases[] = {
-        {"the memo file missing", [&] { ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt"))); },
+        {"the memo file missing", [&] { ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt"))); }, 1084,
          {"Patient.smt, the memo file of Patient.dbf, is missing from " + folder + ". The company was not opened."}},
-        {"the table's first byte damaged",
-         [&] {
-             std::fstream file(company.File("Patient.dbf"), std::ios::in | std::ios::out | std::ios::binary);
-             file.put('\x7f');
-         },
-         {"Could not open Patient.dbf"}},
-        {"the table gone", [&] { removeTable("Patient.dbf"); }, {"Could not open Patient.dbf"}},
+        {"the table's first byte damaged", damageHead, 1084, {"Could not open Patient.dbf"}},
+        {"the table gone", [&] { removeTable("Patient.dbf"); }, 1084, {"Could not open Patient.dbf"}},
+        {"the table gone, no upgrade recorded", [&] { removeTable("Patient.dbf"); }, 0,
+         {"Patient.dbf is missing from " + folder + ". The company was not opened."}},
+        {"the table's first byte damaged, no upgrade recorded", damageHead, 0,
+         {"Patient.dbf could not be read in " + folder + ": it is damaged. The company was not opened."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1114,6 +1119,7 @@ TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) 
             module->CloseFiles();
         }
         c.damage();
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.upgradeRecorded);
         std::map<std::string, std::string> files;
         for (const char* name : {"Patient.dbf", "Patient.smt", "oldPatient.dbf", "oldPatient.smt"})
             files[name] = hasFile(name) ? fileBytes(company.File(name)) : "(none)";
