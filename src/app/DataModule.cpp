@@ -10,6 +10,7 @@
 #include "app/IndexCheck.h"
 #include "app/InstallLayout.h"
 #include "app/MainFormLink.h"
+#include "app/PatientSearchIndex.h"
 #include "app/ProgramBuild.h"
 #include "app/ScratchTables.h"
 #include "app/Schemas.h"
@@ -254,12 +255,12 @@ void TDataModule1::OpenFiles() {
     // the process stands once a company is open.
     std::filesystem::current_path(os::InstallRoot());
     // This workstation's registry, or the company's own tables (a restored
-    // backup of an older company), say whether it upgrades the company; so
-    // does an upgrade stopped after its tables were carried, before its
-    // rebuild and stamp (its backups there, the build not recorded).
-    const bool upgrading = companyBuild() < ProgramBuild ||
-                           Upgrades::tablesShowUpgrade(DataDirectory, upgradedBuild() < ProgramBuild) ||
-                           upgradeUnderWay();
+    // backup of an older company, a carry-over recorded as under way), say
+    // whether it upgrades the company; so does an upgrade stopped after its
+    // tables were carried, before its rebuild and stamp (its backups there,
+    // the build not recorded).
+    const bool upgrading =
+        companyBuild() < ProgramBuild || Upgrades::tablesShowUpgrade(DataDirectory) || upgradeUnderWay();
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
@@ -316,6 +317,10 @@ void TDataModule1::OpenFiles() {
     if (sole)
         RemoveIndexFilesSetAside(os::MapPath(DataDirectory));
     OpenTables();
+    // The patients' search index a refused key marked, or one a stop left
+    // without a new patient's key, is built again before anyone searches it.
+    if (PatientTable->Active())
+        PatientSearchIndex::bringInStep(DataDirectory, Xbase1);
 
     WriteSettings([&] { Vo97Ini::File().Write(Vo97Ini::DataDirectory, DataDirectory); },
                   "The company was not remembered as the one to open at the next start.");

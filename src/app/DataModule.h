@@ -156,13 +156,16 @@ public:
     // ---- Upgrades by build (Upgrades.cpp) ----
     // Runs the steps of the company's build band that its tables still need
     // (Upgrades.h; every band's when its tables are older than Build says),
-    // after the upgrade question, then rebuilds the indexes and stamps the
-    // program's build once all of it is on the disk. When another workstation has done the
-    // upgrade already (no step needed, the company's own files say so), only
-    // the stamp is written. False, with OpeningAbandoned set, when the user
-    // refused, a step failed or the rebuild did not complete: nothing after
-    // it ran and the build is not stamped. REQUIRES: the company is held
-    // alone (upgradeAtOpen).
+    // after the upgrade question (asked when a step is left), then rebuilds
+    // the indexes and stamps the program's build once all of it is on the
+    // disk. When another workstation has done the upgrade already (no step
+    // needed, the company's own files say so), only the stamp is written. A
+    // carried table missing, damaged or without its memo file, with no
+    // carry-over of it recorded, is named and nothing changes. False, with
+    // OpeningAbandoned set and the reason said, when the user refused, a
+    // table was named, a step failed or the rebuild did not complete:
+    // nothing after it ran and the build is not stamped. REQUIRES: the
+    // company is held alone (upgradeAtOpen).
     bool UpgradeFromBuild(int Build);
 
     // ---- Table events ----
@@ -302,31 +305,30 @@ private:
     int captureID(TTable* Table, TXbase* Engine);
     // Commits the new record and puts the table back into edit state.
     void commitAndEdit(TTable* Table, TXbase* Engine);
-    // The full-text key and the first exam of the new patient, added under
-    // the patient table's append lock.
-    // The full-text failure to show once the lock is let go; "" when none.
-    std::string addPatientFtsKey();
+    // The first exam of the new patient, added under the patient table's
+    // append lock.
     void addFirstExam();
     // Deletes the leading records whose ID is 0 in the table's current order.
     void deleteLeadingZeroIDs(TTable* Table);
     // Runs Step with the table's append lock held, when it can be had.
     template <class Step>
     void underAppendLock(TXbase* Engine, Step step);
-    std::string ftsPath() const;
 
     // Upgrade helpers (Upgrades.cpp).
-    // Lays one table out anew, all or nothing under any stop: the table is
-    // copied to its backup, its records carried from the backup into a new
-    // table built aside, and that table given the table's name only once it
-    // is whole on the disk. A stop is found at the next call and finished,
-    // or started again from the backup (with CountRecords, also a table
-    // short of its backup's records). A missing table is created empty; one
-    // in the current layout is left alone. False (OpeningAbandoned set) when
+    // Does what the state of the table's carry-over calls for (the table of
+    // states in Upgrades.cpp). An older table is laid out anew, all or
+    // nothing under any stop: it is copied to its backup, the carry-over
+    // recorded, its records carried from the backup into a new table built
+    // aside, and that table given the table's name only once it is whole on
+    // the disk. A recorded carry-over is finished, or started again from the
+    // backup; a table new in its step and missing is created empty; any
+    // other table is left as it is. False (OpeningAbandoned set) when
     // cancelled or refused, in words, with the table as it was.
-    bool upgradeTable(const TCarriedTable& Carried, bool CountRecords);
+    bool upgradeTable(const TCarriedTable& Carried);
     // Says in the disk's words why a carry-over was refused; false (flag set).
     bool carryRefused(const TCarriedTable& Carried);
-    // Asks before an old backup is overwritten; false (flag set) on Abort.
+    // Asks before an old backup is overwritten; false (flag set, the company
+    // said not opened) on Abort.
     bool confirmBackupOverwrite(const std::string& TablePath, const std::string& BackupPath);
     // Sets OpeningAbandoned; false.
     bool stepFailed();

@@ -119,7 +119,14 @@ void TNewCompanyDlg::OKBtnClick(TObject*) {
     const bool folderMade = registered && makeDataFolder(folder);
     if (folderMade)
         Table1->SetDatabaseName(folder);
-    if (!folderMade || !CreateDataFiles(folder)) {
+    // The company's own record of the build its tables are laid out in, so
+    // that its first open takes it as upgraded, whatever a workstation's
+    // registry says.
+    auto recordBuild = [&] {
+        return WriteSettings([&] { CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, ProgramBuild); },
+                             NotCreated);
+    };
+    if (!folderMade || !CreateDataFiles(folder) || !recordBuild()) {
         // Nothing of a company not made is left: Select Company would list
         // it, and opening it would report its missing tables as in use.
         if (folderMade) {

@@ -6,6 +6,7 @@
 
 #include "app/DataModule.h"
 #include "app/LookupListActions.h"
+#include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
@@ -13,13 +14,10 @@
 #include "data/Fields.h"
 #include "os/Paths.h"
 #include "ui/Dialogs.h"
-#include "xbase/FTS32.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 
 namespace {
-
-const char* const KeyNotDeleted = "Error deleting IA key!";
 
 // The exam sentinel sorts last in the tag "ID" (account, then exam number).
 constexpr const char* SentinelAccount = "9999999999";
@@ -66,20 +64,8 @@ void TDataModule1::underAppendLock(TXbase* Engine, Step step) {
     Engine->unlockAppend();
 }
 
-std::string TDataModule1::ftsPath() const { return Schemas::tableFileName(DataDirectory, "Patient.ia"); }
-
 // ---------------------------------------------------------------------------
 // A new patient
-
-std::string TDataModule1::addPatientFtsKey() {
-    if (openPatientFts(Fts1, ftsPath()) != 0) {
-        Fts1->Close();
-        return SFtsNotOpened;
-    }
-    const bool added = Fts1->Add(patientFtsKey(Xbase1)) >= 0;
-    Fts1->Close();
-    return added ? "" : SFtsKeyNotAdded;
-}
 
 void TDataModule1::addFirstExam() {
     IncidentTable->Append();
@@ -96,15 +82,8 @@ void TDataModule1::PatientTableBeforeEdit(TDataSet*) { refuseLockedRecord(Xbase1
 void TDataModule1::IncidentTableBeforeEdit(TDataSet*) { refuseLockedRecord(IncidentXbase); }
 
 void TDataModule1::PatientTableBeforeDelete(TDataSet*) {
-    if (openPatientFts(Fts1, ftsPath()) != 0) {
-        Fts1->Close();
-        ShowMessage(SFtsNotOpened);
-        return;
-    }
-    const bool deleted = Fts1->Delete(Xbase1->RecNo()) >= 0;
-    Fts1->Close();
-    if (!deleted)
-        ShowMessage(KeyNotDeleted);
+    if (const std::string said = PatientSearchIndex::deleteKey(DataDirectory, Fts1, Xbase1); !said.empty())
+        ShowMessage(said);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "app/CompanyHold.h"
 #include "app/DialogButtons.h"
 #include "app/IndexCatalog.h"
+#include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
@@ -50,17 +51,6 @@ public:
 private:
     bool& running_;
     THourGlass hourGlass_;
-};
-
-// Shows deleted records for its lifetime, so that every physical record is visited.
-class TDeletedShown {
-public:
-    explicit TDeletedShown(TXbase* Engine) : engine_(Engine), hidden_(Engine->hideDeleted(false)) {}
-    ~TDeletedShown() { engine_->hideDeleted(hidden_); }
-
-private:
-    TXbase* engine_;
-    bool hidden_;
 };
 
 // The engine's progress goes to the dialog only while one tag is built.
@@ -463,8 +453,12 @@ std::string TRebuildDlg::buildTable(TTablesHeld& Tables, size_t Index, const std
     }
     if (refused.empty() && !oldFiles.Confirm())
         refused = "The rebuilt index file of " + std::string(table.FileName) + " could not be written to the disk.";
-    if (refused.empty())
+    if (refused.empty()) {
+        // The search index is in step with its table again, on the disk.
+        if (patients)
+            PatientSearchIndex::unmark(company_->DataFolder());
         return "";
+    }
     oldFiles.PutBack();
     return refused + stoppedAt(table.FileName, oldFiles);
 }
@@ -493,42 +487,8 @@ bool TRebuildDlg::rebuildFts(TXbase* Engine, const std::string& Label) {
     TagLabel->SetCaption(Label);
     TagLabel->Repaint();
     IndexGauge->SetProgress(0);
-
-    fts_->Close();
-    const std::string path = Schemas::tableFileName(company_->DataFolder(), "Patient.ia");
-    os::ClearFileFailure();
-    if (fts_->CreateIndex(path, 20, 3, 1, 1) != 0)
-        return false;
-
-    // Every physical record, in record order, so that key n is record n.
-    Engine->SetOrder(XB_RECORD_ORDER);
-    bool added = true;
-    int live = 0;
-    {
-        TDeletedShown allRecords(Engine);
-        int n = Engine->RecCount();
-        int i = 0;
-        Engine->GoTop();
-        // The first key refused ends it: an index that lacks one is no index.
-        while (added && !Engine->Eof()) {
-            const bool deleted = Engine->RecordDeleted();
-            added = fts_->Add(patientFtsKey(Engine)) >= 0 && (!deleted || fts_->Delete(Engine->RecNo()) >= 0);
-            live += deleted ? 0 : 1;
-            ++i;
-            IndexGauge->SetProgress(n > 0 ? i * 100 / n : 100);
-            Engine->Skip(1);
-        }
-    }
-    if (added)
-        IndexGauge->SetProgress(100);
-    Engine->GoTop();
-    // The keys reach the file only as it closes: a refused write shows there.
-    if (fts_->Close() != 0 || !added)
-        return false;
-    // Read back as the patient window opens it.
-    const bool opens = openPatientFts(fts_, path) == 0 && fts_->NumRecs() == live;
-    fts_->Close();
-    return opens;
+    return PatientSearchIndex::write(Engine, fts_, Schemas::tableFileName(company_->DataFolder(), "Patient.ia"),
+                                     [this](int Percent) { IndexGauge->SetProgress(Percent); });
 }
 
 void TRebuildDlg::OKBtnClick(TObject* Sender) { RebuildFiles(Sender, true); }

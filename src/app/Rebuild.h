@@ -83,10 +83,9 @@ public:
     void OKBtnKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
 private:
-    // Makes "Patient.ia" anew from the patient table bound to Engine: key n
-    // for record n, deleted records included (their keys deleted again),
-    // then opens it again to check it holds a key for each live record.
-    // False when the file could not be made, written or read back.
+    // Makes "Patient.ia" anew from the patient table bound to Engine
+    // (PatientSearchIndex::write), the gauge following. False when the file
+    // could not be made, written or read back.
     bool rebuildFts(TXbase* Engine, const std::string& Label);
     // Builds one tag of the table bound to Engine into the table's own
     // index file, the gauge following; the engine's result (0 when refused).

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/DataModule.h"
+#include "app/PatientSearchIndex.h"
 #include "app/ReceiptLog.h"
 #include "app/RecordNumbers.h"
 #include "app/Schemas.h"
@@ -182,20 +183,30 @@ void TDataModule1::PatientTableBeforeInsert(TDataSet*) {
 
 void TDataModule1::PatientTableNewRecord(TDataSet*) {
     std::string ftsFailure;
-    RecordNumbers::releasingOnFailure(Xbase1, [&] {
-        LastPatientID += 1;
-        PatientTable->FieldByName("ID")->SetAsFloat(LastPatientID);
-        PatientTable->FieldByName("RECNAME")->SetAsString(NewName);
-        for (const char* flag : {"BILLINSUR", "ACPTASSIGN", "PATSIGONFI", "PAT_EMPLYD", "INSSIGONFI"})
-            PatientTable->FieldByName(flag)->SetAsBoolean(false);
-        commitAndEdit(PatientTable, Xbase1);
-        // Key n belongs to record n: it is added before another workstation
-        // may append the next patient.
-        ftsFailure = addPatientFtsKey();
-        addFirstExam();
-        PatientTable->FieldByName("INCIDENT")->SetAsInteger(1);
-        Xbase1->Commit();
-    });
+    bool keyed = false;
+    try {
+        RecordNumbers::releasingOnFailure(Xbase1, [&] {
+            LastPatientID += 1;
+            PatientTable->FieldByName("ID")->SetAsFloat(LastPatientID);
+            PatientTable->FieldByName("RECNAME")->SetAsString(NewName);
+            for (const char* flag : {"BILLINSUR", "ACPTASSIGN", "PATSIGONFI", "PAT_EMPLYD", "INSSIGONFI"})
+                PatientTable->FieldByName(flag)->SetAsBoolean(false);
+            commitAndEdit(PatientTable, Xbase1);
+            // Key n belongs to record n: it is added before another workstation
+            // may append the next patient.
+            ftsFailure = PatientSearchIndex::addKey(DataDirectory, Fts1, Xbase1);
+            keyed = true;
+            addFirstExam();
+            PatientTable->FieldByName("INCIDENT")->SetAsInteger(1);
+            Xbase1->Commit();
+        });
+    } catch (...) {
+        // A refused save may still have taken a record slot (kept, deleted):
+        // without its key every later key would stand a place early.
+        if (!keyed && Xbase1->RecCount() > PatientRecCount)
+            PatientSearchIndex::mark(DataDirectory);
+        throw;
+    }
     Xbase1->unlockAppend();
     // Shown once the lock is let go, so a message waiting for OK never holds
     // up another workstation's new patient.

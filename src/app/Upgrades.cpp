@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "app/DataModule.h"
@@ -26,13 +26,41 @@
 
 namespace {
 
+// The states of one table's carry-over into its new layout, as
+// carryStateOf reads them from the table's files, and what the upgrade does
+// with each. A carry-over is recorded as under way by its mark (the table's
+// file name + ".upgrading", made and on the disk before the carry-over first
+// changes the table, removed once the table is in place), by the new table
+// built aside (Patient.upgrading.dbf, with its memo file), or by a copy into
+// the table's name (Patient.dbf.copying) that an earlier build left. While
+// one is recorded the backup is the whole copy of the table.
+//
+// | state      | the files                                           | the upgrade                                  |
+// |------------|-----------------------------------------------------|----------------------------------------------|
+// | Current    | no record; the table whole in the current layout    | leaves it                                    |
+// | Older      | no record; the table readable in an older layout    | carries it over, after the question          |
+// | Missing    | no record; no table file                            | makes it empty when new in its step, else    |
+// |            |                                                     | names it and changes nothing                 |
+// | Unreadable | no record; the table damaged or without its memo    | names it and changes nothing                 |
+// | Held       | no record; another workstation holds it alone       | names the workstation's hold                 |
+// | AsideWhole | record; the table built aside, the table file gone  | gives it the table's name, then the record   |
+// |            |                                                     | goes                                         |
+// | InPlace    | record; nothing aside, the table in the current     | the record goes                              |
+// |            | layout with every record of the backup              |                                              |
+// | Unfinished | record; anything else                               | puts the table back from the backup and      |
+// |            |                                                     | carries it over again                        |
+//
+// Without a record a table is taken as it is, whatever it holds beside an
+// old backup: a cleared table holds fewer records than its backup too, and
+// a damaged one is the shop's to see, not the backup's to replace.
+
 constexpr TUpgradeStep AllSteps[] = {
     {"1002", {{{"Recall.dbf", "OldRecall"}}}},
     {"1008", {{{"Ledger.dbf", "OldLedger"}}}},
     // Calendar and schedule are new in this build; a company that has them already keeps their records.
-    {"1009", {{{"Calendar.dbf", "OldCalendar"}, {"Schedule.dbf", "OldSchedule"}}}},
+    {"1009", {{{"Calendar.dbf", "OldCalendar", true}, {"Schedule.dbf", "OldSchedule", true}}}},
     {"1010", {{{"SalesDtl.dbf", "OldSalesDtl"}}}},
-    {"1015", {{{"Sales.dbf", "OldSales"}, {"Pattern.dbf", "OldPattern"}}}},
+    {"1015", {{{"Sales.dbf", "OldSales"}, {"Pattern.dbf", "OldPattern", true}}}},
     {"1021", {{{"Incident.dbf", "oldIncident"}}}},
     {"1024", {{{"DeposDtl.dbf", "oldDeposDtl"}}}},
     {"Item", {{{"Item.dbf", "OldItem"}}}},
@@ -67,6 +95,18 @@ const char* const UpgradeQuestion =
     "and do a backup.";
 
 const char* const NotUpdated = " The company was not updated.";
+const char* const NotOpened = " The company was not opened.";
+
+// Said once the upgrade question was answered Abort.
+const char* const UpdateCancelled =
+    "The company was not opened: its tables must be updated before it can be used. Make a backup, then open the "
+    "company again and press OK to update it.";
+
+// Said once the question about an old backup was answered Abort.
+std::string backupKeptMessage(const std::string& BackupPath) {
+    return "The company was not opened: its update was cancelled to keep the backup copy " +
+           os::ExtractFileName(BackupPath) + ". Keep that copy elsewhere, then open the company again and press OK.";
+}
 
 // Names the tables another workstation keeps the upgrade from.
 std::string inUseMessage(const std::vector<std::string>& Tables) {
@@ -95,34 +135,36 @@ int visibleRecords(const std::string& Path) {
     return count;
 }
 
-// Every record slot of a table, deleted ones too; -1 when it cannot be read.
-int recordSlots(const std::string& Path) {
-    xb::DbfStatus status = xb::DbfStatus::Ok;
-    const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
-    return table ? static_cast<int>(table->recordCount()) : -1;
-}
-
 std::string memoOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".smt")); }
 
-// Whether the table at Path is in the current layout of FileName; nothing
-// when it cannot be read (missing, damaged, without its memo file, or held
-// by another workstation).
-std::optional<bool> inCurrentLayout(const std::string& Path, const char* FileName) {
+// What the table file at Path holds, against the current layout of FileName.
+enum class TLayout { Current, Older, Missing, NoMemo, Damaged, Held };
+
+// Reads the table at Path: its layout, or why it cannot be read; with its
+// count of record slots (deleted ones too) when it can.
+TLayout layoutOf(const std::string& Path, const char* FileName, int* Slots = nullptr) {
     std::vector<xb::FieldInfo> current;
     for (const TFieldSchema& field : schemaOf(FileName).Fields)
         current.push_back({field.Name, field.FieldType[0], field.Width, field.Decimals});
     if (!xb::DbfFile::PrepareLayout(current))
-        return false;
+        return TLayout::Older;
     xb::DbfStatus status = xb::DbfStatus::Ok;
     const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
-    if (!table || (table->hasMemoFields() && !os::FileExists(memoOf(Path))))
-        return std::nullopt;
+    if (!table)
+        return status == xb::DbfStatus::InUse ? TLayout::Held
+               : os::FileExists(Path)         ? TLayout::Damaged
+                                              : TLayout::Missing;
+    if (table->hasMemoFields() && !os::FileExists(memoOf(Path)))
+        return TLayout::NoMemo;
+    if (Slots)
+        *Slots = static_cast<int>(table->recordCount());
     const std::vector<xb::FieldInfo>& onDisk = table->fields();
-    return std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
-                      [](const xb::FieldInfo& a, const xb::FieldInfo& b) {
-                          return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 && a.type == b.type &&
-                                 a.width == b.width && a.decimals == b.decimals;
-                      });
+    const bool same = std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
+                                 [](const xb::FieldInfo& a, const xb::FieldInfo& b) {
+                                     return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 && a.type == b.type &&
+                                            a.width == b.width && a.decimals == b.decimals;
+                                 });
+    return same ? TLayout::Current : TLayout::Older;
 }
 
 std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".nsx")); }
@@ -131,30 +173,31 @@ std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFile
 const char* const CopySuffix = ".copying";
 // What a table's carry-over into its new layout is built under, beside it.
 const char* const AsideSuffix = ".upgrading";
+// The carry-over's record, after the table's file name ("Patient.dbf.upgrading").
+const char* const MarkSuffix = ".upgrading";
 
 // The files of one table's carry-over, as spelled on the disk: the table,
-// its backup and the new table being built aside (.dbf paths; each has its
-// memo file beside it).
+// its backup, the new table being built aside (.dbf paths; each has its
+// memo file beside it) and the carry-over's mark.
 struct TCarryFiles {
     std::string folder;  // with its trailing separator
-    std::string table, backup, aside;
+    std::string table, backup, aside, mark;
 };
 
 TCarryFiles carryFiles(const std::string& DataDirectory, const TCarriedTable& Carried) {
     const std::string folder = os::IncludeTrailingPathDelimiter(os::MapPath(DataDirectory));
     const std::string stem = os::ChangeFileExt(Carried.FileName, "");
     return {folder, os::MapPath(folder + Carried.FileName), os::MapPath(folder + Carried.BackupName + ".dbf"),
-            os::MapPath(folder + stem + AsideSuffix + ".dbf")};
+            os::MapPath(folder + stem + AsideSuffix + ".dbf"), os::MapPath(folder + Carried.FileName + MarkSuffix)};
 }
 
-// A table in the current layout holding fewer records than its backup:
-// only a carry-over an older program left unfinished makes one, since no
-// record slot is ever taken back.
-bool shortOfBackup(const TCarryFiles& Files) {
-    if (!os::FileExists(Files.backup))
-        return false;
-    const int slots = recordSlots(Files.table);
-    return slots < recordSlots(Files.backup) && slots < visibleRecords(Files.backup);
+// Whether the table's files record a carry-over under way.
+bool carryRecorded(const TCarryFiles& Files) {
+    for (const std::string& file : {Files.mark, Files.aside, memoOf(Files.aside), Files.table + CopySuffix,
+                                    memoOf(Files.table) + CopySuffix})
+        if (os::FileExists(file))
+            return true;
+    return false;
 }
 
 std::string contentsOf(const std::string& Path) {
@@ -222,6 +265,27 @@ void removeTable(const std::string& Path) {
         os::RemoveFile(file);
 }
 
+// Records the carry-over as under way, on the disk, before it first changes
+// the table.
+bool beginCarry(const TCarryFiles& Files) {
+    const int fd = os::OpenFile(Files.mark, O_WRONLY | O_CREAT | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    os::CloseFile(fd);
+    return os::SyncFolder(Files.folder);
+}
+
+// Ends a carry-over whose table is in place, or back as it was: what it
+// left aside goes, then its record, on the disk before anything else is
+// done (a record left behind would later take the shop's own changes for
+// an unfinished carry-over).
+bool endCarry(const TCarryFiles& Files) {
+    removeTable(Files.aside);
+    os::RemoveFile(Files.table + CopySuffix);
+    os::RemoveFile(memoOf(Files.table) + CopySuffix);
+    return (os::RemoveFile(Files.mark) || !os::FileExists(Files.mark)) && os::SyncFolder(Files.folder);
+}
+
 // Builds the new table aside from the backup, in Layout, with every one of
 // Expected records across, and puts it on the disk, its name too.
 bool fillAside(const TCarryFiles& Files, const TTableSchema& Layout, int Expected) {
@@ -258,16 +322,80 @@ bool putAsideInPlace(const TCarryFiles& Files, const TTableSchema& Layout) {
            os::SyncFolder(Files.folder);
 }
 
+// How a carry-over of one table ended.
+enum class TCarryOutcome { Done, Cancelled, Refused };
+
+// Carries the table over into Layout, all or nothing: the table is copied to
+// its backup (Confirm asked first when an old backup would be overwritten),
+// the carry-over recorded, the records carried from the backup into the new
+// table built aside, and that table given the table's name once it is whole
+// on the disk. Refused (the first failure kept for the words), it is undone
+// from the backup.
+TCarryOutcome carryOver(const TCarryFiles& Files, const TTableSchema& Layout, const std::function<bool()>& Confirm) {
+    const bool hadBackup = os::FileExists(Files.backup);
+    // The backup is made from the table (and the table put back from it on a
+    // failure): one equal to the table is this upgrade's own, from before a
+    // stop, and overwrites nothing.
+    if (!sameTable(Files.table, Files.backup)) {
+        if (hadBackup && !Confirm())
+            return TCarryOutcome::Cancelled;
+        if (!copyTable(Files.table, Files.backup, Files.folder)) {
+            // No part of a backup that was not there stays beside the table.
+            if (!hadBackup)
+                removeTable(Files.backup);
+            return TCarryOutcome::Refused;
+        }
+    }
+    if (!beginCarry(Files))
+        return TCarryOutcome::Refused;
+    const int expected = visibleRecords(Files.backup);
+    const bool carried = expected >= 0 && fillAside(Files, Layout, expected);
+    // The table's file goes only once the new one is whole on the disk.
+    const bool tableGone = carried && os::RemoveFile(Files.table) && os::SyncFolder(Files.folder);
+    if (tableGone && putAsideInPlace(Files, Layout) && endCarry(Files))
+        return TCarryOutcome::Done;
+    // Undone from the backup, which stays while it is the only whole copy,
+    // or while the record that says so could not go.
+    removeTable(Files.aside);
+    if ((sameTable(Files.table, Files.backup) || copyTable(Files.backup, Files.table, Files.folder)) &&
+        endCarry(Files) && !hadBackup) {
+        removeTable(Files.backup);
+        os::SyncFolder(Files.folder);
+    }
+    return TCarryOutcome::Refused;
+}
+
 // A file of the carry-over as the user knows it: the table's own names for
-// what is built aside, and no copy's temporary name.
+// what is built aside and for its mark, and no copy's temporary name.
 std::string shownName(const std::string& Path, const TCarriedTable& Carried) {
     std::string name = os::ExtractFileName(Path);
     if (name.size() > strlen(CopySuffix) && name.ends_with(CopySuffix))
         name.resize(name.size() - strlen(CopySuffix));
+    if (strcasecmp(name.c_str(), (std::string(Carried.FileName) + MarkSuffix).c_str()) == 0)
+        return Carried.FileName;
     const std::string aside = os::ChangeFileExt(Carried.FileName, "") + AsideSuffix;
     if (strncasecmp(name.c_str(), aside.c_str(), aside.size()) == 0)
         name = os::ChangeFileExt(Carried.FileName, "") + name.substr(aside.size());
     return name;
+}
+
+// Whether Test holds for any table an upgrade step carries.
+template <class Test>
+bool anyCarried(Test test) {
+    for (const TUpgradeStep& step : AllSteps)
+        for (const TCarriedTable& carried : step.Tables)
+            if (carried.FileName && test(carried))
+                return true;
+    return false;
+}
+
+// Whether one of Steps makes the table FileName.
+bool madeBy(const std::vector<const TUpgradeStep*>& Steps, const char* FileName) {
+    for (const TUpgradeStep* step : Steps)
+        for (const TCarriedTable& carried : step->Tables)
+            if (carried.FileName && strcasecmp(carried.FileName, FileName) == 0)
+                return true;
+    return false;
 }
 
 }  // namespace
@@ -281,18 +409,40 @@ const TBuildBand* bandOf(int Build) {
     return nullptr;
 }
 
-bool needsNewLayout(const std::string& DataDirectory, const char* FileName) {
-    return !inCurrentLayout(os::MapPath(Schemas::tableFileName(DataDirectory, FileName)), FileName).value_or(false);
+TCarryState carryStateOf(const std::string& DataDirectory, const TCarriedTable& Carried) {
+    const TCarryFiles files = carryFiles(DataDirectory, Carried);
+    int slots = 0;
+    const TLayout layout = layoutOf(files.table, Carried.FileName, &slots);
+    if (!carryRecorded(files)) {
+        switch (layout) {
+        case TLayout::Current: return TCarryState::Current;
+        case TLayout::Older: return TCarryState::Older;
+        case TLayout::Missing: return TCarryState::Missing;
+        case TLayout::Held: return TCarryState::Held;
+        case TLayout::NoMemo:
+        case TLayout::Damaged: return TCarryState::Unreadable;
+        }
+    }
+    const bool aside = os::FileExists(files.aside);
+    if (aside && layout == TLayout::Missing)
+        return TCarryState::AsideWhole;
+    // Under a record nobody else has written the table, so fewer records
+    // than the backup holds means a carry-over cut short.
+    if (!aside && layout == TLayout::Current && slots >= visibleRecords(files.backup))
+        return TCarryState::InPlace;
+    return TCarryState::Unfinished;
 }
 
-std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory,
-                                             bool CountRecords) {
+bool recorded(TCarryState State) {
+    return State == TCarryState::AsideWhole || State == TCarryState::InPlace || State == TCarryState::Unfinished;
+}
+
+std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory) {
     auto needed = [&](const TCarriedTable& carried) {
         if (!carried.FileName)
             return false;
-        const TCarryFiles files = carryFiles(DataDirectory, carried);
-        return os::FileExists(files.aside) || needsNewLayout(DataDirectory, carried.FileName) ||
-               (CountRecords && shortOfBackup(files));
+        const TCarryState state = carryStateOf(DataDirectory, carried);
+        return state == TCarryState::Older || recorded(state) || (state == TCarryState::Missing && carried.NewInStep);
     };
     std::vector<const TUpgradeStep*> steps;
     for (const TUpgradeStep& step : Band.Steps)
@@ -301,26 +451,34 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
     return steps;
 }
 
-bool tablesShowUpgrade(const std::string& DataDirectory, bool CountRecords) {
-    for (const TUpgradeStep& step : AllSteps)
-        for (const TCarriedTable& carried : step.Tables) {
-            if (!carried.FileName)
-                continue;
-            const TCarryFiles files = carryFiles(DataDirectory, carried);
-            const std::optional<bool> current = inCurrentLayout(files.table, carried.FileName);
-            if (os::FileExists(files.aside) || current == false || (!current && os::FileExists(files.backup)) ||
-                (CountRecords && shortOfBackup(files)))
-                return true;
-        }
-    return false;
+bool tablesShowUpgrade(const std::string& DataDirectory) {
+    return anyCarried([&](const TCarriedTable& carried) {
+        const TCarryState state = carryStateOf(DataDirectory, carried);
+        return state == TCarryState::Older || recorded(state);
+    });
+}
+
+std::string damagedTable(const std::vector<const TUpgradeStep*>& Steps, const std::string& DataDirectory) {
+    const std::string folder = os::ShownPath(os::MapPath(DataDirectory));
+    std::string problem;
+    anyCarried([&](const TCarriedTable& carried) {
+        const TCarryState state = carryStateOf(DataDirectory, carried);
+        const std::string table = carried.FileName;
+        if (state == TCarryState::Missing && !(carried.NewInStep && madeBy(Steps, carried.FileName)))
+            problem = table + " is missing from " + folder + ".";
+        else if (state == TCarryState::Unreadable)
+            problem = layoutOf(carryFiles(DataDirectory, carried).table, carried.FileName) == TLayout::NoMemo
+                          ? os::ChangeFileExt(table, ".smt") + ", the memo file of " + table + ", is missing from " +
+                                folder + "."
+                          : table + " could not be read in " + folder + ": it is damaged.";
+        return !problem.empty();
+    });
+    return problem;
 }
 
 bool backupsFound(const std::string& DataDirectory) {
-    for (const TUpgradeStep& step : AllSteps)
-        for (const TCarriedTable& carried : step.Tables)
-            if (carried.FileName && os::FileExists(carryFiles(DataDirectory, carried).backup))
-                return true;
-    return false;
+    return anyCarried(
+        [&](const TCarriedTable& carried) { return os::FileExists(carryFiles(DataDirectory, carried).backup); });
 }
 
 std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps,
@@ -345,8 +503,8 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     const bool recorded = upgradedBuild() >= ProgramBuild;
     const TBuildBand* band = Upgrades::bandOf(Build);
     // Tables older than the build says (a restored backup, a carry-over
-    // stopped) are upgraded all the same.
-    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory, !recorded))
+    // recorded as under way) are upgraded all the same.
+    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory))
         band = Upgrades::bandOf(0);
     // Every table carried but the upgrade not recorded: one stopped before
     // its rebuild and stamp. A workstation of this build finishes it as one
@@ -359,20 +517,27 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     // This workstation's registry may lag behind the company: another
     // workstation may have upgraded it already, and then nothing is asked,
     // changed or rebuilt again.
-    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory, !recorded);
+    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory);
     if (steps.empty() && recorded) {
         stampBuild();
         return true;
+    }
+    // A table lost or damaged is the shop's to see before anything changes.
+    if (const std::string damaged = Upgrades::damagedTable(steps, DataDirectory); !damaged.empty()) {
+        MessageDlg(damaged + NotOpened, mtWarning, {mbOK});
+        return stepFailed();
     }
     if (const std::vector<std::string> inUse = Upgrades::tablesInUse(steps, DataDirectory); !inUse.empty()) {
         MessageDlg(inUseMessage(inUse), mtWarning, {mbOK});
         return stepFailed();
     }
-    if (band->Asks && MessageDlg(UpgradeQuestion, mtWarning, {mbOK, mbAbort}) != mrOk)
+    if (band->Asks && !steps.empty() && MessageDlg(UpgradeQuestion, mtWarning, {mbOK, mbAbort}) != mrOk) {
+        MessageDlg(UpdateCancelled, mtWarning, {mbOK});
         return stepFailed();
+    }
     for (const TUpgradeStep* step : steps)
         for (const TCarriedTable& carried : step->Tables)
-            if (carried.FileName && !upgradeTable(carried, !recorded))
+            if (carried.FileName && !upgradeTable(carried))
                 return false;
     // The rebuild said why it stopped; the upgrade is offered again at the next open.
     if (!rebuildIndexes())
@@ -389,7 +554,10 @@ bool TDataModule1::stepFailed() {
 bool TDataModule1::confirmBackupOverwrite(const std::string& TablePath, const std::string& BackupPath) {
     std::string question = "A backup copy of " + TablePath + " exists called " + BackupPath +
                            "\r\rPress OK if you want to overwrite this file otherwise press Abort to cancel the update.";
-    return MessageDlg(question, mtWarning, {mbOK, mbAbort}) == mrOk || stepFailed();
+    if (MessageDlg(question, mtWarning, {mbOK, mbAbort}) == mrOk)
+        return true;
+    MessageDlg(backupKeptMessage(BackupPath), mtWarning, {mbOK});
+    return stepFailed();
 }
 
 bool TDataModule1::carryRefused(const TCarriedTable& Carried) {
@@ -400,25 +568,18 @@ bool TDataModule1::carryRefused(const TCarriedTable& Carried) {
     return stepFailed();
 }
 
-bool TDataModule1::upgradeTable(const TCarriedTable& Carried, bool CountRecords) {
+bool TDataModule1::upgradeTable(const TCarriedTable& Carried) {
     const TCarryFiles files = carryFiles(DataDirectory, Carried);
     const TTableSchema& layout = schemaOf(Carried.FileName);
     os::ClearFileFailure();
-    // A carry-over a stop left aside: whole once the table's own file is
-    // gone, else perhaps unfinished, and built again.
-    if (os::FileExists(files.aside) && !os::FileExists(files.table))
-        return putAsideInPlace(files, layout) || carryRefused(Carried);
-    removeTable(files.aside);
-
-    const bool hadBackup = os::FileExists(files.backup);
-    const std::optional<bool> current = inCurrentLayout(files.table, Carried.FileName);
-    // A table missing or unreadable beside its backup, or short of its
-    // records, was left by a stopped carry-over: the backup is the whole
-    // copy, and the carry-over starts again from it.
-    const bool stopped = hadBackup && (!current || (*current && CountRecords && shortOfBackup(files)));
-    if (!stopped && current.value_or(false))
+    switch (Upgrades::carryStateOf(DataDirectory, Carried)) {
+    case TCarryState::Current:
+    case TCarryState::Unreadable:  // named before any step
+    case TCarryState::Held:        // likewise
         return true;
-    if (!stopped && !os::FileExists(files.table)) {
+    case TCarryState::Missing: {
+        if (!Carried.NewInStep)
+            return true;  // named before any step
         TXbase engine(nullptr);
         if (!Schemas::CreateTable(&engine, layout, files.table))
             return stepFailed();  // said
@@ -426,30 +587,28 @@ bool TDataModule1::upgradeTable(const TCarriedTable& Carried, bool CountRecords)
                 os::SyncFolder(files.folder)) ||
                carryRefused(Carried);
     }
-    os::ClearFileFailure();
-    if (stopped && !copyTable(files.backup, files.table, files.folder))
-        return carryRefused(Carried);
-    // The backup is made from the table (and the table put back from it on a
-    // failure): one equal to the table is this upgrade's own, from before a
-    // stop, and overwrites nothing.
-    if (!sameTable(files.table, files.backup)) {
-        if (hadBackup && !confirmBackupOverwrite(files.table, files.backup))
-            return false;
-        if (!copyTable(files.table, files.backup, files.folder))
+    case TCarryState::AsideWhole:
+        return (putAsideInPlace(files, layout) && endCarry(files)) || carryRefused(Carried);
+    case TCarryState::InPlace:
+        return endCarry(files) || carryRefused(Carried);
+    case TCarryState::Unfinished:
+        // The backup is the whole copy: the table is put back from it and
+        // carried over again, its record kept meanwhile.
+        removeTable(files.aside);
+        if (!sameTable(files.table, files.backup) && !copyTable(files.backup, files.table, files.folder))
             return carryRefused(Carried);
+        break;
+    case TCarryState::Older:
+        break;
     }
-    const int expected = visibleRecords(files.backup);
-    const bool carried = expected >= 0 && fillAside(files, layout, expected);
-    // The table's file goes only once the new one is whole on the disk.
-    const bool tableGone = carried && os::RemoveFile(files.table) && os::SyncFolder(files.folder);
-    if (tableGone && putAsideInPlace(files, layout))
+
+    switch (carryOver(files, layout, [&] { return confirmBackupOverwrite(files.table, files.backup); })) {
+    case TCarryOutcome::Done:
         return true;
-    // Undone from the backup, which stays while it is the only whole copy;
-    // the words are the first failure's.
-    removeTable(files.aside);
-    if ((os::FileExists(files.table) || copyTable(files.backup, files.table, files.folder)) && !hadBackup) {
-        removeTable(files.backup);
-        os::SyncFolder(files.folder);
+    case TCarryOutcome::Cancelled:
+        return false;  // said
+    case TCarryOutcome::Refused:
+        break;
     }
     return carryRefused(Carried);
 }

@@ -5,9 +5,16 @@
 // from the build stamped in the workstation's registry; a company whose
 // tables are in an older layout is upgraded whatever the registry says (a
 // restored backup). A step is still needed only while one of its tables is
-// not whole in the current layout: another workstation whose registry was
-// stamped first may have run it already, or a stopped upgrade left it part
-// done.
+// in an older layout or its carry-over is recorded as under way: another
+// workstation whose registry was stamped first may have run it already, or
+// a stopped upgrade left it part done.
+//
+// What the files of one carried table mean is judged in one place,
+// carryStateOf, by the table of states at the top of Upgrades.cpp. A stopped
+// carry-over is finished or undone only when it recorded itself as under way;
+// a table without such a record is taken as it is, however few records it
+// holds beside an old backup (the Clear utilities empty tables on purpose),
+// and one missing or damaged is named, never replaced by its backup.
 #include <array>
 #include <span>
 #include <string>
@@ -18,6 +25,8 @@
 struct TCarriedTable {
     const char* FileName;
     const char* BackupName;
+    // New in the step's build: a company without it gets it, empty.
+    bool NewInStep = false;
 };
 
 struct TUpgradeStep {
@@ -36,29 +45,44 @@ struct TBuildBand {
     std::span<const TUpgradeStep> Steps;
 };
 
+// The state of one carried table, as its files show it (the table of states
+// in Upgrades.cpp says what each means and what the upgrade does with it).
+enum class TCarryState {
+    Current,      // no carry-over recorded; the table whole in the current layout
+    Older,        // no carry-over recorded; the table readable in an older layout
+    Missing,      // no carry-over recorded; no table file
+    Unreadable,   // no carry-over recorded; the table damaged, or without its memo file
+    Held,         // no carry-over recorded; another workstation holds the table alone
+    AsideWhole,   // recorded; the new table whole aside, the table's own file gone
+    InPlace,      // recorded; the new table in place with every record: only the record left
+    Unfinished,   // recorded; anything else: the backup is the whole copy
+};
+
 namespace Upgrades {
 
 // The band a company of Build falls in; nullptr when it needs nothing.
 const TBuildBand* bandOf(int Build);
 
-// False when the company table FileName in DataDirectory is on the disk in
-// the current layout (Schemas.h): same fields, kinds, widths and decimals,
-// in order. A missing table needs its step (it is created).
-bool needsNewLayout(const std::string& DataDirectory, const char* FileName);
+// Reads the files of Carried's table in DataDirectory and says which state
+// its carry-over is in.
+TCarryState carryStateOf(const std::string& DataDirectory, const TCarriedTable& Carried);
 
-// The band's steps that still have a table to lay out anew or to finish, in
-// order. With CountRecords, a table in the current layout that holds fewer
-// records than its backup (a carry-over stopped by an older program) is
-// still to do; asked only while the company's upgrade is not recorded as
-// done, since a backup may be kept for years.
-std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory,
-                                             bool CountRecords);
+// A carry-over of the table is recorded as under way.
+bool recorded(TCarryState State);
+
+// The band's steps that still have a table to lay out anew, to create (new
+// in the step) or to finish, in order.
+std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory);
 
 // Whether the company's own tables show an upgrade to do or under way: a
-// table in an older layout, a carry-over set aside, a table missing or
-// unreadable beside its backup, or, with CountRecords (as for stepsNeeded), one short of its
-// backup's records.
-bool tablesShowUpgrade(const std::string& DataDirectory, bool CountRecords);
+// table in an older layout, or a carry-over recorded as under way.
+bool tablesShowUpgrade(const std::string& DataDirectory);
+
+// A carried table that the upgrade of Steps cannot work on and that no
+// carry-over explains, in words ("Patient.dbf is missing from Data/Shop."):
+// missing (unless one of Steps makes it, new in its build), damaged, or
+// without its memo file; "" when none is.
+std::string damagedTable(const std::vector<const TUpgradeStep*>& Steps, const std::string& DataDirectory);
 
 // Whether a backup an upgrade step leaves is in the company's folder.
 bool backupsFound(const std::string& DataDirectory);

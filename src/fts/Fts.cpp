@@ -141,6 +141,10 @@ int FtsNumRecs(int handle) {
     return onIndex(handle, [&](fts::FtsIndex& index) { return index.NumRecs(); });
 }
 
+int FtsNumPositions(int handle) {
+    return onIndex(handle, [&](fts::FtsIndex& index) { return index.NumPositions(); });
+}
+
 int FtsVerify(int handle, const char* key, const char* text, int) {
     if (!find(handle)) return FtsErrBadHandle;
     if (!key || !text) return FtsErrBadArgument;

@@ -61,6 +61,9 @@ int FtsSet(int handle, const char* text);
 int FtsNextRec(int handle);
 // The number of live (not deleted) keys, or negative.
 int FtsNumRecs(int handle);
+// The number of positions, deleted ones included: the next FtsAdd takes
+// the one after. Negative on failure.
+int FtsNumPositions(int handle);
 // 1 when key satisfies text by the matching rule above, 0 when not,
 // negative for a bad handle or a text without words.
 int FtsVerify(int handle, const char* key, const char* text, int mode);

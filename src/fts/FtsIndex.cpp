@@ -185,6 +185,12 @@ int FtsIndex::NumRecs() {
     return static_cast<int>(file_->header().liveCount);
 }
 
+int FtsIndex::NumPositions() {
+    if (failed_) return failed_;
+    PageFile::ReadScope scope(*file_);
+    return static_cast<int>(file_->header().positionCount);
+}
+
 int FtsIndex::Close() {
     if (failed_) {
         file_->Abandon();

@@ -27,6 +27,7 @@ public:
     int Set(const char* text);
     int NextRec();
     int NumRecs();
+    int NumPositions();
     int Close();
 
 private:

@@ -6,6 +6,7 @@
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
 #include "app/LookupListActions.h"
+#include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
 #include "app/SharedTablePlace.h"
 #include "base/Exceptions.h"
@@ -40,8 +41,6 @@
 
 namespace {
 
-// The library takes the key in a 256-byte zero-terminated buffer.
-constexpr size_t FtsKeyBufferSize = 256;
 // Page Up and Page Down move the exam page by this many pixels.
 constexpr int ExamPageStep = 242;
 
@@ -397,15 +396,8 @@ void TPatientInfoDlg::storeRecords() {
 
 void TPatientInfoDlg::FTSReplace() {
     TDataModule1* m = DataModule1;
-    if (openPatientFts(m->Fts1, Schemas::tableFileName(m->DataDirectory, "Patient.ia")) != 0)
-        ShowMessage(SFtsNotOpened);
-    std::string key = patientFtsKey(m->Xbase1);
-    if (key.size() > FtsKeyBufferSize - 1)
-        key.resize(FtsKeyBufferSize - 1);
-    const int result = m->Fts1->Replace(key, m->Xbase1->RecNo());
-    m->Fts1->Close();
-    if (result < 0)
-        ShowMessage(SFtsKeyNotAdded);
+    if (const std::string said = PatientSearchIndex::replaceKey(m->DataDirectory, m->Fts1, m->Xbase1); !said.empty())
+        ShowMessage(said);
 }
 
 void TPatientInfoDlg::OKbtnClick(TObject*) {

@@ -49,6 +49,8 @@ int TFts::NextRec() { return FtsNextRec(handle_); }
 
 int TFts::NumRecs() { return FtsNumRecs(handle_); }
 
+int TFts::NumPositions() { return FtsNumPositions(handle_); }
+
 int TFts::Verify(const std::string& Key, const std::string& Text, int Mode) {
     return FtsVerify(handle_, Key.c_str(), Text.c_str(), Mode + 1);
 }

@@ -30,6 +30,8 @@ public:
     // The next matching position, below 1 when there is none.
     int NextRec();
     int NumRecs();
+    // Keys added, deleted ones included (the next Add takes the position after).
+    int NumPositions();
     // 1 when Key satisfies Text; Mode is passed on plus one.
     int Verify(const std::string& Key, const std::string& Text, int Mode);
 
@@ -50,6 +52,8 @@ void patientFtsKey(TXbase* Engine, std::string& Key);
 // when opened.
 int openPatientFts(TFts* Fts, const std::string& Path);
 
-// What the patients' index reports when it cannot be opened or take a key.
+// What the patients' index reports when it cannot be opened, take a key or
+// give one up.
 inline const char* const SFtsNotOpened = "IA Index did not open!";
 inline const char* const SFtsKeyNotAdded = "Error adding IA key!";
+inline const char* const SFtsKeyNotDeleted = "Error deleting IA key!";

@@ -96,6 +96,9 @@ TEST_F(NewCompanyTest, Smith2GetsItsRegistryFileAndTwentyTwoEmptyTablesWithTheDe
     });
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(os::ListFiles(data, "*.nsx").empty()) << "the first opening builds the indexes";
+    // Its tables are in this build's layouts, so no backup beside them is
+    // ever taken for an upgrade under way.
+    EXPECT_EQ(CompanyIni::File(data).Read(CompanyIni::UpgradedBuild), 1084);
 
     TTable accounts(nullptr);
     accounts.SetDatabaseName(data);

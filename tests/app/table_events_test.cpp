@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "ModuleFixture.h"
+#include "app/PatientSearchIndex.h"
 #include "app/ScratchTables.h"
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
@@ -157,7 +159,38 @@ TEST_F(TableEventsTest, AFullTextIndexMissingOrDamagedIsReportedAndThePatientSti
         EXPECT_EQ(numbersOf("Patient.dbf", "ID").back(), number);
         EXPECT_EQ(numbersOf("Incident.dbf", "ACCOUNT").back(), number);
         module->CloseFiles();
+        // Marked then, the index is built again at the next open, quietly,
+        // with every patient's key at its record.
+        open();
+        std::vector<int> records(numbersOf("Patient.dbf", "ID").size());
+        std::iota(records.begin(), records.end(), 1);
+        EXPECT_EQ(ftsMatches("NEW"), records);
+        module->CloseFiles();
     }
+}
+
+// A new patient refused by the disk after its record slot was taken (the
+// slot kept, deleted) leaves that slot without a key: the index is marked,
+// and the patients taken later still have their keys on their own records.
+TEST_F(TableEventsTest, APatientRefusedAfterItsSlotWasTakenLeavesEveryLaterKeyOnItsRecord) {
+    makeFullTextIndex();
+    TDialogScript script;
+    open();
+    // The index file refuses from its second write on: the record is in its slot by then.
+    os::FailWritesTo("Patient.nsx", 2, ENOSPC);
+    EXPECT_THROW(module->PatientTable->Append(), EDBEngineError);
+    os::ClearFileFaults();
+    module->PatientTable->Cancel();
+    ASSERT_EQ(numbersOf("Patient.dbf", "ID").size(), 1u);
+    EXPECT_TRUE(PatientSearchIndex::marked(company.DataDirectory()));
+
+    for (int n = 0; n < 2; ++n) {
+        module->PatientTable->Append();
+        module->PatientTable->Post();
+    }
+    EXPECT_FALSE(PatientSearchIndex::marked(company.DataDirectory()));
+    EXPECT_EQ(ftsMatches("NEW"), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(script.Shown().empty());
 }
 
 TEST_F(TableEventsTest, DeletingAPatientDeletesItsFullTextKey) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ClearUtilities.h"
 #include "app/CompanyHold.h"
 #include "app/DataModule.h"
 #include "app/InstallLayout.h"
@@ -52,6 +53,9 @@ const std::string UpgradeQuestion =
     "The Database needs to be updated. A backup must be completed before continuing or you will risk the "
     "possibility of data being lost.\r\rPress OK to proceed with update.\r\rPress Abort if you want to cancel and "
     "do a backup.";
+const std::string UpdateCancelled =
+    "The company was not opened: its tables must be updated before it can be used. Make a backup, then open the "
+    "company again and press OK to update it.";
 
 class RecordingMainForm : public TMainFormLink {
 public:
@@ -139,6 +143,43 @@ protected:
         return shown;
     }
     std::string field(TTable* Table, const char* Name) { return Table->FieldByName(Name)->AsString(); }
+    // The records of a table, by the Fields given (a patient's ID, name and
+    // note unless told), in record order.
+    std::vector<std::string> records(const std::string& FileName,
+                                     const std::vector<const char*>& Fields = {"ID", "RECNAME", "NOTE"}) {
+        std::vector<std::string> held;
+        if (xb_Use(company.File(FileName).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX) == 0)
+            return {"(" + FileName + " cannot be read)"};
+        for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
+            std::string record;
+            for (const char* field : Fields)
+                record += std::string(xb_FieldNum(field) ? xb_GetTrimString(field) : "(none)") + "|";
+            held.push_back(record);
+        }
+        xb_Close();
+        return held;
+    }
+    // A table named FileName of the folder with Fields, holding Rows.
+    void makeTable(const std::string& FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
+        removeTable(FileName);
+        ASSERT_EQ(CreateTable(company.File(FileName), Fields), "");
+        appendRows(FileName.c_str(), Rows);
+    }
+    void removeTable(const std::string& FileName) {
+        for (const char* extension : {".dbf", ".smt", ".nsx"})
+            os::DeleteFile(os::ChangeFileExt(company.File(FileName), extension));
+    }
+    void renameTable(const std::string& From, const std::string& To) {
+        for (const char* extension : {".dbf", ".smt"})
+            ASSERT_TRUE(os::RenameFile(os::ChangeFileExt(company.File(From), extension),
+                                       os::ChangeFileExt(company.File(To), extension)));
+    }
+    void copyTable(const std::string& From, const std::string& To) {
+        for (const char* extension : {".dbf", ".smt"})
+            std::filesystem::copy_file(os::ChangeFileExt(company.File(From), extension),
+                                       os::ChangeFileExt(company.File(To), extension),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
 
     TestCompany company;
     RecordingMainForm mainForm;
@@ -240,8 +281,9 @@ TEST_F(UpgradeTest, ABuild1001CompanyKeepsEveryRecordOfItsTables) {
     appendRows("Calendar.dbf", {{{"DATE", "20030115"}, {"NOTE", "Inventory day"}}});
     appendRows("Schedule.dbf", {{{"DATE", "20030116"}, {"TIME", "09:00"}, {"CLIENT", "DOE, JANE"}}});
     appendRows("Pattern.dbf", {{{"ID", "P1"}, {"MANF", "Acme"}}, {{"ID", "P2"}}});
-    appendRows("Recall.dbf", {{{"PATIENTID", "7"}, {"REASON", "Annual"}}});
-    appendRows("Ledger.dbf", {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    // Recalls without the patient's name, the ledger without credits: the layouts of build 1001.
+    makeOlderTable("Recall.dbf", OlderLayout("Recall.dbf", {"NAME"}, {}, {}), {{{"PATIENTID", "7"}, {"REASON", "Annual"}}});
+    makeOlderTable("Ledger.dbf", OlderLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
     // A registry file without a build.
     ASSERT_TRUE(os::DeleteFile(InstallLayout::companyRegistryFileName(company.Name())));
     CompanyRegistry::File(company.Name()).Write(CompanyRegistry::CompanyFileName, company.Name());
@@ -257,6 +299,7 @@ TEST_F(UpgradeTest, ABuild1001CompanyKeepsEveryRecordOfItsTables) {
     EXPECT_EQ(fileState("Schedule.dbf", "CLIENT"), std::make_pair(1, true));
     EXPECT_EQ(fileState("Recall.dbf", "REASON"), std::make_pair(1, true));
     EXPECT_EQ(fileState("Ledger.dbf", "DEBIT"), std::make_pair(1, true));
+    EXPECT_EQ(fileState("Ledger.dbf", "CREDIT"), std::make_pair(1, true));
     EXPECT_EQ(module->PatternTable->RecordCount(), 2);
     module->CalendarTable->Open();
     EXPECT_EQ(field(module->CalendarTable, "NOTE"), "Inventory day");
@@ -337,13 +380,15 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
                                        company.DataDirectory() +
                                        "/OldLedger.dbf\r\rPress OK if you want to overwrite this file otherwise "
                                        "press Abort to cancel the update.";
+    const std::string backupKept = "The company was not opened: its update was cancelled to keep the backup copy "
+                                   "OldLedger.dbf. Keep that copy elsewhere, then open the company again and press OK.";
     struct Case {
         const char* what;
         std::vector<int> answers;
         std::vector<std::string> shown;
     } cases[] = {
-        {"abort at the upgrade question", {mrAbort}, {UpgradeQuestion}},
-        {"abort at the backup question", {mrOk, mrAbort}, {UpgradeQuestion, backupQuestion}},
+        {"abort at the upgrade question", {mrAbort, mrOk}, {UpgradeQuestion, UpdateCancelled}},
+        {"abort at the backup question", {mrOk, mrAbort, mrOk}, {UpgradeQuestion, backupQuestion, backupKept}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,9 +598,11 @@ TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKee
 
 // A few hundred patients of an older layout, some with a note in the memo
 // file, stopped at each point of their carry-over into the current layout
-// where a kill or a power cut could leave them. However it was left, the
-// next open, by a workstation of the older build or of this one, ends with
-// every patient the backup holds in Patient.dbf, and the backup still there.
+// where a kill or a power cut could leave them, with the record the
+// carry-over leaves of itself. However it was left, the next open, by a
+// workstation of the older build or of this one, ends with every patient
+// the backup holds in Patient.dbf, the backup still there and the record
+// gone.
 class StoppedUpgradeTest : public UpgradeTest {
 protected:
     static constexpr int Patients = 300;
@@ -571,43 +618,6 @@ protected:
         }
         return rows;
     }
-    // The records of a table, by the Fields given (a patient's ID, name and
-    // note unless told), in record order.
-    std::vector<std::string> records(const std::string& FileName,
-                                     const std::vector<const char*>& Fields = {"ID", "RECNAME", "NOTE"}) {
-        std::vector<std::string> held;
-        if (xb_Use(company.File(FileName).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX) == 0)
-            return {"(" + FileName + " cannot be read)"};
-        for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
-            std::string record;
-            for (const char* field : Fields)
-                record += std::string(xb_FieldNum(field) ? xb_GetTrimString(field) : "(none)") + "|";
-            held.push_back(record);
-        }
-        xb_Close();
-        return held;
-    }
-    // A table named FileName of the folder with Fields, holding Rows.
-    void makeTable(const std::string& FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
-        removeTable(FileName);
-        ASSERT_EQ(CreateTable(company.File(FileName), Fields), "");
-        appendRows(FileName.c_str(), Rows);
-    }
-    void removeTable(const std::string& FileName) {
-        for (const char* extension : {".dbf", ".smt", ".nsx"})
-            os::DeleteFile(os::ChangeFileExt(company.File(FileName), extension));
-    }
-    void renameTable(const std::string& From, const std::string& To) {
-        for (const char* extension : {".dbf", ".smt"})
-            ASSERT_TRUE(os::RenameFile(os::ChangeFileExt(company.File(From), extension),
-                                       os::ChangeFileExt(company.File(To), extension)));
-    }
-    void copyTable(const std::string& From, const std::string& To) {
-        for (const char* extension : {".dbf", ".smt"})
-            std::filesystem::copy_file(os::ChangeFileExt(company.File(From), extension),
-                                       os::ChangeFileExt(company.File(To), extension),
-                                       std::filesystem::copy_options::overwrite_existing);
-    }
     // The company's files other than its tables, backups and index files:
     // what an upgrade stopped half way left lying about.
     std::vector<std::string> leftOver() const {
@@ -621,24 +631,34 @@ protected:
 
 TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen) {
     const std::vector<Row> all = patients(1, Patients), half = patients(1, Patients / 2);
+    // The carry-over's record, made before it first changes the table: the
+    // states without a table built aside are recorded only by it.
+    auto recordCarry = [&] { std::ofstream(company.File("Patient.dbf") + ".upgrading"); };
     struct Stop {
         const char* what;
         std::function<void()> make;
     } stops[] = {
-        {"renamed to the backup, no new table", [&] { renameTable("Patient.dbf", "oldPatient.dbf"); }},
-        {"the new table made, its head not yet written",
+        {"recorded, the table gone, the backup whole",
          [&] {
              renameTable("Patient.dbf", "oldPatient.dbf");
+             recordCarry();
+         }},
+        {"recorded, the table's file made, its head not yet written",
+         [&] {
+             renameTable("Patient.dbf", "oldPatient.dbf");
+             recordCarry();
              std::ofstream(company.File("Patient.dbf"));
          }},
-        {"the new table made but empty",
+        {"recorded, the table empty in its new layout",
          [&] {
              renameTable("Patient.dbf", "oldPatient.dbf");
+             recordCarry();
              makeTable("Patient.dbf", currentPatients(), {});
          }},
-        {"the new table half filled",
+        {"recorded, the table half filled in its new layout",
          [&] {
              renameTable("Patient.dbf", "oldPatient.dbf");
+             recordCarry();
              makeTable("Patient.dbf", currentPatients(), half);
          }},
         {"the backup made, the table built aside half filled",
@@ -652,9 +672,10 @@ TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen
              makeTable("Patient.upgrading.dbf", currentPatients(), all);
              ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
          }},
-        {"the new table whole, the name of its memo file lost",
+        {"recorded, the table whole in its new layout, the name of its memo file lost",
          [&] {
              renameTable("Patient.dbf", "oldPatient.dbf");
+             recordCarry();
              makeTable("Patient.dbf", currentPatients(), all);
              ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
          }},
@@ -955,4 +976,161 @@ TEST_F(UpgradeTest, ARebuildSaysATableWithoutItsMemoFileCannotBeOpenedNotThatItI
                              ".", 0),
               0u)
         << shown[0];
+}
+
+// A shop that cleared its receipts and its ledger (Utilities > Clear) years
+// after an upgrade left their backups beside them, and has taken a few
+// receipts since, opened at this build with or without Company.ini's record
+// of the upgrade (a build before this one never wrote it). The tables are
+// taken as they are, whatever their backups hold: no backup comes back over
+// them. Only a table really in an older layout is asked about and carried
+// over; Abort says why the company was not opened and changes nothing.
+TEST_F(UpgradeTest, ClearedTablesBesideOldBackupsKeepEveryLiveRecord) {
+    std::vector<Row> receipts, lines, ledger;
+    for (int i = 1; i <= 30; ++i) {
+        receipts.push_back({{"RECEIPT", std::to_string(i)}, {"PATID", "7"}});
+        lines.push_back({{"RECEIPT", std::to_string(i)}, {"ITEM", "1"}, {"DESC", "Frame"}});
+        ledger.push_back({{"ID", std::to_string(i)}, {"DEBIT", "10.00"}});
+    }
+    const std::vector<Row> newReceipts{{{"RECEIPT", "31"}, {"PATID", "8"}}, {{"RECEIPT", "32"}, {"PATID", "9"}}};
+    const std::vector<Row> newLines{{{"RECEIPT", "31"}, {"ITEM", "1"}, {"DESC", "Lens"}}};
+    const std::vector<Row> newLedger{{{"ID", "31"}, {"DEBIT", "4.00"}}, {{"ID", "32"}, {"DEBIT", "5.00"}}};
+    struct Carried {
+        const char* table;
+        const char* backup;
+        const std::vector<Row>& before;
+        const std::vector<Row>& since;
+        std::vector<const char*> fields;
+        std::string notYet;  // a field an older layout lacked
+    } tables[] = {
+        {"Sales.dbf", "OldSales.dbf", receipts, newReceipts, {"RECEIPT", "PATID"}, "ZIP"},
+        {"SalesDtl.dbf", "OldSalesDtl.dbf", lines, newLines, {"RECEIPT", "ITEM", "DESC"}, "TAXED"},
+        {"Ledger.dbf", "OldLedger.dbf", ledger, newLedger, {"ID", "DEBIT"}, "TRANSTIME"},
+    };
+    struct Case {
+        const char* what;
+        bool olderBackups;
+        bool upgradeRecorded;
+        bool olderItems;
+        int answer;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"backups of an older layout, no upgrade recorded", true, false, false, mrOk, {}},
+        {"backups of an older layout, the upgrade recorded", true, true, false, mrOk, {}},
+        {"backups of the current layout, no upgrade recorded", false, false, false, mrOk, {}},
+        {"backups of the current layout, the upgrade recorded", false, true, false, mrOk, {}},
+        {"the items in an older layout too, OK", true, false, true, mrOk, {UpgradeQuestion}},
+        {"the items in an older layout too, Abort", true, false, true, mrAbort, {UpgradeQuestion, UpdateCancelled}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As an upgrade left it: each table beside its backup.
+        for (const Carried& t : tables) {
+            makeTable(t.table, OlderLayout(t.table, {}, {}, {}), t.before);
+            removeTable(t.backup);
+            if (c.olderBackups)
+                makeTable(t.backup, OlderLayout(t.table, {t.notYet}, {}, {{"GONE", "C", 4, 0}}), t.before);
+            else
+                std::filesystem::copy_file(company.File(t.table), company.DataDirectory() + "/" + t.backup);
+        }
+        setBuild(1084);
+        {
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            ASSERT_TRUE(module->SalesTable->Active());
+            // Cleared since, and a few receipts taken.
+            ClearUtilities::ClearReceipts(*module);
+            ClearUtilities::ClearLedger(*module);
+            module->CloseFiles();
+        }
+        for (const Carried& t : tables)
+            appendRows(t.table, t.since);
+        if (c.olderItems)
+            makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.upgradeRecorded ? 1084 : 0);
+        std::map<std::string, std::vector<std::string>> before;
+        for (const Carried& t : tables)
+            before[t.table] = records(t.table, t.fields);
+
+        TDialogScript script;
+        script.Answer(c.answer);
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        EXPECT_EQ(texts(script), c.shown);
+        const bool opens = c.answer == mrOk;
+        EXPECT_EQ(module->SalesTable->Active(), opens);
+        module->CloseFiles();
+        for (const Carried& t : tables) {
+            EXPECT_EQ(records(t.table, t.fields), before[t.table]) << t.table;
+            EXPECT_EQ(records(t.table, t.fields).size(), t.since.size()) << t.table;
+        }
+        if (c.olderItems) {
+            EXPECT_EQ(fileState("Item.dbf", "StockLoc"), std::make_pair(1, opens));
+        }
+        EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild),
+                  opens ? 1084 : (c.upgradeRecorded ? 1084 : 0));
+    }
+}
+
+// An upgraded company whose patients' files were lost or damaged since,
+// beside the backup its upgrade left: no backup is taken for them. The open
+// names what is wrong as it does in a company without a backup, and every
+// file stays as it was; so does the upgrade of a company whose Company.ini
+// holds no record of it, before it changes anything.
+TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) {
+    std::vector<Row> patients;
+    for (int i = 1; i <= 24; ++i)
+        patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)},
+                            {"NOTE", "Note " + std::to_string(i)}});
+    const std::string folder = "Data/" + company.Name();
+    auto damageHead = [&] {
+        std::fstream file(company.File("Patient.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+        file.put('\x7f');
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        int upgradeRecorded;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"the memo file missing", [&] { ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt"))); }, 1084,
+         {"Patient.smt, the memo file of Patient.dbf, is missing from " + folder + ". The company was not opened."}},
+        {"the table's first byte damaged", damageHead, 1084, {"Could not open Patient.dbf"}},
+        {"the table gone", [&] { removeTable("Patient.dbf"); }, 1084, {"Could not open Patient.dbf"}},
+        {"the table gone, no upgrade recorded", [&] { removeTable("Patient.dbf"); }, 0,
+         {"Patient.dbf is missing from " + folder + ". The company was not opened."}},
+        {"the table's first byte damaged, no upgrade recorded", damageHead, 0,
+         {"Patient.dbf could not be read in " + folder + ": it is damaged. The company was not opened."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Upgraded long ago: the backup of 20 patients beside the 24 of today.
+        makeTable("Patient.dbf", OlderLayout("Patient.dbf", {}, {}, {}), patients);
+        makeTable("oldPatient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}),
+                  std::vector<Row>(patients.begin(), patients.begin() + 20));
+        setBuild(1084);
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, 1084);
+        {
+            TDialogScript script;  // its index built as it opens whole
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+            open();
+            ASSERT_TRUE(module->PatientTable->Active());
+            module->CloseFiles();
+        }
+        c.damage();
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.upgradeRecorded);
+        std::map<std::string, std::string> files;
+        for (const char* name : {"Patient.dbf", "Patient.smt", "oldPatient.dbf", "oldPatient.smt"})
+            files[name] = hasFile(name) ? fileBytes(company.File(name)) : "(none)";
+
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        EXPECT_EQ(texts(script), c.shown);
+        EXPECT_FALSE(module->PatientTable->Active());
+        module->CloseFiles();
+        for (const auto& [name, bytes] : files)
+            EXPECT_EQ(hasFile(name) ? fileBytes(company.File(name)) : "(none)", bytes) << name;
+    }
 }

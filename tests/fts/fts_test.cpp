@@ -179,6 +179,7 @@ TEST_F(FtsFile, DeletedPositionsKeepTheNumbering) {
     EXPECT_EQ(allMatches(h, "BAKER"), std::vector<int>{});
     EXPECT_EQ(allMatches(h, "FOUR"), std::vector<int>{4});
     EXPECT_EQ(FtsNumRecs(h), 4);
+    EXPECT_EQ(FtsNumPositions(h), 6);  // the deleted ones count: the next key is the seventh
     EXPECT_EQ(FtsClose(h), FtsOk);
 }
 

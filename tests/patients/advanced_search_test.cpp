@@ -1,10 +1,14 @@
 // The full-text patient search over the fixture company's Patient.ia: the
 // upper-cased text, matches by phone digits, deleted patients passed over,
 // the end of the matches, the caption reset by typing, and bad search texts.
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <stdexcept>
 
 #include "PatientFormSupport.h"
 #include "patients/AdvancedSearch.h"
+#include "os/FileIo.h"
 #include "support/ChildProcess.h"
 #include "ui/DBCtrls.h"
 #include "ui/DialogResponder.h"
@@ -204,6 +208,77 @@ TEST_F(AdvancedSearchTest, MissingOrDamagedIndexIsReported) {
         EXPECT_EQ(script.Shown()[0].Text, "IA Index did not open!") << damage;
         EXPECT_EQ(form->SearchButton->Caption(), "Search");
         form->Close();
+    }
+}
+
+// New patients taken while the disk refused Patient.ia's writes. The refused
+// key is said once, in words, in a box with the program's caption, and the
+// index is marked for rebuilding. Once there is room, the next store of a
+// patient builds it again, or, when nothing is stored before the company is
+// closed, the next open does: Advanced Search then finds every live patient,
+// and each key stands on its own record, those taken later too.
+TEST_F(AdvancedSearchTest, PatientsTakenWhileTheIndexRefusedWritesAreFoundOnceThereIsRoom) {
+    open();
+    const std::string refused =
+        "Error adding IA key! The disk holding Data/" + company.Name() + " is full: Patient.ia could not be written.";
+    // A new patient named in the patient window and stored with OK.
+    auto storeNew = [&](const std::string& Name) {
+        patients()->Append();
+        TPatientInfoDlg* form = openForm();
+        form->RecordNameDBEdit->SetText(Name);
+        form->OKbtn->Click();
+        Application->ProcessMessages();
+    };
+    struct Case {
+        const char* what;
+        const char* taken;  // the patient whose key was refused
+        bool reopened;
+        const char* later;  // a patient taken after the room came back
+    } cases[] = {
+        {"the next store builds it again", "WALKER, WENDY", false, "WALKER, WILL"},
+        {"the next open builds it again", "WALKER, WALLY", true, "WALKER, WANDA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        os::FailWritesTo("Patient.ia", 1, ENOSPC);
+        {
+            TDialogScript script;
+            script.Answer(mrOk);
+            patients()->Append();
+            os::ClearFileFaults();
+            ASSERT_EQ(script.Shown().size(), 1u);
+            EXPECT_EQ(script.Shown()[0].Text, refused);
+            EXPECT_EQ(script.Shown()[0].Caption, Application->Title());
+        }
+        EXPECT_TRUE(std::filesystem::exists(company.File("Patient.ia.rebuild")));
+        TDialogScript quiet;  // nothing more is said
+        if (c.reopened) {
+            patients()->FieldByName("RECNAME")->SetAsString(c.taken);
+            patients()->Post();
+            module->CloseFiles();
+            open();
+        } else {
+            TPatientInfoDlg* form = openForm();
+            form->RecordNameDBEdit->SetText(c.taken);
+            form->OKbtn->Click();
+            Application->ProcessMessages();
+        }
+        EXPECT_FALSE(std::filesystem::exists(company.File("Patient.ia.rebuild")));
+        storeNew(c.later);
+
+        TAdvancedSearchForm* form = openSearch();
+        const std::vector<std::string> names = column("Patient.dbf", "RECNAME");
+        std::vector<std::string> walkers;
+        std::copy_if(names.begin(), names.end(), std::back_inserter(walkers),
+                     [](const std::string& name) { return name.rfind("WALKER", 0) == 0; });
+        std::vector<std::string> found = allMatches(form, "walker");
+        std::sort(found.begin(), found.end());
+        std::sort(walkers.begin(), walkers.end());
+        EXPECT_EQ(found, walkers);
+        EXPECT_EQ(allMatches(form, "doe"), std::vector<std::string>{"DOE, JANE"});
+        form->Close();
+        for (size_t record = 1; record <= names.size(); ++record)
+            EXPECT_EQ(fullTextMatches(names[record - 1]), std::vector<int>{static_cast<int>(record)}) << names[record - 1];
     }
 }
 

@@ -292,20 +292,31 @@ TEST_F(PatientFormTest, ApplyStoresWithoutClosingAndAKeyEnablesItAgain) {
     form->Close();
 }
 
+// Said once; the index is marked, and the next store builds it again.
 TEST_F(PatientFormTest, AMissingFullTextIndexIsReportedAndTheRecordStillStored) {
     open();
     moveTo(1);
     std::filesystem::remove(company.File("Patient.ia"));
     TPatientInfoDlg* form = openForm();
     EditOf(form, "ADDR")->SetText("5 Pine Way");
-    TDialogScript script;
-    script.Answer(mrOk).Answer(mrOk);
+    {
+        TDialogScript script;
+        script.Answer(mrOk);
+        form->OKbtn->Click();
+        Application->ProcessMessages();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text, "IA Index did not open!");
+    }
+    EXPECT_EQ(column("Patient.dbf", "ADDR")[0], "5 Pine Way");
+
+    moveTo(2);
+    form = openForm();
+    EditOf(form, "ADDR")->SetText("9 Larch Lane");
+    TDialogScript quiet;
     form->OKbtn->Click();
     Application->ProcessMessages();
-    ASSERT_EQ(script.Shown().size(), 2u);
-    EXPECT_EQ(script.Shown()[0].Text, "IA Index did not open!");
-    EXPECT_EQ(script.Shown()[1].Text, "Error adding IA key!");
-    EXPECT_EQ(column("Patient.dbf", "ADDR")[0], "5 Pine Way");
+    EXPECT_EQ(fullTextMatches("PINE"), std::vector<int>{1});
+    EXPECT_EQ(fullTextMatches("LARCH"), std::vector<int>{2});
 }
 
 TEST_F(PatientFormTest, RecallOnAModalFormClosesItAfterTheRecallList) {

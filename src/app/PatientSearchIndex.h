@@ -1,0 +1,66 @@
+#pragma once
+// The patients' search index, Patient.ia, kept in step with Patient.dbf:
+// key n belongs to record n, for every record slot (a deleted record's key
+// deleted), so that Advanced Search finds every live patient.
+//
+// A key the disk refused, a record slot taken without its key, or an index
+// that would not open marks the index for rebuilding: the file
+// Patient.ia.rebuild beside it, which every workstation's next key and the
+// next open of the company see, and this process's own note besides (the
+// disk may refuse the mark too). The next key written with room, and the
+// next open, build the index again from the table under the patients'
+// append lock; then the mark goes. A refusal is said once, in the program's
+// words followed by the file and the disk's ("Error adding IA key! The disk
+// holding Data/Shop is full: Patient.ia could not be written."); a rebuild
+// that puts things right says nothing, and an index already marked is not
+// reported again.
+#include <functional>
+#include <string>
+
+class TFts;
+class TXbase;
+
+namespace PatientSearchIndex {
+
+// Gives the new patient record Patients stands on, committed already, its
+// key at its record number; a marked index, or one whose keys stood out of
+// step with the records, is built again instead. What to tell the user, ""
+// for nothing. REQUIRES: this workstation holds the patients' append lock,
+// so no other new patient comes between.
+std::string addKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+
+// Replaces the key of the stored patient record Patients stands on. A
+// marked index is built again instead, under the patients' append lock when
+// it can be had. What to tell the user, "" for nothing.
+std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+
+// Deletes the key of the patient record Patients stands on, before the
+// record is deleted. A marked index keeps its mark for the next key or open.
+// What to tell the user, "" for nothing.
+std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+
+// Marks the company's index for rebuilding (a record slot was taken without
+// its key).
+void mark(const std::string& DataDirectory);
+
+// Whether the company's index is marked for rebuilding.
+bool marked(const std::string& DataDirectory);
+
+// As the company opens: builds the index again when it is marked, or when
+// it holds another number of keys than the table has record slots (a stop
+// between a new record and its key). Quiet; a rebuild that cannot be done
+// now is left to the next key. REQUIRES: Patients's table is open.
+void bringInStep(const std::string& DataDirectory, TXbase* Patients);
+
+// Makes the index at Path anew from the patient table bound to Engine: key
+// n for record n, deleted records included (their keys deleted again), then
+// opens it again to check it holds a key for each live record. Progress
+// hears the share of records done (0..100). False when the file could not be
+// made, written or read back.
+bool write(TXbase* Engine, TFts* Fts, const std::string& Path, const std::function<void(int Percent)>& Progress);
+
+// The index of the company was built again and is on the disk (its folder
+// flushed): its mark goes.
+void unmark(const std::string& DataDirectory);
+
+}  // namespace PatientSearchIndex
