@@ -141,6 +141,7 @@ TDataModule1::TDataModule1(TComponent* AOwner, TMainFormLink* MainForm) : TCompo
     for (TQmTable* table : {PaymentTable, Temp5Table, DepositDtlTable, Temp6Table})
         addLines(table, {"TAG;CheckBox;True;False"});
     createReportConnections();
+    sharedTables_ = moduleTables(this);
     keepModuleTablesForReports();
     keepWindowsOnTheirRecords();
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/Rebuild.h"
+#include "app/SharedTablePlace.h"
 #include "base/Classes.h"
 #include "base/Currency.h"
 
@@ -83,6 +84,9 @@ public:
     TTable* CalendarTable;       TDataSource* CalendarSource;      TXbase* CalendarXbase;
     TTable* ScheduleTable;       TDataSource* ScheduleSource;      TXbase* ScheduleXbase;
     TTable* PatternTable;        TDataSource* PatternSource;       TXbase* PatternXbase;
+    // The tables above, each with its engine component: those every command
+    // of the user asks whether another window shows.
+    const std::vector<TModuleTable>& SharedTables() const { return sharedTables_; }
 
     // Report data connections serving tables to the stored report project.
     TRSDataSetConnection* ItemRSDataSet;
@@ -341,6 +345,9 @@ private:
     std::unique_ptr<xb::DbfFile> patientsHeld_;
     // "Patient.dbf" when the exclusive probe found its index rebuilt.
     std::string rebuiltByProbe_;
+    // Found once, when made: walking the module's components (its fields
+    // too) at every command would cost more than the command.
+    std::vector<TModuleTable> sharedTables_;
 };
 
 // The program's data module; set by whoever creates it.

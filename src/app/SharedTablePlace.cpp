@@ -87,38 +87,38 @@ void TSharedTablePlace::putBack() {
 
 namespace {
 
-// The engine component beside each table of the module.
-template <class F>
-void forEachModuleTable(TComponent* Module, F&& Each) {
-    for (int i = 0; Module && i < Module->ComponentCount(); ++i) {
-        auto* engine = dynamic_cast<TXbase*>(Module->Components(i));
-        TDataSource* source = engine ? engine->DataSource() : nullptr;
-        if (auto* table = dynamic_cast<TTable*>(source ? source->DataSet() : nullptr)) Each(*table, *engine);
-    }
-}
-
 bool contains(const std::vector<TComponent*>& Windows, const TComponent* Window) {
     return std::find(Windows.begin(), Windows.end(), Window) != Windows.end();
 }
 
 }  // namespace
 
-TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, TWhich Which) {
-    forEachModuleTable(Module, [&](TTable& table, TXbase& engine) {
-        if (Which == AllTables)
-            places_.push_back(std::make_unique<TSharedTablePlace>(table, engine));
-        else if (!table.ShowingWindows().empty())
-            places_.push_back(std::make_unique<TSharedTablePlace>(table, engine, TSharedTablePlace::RecordOnly));
-    });
+std::vector<TModuleTable> moduleTables(TComponent* Module) {
+    std::vector<TModuleTable> tables;
+    for (int i = 0; Module && i < Module->ComponentCount(); ++i) {
+        auto* engine = dynamic_cast<TXbase*>(Module->Components(i));
+        TDataSource* source = engine ? engine->DataSource() : nullptr;
+        if (auto* table = dynamic_cast<TTable*>(source ? source->DataSet() : nullptr))
+            tables.push_back({table, engine});
+    }
+    return tables;
 }
 
-TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, const TComponent* Source) {
-    forEachModuleTable(Module, [&](TTable& table, TXbase& engine) {
-        const std::vector<TComponent*> windows = table.ShowingWindows();
-        if (contains(windows, Source)) return;
-        if (!windows.empty())
-            places_.push_back(std::make_unique<TSharedTablePlace>(table, engine, TSharedTablePlace::RecordOnly));
-    });
+TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, TWhich Which) {
+    for (const auto& [table, engine] : moduleTables(Module)) {
+        if (Which == AllTables)
+            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine));
+        else if (!table->ShowingWindows().empty())
+            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine, TSharedTablePlace::RecordOnly));
+    }
+}
+
+TModuleTablesPlace::TModuleTablesPlace(const std::vector<TModuleTable>& Tables, const TComponent* Source) {
+    for (const auto& [table, engine] : Tables) {
+        const std::vector<TComponent*> windows = table->ShowingWindows();
+        if (!windows.empty() && !contains(windows, Source))
+            places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine, TSharedTablePlace::RecordOnly));
+    }
 }
 
 TModuleTablesPlace::~TModuleTablesPlace() = default;
@@ -166,8 +166,9 @@ std::string unsavedChangeNotice(const std::string& WindowCaption) {
 void keepWindowsOnTheirRecords() {
     setUserCommandKeeper([](TForm* Source) -> TCommandPutBack {
         if (!DataModule1) return {};
-        auto places = std::make_shared<std::unique_ptr<TModuleTablesPlace>>(
-            std::make_unique<TModuleTablesPlace>(DataModule1, Source));
+        auto kept = std::make_unique<TModuleTablesPlace>(DataModule1->SharedTables(), Source);
+        if (kept->Empty()) return {};
+        auto places = std::make_shared<std::unique_ptr<TModuleTablesPlace>>(std::move(kept));
         return [places] { places->reset(); };
     });
     TDataSet::SetPostGuard(refuseOthersTyping);

@@ -53,6 +53,17 @@ private:
     int recNo_ = 0;
 };
 
+// A table of a data module and the engine component beside it.
+struct TModuleTable {
+    TTable* Table;
+    TXbase* Engine;
+};
+
+// The tables of Module that have an engine component beside them, in the
+// order of Module's components; none for a null Module. A walk over every
+// component (the fields too): a module that is asked often finds them once.
+std::vector<TModuleTable> moduleTables(TComponent* Module);
+
 class TModuleTablesPlace {
 public:
     enum TWhich { AllTables, ShownRecords };
@@ -62,14 +73,18 @@ public:
     // table for itself, but the record another window shows and edits stays
     // under it. A null Module keeps nothing.
     explicit TModuleTablesPlace(TComponent* Module, TWhich Which = AllTables);
-    // The records of the tables that a window other than Source shows and
-    // Source does not: what a command of Source may move for itself but
-    // not under another window.
-    TModuleTablesPlace(TComponent* Module, const TComponent* Source);
+    // The records of those of Tables that a window other than Source shows
+    // and Source does not: what a command of Source may move for itself but
+    // not under another window. Only the tables are asked, so a command
+    // beside no other window keeps nothing and costs next to nothing.
+    TModuleTablesPlace(const std::vector<TModuleTable>& Tables, const TComponent* Source);
     // Puts them back.
     ~TModuleTablesPlace();
     TModuleTablesPlace(const TModuleTablesPlace&) = delete;
     TModuleTablesPlace& operator=(const TModuleTablesPlace&) = delete;
+
+    // No table was kept: there is nothing to put back.
+    bool Empty() const { return places_.empty(); }
 
 private:
     std::vector<std::unique_ptr<TSharedTablePlace>> places_;

@@ -14,10 +14,14 @@
 //   - what a command starts to run later in its window: a timer's tick (an
 //     incremental search step, a grid's drag-scroll) runs, through
 //     guardedCall, as a command of the window its timer's owner stands in.
-// A device's event (a character from a serial port) is not the user's act
-// in any window until the program says which window it opens or changes:
-// its handler holds a TUserCommand of that window (of none, for a window it
-// is about to make) before it moves or opens anything.
+// A device's event is no act of the user in any window. The caller-ID
+// modem's line (a serial port's characters) only opens the incoming call's
+// own window, which reads the caller through a cursor of its own and moves
+// no shared table. Its Edit is a command of that window; what it then opens
+// or changes waits until that command has put back what it kept
+// (afterUserCommands): the caller is sought as a command of the open
+// patient window, or, with none open, outside every command, and the
+// patient window made (a window's making keeps the records the others show).
 //
 // So the program can keep, in one place, what a command must leave alone:
 // the outermost command asks the keeper the program set to remember, and
@@ -37,6 +41,8 @@ using TCommandPutBack = std::function<void()>;
 using TCommandKeeper = std::function<TCommandPutBack(TForm* Source)>;
 
 // The keeper of every command from now on; an empty one keeps nothing.
+// A put-back must not throw: destructors run it (a command's, and a
+// dropped-down list's close-up and freeing, which end its hold).
 void setUserCommandKeeper(TCommandKeeper Keeper);
 
 // The windows of the commands running now, the outermost first (a window
