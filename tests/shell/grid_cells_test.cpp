@@ -8,6 +8,7 @@
 // closing it without saving leaves the rows' file as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <map>
@@ -68,13 +70,15 @@ const char* leaveName(TLeave Leave) {
 }
 
 // A press and release of the left button in the middle of Rect of Control,
-// as the window system delivers them (the focus moves on the press).
+// as the window system delivers them (the focus moves on the press, before
+// the widget hears it).
 void clickAt(TWinControl* Control, const TRect& Rect) {
     const QPointF at((Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, at, Control->Handle()->mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Control->Handle(), &e);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(Control->Handle(), &e);
     }
     Application->ProcessMessages();
 }
@@ -122,6 +126,11 @@ const TCell Cells[] = {
     {TWindow::Receipt, "PRICE", "12.50", {{"PRICE", "12.50"}, {"AMOUNT", "12.50"}},
      {{"PRICE", "$12.50"}, {"COST", "$12.50"}}},
     {TWindow::Receipt, "TAX", " ", {{"TAXED", "F"}}, {{"TAX", "False"}}},
+    // The item's code typed into its lookup cell (the list drops down as it
+    // is typed): the line takes the item, its price and tax.
+    {TWindow::Receipt, "CODE", "EXAM",
+     {{"ITEMNO", "EXAM"}, {"DESC", "Eye exam"}, {"PRICE", "50.00"}, {"AMOUNT", "50.00"}, {"TAXED", "F"}},
+     {{"CODE", "EXAM"}, {"DESC", "Eye exam"}, {"PRICE", "$50.00"}, {"COST", "$50.00"}, {"TAX", "False"}}},
 };
 
 std::vector<TCase> allCases() {

@@ -7,6 +7,8 @@
 //   payment saves, the SDF export and the balance rebuild refused for the
 //   patient window's typing take no number, leave no deleted record and
 //   keep the old export; after the window's OK each works.
+// - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
+//   the typed patient window says to close the payment window first.
 #include "WindowsKeepPlace.h"
 
 namespace {
@@ -361,4 +363,35 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
         closeOwnedWindows(main, always(mrNo));
         Application->ProcessMessages();
     }
+}
+
+// The patient window on BAKER holding an Occupation, and Payments/Refunds
+// (a modal window) whose Account "..." picks CARTER: the pick is refused,
+// and the words name what the user can do from there, the patient window
+// being out of reach until the payment window closes. Closed, the patient
+// window's OK stores.
+TEST_F(RefusedCommandTest, ARefusalInAModalWindowNamesTheWayOut) {
+    TPatientInfoDlg* patient = openBaker(main);
+    ASSERT_NE(patient, nullptr);
+    TDBEdit* occupation = editOf(patient, "EMPLOYER");
+    type(occupation, "Optician");
+    occupation->SendKey(VK_TAB);
+    {
+        TDialogScript script;
+        script.AnswerRest(TryAnswers{});
+        main->MenuItem("ReceivePayments1")->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script),
+                  std::vector<std::string>{"Close this window, then save or cancel the change in the BAKER window."});
+    }
+    EXPECT_EQ(patient->Caption(), "BAKER");
+    EXPECT_EQ(occupation->Text(), "Optician") << "the typing stays";
+    EXPECT_EQ(window<TPaymentForm>(), nullptr) << "the payment window closed";
+
+    TDialogScript script;
+    script.AnswerRest(always(mrOk));
+    patient->OKbtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+    EXPECT_EQ(stored(Patients, "2"), "Optician") << "stored on BAKER by the window's OK";
 }
