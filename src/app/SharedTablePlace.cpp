@@ -165,8 +165,10 @@ std::string unsavedChangeNotice(const std::string& WindowCaption) {
 }
 
 std::string unsavedChangeNotice(const TForm& Window) {
+    // A modal window that has its result already closes once the message is
+    // answered: it is no way the user has to take.
     for (int i = 0; i < Screen->FormCount(); ++i)
-        if (const TForm* other = Screen->Forms(i); other != &Window && other->Modal())
+        if (const TForm* other = Screen->Forms(i); other != &Window && other->Modal() && other->ModalResult() == mrNone)
             return "Close this window, then save or cancel the change in the " + Window.Caption() + " window.";
     return unsavedChangeNotice(Window.Caption());
 }

@@ -99,9 +99,9 @@ void keepWindowsOnTheirRecords();
 // already tried.
 std::string unsavedChangeNotice(const std::string& WindowCaption);
 // The same, said where the user stands: while a modal window other than
-// Window is open (the refusal is shown in it), Window cannot be reached
-// until it closes, so the sentence names that way: "Close this window,
-// then save or cancel the change in the EIGHT, PAT window."
+// Window is open and stays open (the refusal is shown in it), Window cannot
+// be reached until it closes, so the sentence names that way: "Close this
+// window, then save or cancel the change in the EIGHT, PAT window."
 std::string unsavedChangeNotice(const TForm& Window);
 
 // What a command asks before it writes anything: the notice naming a window

@@ -377,12 +377,27 @@ TEST_F(RefusedCommandTest, ARefusalInAModalWindowNamesTheWayOut) {
     type(occupation, "Optician");
     occupation->SendKey(VK_TAB);
     {
+        // Clicked as a user clicks: the payment window's "...", then the
+        // patient list's Select on CARTER; the windows are closed after.
         TDialogScript script;
-        script.AnswerRest(TryAnswers{});
+        script.AnswerRest([](const TDialogRequest& Request) {
+            TDialogAnswer answer = TryAnswers{}(Request);
+            if (auto* payment = dynamic_cast<TPaymentForm*>(Request.Form))
+                answer.Act = [payment](TForm&) { click(payment->AccountBitBtn); };
+            if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+                answer.Act = [list](TForm&) {
+                    type(list->Edit1, "CARTER");
+                    click(list->SelectButton);
+                };
+            return answer;
+        });
         main->MenuItem("ReceivePayments1")->Click();
         Application->ProcessMessages();
-        EXPECT_EQ(messagesShown(script),
-                  std::vector<std::string>{"Close this window, then save or cancel the change in the BAKER window."});
+        const std::vector<std::string> messages = messagesShown(script);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.front(), "Close this window, then save or cancel the change in the BAKER window.");
+        for (const std::string& message : messages)
+            EXPECT_EQ(message.find("Save or cancel"), std::string::npos) << message;
     }
     EXPECT_EQ(patient->Caption(), "BAKER");
     EXPECT_EQ(occupation->Text(), "Optician") << "the typing stays";
