@@ -354,9 +354,11 @@ void selectPatientIntoReceipt(TLookupListForm& List) {
     TTable* header = module.Temp1Table;
     // The patient comes with its last exam or not at all: finding the exam
     // moves the exam table, which an exam typed in another window holds.
-    if (const std::string notice = othersTypingNotice({module.IncidentTable}); !notice.empty()) {
-        ShowMessage("The receipt's patient was not changed. " + notice);
+    // The list closes first, so the words are those for the receipt the
+    // user is left at.
+    if (!othersTypingNotice({module.IncidentTable}).empty()) {
         List.Close();
+        ShowMessage("The receipt's patient was not changed. " + othersTypingNotice({module.IncidentTable}));
         return;
     }
     header->Edit();

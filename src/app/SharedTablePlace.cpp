@@ -7,6 +7,7 @@
 #include "app/DataModule.h"
 #include "data/DbTables.h"
 #include "reporting/ReportRunPlace.h"
+#include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/UserCommand.h"
 #include "xbase/Xbase.h"
@@ -147,7 +148,7 @@ const TForm* othersTyping(const TDataSet& DataSet) {
 // own command: refused, naming the window that holds it.
 void refuseOthersTyping(const TDataSet& DataSet) {
     if (const TForm* window = othersTyping(DataSet))
-        throw EDatabaseError(unsavedChangeNotice(window->Caption()));
+        throw EDatabaseError(unsavedChangeNotice(*window));
 }
 
 }  // namespace
@@ -155,12 +156,21 @@ void refuseOthersTyping(const TDataSet& DataSet) {
 std::string othersTypingNotice(const std::vector<TTable*>& Tables) {
     for (const TTable* table : Tables)
         if (const TForm* window = table ? othersTyping(*table) : nullptr)
-            return unsavedChangeNotice(window->Caption());
+            return unsavedChangeNotice(*window);
     return {};
 }
 
 std::string unsavedChangeNotice(const std::string& WindowCaption) {
     return "Save or cancel the change in the " + WindowCaption + " window first.";
+}
+
+std::string unsavedChangeNotice(const TForm& Window) {
+    // A modal window that has its result already closes once the message is
+    // answered: it is no way the user has to take.
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (const TForm* other = Screen->Forms(i); other != &Window && other->Modal() && other->ModalResult() == mrNone)
+            return "Close this window, then save or cancel the change in the " + Window.Caption() + " window.";
+    return unsavedChangeNotice(Window.Caption());
 }
 
 void keepWindowsOnTheirRecords() {

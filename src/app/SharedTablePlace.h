@@ -22,6 +22,7 @@
 #include <vector>
 
 class TComponent;
+class TForm;
 class TTable;
 class TXbase;
 
@@ -112,6 +113,11 @@ void keepWindowsOnTheirRecords();
 // notice (TDataSet::SetRefusedChangeNotice), the same rule for a change
 // already tried.
 std::string unsavedChangeNotice(const std::string& WindowCaption);
+// The same, said where the user stands: while a modal window other than
+// Window is open and stays open (the refusal is shown in it), Window cannot
+// be reached until it closes, so the sentence names that way: "Close this
+// window, then save or cancel the change in the EIGHT, PAT window."
+std::string unsavedChangeNotice(const TForm& Window);
 
 // What a command asks before it writes anything: the notice naming a window
 // other than its own that holds typing in one of Tables (the one the post

@@ -145,7 +145,7 @@ void TDataModule1::hookTableEvents() {
                                               InsDetailTable, CPTCodeTable, DiagCodeTable, InsCompTable,   PatternTable};
     for (TTable* table : held)
         table->SetRefusedChangeNotice(
-            [](const TComponent& window) { return unsavedChangeNotice(static_cast<const TForm&>(window).Caption()); });
+            [](const TComponent& window) { return unsavedChangeNotice(static_cast<const TForm&>(window)); });
 }
 
 void TDataModule1::releaseAppendLockOn(TTable* Table, TXbase* Engine, bool AtPost) {

@@ -465,40 +465,47 @@ void TQmCustomDBGrid::Scroll(TScrollBarKind Kind, TScrollCode Code, int Pos) {
     TDataSet* ds = dataLink_.DataSet();
     auto* table = dynamic_cast<TQmTable*>(ds);
     bool recordNumbers = table && table->IsParadoxTable();
-    switch (Code) {
-    case scLineUp: priorRow(); break;
-    case scLineDown: nextRow(false); break;
-    case scPageUp: ds->MoveBy(-VisibleRowCount()); break;
-    case scPageDown: ds->MoveBy(VisibleRowCount()); break;
-    case scTop: ds->First(); break;
-    case scBottom: ds->Last(); break;
-    case scPosition:
-        if (recordNumbers) {
-            if (Pos <= 0) {
-                ds->First();
-            } else if (Pos >= kBarRecordRange) {
-                ds->Last();
+    try {
+        switch (Code) {
+        case scLineUp: priorRow(); break;
+        case scLineDown: nextRow(false); break;
+        case scPageUp: ds->MoveBy(-VisibleRowCount()); break;
+        case scPageDown: ds->MoveBy(VisibleRowCount()); break;
+        case scTop: ds->First(); break;
+        case scBottom: ds->Last(); break;
+        case scPosition:
+            if (recordNumbers) {
+                if (Pos <= 0) {
+                    ds->First();
+                } else if (Pos >= kBarRecordRange) {
+                    ds->Last();
+                } else {
+                    uint32_t count = 0;
+                    if (DbiEngine()->GetRecordCount(table->Handle(), count) != DBIERR_NONE) break;
+                    int target = Pos * static_cast<int>(count) / kBarRecordRange;
+                    ds->CheckBrowseMode();
+                    if (DbiEngine()->SetToSeqNo(table->Handle(), static_cast<uint32_t>(target + 1)) == DBIERR_NONE)
+                        ds->Resync({});
+                }
             } else {
-                uint32_t count = 0;
-                if (DbiEngine()->GetRecordCount(table->Handle(), count) != DBIERR_NONE) break;
-                int target = Pos * static_cast<int>(count) / kBarRecordRange;
-                ds->CheckBrowseMode();
-                if (DbiEngine()->SetToSeqNo(table->Handle(), static_cast<uint32_t>(target + 1)) == DBIERR_NONE)
-                    ds->Resync({});
+                switch (Pos) {
+                case kBarTop: ds->First(); break;
+                case kBarPageUp: ds->MoveBy(-VisibleRowCount()); break;
+                case kBarPageDown: ds->MoveBy(VisibleRowCount()); break;
+                case kBarBottom: ds->Last(); break;
+                default: break;
+                }
             }
-        } else {
-            switch (Pos) {
-            case kBarTop: ds->First(); break;
-            case kBarPageUp: ds->MoveBy(-VisibleRowCount()); break;
-            case kBarPageDown: ds->MoveBy(VisibleRowCount()); break;
-            case kBarBottom: ds->Last(); break;
-            default: break;
-            }
+            break;
+        default: break;
         }
-        break;
-    default: break;
+    } catch (...) {
+        // A refused move leaves the thumb where the table stands.
+        updateScrollBar();
+        throw;
     }
-    updateScrollBar();
+    // The thumb stays where the user drags it until he lets it go.
+    if (Code != scTrack) updateScrollBar();
 }
 
 // ---- movement

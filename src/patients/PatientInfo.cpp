@@ -295,7 +295,7 @@ void TPatientInfoDlg::cursorLeftPatient() {
                 m->PatientTable->Edit();
         }
         if (!m->IncidentTable->ChangeRefused())
-            informationBox(unsavedChangeNotice(Caption()));
+            informationBox(unsavedChangeNotice(*this));
         return;
     }
     {

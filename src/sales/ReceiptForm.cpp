@@ -293,6 +293,10 @@ void TReceiptForm::countAllLines() {
 }
 
 bool TReceiptForm::SaveReceipt() {
+    // An item code still in its cell (a save from the close box) fills its
+    // line as leaving the cell does.
+    if (ActiveControl() == ItemQmDBLookupCombo && ItemQmDBLookupCombo->Visible())
+        ItemQmDBLookupComboExit(this);
     // What is typed but not yet in the record goes in first; a new line
     // with nothing typed in it is let go, not stored.
     for (TDataSet* table : {static_cast<TDataSet*>(module_.Temp1Table), static_cast<TDataSet*>(module_.Temp2Table)})

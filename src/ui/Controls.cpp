@@ -29,6 +29,7 @@
 #include "ui/Devices.h"
 #include "ui/Forms.h"
 #include "ui/GuardedCall.h"
+#include "ui/HeldPress.h"
 #include "ui/KeyMapping.h"
 #include "ui/Menus.h"
 #include "ui/ScrollBar.h"
@@ -131,6 +132,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!control_ || !watched->isWidgetType()) return false;
         TControl* control = control_;
+        followPress(static_cast<QWidget*>(watched), event, [this] {
+            return [bridge = QPointer<Bridge>(this)] {
+                if (bridge && bridge->control_) bridge->control_->CancelMode();
+            };
+        });
         try {
             // An act of the user is a command of the window it is made in.
             std::optional<TUserCommand> command;
@@ -401,6 +407,11 @@ void TControl::SetMouseCapture(bool Value) {
         widget_->grabMouse();
     else if (MouseCapture())
         widget_->releaseMouse();
+}
+
+void TControl::CancelMode() {
+    leftPressed_ = false;
+    if (MouseCapture()) SetMouseCapture(false);
 }
 
 void TControl::Click() {
@@ -951,7 +962,9 @@ public:
             owner_->Scroll(sbVertical, notches < 0 ? scLineDown : scLineUp, bars_[sbVertical]->value());
         return true;
     }
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = static_cast<QScrollBar*>(watched);
+        followPress(bar, event, [bar] { return [bar] { letGoOfSlider(bar); }; });
         return event->type() == QEvent::Wheel && guardedCall(owner_, [&] { return wheelTurned(event); });
     }
     QScrollBar* bar(TScrollBarKind kind) const { return bars_[kind]; }

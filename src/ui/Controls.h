@@ -256,6 +256,10 @@ public:
 
     // Fires OnClick (and the control's own click behaviour).
     virtual void Click();
+    // Ends, without acting on it, what a press held on the control began
+    // (a message or dialog has taken the mouse): no click, no capture, no
+    // drag going on (HeldPress.h).
+    virtual void CancelMode();
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;

@@ -1,6 +1,7 @@
 #include "ui/DialogResponder.h"
 
 #include "os/FileLock.h"
+#include "ui/HeldPress.h"
 
 #include <QGuiApplication>
 
@@ -87,6 +88,9 @@ bool noUserToAnswer() {
 }
 
 std::optional<TDialogAnswer> answerWithoutUser(const TDialogRequest& request) {
+    // The dialog takes the mouse: a press held under it ends here, not
+    // after it (an arrow held on a scroll bar would fire on and on).
+    letGoOfHeldPress();
     if (auto answer = ScriptedAnswer(request))
         return answer;
     // A window nobody can see would wait for ever.

@@ -487,8 +487,12 @@ void TForm::focusControl(TWinControl* Control) {
 // ActiveControl already the new one, so that it can tell where the focus
 // goes), the new one OnEnter. A handler may move the focus again (an OnExit
 // that keeps the focus on its control, for one); the latest request wins.
+// What the two do (a cell editor storing what was typed in it) is this
+// window's own work, whatever moved the focus: a click gives the focus
+// before the click itself is heard.
 void TForm::controlFocused(TWinControl* Control) {
     if (Control == this) return;
+    TUserCommand command(this);
     ++focusRequests_;
     requestedControl_ = Control;
     if (changingFocus_) return;

@@ -1039,6 +1039,14 @@ void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
+void TCustomGrid::CancelMode() {
+    stopTimer();
+    gridState_ = gsNormal;
+    sizingIndex_ = -1;
+    moveIndex_ = -1;
+    TCustomControl::CancelMode();
+}
+
 void TCustomGrid::endSizing(int X, int) {
     if (sizingIndex_ < 0 || sizingIndex_ >= ColCount()) return;
     SetColWidths(sizingIndex_, std::max(0, sizingOrigin_ + X - sizingStart_));

@@ -205,6 +205,8 @@ public:
     TInplaceEdit* InplaceEditor() const { return inplaceEdit_; }
 
     TGridState GridState() const { return gridState_; }
+    // A drag across the cells, a column's sizing or move ends where it is.
+    void CancelMode() override;
 
     TDrawCellEvent OnDrawCell;
     TSelectCellEvent OnSelectCell;

@@ -3,7 +3,8 @@
 #include <QAbstractSlider>
 #include <QScrollBar>
 
-#include "ui/Application.h"
+#include "ui/GuardedCall.h"
+#include "ui/HeldPress.h"
 
 std::optional<TScrollCode> scrollCodeOfAction(int Action) {
     switch (Action) {
@@ -26,20 +27,11 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QScro
         if (updating_) return;
         std::optional<TScrollCode> code = scrollCodeOfAction(action);
         if (!code) return;
-        int pos = bar()->sliderPosition();
-        try {
-            Scroll(*code, pos);
-        } catch (...) {
-            Application->HandleException(this);
-        }
+        const int pos = bar()->sliderPosition();
+        guardedCall(this, [&] { Scroll(*code, pos); });
     });
-    QObject::connect(bar(), &QAbstractSlider::sliderReleased, bar(), [this] {
-        try {
-            Scroll(scPosition, bar()->sliderPosition());
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    });
+    QObject::connect(bar(), &QAbstractSlider::sliderReleased, bar(),
+                     [this] { guardedCall(this, [this] { Scroll(scPosition, bar()->sliderPosition()); }); });
 }
 
 QScrollBar* TScrollBar::bar() const { return static_cast<QScrollBar*>(Handle()); }
@@ -69,6 +61,11 @@ void TScrollBar::SetPosition(int Value) {
     bar()->setSliderPosition(Value);
     updating_ = false;
     if (OnChange) OnChange(this);
+}
+
+void TScrollBar::CancelMode() {
+    letGoOfSlider(bar());
+    TWinControl::CancelMode();
 }
 
 void TScrollBar::Scroll(TScrollCode ScrollCode, int ScrollPos) {

@@ -1,7 +1,9 @@
 #pragma once
 // TScrollBar: the class library's stand-alone scroll bar. The user's actions
 // arrive in OnScroll with the scroll code and the position the bar would
-// take; the handler may change the position before the bar takes it.
+// take; the handler may change the position before the bar takes it. Each
+// runs as a command of the bar's window (guardedCall), as the other
+// controls' signals do.
 #include <functional>
 #include <optional>
 
@@ -34,6 +36,8 @@ public:
 
     // Runs the scroll event and takes the position it leaves (the user's action).
     void Scroll(TScrollCode ScrollCode, int ScrollPos);
+    // A held arrow or page area stops repeating, a dragged thumb goes back.
+    void CancelMode() override;
 
 protected:
     QScrollBar* bar() const;

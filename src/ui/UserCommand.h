@@ -7,6 +7,8 @@
 //     control's widgets (TControl::Bridge, Controls.cpp), and a key sent as
 //     the user's (SendKey, SendChar);
 //   - Click and DblClick, a menu item's Click, a form's close;
+//   - the focus moving between a window's controls (their OnExit and
+//     OnEnter: a cell editor left stores its text), whatever moved it;
 //   - every handler Qt calls through a signal while no command runs
 //     (guardedCall, GuardedCall.h): a button's click, a text's or a
 //     choice's change, a tab picked, a scroll bar's arrow, page, thumb or

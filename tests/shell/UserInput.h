@@ -1,7 +1,16 @@
 #pragma once
-// What the window tests of the shell do as a user does at the keyboard:
-// type into a control, and find the data-aware edit bound to a column.
+// What the window tests of the shell do as a user does at the keyboard and
+// with the mouse: type into a control, press, drag and let go of a widget's
+// button as the window system delivers it, and find the data-aware edit
+// bound to a column.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <string>
 
@@ -26,4 +35,40 @@ inline TDBEdit* editOf(TForm* Form, const std::string& Column) {
             return edit;
     ADD_FAILURE() << "no edit of " << Column;
     return nullptr;
+}
+
+// A mouse event on Widget at At as the window system delivers it: a press
+// gives the focus first (by the widget's focus policy), then the widget
+// hears it. Held is what stays down after the event.
+inline void mouseEvent(QWidget* Widget, QEvent::Type Type, QPoint At, Qt::MouseButtons Held) {
+    const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(Type, QPointF(At), QPointF(Widget->mapToGlobal(At)), button, Held, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(Widget, &event);
+}
+inline void press(QWidget* Widget, QPoint At) { mouseEvent(Widget, QEvent::MouseButtonPress, At, Qt::LeftButton); }
+inline void release(QWidget* Widget, QPoint At) { mouseEvent(Widget, QEvent::MouseButtonRelease, At, Qt::NoButton); }
+inline void click(QWidget* Widget, QPoint At) {
+    press(Widget, At);
+    release(Widget, At);
+}
+inline void click(TControl* Control) { click(Control->Handle(), Control->Handle()->rect().center()); }
+
+// The middle of Part of Bar (its down arrow SC_ScrollBarAddLine, the page
+// area below its thumb SC_ScrollBarAddPage, the thumb SC_ScrollBarSlider)
+// as its style draws it now.
+inline QPoint partOf(QScrollBar* Bar, QStyle::SubControl Part) {
+    QStyleOptionSlider option;
+    option.initFrom(Bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Bar->orientation();
+    if (Bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    option.minimum = Bar->minimum();
+    option.maximum = Bar->maximum();
+    option.sliderPosition = Bar->sliderPosition();
+    option.sliderValue = Bar->value();
+    option.singleStep = Bar->singleStep();
+    option.pageStep = Bar->pageStep();
+    option.upsideDown = Bar->invertedAppearance();
+    return Bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, Part, Bar).center();
 }

@@ -2,12 +2,14 @@
 // cell of the claim's services or of the receipt's lines is stored in that
 // cell's field of that row and nowhere else, however the cell is left, and
 // the grid shows (on screen too) what is stored, the amount the window
-// works out included. A receipt line opened by Tab and left with nothing
+// works out included; an item code typed into its lookup cell fills its
+// line, and nothing refuses the window its own cell. A receipt line opened by Tab and left with nothing
 // typed in it is not stored. A claim row changed in the grid alone is
 // the claim window's typing: the rebuild is refused naming the window, and
 // closing it without saving leaves the rows' file as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <map>
@@ -54,13 +57,14 @@ namespace {
 using Record = std::map<std::string, std::string>;
 
 enum class TWindow { Claim, Receipt };
-enum class TLeave { Tab, Enter, OtherCell, SaveButton, CloseBoxYes };
+enum class TLeave { Tab, Enter, OtherCell, OtherRow, SaveButton, CloseBoxYes };
 
 const char* leaveName(TLeave Leave) {
     switch (Leave) {
     case TLeave::Tab: return "Tab";
     case TLeave::Enter: return "Enter";
     case TLeave::OtherCell: return "a click on another cell";
+    case TLeave::OtherRow: return "a click on another row";
     case TLeave::SaveButton: return "a click on OK or Save";
     case TLeave::CloseBoxYes: return "the close box, Yes to save";
     }
@@ -68,13 +72,15 @@ const char* leaveName(TLeave Leave) {
 }
 
 // A press and release of the left button in the middle of Rect of Control,
-// as the window system delivers them (the focus moves on the press).
+// as the window system delivers them (the focus moves on the press, before
+// the widget hears it).
 void clickAt(TWinControl* Control, const TRect& Rect) {
     const QPointF at((Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, at, Control->Handle()->mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Control->Handle(), &e);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QApplication::instance()->notify(Control->Handle(), &e);
     }
     Application->ProcessMessages();
 }
@@ -122,12 +128,18 @@ const TCell Cells[] = {
     {TWindow::Receipt, "PRICE", "12.50", {{"PRICE", "12.50"}, {"AMOUNT", "12.50"}},
      {{"PRICE", "$12.50"}, {"COST", "$12.50"}}},
     {TWindow::Receipt, "TAX", " ", {{"TAXED", "F"}}, {{"TAX", "False"}}},
+    // The item's code typed into its lookup cell: the line takes the item,
+    // its price and tax.
+    {TWindow::Receipt, "CODE", "EXAM",
+     {{"ITEMNO", "EXAM"}, {"DESC", "Eye exam"}, {"PRICE", "50.00"}, {"AMOUNT", "50.00"}, {"TAXED", "F"}},
+     {{"CODE", "EXAM"}, {"DESC", "Eye exam"}, {"PRICE", "$50.00"}, {"COST", "$50.00"}, {"TAX", "False"}}},
 };
 
 std::vector<TCase> allCases() {
     std::vector<TCase> cases;
     for (const TCell& cell : Cells)
-        for (TLeave leave : {TLeave::Tab, TLeave::Enter, TLeave::OtherCell, TLeave::SaveButton, TLeave::CloseBoxYes})
+        for (TLeave leave : {TLeave::Tab, TLeave::Enter, TLeave::OtherCell, TLeave::OtherRow, TLeave::SaveButton,
+                             TLeave::CloseBoxYes})
             cases.push_back({cell, leave});
     return cases;
 }
@@ -196,8 +208,9 @@ protected:
         Application->ProcessMessages();
         return claim;
     }
-    // Edit Receipt, patient 7 chosen, the first line FRAME1, one at 40.00.
-    TReceiptForm* openReceipt() {
+    // Edit Receipt, patient 7 chosen, the first line FRAME1, one at 40.00;
+    // with SecondLine, LENS1 under it.
+    TReceiptForm* openReceipt(bool SecondLine = false) {
         click("CreateReceipt1");
         auto* receipt = lastOwned<TReceiptForm>(main);
         TDialogScript script;
@@ -219,6 +232,14 @@ protected:
         lines->FieldByName("Price")->SetAsString("40.00");
         receipt->CalcCost();
         lines->Post();
+        if (SecondLine) {
+            lines->Append();
+            receipt->ItemQmDBLookupCombo->SetText("LENS1");
+            receipt->ItemQmDBLookupComboExit(receipt);
+            receipt->CalcCost();
+            lines->Post();
+            lines->First();
+        }
         Application->ProcessMessages();
         return receipt;
     }
@@ -293,7 +314,7 @@ class GridCellTest : public Desk, public testing::WithParamInterface<TCase> {};
 TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
     const TCase& c = GetParam();
     const bool claim = c.cell.window == TWindow::Claim;
-    TForm* window = claim ? static_cast<TForm*>(openClaim()) : openReceipt();
+    TForm* window = claim ? static_cast<TForm*>(openClaim()) : openReceipt(c.leave == TLeave::OtherRow);
     ASSERT_NE(window, nullptr);
     TQmDBGrid* grid = claim ? static_cast<TInsuranceClaimDlg*>(window)->qmDBGrid1
                             : static_cast<TReceiptForm*>(window)->LineItemDBGrid;
@@ -310,6 +331,7 @@ TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
         pressKey(Qt::Key_Space, " ");
     else
         typeKeys(c.cell.keys);
+    KeepPicture(renderControl(window), std::string("grid-cell-") + c.cell.column + "-typed");
 
     std::vector<std::string> said;
     switch (c.leave) {
@@ -318,11 +340,15 @@ TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
     case TLeave::OtherCell:
         clickAt(grid, grid->CellRect(columnOf(grid, claim ? "MODIFIER" : "COST"), grid->TitleOffset()));
         break;
+    case TLeave::OtherRow:
+        clickAt(grid, grid->CellRect(columnOf(grid, claim ? "MODIFIER" : "COST"), grid->TitleOffset() + 1));
+        break;
     case TLeave::SaveButton: said = this->said([&] { clickButton(save); }); break;
     case TLeave::CloseBoxYes: said = this->said([&] { closeBox(window); }); break;
     }
     Application->ProcessMessages();
-    if (c.leave == TLeave::Tab || c.leave == TLeave::Enter || c.leave == TLeave::OtherCell) {
+    if (c.leave == TLeave::Tab || c.leave == TLeave::Enter || c.leave == TLeave::OtherCell ||
+        c.leave == TLeave::OtherRow) {
         for (const auto& [column, text] : c.cell.shown)
             shownBefore[size_t(columnOf(grid, column) - grid->IndicatorOffset())] = text;
         EXPECT_EQ(rowShown(grid), shownBefore) << "what the row shows after the cell is left";
@@ -350,7 +376,7 @@ TEST_P(GridCellTest, TheTypedValueIsStoredInItsCellAlone) {
 }
 
 std::string caseName(const testing::TestParamInfo<TCase>& Info) {
-    const char* leaves[] = {"Tab", "Enter", "OtherCell", "SaveButton", "CloseBoxYes"};
+    const char* leaves[] = {"Tab", "Enter", "OtherCell", "OtherRow", "SaveButton", "CloseBoxYes"};
     return std::string(Info.param.cell.window == TWindow::Claim ? "Claim_" : "Receipt_") + Info.param.cell.column +
            "_" + leaves[int(Info.param.leave)];
 }

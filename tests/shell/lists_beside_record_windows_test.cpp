@@ -13,7 +13,10 @@
 // - ARecordWindowFollowsOnlyItsOwnList: every list beside its record window,
 //   moved by its scroll bar (arrow, page, thumb, wheel) or its search: an
 //   idle window follows; a typed one keeps its record and its typing, the
-//   list says where the change waits and nothing is stored.
+//   list says once where the change waits and nothing is stored.
+// - AHeldPressOnTheBarEndsAtItsRefusal: the mouse held on a list's arrow or
+//   page area beside a typed window: one message, the press ends with it,
+//   and the window's OK then stores.
 #include "WindowsKeepPlace.h"
 
 namespace {
@@ -263,46 +266,60 @@ struct Beside {
 // What moves the list.
 enum class Move { Line, Page, Thumb, Wheel, Search };
 
-// Moves the list as a user does: the scroll bar's down arrow, a click below
-// its thumb, the thumb dragged to the bottom, a wheel turn down over the bar,
-// or the search edit typed into.
-void moveList(TLookupListForm& List, Move How, const char* Search) {
-    if (How == Move::Search) {
-        type(List.Edit1, Search);
-        return;
-    }
-    // The user's click brings the list's window forward first; a window
-    // system makes it the active window in its own time (a busy X server
-    // later than at once), and a grid scrolls only once it has the focus.
+// The list's grid, focused and its window the active one: the user's click
+// brings the window forward first, a window system makes it the active
+// window in its own time (a busy X server later than at once), and a grid
+// scrolls only once it has the focus.
+TWinControl* focusedGrid(TLookupListForm& List) {
     TWinControl* grid = List.qmDBGrid1 ? static_cast<TWinControl*>(List.qmDBGrid1) : List.DBGrid1;
-    ASSERT_NE(grid, nullptr);
+    if (!grid) return nullptr;
     grid->SetFocus();
     for (int i = 0; i < 200 && !grid->Focused(); ++i) {
         Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(grid->Focused()) << "the list's window became the active one";
     Application->ProcessMessages();
+    return grid->Focused() ? grid : nullptr;
+}
+
+// Moves the list as a user does with the mouse on its scroll bar (a click on
+// the down arrow, a click below the thumb, the thumb dragged to the bottom,
+// a wheel notch down over the bar) or types into its search edit.
+void moveList(TLookupListForm& List, Move How, const char* Search) {
+    if (How == Move::Search) {
+        type(List.Edit1, Search);
+        return;
+    }
+    TWinControl* grid = focusedGrid(List);
+    ASSERT_NE(grid, nullptr) << "the list's window became the active one";
     QScrollBar* bar = verticalBar(grid);
     ASSERT_NE(bar, nullptr);
     switch (How) {
-    case Move::Line: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Move::Page: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-    case Move::Thumb:
-        bar->setSliderDown(true);
-        bar->setSliderPosition(bar->maximum());
-        bar->setSliderDown(false);
+    case Move::Line: click(bar, partOf(bar, QStyle::SC_ScrollBarAddLine)); break;
+    case Move::Page: click(bar, partOf(bar, QStyle::SC_ScrollBarAddPage)); break;
+    case Move::Thumb: {
+        const QPoint thumb = partOf(bar, QStyle::SC_ScrollBarSlider);
+        const QPoint bottom(thumb.x(), bar->height() - 1);
+        press(bar, thumb);
+        mouseEvent(bar, QEvent::MouseMove, (thumb + bottom) / 2, Qt::LeftButton);
+        mouseEvent(bar, QEvent::MouseMove, bottom, Qt::LeftButton);
+        release(bar, bottom);
         break;
+    }
     case Move::Wheel: {
         const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
         QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(bar, &wheel);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::instance()->notify(bar, &wheel);
         break;
     }
     case Move::Search: break;
     }
 }
+
+const ListWindow Claims{"InsuranceClaimsMenuItem", "2", "Ins.dbf", "ID", "2", "PAT_NAME",
+                        [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TInsuranceClaimDlg&>(w).OKBitBtn); }};
 
 }  // namespace
 
@@ -321,9 +338,7 @@ TEST_F(ListBesideRecordWindowTest, ARecordWindowFollowsOnlyItsOwnList) {
         {{"DiagnosisCodes1", "367.1", "DiagCode.dbf", "ID", "367.1", "DESC", ok}, "367.0"},
         {{"Patterns1", "P2", "Pattern.dbf", "ID", "P2", "DESC", ok}, "P1"},
         {{"InsuraceCompanies1", "BLUE", "InsComp.dbf", "ID", "2", "CONTACT", ok}, "AETNA"},
-        {{"InsuranceClaimsMenuItem", "2", "Ins.dbf", "ID", "2", "PAT_NAME",
-          [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TInsuranceClaimDlg&>(w).OKBitBtn); }},
-         "1"},
+        {Claims, "1"},
     };
     const std::pair<Move, const char*> moves[] = {{Move::Line, "arrow"}, {Move::Page, "page"},
                                                   {Move::Thumb, "thumb"}, {Move::Wheel, "wheel"},
@@ -363,10 +378,12 @@ TEST_F(ListBesideRecordWindowTest, ARecordWindowFollowsOnlyItsOwnList) {
                 }
                 EXPECT_EQ(storedColumn(list), before) << "nothing stored by the list";
                 const std::string shownKey = Trim(table->FieldByName(list.KeyField)->AsString());
+                const std::string notice = "Save or cancel the change in the " + record->Caption() + " window first.";
+                if (typed && how != Move::Search) {
+                    EXPECT_EQ(messages, std::vector<std::string>{notice}) << "the act refused in words, once";
+                }
                 if (typed) {
-                    EXPECT_NE(std::find(messages.begin(), messages.end(),
-                                        "Save or cancel the change in the " + record->Caption() + " window first."),
-                              messages.end())
+                    EXPECT_NE(std::find(messages.begin(), messages.end(), notice), messages.end())
                         << "the move refused in words";
                     EXPECT_EQ(shownKey, list.Key) << "the window stays on its record";
                     EXPECT_EQ(edit->Text(), text) << "with its typing";
@@ -390,5 +407,101 @@ TEST_F(ListBesideRecordWindowTest, ARecordWindowFollowsOnlyItsOwnList) {
                 if (window<TForm>() == record) record->Close();
                 Application->ProcessMessages();
             }
+    }
+}
+
+namespace {
+
+// Lets the events of Ms milliseconds be handled, as time passing on screen.
+void waitMs(int Ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (std::chrono::steady_clock::now() < until) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+// A list beside its typed record window, and the mouse held down on the
+// list's down arrow or below its thumb: the move is refused, and its
+// message shows while the button is still down. The user reads it a while
+// (longer than a held arrow takes to repeat), answers it, then lets the
+// button go. One message, none after; the next click, on the record
+// window's OK, stores the typing.
+TEST_F(ListBesideRecordWindowTest, AHeldPressOnTheBarEndsAtItsRefusal) {
+    struct Held {
+        const ListWindow& List;
+        QStyle::SubControl Part;
+        const char* Name;
+    };
+    const Held rows[] = {
+        {Patients, QStyle::SC_ScrollBarAddLine, "Patients, down arrow"},
+        {Patients, QStyle::SC_ScrollBarAddPage, "Patients, below the thumb"},
+        {Items, QStyle::SC_ScrollBarAddLine, "Items, down arrow"},
+        {Items, QStyle::SC_ScrollBarAddPage, "Items, below the thumb"},
+        {Claims, QStyle::SC_ScrollBarAddLine, "Insurance Claims, down arrow"},
+        {Personnel, QStyle::SC_ScrollBarAddLine, "Personnel, down arrow"},
+    };
+    int number = 0;
+    for (const Held& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const ListWindow& list = row.List;
+        main->MenuItem(list.MenuItem)->Click();
+        auto* listWindow = window<TLookupListForm>();
+        ASSERT_NE(listWindow, nullptr);
+        type(listWindow->Edit1, list.Search);
+        TTable* table = listWindow->Table();
+        listWindow->EditButton->Click();
+        Application->ProcessMessages();
+        TForm* record = window<TForm>();
+        ASSERT_TRUE(record && record != listWindow);
+        TDBEdit* edit = editOf(record, list.EditedField);
+        ASSERT_NE(edit, nullptr);
+        const std::string text = "Held " + std::to_string(++number);
+        type(edit, text);
+        edit->SendKey(VK_TAB);
+        const std::vector<std::string> before = storedColumn(list);
+
+        std::vector<std::string> messages;
+        {
+            TDialogScript script;
+            bool read = false;
+            script.AnswerRest([&read](const TDialogRequest&) {
+                if (!read) {
+                    read = true;
+                    waitMs(700);
+                }
+                TDialogAnswer answer;
+                answer.Result = mrOk;
+                return answer;
+            });
+            TWinControl* grid = focusedGrid(*listWindow);
+            ASSERT_NE(grid, nullptr) << "the list's window became the active one";
+            QScrollBar* bar = verticalBar(grid);
+            ASSERT_NE(bar, nullptr);
+            const QPoint at = partOf(bar, row.Part);
+            press(bar, at);
+            waitMs(200);
+            release(bar, at);
+            waitMs(100);
+            messages = messagesShown(script);
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"Save or cancel the change in the " + record->Caption() +
+                                                     " window first."});
+        EXPECT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key) << "the list stays on the record";
+        EXPECT_EQ(edit->Text(), text) << "with the window's typing";
+        EXPECT_EQ(storedColumn(list), before) << "nothing stored by the list";
+
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        click(list.OK(*record));
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        EXPECT_EQ(stored(list, list.Key), text) << "the next click, the window's OK, stores its typing";
+        listWindow->Close();
+        Application->ProcessMessages();
+        if (window<TForm>() == record) record->Close();
+        Application->ProcessMessages();
     }
 }

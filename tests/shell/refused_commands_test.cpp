@@ -7,6 +7,8 @@
 //   payment saves, the SDF export and the balance rebuild refused for the
 //   patient window's typing take no number, leave no deleted record and
 //   keep the old export; after the window's OK each works.
+// - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
+//   the typed patient window says to close the payment window first.
 #include "WindowsKeepPlace.h"
 
 namespace {
@@ -361,4 +363,50 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
         closeOwnedWindows(main, always(mrNo));
         Application->ProcessMessages();
     }
+}
+
+// The patient window on BAKER holding an Occupation, and Payments/Refunds
+// (a modal window) whose Account "..." picks CARTER: the pick is refused,
+// and the words name what the user can do from there, the patient window
+// being out of reach until the payment window closes. Closed, the patient
+// window's OK stores.
+TEST_F(RefusedCommandTest, ARefusalInAModalWindowNamesTheWayOut) {
+    TPatientInfoDlg* patient = openBaker(main);
+    ASSERT_NE(patient, nullptr);
+    TDBEdit* occupation = editOf(patient, "EMPLOYER");
+    type(occupation, "Optician");
+    occupation->SendKey(VK_TAB);
+    {
+        // Clicked as a user clicks: the payment window's "...", then the
+        // patient list's Select on CARTER; the windows are closed after.
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest& Request) {
+            TDialogAnswer answer = TryAnswers{}(Request);
+            if (auto* payment = dynamic_cast<TPaymentForm*>(Request.Form))
+                answer.Act = [payment](TForm&) { click(payment->AccountBitBtn); };
+            if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+                answer.Act = [list](TForm&) {
+                    type(list->Edit1, "CARTER");
+                    click(list->SelectButton);
+                };
+            return answer;
+        });
+        main->MenuItem("ReceivePayments1")->Click();
+        Application->ProcessMessages();
+        const std::vector<std::string> messages = messagesShown(script);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.front(), "Close this window, then save or cancel the change in the BAKER window.");
+        for (const std::string& message : messages)
+            EXPECT_EQ(message.find("Save or cancel"), std::string::npos) << message;
+    }
+    EXPECT_EQ(patient->Caption(), "BAKER");
+    EXPECT_EQ(occupation->Text(), "Optician") << "the typing stays";
+    EXPECT_EQ(window<TPaymentForm>(), nullptr) << "the payment window closed";
+
+    TDialogScript script;
+    script.AnswerRest(always(mrOk));
+    patient->OKbtn->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+    EXPECT_EQ(stored(Patients, "2"), "Optician") << "stored on BAKER by the window's OK";
 }

@@ -91,7 +91,9 @@ const TRefusal Refusals[] = {{"full disk", ENOSPC, " is full: "},
                              {"read-only disk", EROFS, " is read-only: "},
                              {"disk in error", EIO, " reported a read or write error: "}};
 
-const char* const PatientWaits = "Save or cancel the change in the DOE, JANE window first.";
+// Said in the payment window, which is modal: the patient window is
+// reached once it is closed.
+const char* const PatientWaits = "Close this window, then save or cancel the change in the DOE, JANE window.";
 // The shop's rows: the patient and money fixtures' patients, items and
 // personnel, Jane Doe's claim and the exams, and the appointments of the
 // schedule's day. A list's New adds one ("<new>") before its window opens.
@@ -931,7 +933,8 @@ INSTANTIATE_TEST_SUITE_P(WindowRefusalTable, EachWindowAfterARefusal,
 
 // A patient save the full disk refused stays the Patient window's: the
 // receipt opens without touching it, and the payment window's patient
-// button says once where it waits and posts nothing; what was typed stays. Once the disk has
+// button says once where it waits (and that the payment window closes
+// first) and posts nothing; what was typed stays. Once the disk has
 // room the window's own OK stores it, and the receipt opens. The clicks are
 // a mouse's: the windows take input after every refusal.
 TEST_F(WindowRefusalTest, APatientSaveRefusedWaitsInItsWindowAndEveryOtherClickSaysSoOnce) {
