@@ -1,7 +1,11 @@
 #pragma once
-// What the window tests of the shell do as a user does at the keyboard:
-// type into a control, and find the data-aware edit bound to a column.
+// What the window tests of the shell do as a user does at the keyboard and
+// the mouse: type into a control, press and let go a mouse button over a
+// window, and find the data-aware edit bound to a column.
 #include <gtest/gtest.h>
+
+#include <QWidget>
+#include <QWindow>
 
 #include <string>
 
@@ -26,4 +30,30 @@ inline TDBEdit* editOf(TForm* Form, const std::string& Column) {
             return edit;
     ADD_FAILURE() << "no edit of " << Column;
     return nullptr;
+}
+
+// Input as a window system hands it to Qt (the entry Qt's own test library
+// uses).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+// A press (Down) or a release of Button at At in Widget, as a person's mouse
+// gives it: the focus moves on a press, a right press is followed by Qt's
+// request for the widget's menu, and it reaches the widget only while its
+// window takes input.
+inline void mouseButtonAt(QWidget* Widget, QPoint At, Qt::MouseButton Button, bool Down) {
+    static int timestamp = 0;
+    QWidget* window = Widget->window();
+    const QPointF at = Widget->mapTo(window, QPointF(At));
+    const Qt::MouseButtons held = Down ? Qt::MouseButtons(Button) : Qt::NoButton;
+    qt_handleMouseEvent(window->windowHandle(), at, window->mapToGlobal(at), held, Button,
+                        Down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
+                        timestamp += 1000);
+}
+
+// A left click at At in Widget.
+inline void mouseClickAt(QWidget* Widget, QPoint At) {
+    mouseButtonAt(Widget, At, Qt::LeftButton, true);
+    mouseButtonAt(Widget, At, Qt::LeftButton, false);
 }
