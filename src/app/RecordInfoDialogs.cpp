@@ -1,6 +1,7 @@
 #include "app/RecordInfoDialogs.h"
 
 #include "app/DataModule.h"
+#include "app/FormOpener.h"
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "ui/Application.h"
@@ -184,4 +185,9 @@ TPatternInfoDlg::TPatternInfoDlg(TComponent* AOwner)
 void registerRecordInfoDialogs() {
     RegisterClasses<TCPTCodeInfoDlg, TDiagCodeInfoDlg, TPersonnelInfoDlg, TAccountInfoDlg, TInsCompInfoDlg,
                     TPatternInfoDlg>();
+    // Each edits its table's current record: a second one would show the
+    // same record twice, so an Edit on it brings the open one forward.
+    for (const char* dialog : {"TCPTCodeInfoDlg", "TDiagCodeInfoDlg", "TPersonnelInfoDlg", "TAccountInfoDlg",
+                               "TInsCompInfoDlg", "TPatternInfoDlg"})
+        registerSingleInstance(dialog);
 }

@@ -3,7 +3,8 @@
 // through the data module's data sources: procedure codes, diagnosis codes,
 // personnel, chart-of-accounts entries, insurance carriers and frame
 // patterns. Each is opened without waiting by its lookup list, found by
-// class name once registerRecordInfoDialogs has run.
+// class name once registerRecordInfoDialogs has run; at most one of each is
+// open (an Edit on its list brings it forward).
 //
 // All six share one behaviour (TRecordInfoDlg): OK posts the record only
 // when it is being edited or inserted and was modified, then closes; a
@@ -124,5 +125,5 @@ public:
     explicit TPatternInfoDlg(TComponent* AOwner);  // "ID", "DESC", "MANF", "LOC"
 };
 
-// Registers the six dialog classes so the lists open them by name.
+// Registers the six dialog classes, each single-instance, so the lists open them by name.
 void registerRecordInfoDialogs();

@@ -287,13 +287,17 @@ void TQmCustomDBGrid::DefineFieldMap() {
         if (ds->Fields()[i]->Visible()) dataLink_.AddMapping(ds->Fields()[i]->FieldName());
 }
 
+std::string TQmCustomDBGrid::columnTitle(int Index) const { return Fields(Index)->DisplayLabel(); }
+
+int TQmCustomDBGrid::columnWidth(int Index) const { return Fields(Index)->DisplayWidth(); }
+
 void TQmCustomDBGrid::SetColumnAttributes() {
     int digit = textWidth(*Font(), "0");
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields(i);
-        int width = digit * field->DisplayWidth() + 4;
+        int width = digit * columnWidth(i) + 4;
         if (options_.Contains(dgTitles)) {
-            std::string label = field->DisplayLabel();
+            std::string label = columnTitle(i);
             size_t start = 0;
             while (true) {
                 size_t tilde = label.find('~', start);
@@ -666,7 +670,12 @@ void TQmCustomDBGrid::KeyPress(char& Key) {
 bool TQmCustomDBGrid::acquireFocus() {
     if (!acquireFocus_ || !CanFocus()) return true;
     if (!Focused()) SetFocus();
-    return GridOrEditorFocused();
+    if (GridOrEditorFocused()) return true;
+    // A window clicked while not active (no window manager activates it at
+    // the click) gives the keyboard to its active control once it is
+    // activated: the grid, if the focus came to it.
+    TForm* form = GetParentForm(this);
+    return form && !form->Active() && IsActiveControl();
 }
 
 void TQmCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -813,8 +822,8 @@ void TQmCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDraw
     canvas->Brush()->SetColor(fixed ? titleColor_ : Color());
     int column = ACol - indicatorOffset_;
     if (ARow < titleOffset_) {
-        TField* field = column >= 0 ? Fields(column) : nullptr;
-        writeText(ARect, 2, 2, field ? field->DisplayLabel() : std::string(), taLeftJustify);
+        const bool titled = column >= 0 && Fields(column);
+        writeText(ARect, 2, 2, titled ? columnTitle(column) : std::string(), taLeftJustify);
     } else if (!dataLink_.Active()) {
         canvas->FillRect(ARect);
     } else if (ACol < indicatorOffset_) {

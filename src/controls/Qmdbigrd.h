@@ -16,7 +16,8 @@
 //
 // Descendants (the published grid, the lookup lists) answer the virtual
 // operations LayoutChanged, Scroll(Distance), HighlightCell,
-// DefineFieldMap, SetColumnAttributes, LinkActive and IsCustomEditCell.
+// DefineFieldMap, SetColumnAttributes, columnTitle, columnWidth, LinkActive
+// and IsCustomEditCell.
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +157,10 @@ protected:
     bool paintHighlight(int ACol, int ARow, const std::string& Value, TGridDrawState AState);
     virtual void DefineFieldMap();
     virtual void SetColumnAttributes();
+    // A column's title and width in characters: its field's DisplayLabel and
+    // DisplayWidth, unless a descendant keeps its own.
+    virtual std::string columnTitle(int Index) const;
+    virtual int columnWidth(int Index) const;
     virtual void LinkActive(bool Value);
     // True where a cell has an editor of its own (no in-place editor there).
     virtual bool IsCustomEditCell(int ACol, int ARow);
@@ -207,7 +212,8 @@ protected:
     // The indicator picture for the dataset's state, drawn in the cell.
     void drawIndicator(const TRect& Rect);
     // The grid may take the focus (and takes it): true when it or its
-    // editor has it afterwards, or when it may not take it at all.
+    // editor has it afterwards (in a window not yet active: when it is the
+    // window's active control), or when it may not take it at all.
     bool acquireFocus();
     // Runs Draw with the link's active record on the grid row's record; the
     // active record comes back however Draw ends.

@@ -184,7 +184,28 @@ void TQmDBLookupList::LinkActive(bool Value) {
 
 void TQmDBLookupList::DefineFieldMap() {
     resolveFields();
-    TQmCustomDBGrid::DefineFieldMap();
+    columns_.clear();
+    if (selected_.Count() == 0) {
+        TQmCustomDBGrid::DefineFieldMap();
+        return;
+    }
+    TDataSet* table = DataLink()->DataSet();
+    for (int i = 0; i < selected_.Count(); ++i) {
+        const std::vector<std::string> items = splitToItems(selected_.Strings(i), '\t');
+        TField* field = table->FindField(items[0]);
+        if (!field) continue;
+        DataLink()->AddMapping(field->FieldName());
+        columns_.push_back({items.size() > 2 ? items[2] : field->DisplayLabel(),
+                            items.size() > 1 ? StrToInt(items[1]) : field->DisplayWidth()});
+    }
+}
+
+std::string TQmDBLookupList::columnTitle(int Index) const {
+    return columns_.empty() ? TQmCustomDBGrid::columnTitle(Index) : columns_.at(Index).Title;
+}
+
+int TQmDBLookupList::columnWidth(int Index) const {
+    return columns_.empty() ? TQmCustomDBGrid::columnWidth(Index) : columns_.at(Index).Width;
 }
 
 int TQmDBLookupList::columnLine() const { return listOptions_.Contains(loColLines) ? GridLineWidth() : 0; }
@@ -851,7 +872,6 @@ void TQmDBCustomLookupCombo::DropDown() {
     if (DroppedDown() || Width() <= 20) return;
     addLookupColumn();
     if (!typingDropDown_) grid_->locateCurrent(true);
-    Qmqbe::ApplySelectedFields(table, *Selected());
     if (OnDropDown) OnDropDown(this);
     rowsToShow_ = std::max(dropDownCount_, 1);
     floatOverForm(grid_, this);

@@ -5,9 +5,12 @@
 // as the chosen value of a data field: LookupField names the key field whose
 // value goes into the data field and up to two linked fields ("key;link2;
 // link3"); the first Selected line names the column shown as the display
-// text. It finds the lookup record for a value or a display text, draws the
-// chosen record's row highlighted and turns a click or an arrow key into a
-// new value (OnClick).
+// text. Its Selected lines are its columns, kept by the list itself: the
+// lookup table's fields (their visibility, order, widths and titles) are the
+// columns of the other grids on that table, a list window's beside it. It
+// finds the lookup record for a value or a display text, draws the chosen
+// record's row highlighted and turns a click or an arrow key into a new
+// value (OnClick).
 //
 // TQmPopupGrid is that list as the combo's drop-down: a bordered window
 // floating over the form that is drawn as focused but never takes the
@@ -25,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/Qmdbigrd.h"
 #include "ui/ExtCtrls.h"
@@ -121,6 +125,8 @@ protected:
     void LinkActive(bool Value) override;
     void DefineFieldMap() override;
     void SetColumnAttributes() override;
+    std::string columnTitle(int Index) const override;
+    int columnWidth(int Index) const override;
     bool HighlightCell(int ACol, int ARow, const std::string& Value, TGridDrawState AState) override;
     void Paint() override;
     void Click() override {}
@@ -155,7 +161,15 @@ protected:
     TQmDBCustomLookupCombo* owningCombo_ = nullptr;
 
 private:
+    // A column of the list's own, from its Selected line.
+    struct TColumn {
+        std::string Title;
+        int Width;
+    };
+
     TStringList selected_;
+    // The columns mapped from selected_, in order; empty when it has none.
+    std::vector<TColumn> columns_;
     TFieldDataLink fieldLink_;
     std::unique_ptr<TDataSource> lookupSource_;
     std::string lookupFieldNames_;

@@ -453,6 +453,19 @@ std::string hintOf(const TControl* c) {
 // long hint, or its nearest parent's: as the mouse comes over a control and
 // as a control takes the focus, so a keyboard user reads it too.
 void routeHint(const TControl* Control) { Application->SetHint(GetLongHint(hintOf(Control))); }
+
+// The widget a right press went to, until its release comes back there.
+QPointer<QWidget> rightPressedOn;
+
+// Qt asks for a widget's menu once a right press on it is handled, the
+// button still down. A press whose handling opened a window that took the
+// release (a lookup the press opened) is done with: no menu follows it.
+bool menuOfAPressDone(QWidget* Source, QEvent* Event) {
+    const bool afterPress = static_cast<QContextMenuEvent*>(Event)->reason() == QContextMenuEvent::Mouse &&
+                            rightPressedOn == Source;
+    rightPressedOn = nullptr;
+    return afterPress && !(QGuiApplication::mouseButtons() & Qt::RightButton);
+}
 }  // namespace
 
 bool TControl::handleEvent(QWidget* source, QEvent* event) {
@@ -469,6 +482,7 @@ bool TControl::handleEvent(QWidget* source, QEvent* event) {
         auto* me = static_cast<QMouseEvent*>(event);
         QPoint p = mousePos(me);
         if (me->button() == Qt::LeftButton) leftPressed_ = true;
+        if (me->button() == Qt::RightButton) rightPressedOn = source;
         MouseDown(buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
         return false;
     }
@@ -496,11 +510,13 @@ bool TControl::handleEvent(QWidget* source, QEvent* event) {
         bool click = me->button() == Qt::LeftButton && leftPressed_ && clicksOnMouseUp() && widget_ &&
                      widget_->rect().contains(p);
         if (me->button() == Qt::LeftButton) leftPressed_ = false;
+        if (me->button() == Qt::RightButton && rightPressedOn == source) rightPressedOn = nullptr;
         MouseUp(buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()), p.x(), p.y());
         if (click) Click();
         return false;
     }
     case QEvent::ContextMenu:
+        if (menuOfAPressDone(source, event)) return true;
         if (popupMenu_ && popupMenu_->AutoPopup()) {
             auto* ce = static_cast<QContextMenuEvent*>(event);
             popupMenu_->SetPopupComponent(this);
@@ -1007,6 +1023,9 @@ void TCustomControl::Scroll(TScrollBarKind Kind, TScrollCode Code, int Pos) {
 }
 
 void TCustomControl::paintWidget(QWidget* target) {
+    // The widget paints all its pixels (opaque paint): painting none leaves
+    // the ones the window showed.
+    if (!paintsNow()) return;
     Canvas()->Font()->Assign(*Font());
     Canvas()->Brush()->SetColor(Color());
     PaintThroughCanvas(target, canvas_.get(), [this] { Paint(); }, true, Color());

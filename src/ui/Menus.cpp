@@ -133,6 +133,21 @@ std::string stripHotkey(const std::string& Text) {
     return out;
 }
 
+// ---------------------------------------------------------------- opening
+
+namespace {
+// Opening a menu is the user's act in the menu's window: a list dropped down
+// in another window closes first, choosing nothing, so one popup is open at
+// a time.
+void openMenuIn(TComponent* Window) {
+    try {
+        TUserCommand opening(Window);
+    } catch (...) {
+        Application->HandleException(Window);
+    }
+}
+}  // namespace
+
 // ---------------------------------------------------------------- TMenuItem
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction) {
@@ -258,6 +273,10 @@ void TMenuItem::rebuild() {
     if (!subMenu_) {
         subMenu_ = new QMenu;
         action_->setMenu(subMenu_);
+        QObject::connect(subMenu_, &QMenu::aboutToShow, subMenu_, [this] {
+            TMenu* menu = rootMenu();
+            openMenuIn(menu ? menu->Owner() : nullptr);
+        });
     }
     subMenu_->clear();
     for (TMenuItem* item : items_) subMenu_->addAction(item->action_);
@@ -340,7 +359,9 @@ void TMainMenu::MenuChanged() {
 
 // ---------------------------------------------------------------- TPopupMenu
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner), menu_(std::make_unique<QMenu>()) {}
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner), menu_(std::make_unique<QMenu>()) {
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { openMenuIn(Owner()); });
+}
 
 TPopupMenu::~TPopupMenu() { Destroying(); }
 

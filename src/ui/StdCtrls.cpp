@@ -334,11 +334,15 @@ void TCustomEdit::flushText() const {
 bool TCustomEdit::handleEvent(QWidget* source, QEvent* event) {
     textWanted();
     flushText();
+    if (event->type() == QEvent::MouseButtonPress && source == lineEdit())
+        pressedUnfocused_ = !lineEdit()->hasFocus();
     if (selectOnFocusIn_ && event->type() == QEvent::FocusIn && source == lineEdit()) {
         selectOnFocusIn_ = false;
         lineEdit()->selectAll();
     }
-    return TWinControl::handleEvent(source, event);
+    const bool handled = TWinControl::handleEvent(source, event);
+    if (event->type() == QEvent::FocusIn && source == lineEdit()) pressedUnfocused_ = false;
+    return handled;
 }
 
 bool TCustomEdit::textWaits(bool Exact) const {
@@ -427,7 +431,10 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
 void TCustomEdit::setRightTextMargin(int Pixels) { edit()->setTextMargins(0, 0, Pixels, 0); }
 
 void TCustomEdit::DoEnter() {
-    if (autoSelect_) {
+    // A click into a window that is not active brings the focus only once
+    // the window is activated, after the click placed the caret; as where
+    // the click activates the window at once, the caret stays there.
+    if (autoSelect_ && !pressedUnfocused_) {
         edit()->selectAll();
         // Entered while its window is inactive (a modal window closing): the
         // toolkit drops the selection of an edit without the focus as the

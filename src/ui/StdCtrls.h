@@ -178,6 +178,9 @@ private:
     bool autoSelect_ = true;
     // Entered without the widget's focus: all is selected once it has it.
     bool selectOnFocusIn_ = false;
+    // Pressed on while without the focus (its window not yet active): the
+    // focus the press brings keeps the caret where the press put it.
+    bool pressedUnfocused_ = false;
     TBorderStyle borderStyle_ = bsSingle;
 };
 

@@ -6,7 +6,8 @@
 //   - a key, a press, release or double click, a wheel turn or a drag on a
 //     control's widgets (TControl::Bridge, Controls.cpp), and a key sent as
 //     the user's (SendKey, SendChar);
-//   - Click and DblClick, a menu item's Click, a form's close;
+//   - Click and DblClick, a menu's opening and its item's Click, a form's
+//     close;
 //   - the focus moving between a window's controls (their OnExit and
 //     OnEnter: a cell editor left stores its text), whatever moved it;
 //   - every handler Qt calls through a signal while no command runs

@@ -5,6 +5,9 @@
 // printouts on the PDF printer.
 #include <algorithm>
 
+#include <QLineEdit>
+#include <QWindow>
+
 #include "PatientFormSupport.h"
 #include "app/Rebuild.h"
 #include "controls/DBKing.h"
@@ -15,12 +18,19 @@
 #include "patients/Schedule.h"
 #include "reporting/RSDevice.h"
 #include "reporting/RSSystem.h"
+#include "support/Keyboard.h"
 #include "support/PageImages.h"
 #include "ui/DBCtrls.h"
 #include "ui/DialogResponder.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "xbase/Xbtable.h"
+
+// Input as a window system hands it to Qt (the entry Qt's own test library
+// uses).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace {
 
@@ -304,6 +314,66 @@ TEST_F(ScheduleTest, TheTimeBoxesSayWhatTheyTakeWhenTheyRefuseWhatWasTyped) {
     closeSchedule(form);
 }
 
+// A left click into Box at the caret position Position, as a person's
+// mouse gives it.
+void clickAtCaret(TWinControl* Box, int Position) {
+    static int timestamp = 0;
+    auto* line = static_cast<QLineEdit*>(Box->Handle());
+    int x = 0;
+    while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) < Position)
+        ++x;
+    QWidget* window = line->window();
+    const QPointF at = line->mapTo(window, QPointF(x, line->height() / 2));
+    for (const bool down : {true, false})
+        qt_handleMouseEvent(window->windowHandle(), at, window->mapToGlobal(at), down ? Qt::LeftButton : Qt::NoButton,
+                            Qt::LeftButton, down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                            Qt::NoModifier, timestamp += 1000);
+}
+
+// The item at 12:15A edited: a click in its Time box (the focus in the
+// Note box before) puts the caret there, and what is typed then takes the
+// places from the caret on, also when the click lands in a dialog that is
+// not yet the active window (without a window manager it is activated
+// after the click).
+TEST_F(ScheduleTest, TheTimeBoxTakesWhatIsTypedWhereTheClickPutTheCaret) {
+    TScheduleDlg* form = openSchedule();
+    struct Case {
+        bool active;
+        int caret;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {true, 3, "30", "12:30A"}, {false, 3, "30", "12:30A"}, {false, 1, "1", "11:15A"}, {false, 0, "09", "09:15A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.active ? "active" : "not active") + ", caret " + std::to_string(c.caret));
+        TDialogScript script;
+        script.Answer([&](TForm& dialog) {
+            auto& item = dynamic_cast<TScheduleItemDlg&>(dialog);
+            item.NoteDBEdit->SetFocus();
+            Application->ProcessMessages();
+            if (!c.active) {
+                form->Handle()->activateWindow();
+                Application->ProcessMessages();
+                ASSERT_FALSE(item.Active());
+            }
+            clickAtCaret(item.TimeDBEdit, c.caret);
+            item.Handle()->activateWindow();
+            Application->ProcessMessages();
+            typeKeys(c.typed);
+            EXPECT_EQ(item.TimeDBEdit->Text(), c.shown);
+            picture(&item, "schedule_item_time_clicked");
+            // Escape gives the stored time back.
+            pressKey(Qt::Key_Escape, "\x1b");
+            pressKey(Qt::Key_Escape, "\x1b");
+            item.SetModalResult(mrCancel);
+        });
+        form->EditBitBtn->Click();
+        EXPECT_EQ(script.Unanswered(), 0u);
+    }
+    closeSchedule(form);
+}
+
 TEST_F(ScheduleTest, TheItemDialogWithItsPatientDropDown) {
     TScheduleDlg* form = openSchedule();
     TDialogScript script;
@@ -377,3 +447,4 @@ TEST_F(ScheduleTest, SixtyItemsTakeASecondPage) {
 }
 
 }  // namespace
+

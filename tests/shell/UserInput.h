@@ -1,8 +1,10 @@
 #pragma once
 // What the window tests of the shell do as a user does at the keyboard and
+// What the window tests of the shell do as a user does at the keyboard and
 // with the mouse: type into a control, press, drag and let go of a widget's
-// button as the window system delivers it, and find the data-aware edit
-// bound to a column.
+// button as the window system delivers it (to the widget, or to its window
+// as a person's mouse gives it), and find the data-aware edit bound to a
+// column.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWidget>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <string>
@@ -71,4 +75,30 @@ inline QPoint partOf(QScrollBar* Bar, QStyle::SubControl Part) {
     option.pageStep = Bar->pageStep();
     option.upsideDown = Bar->invertedAppearance();
     return Bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, Part, Bar).center();
+}
+
+// Input as a window system hands it to Qt (the entry Qt's own test library
+// uses).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+// A press (Down) or a release of Button at At in Widget, as a person's mouse
+// gives it: the focus moves on a press, a right press is followed by Qt's
+// request for the widget's menu, and it reaches the widget only while its
+// window takes input.
+inline void mouseButtonAt(QWidget* Widget, QPoint At, Qt::MouseButton Button, bool Down) {
+    static int timestamp = 0;
+    QWidget* window = Widget->window();
+    const QPointF at = Widget->mapTo(window, QPointF(At));
+    const Qt::MouseButtons held = Down ? Qt::MouseButtons(Button) : Qt::NoButton;
+    qt_handleMouseEvent(window->windowHandle(), at, window->mapToGlobal(at), held, Button,
+                        Down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
+                        timestamp += 1000);
+}
+
+// A left click at At in Widget.
+inline void mouseClickAt(QWidget* Widget, QPoint At) {
+    mouseButtonAt(Widget, At, Qt::LeftButton, true);
+    mouseButtonAt(Widget, At, Qt::LeftButton, false);
 }

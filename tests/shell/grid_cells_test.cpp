@@ -6,7 +6,9 @@
 // line, and nothing refuses the window its own cell. A receipt line opened by Tab and left with nothing
 // typed in it is not stored. A claim row changed in the grid alone is
 // the claim window's typing: the rebuild is refused naming the window, and
-// closing it without saving leaves the rows' file as it was.
+// closing it without saving leaves the rows' file as it was. A click on a
+// cell of a receipt that is not the active window selects that cell; the
+// Item# cell's right-click lookup leaves no menu of the cell behind.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "OwnedWindows.h"
+#include "UserInput.h"
 
 #include "app/DataModule.h"
 #include "app/LookupList.h"
@@ -476,6 +479,59 @@ TEST_F(Desk, AClaimRowChangedInTheGridAloneIsItsWindowsTyping) {
     EXPECT_EQ(DataModule1->InsDetailTable->State(), dsBrowse) << "the row still in edit";
     quietly([&] { click("InsuranceClaimsMenuItem"); lastOwned<TLookupListForm>(main)->Close(); });
     EXPECT_EQ(storedRows(), stored);
+}
+
+// With no window manager nothing activates a window as it is clicked: a
+// click on a receipt's Price cell while another window is active selects
+// that cell, as a window manager's activation does, and what is typed next
+// goes into it.
+TEST_F(Desk, AClickOnACellOfAWindowNotActiveSelectsThatCell) {
+    TReceiptForm* receipt = openReceipt();
+    ASSERT_NE(receipt, nullptr);
+    TQmDBGrid* grid = receipt->LineItemDBGrid;
+    goToCell(receipt, grid, "QTY");
+    click("PatientsMenuItem");
+    Application->ProcessMessages();
+    ASSERT_FALSE(receipt->Active()) << "the Patients list is the active window";
+    const TRect price = grid->CellRect(columnOf(grid, "PRICE"), grid->TitleOffset());
+    mouseClickAt(grid->Handle(), QPoint((price.Left + price.Right) / 2, (price.Top + price.Bottom) / 2));
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->Col(), columnOf(grid, "PRICE")) << "the cell clicked is the current one";
+    typeKeys("16");
+    pressTab();
+    TTable* lines = DataModule1->Temp2Table;
+    EXPECT_EQ(lines->FieldByName("Price")->AsCurrency(), Currency(16));
+    EXPECT_EQ(lines->FieldByName("Qty")->AsCurrency(), Currency(1));
+    KeepPicture(renderControl(receipt), "receipt-price-clicked-while-inactive");
+}
+
+// A right click on the Item# cell opens the item list; the button let go
+// over the list and an item picked there with Select fills the line, and
+// no menu of the cell's own pops up after.
+TEST_F(Desk, TheItemCellsRightClickLookupLeavesNoMenuBehind) {
+    TReceiptForm* receipt = openReceipt();
+    ASSERT_NE(receipt, nullptr);
+    goToCell(receipt, receipt->LineItemDBGrid, "CODE");
+    QWidget* cell = receipt->ItemQmDBLookupCombo->Handle();
+    ASSERT_TRUE(cell->isVisible()) << "the cell's combo stands over it";
+    TDialogScript script;
+    script.Answer([](TForm& Form) {
+        auto& list = dynamic_cast<TLookupListForm&>(Form);
+        mouseButtonAt(list.Handle(), list.Handle()->rect().center(), Qt::RightButton, false);
+        list.Edit1->SetFocus();
+        for (char c : std::string("EXAM"))
+            list.Edit1->SendChar(c);
+        list.SelectButton->Click();
+    });
+    script.AnswerRest([](const TDialogRequest& Request) { return answered(Request, mrOk); });
+    mouseButtonAt(cell, cell->rect().center(), Qt::RightButton, true);
+    Application->ProcessMessages();
+    QWidget* menu = QApplication::activePopupWidget();
+    EXPECT_EQ(menu, nullptr) << "a menu popped up after the lookup";
+    if (menu)
+        menu->close();
+    EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "EXAM");
+    EXPECT_EQ(script.Unanswered(), 0u);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 // - AHeldPressOnTheBarEndsAtItsRefusal: the mouse held on a list's arrow or
 //   page area beside a typed window: one message, the press ends with it,
 //   and the window's OK then stores.
+// - EditOnARecordAlreadyOpenBringsItsWindowForward: two clicks on a list's
+//   Edit, the first into a list not yet active, open one record window.
 #include "WindowsKeepPlace.h"
 
 namespace {
@@ -503,5 +505,36 @@ TEST_F(ListBesideRecordWindowTest, AHeldPressOnTheBarEndsAtItsRefusal) {
         Application->ProcessMessages();
         if (window<TForm>() == record) record->Close();
         Application->ProcessMessages();
+    }
+}
+
+// Two clicks on a list's Edit, the first while the list, just opened, is
+// not yet the active window: one window on the record, brought forward by
+// the second.
+TEST_F(ListBesideRecordWindowTest, EditOnARecordAlreadyOpenBringsItsWindowForward) {
+    for (const ListWindow* list : {&Patients, &Items, &Personnel}) {
+        SCOPED_TRACE(list->MenuItem);
+        main->MenuItem(list->MenuItem)->Click();
+        auto* listWindow = window<TLookupListForm>();
+        ASSERT_NE(listWindow, nullptr);
+        type(listWindow->Edit1, list->Search);
+        QWidget* edit = listWindow->EditButton->Handle();
+        for (int click = 0; click < 2; ++click) {
+            mouseClickAt(edit, edit->rect().center());
+            Application->ProcessMessages();
+        }
+        std::vector<TForm*> records;
+        for (int i = 0; i < main->ComponentCount(); ++i)
+            if (auto* form = dynamic_cast<TForm*>(main->Components(i));
+                form && form != listWindow && form->Visible() && !form->Going())
+                records.push_back(form);
+        ASSERT_EQ(records.size(), 1u) << "one window on the record";
+        EXPECT_TRUE(records.front()->Active()) << "in front";
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        list->OK(*records.front())->Click();
+        listWindow->Close();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
     }
 }

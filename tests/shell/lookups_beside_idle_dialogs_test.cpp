@@ -7,7 +7,15 @@
 //   dropped-down list moved key by key, by its scroll bar or wheel, or
 //   searched letter by letter, goes where the user moves it and picks the
 //   row it shows; the record window is on its record after the close-up.
+// - AListWindowKeepsItsColumnsBesideADropDownOfItsTable: the Personnel list
+//   shows its own columns while the Employee list drops down on its table
+//   with other columns, and after.
+// - OpeningAMenuClosesADroppedDownListChoosingNothing: one popup at a time;
+//   the record window beside is on its record while the menu is open.
 #include "WindowsKeepPlace.h"
+
+#include <QApplication>
+#include <QMenuBar>
 
 namespace {
 
@@ -107,6 +115,15 @@ void scrollEmployeesAndClickTop(TReceiptForm& Receipt, const std::function<void(
     EXPECT_NE(top, "1") << "the list scrolled";
     clickRow(combo, 0);
     EXPECT_EQ(receiptEmployee(Receipt), top) << "the row clicked is the one shown";
+}
+
+// The fields a grid shows as its columns, in order, as it paints them.
+std::vector<std::string> columnsOf(TQmCustomDBGrid* Grid) {
+    renderControl(Grid);
+    std::vector<std::string> fields;
+    for (int i = 0; i < Grid->FieldCount(); ++i)
+        fields.push_back(Grid->Fields(i)->FieldName());
+    return fields;
 }
 
 std::string lineItem(TReceiptForm&) { return Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()); }
@@ -274,4 +291,79 @@ TEST_F(LookupBesideIdleDialogTest, ADroppedDownListBesideAnIdleRecordWindowMoves
          [](TReceiptForm& r) { pressDownThreeTimes(employeeDropped(r), "4"); }, nullptr, "", true},
     };
     checkLookups({std::begin(lookups), std::end(lookups)});
+}
+
+// The Personnel list open beside a new receipt whose Employee list drops
+// down on the same table with columns of its own (ID | Name): the Personnel
+// list shows its Name | ID while the list is down and after it closes.
+TEST_F(LookupBesideIdleDialogTest, AListWindowKeepsItsColumnsBesideADropDownOfItsTable) {
+    main->MenuItem(Personnel.MenuItem)->Click();
+    auto* list = window<TLookupListForm>();
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string> own{"RECNAME", "ID"};
+    ASSERT_EQ(columnsOf(list->qmDBGrid1), own);
+    TDialogScript script;
+    script.AnswerRest(TryAnswers{});
+    main->ReceiptSpeedButton->Click();
+    auto* receipt = window<TReceiptForm>();
+    ASSERT_NE(receipt, nullptr);
+    receipt->NewBitBtn->Click();
+    receipt->AccountBitBtn->Click();
+    TQmDBLookupCombo* combo = employeeDropped(*receipt);
+    EXPECT_EQ(columnsOf(combo->PopupGrid()), (std::vector<std::string>{"ID", "NAME"}));
+    EXPECT_EQ(columnsOf(list->qmDBGrid1), own) << "while the drop-down is open";
+    KeepPicture(renderControl(list), "personnel list beside the Employee drop-down");
+    combo->SendKey(VK_ESCAPE);
+    Application->ProcessMessages();
+    EXPECT_EQ(columnsOf(list->qmDBGrid1), own) << "after the drop-down closed";
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+    receipt->Close();
+    Application->ProcessMessages();
+}
+
+// The Personnel window open idle beside a new receipt, its Employee list
+// dropped down and moved three rows (the window's fields show the list's
+// row meanwhile); then a click on the main window's File menu: the list
+// closes first and picks nothing, the window is on its record while the
+// menu is open.
+TEST_F(LookupBesideIdleDialogTest, OpeningAMenuClosesADroppedDownListChoosingNothing) {
+    main->Show();
+    main->MenuItem(Personnel.MenuItem)->Click();
+    auto* list = window<TLookupListForm>();
+    ASSERT_NE(list, nullptr);
+    type(list->Edit1, Personnel.Search);
+    list->EditButton->Click();
+    list->Close();
+    Application->ProcessMessages();
+    auto* record = window<TRecordInfoDlg>();
+    ASSERT_NE(record, nullptr);
+    TDBEdit* name = editOf(record, Personnel.EditedField);
+    const std::string shown = name->Text();
+    TDialogScript script;
+    script.AnswerRest(TryAnswers{});
+    main->ReceiptSpeedButton->Click();
+    auto* receipt = window<TReceiptForm>();
+    ASSERT_NE(receipt, nullptr);
+    receipt->NewBitBtn->Click();
+    receipt->AccountBitBtn->Click();
+    const std::string employee = receiptEmployee(*receipt);
+    TQmDBLookupCombo* combo = employeeDropped(*receipt);
+    pressDownThreeTimes(combo, "4");
+
+    QMenuBar* bar = main->Menu()->menuBar();
+    ASSERT_NE(bar, nullptr);
+    mouseClickAt(bar, bar->actionGeometry(bar->actions().front()).center());
+    Application->ProcessMessages();
+    EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the File menu is open";
+    EXPECT_FALSE(combo->DroppedDown()) << "one popup at a time";
+    EXPECT_EQ(receiptEmployee(*receipt), employee) << "the list closed choosing nothing";
+    EXPECT_EQ(Trim(DataModule1->PersonnelTable->FieldByName(Personnel.KeyField)->AsString()), Personnel.Key);
+    EXPECT_EQ(name->Text(), shown) << "the window beside shows its own record";
+    KeepPicture(renderControl(record), "personnel window while the File menu is open");
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+    receipt->Close();
+    Application->ProcessMessages();
 }

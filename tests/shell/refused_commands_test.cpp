@@ -9,7 +9,13 @@
 //   keep the old export; after the window's OK each works.
 // - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
 //   the typed patient window says to close the payment window first.
+// - TheReceiptsLinesStayInViewBehindARefusal: a receipt's save refused
+//   for the patient window's typing leaves its lines on the screen while
+//   the message is up.
 #include "WindowsKeepPlace.h"
+
+#include <QBackingStore>
+#include <QImage>
 
 namespace {
 
@@ -24,6 +30,20 @@ void menuCommands(TMenuItem* Item, std::vector<TMenuItem*>& Commands) {
     if (!Item->Visible() || !Item->Enabled()) return;
     if (Item->Count() == 0 && Item->OnClick) Commands.push_back(Item);
     for (int i = 0; i < Item->Count(); ++i) menuCommands(Item->Items(i), Commands);
+}
+
+// What the screen shows of a grid's cells: its part of its window's
+// picture, less its scroll bars.
+QImage cellsOnScreen(TCustomGrid* Grid) {
+    QWidget* widget = Grid->Handle();
+    QWidget* window = widget->window();
+    QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) {
+        ADD_FAILURE() << "the window keeps no picture of its own";
+        return {};
+    }
+    const QRect cells(widget->mapTo(window, QPoint(0, 0)), QSize(Grid->ClientWidth(), Grid->ClientHeight()));
+    return static_cast<QImage*>(device)->copy(cells);
 }
 
 }  // namespace
@@ -371,6 +391,11 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
 // being out of reach until the payment window closes. Closed, the patient
 // window's OK stores.
 TEST_F(RefusedCommandTest, ARefusalInAModalWindowNamesTheWayOut) {
+// The patient window on BAKER given an Occupation, then ADAMS's receipt
+// opened and saved: the save is refused in words, and while its message is
+// up (its loop repainting the windows behind it) the receipt's grid, which
+// the save holds disabled, still shows its lines as before.
+TEST_F(RefusedCommandTest, TheReceiptsLinesStayInViewBehindARefusal) {
     TPatientInfoDlg* patient = openBaker(main);
     ASSERT_NE(patient, nullptr);
     TDBEdit* occupation = editOf(patient, "EMPLOYER");
@@ -409,4 +434,30 @@ TEST_F(RefusedCommandTest, ARefusalInAModalWindowNamesTheWayOut) {
     Application->ProcessMessages();
     EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
     EXPECT_EQ(stored(Patients, "2"), "Optician") << "stored on BAKER by the window's OK";
+    TReceiptForm* receipt = nullptr;
+    {
+        TDialogScript script;
+        script.AnswerRest(TryAnswers{});
+        main->ReceiptSpeedButton->Click();
+        receipt = window<TReceiptForm>();
+        ASSERT_NE(receipt, nullptr);
+        receipt->OpenBitBtn->Click();
+        Application->ProcessMessages();
+    }
+    TQmDBGrid* grid = receipt->LineItemDBGrid;
+    ASSERT_GT(DataModule1->Temp2Table->RecordCount(), 0) << "ADAMS's receipt has lines";
+    const QImage shown = cellsOnScreen(grid);
+    QImage behind;
+    TDialogScript script;
+    script.AnswerRest([&](const TDialogRequest& Request) {
+        Application->ProcessMessages();
+        behind = cellsOnScreen(grid);
+        return TryAnswers{}(Request);
+    });
+    guardedCall(receipt, [&] { receipt->SaveBitBtn->Click(); });
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt was not saved. Save or cancel the change "
+                                                              "in the BAKER window first."});
+    EXPECT_TRUE(behind == shown) << "the lines stay on the screen behind the message";
+    KeepPicture(behind, "receipt lines behind a refusal");
 }
