@@ -135,17 +135,20 @@ void keepModuleTablesForReports() {
 
 namespace {
 
-// The window holding typing on DataSet that no command of its own is
-// running for (another window's command runs, or none at all); null when
-// none.
+// The window showing DataSet that holds typing, on it or on any other
+// table it shows, and that no command of its own is running for (another
+// window's command runs, or none at all); null when none.
 const TForm* othersTyping(const TDataSet& DataSet) {
-    for (TComponent* window : DataSet.WindowsWithTyping())
-        if (const auto* form = static_cast<const TForm*>(window); !runningForWindow(form)) return form;
+    const std::vector<TComponent*> typing = TDataSet::WindowsHoldingTyping();
+    if (typing.empty()) return nullptr;
+    for (TComponent* window : DataSet.ShowingWindows())
+        if (const auto* form = static_cast<const TForm*>(window); contains(typing, window) && !runningForWindow(form))
+            return form;
     return nullptr;
 }
 
-// A post of what a window holds typed made by anything but that window's
-// own command: refused, naming the window that holds it.
+// A post or move of a table a window shows while it holds typing, made by
+// anything but that window's own command: refused, naming the window.
 void refuseOthersTyping(const TDataSet& DataSet) {
     if (const TForm* window = othersTyping(DataSet))
         throw EDatabaseError(unsavedChangeNotice(*window));

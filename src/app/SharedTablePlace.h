@@ -98,12 +98,14 @@ void keepModuleTablesForReports();
 // Every window stays on its record whatever another window's command does:
 // around each command of the user (every act the class library receives,
 // src/ui/UserCommand.h) the records the other windows show in the tables of
-// DataModule1 are kept and put back. And whatever posts what a window holds
-// typed (its controls' text and the changed record they edit, grids
-// included), inside a command or outside every command, is refused unless
-// a command of that window (its OK, Save, close or a move made in it) is
-// running: the post guard (TDataSet::SetPostGuard) raises
-// unsavedChangeNotice, and nothing moves.
+// DataModule1 are kept and put back. And while a window holds typing (all
+// it holds unposted: the text of the control being typed in, every changed
+// field, every changed row of its grids, detail grids included), whatever
+// posts or moves a table it shows (its master record included), inside a
+// command or outside every command, is refused unless a command of that
+// window (its OK, Save, close or a move made in it) is running: the post
+// guard (TDataSet::SetPostGuard) raises unsavedChangeNotice, and nothing
+// moves.
 void keepWindowsOnTheirRecords();
 
 // The one sentence a window holding typing says to whatever would store or
@@ -120,8 +122,8 @@ std::string unsavedChangeNotice(const std::string& WindowCaption);
 std::string unsavedChangeNotice(const TForm& Window);
 
 // What a command asks before it writes anything: the notice naming a window
-// other than its own that holds typing in one of Tables (the one the post
-// guard above would refuse at the command's first post or move of it), or
-// empty when none does. A command that will post or move these tables says
+// other than its own that shows one of Tables and holds typing (the one the
+// post guard above would refuse at the command's first post or move of it),
+// or empty when none does. A command that will post or move these tables says
 // it with what was not done and writes nothing.
 std::string othersTypingNotice(const std::vector<TTable*>& Tables);

@@ -70,13 +70,6 @@ void TQmGridDataLink::AddMapping(const std::string& FieldName) {
 
 TComponent* TQmGridDataLink::OpenWindow() const { return grid_->picksOnly() ? nullptr : openWindowOf(grid_); }
 
-bool TQmGridDataLink::HoldsTyping() const { return datasetEditing() && (modified_ || wroteRecord_); }
-
-bool TQmGridDataLink::datasetEditing() const {
-    const TDataSet* data = DataSet();
-    return data && (data->State() == dsEdit || data->State() == dsInsert);
-}
-
 void TQmGridDataLink::Modified(TField* Field) {
     modified_ = true;
     editField_ = Field;
@@ -96,16 +89,11 @@ void TQmGridDataLink::ActiveChanged() { grid_->LinkActive(Active()); }
 void TQmGridDataLink::DataSetChanged() {
     grid_->dataChanged();
     modified_ = false;
-    if (!datasetEditing()) wroteRecord_ = false;
 }
 
 void TQmGridDataLink::DataSetScrolled(int Distance) { grid_->Scroll(Distance); }
 
-void TQmGridDataLink::EditingChanged() {
-    // Only a record posted or cancelled lets go of what was written into it.
-    if (!datasetEditing()) wroteRecord_ = false;
-    grid_->editingChanged();
-}
+void TQmGridDataLink::EditingChanged() { grid_->editingChanged(); }
 
 void TQmGridDataLink::LayoutChanged() {
     grid_->LayoutChanged();
@@ -124,7 +112,7 @@ void TQmGridDataLink::UpdateData() {
         // Into the field of the cell the text was typed in, whichever cell
         // is current now.
         editField_->SetEditText(grid_->editText_);
-        wroteRecord_ = true;
+        TypingWritten();
         grid_->editorTextTaken();
     }
     modified_ = false;

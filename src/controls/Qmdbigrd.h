@@ -59,17 +59,17 @@ public:
     // The grid's form while it is open; its typing is the editor's text not
     // yet in its field, or a record in edit the grid wrote into.
     TComponent* OpenWindow() const override;
-    bool HoldsTyping() const override;
     // The editor's text is now the one typed for Field (the cell's field).
     void Modified(TField* Field);
     // The grid wrote into the record itself (a check box ticked).
-    void RecordWritten() { wroteRecord_ = true; }
+    void RecordWritten() { TypingWritten(); }
     // Escape: the editor shows the field again when it was changed, else
     // the dataset cancels.
     void Reset();
     bool DefaultFields() const;
 
 protected:
+    bool TypedTextPending() const override { return modified_; }
     void ActiveChanged() override;
     void DataSetChanged() override;
     void DataSetScrolled(int Distance) override;
@@ -79,15 +79,11 @@ protected:
     void UpdateData() override;
 
 private:
-    bool datasetEditing() const;
-
     TQmCustomDBGrid* grid_;
     std::vector<int> fieldMap_;
     bool modified_ = false;
     // The field the editor's text was typed for.
     TField* editField_ = nullptr;
-    // What the grid wrote stays in the record until it is posted or cancelled.
-    bool wroteRecord_ = false;
     bool inUpdateData_ = false;
 };
 

@@ -47,6 +47,18 @@ void withFinally(Body body, After after) {
 }
 
 bool isEditMode(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+
+// The datasets editing or inserting now, where every window's typing is.
+std::vector<const TDataSet*>& editingDataSets() {
+    static std::vector<const TDataSet*> editing;
+    return editing;
+}
+
+uint64_t nextEditNumber() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 }  // namespace
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
@@ -65,6 +77,7 @@ TDataSet::~TDataSet() {
         source->updateState();
     }
     for (int i = 0; i < fields_.Count(); ++i) fields_[i]->dataSet_ = nullptr;
+    std::erase(editingDataSets(), this);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,6 +225,16 @@ TField* TDataSet::FieldByName(const std::string& FieldName) const {
 
 void TDataSet::SetState(TDataSetState Value) {
     if (state_ == Value) return;
+    if (isEditMode(Value) != isEditMode(state_)) {
+        std::vector<const TDataSet*>& editing = editingDataSets();
+        if (isEditMode(Value)) {
+            editNumber_ = nextEditNumber();
+            editing.push_back(this);
+        } else {
+            editNumber_ = 0;
+            std::erase(editing, this);
+        }
+    }
     state_ = Value;
     modified_ = false;
     if (!isEditMode(Value)) changeRefused_ = false;
@@ -245,8 +268,9 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
             dataSources_.front()->DataEvent(Event, Info);
         else
             for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(Event, Info);
-    } else if ((Event == deUpdateState && state_ == dsInactive) || Event == deLayoutChange) {
-        enableEvent_ = deLayoutChange;
+    } else {
+        eventsHeld_ = true;
+        if ((Event == deUpdateState && state_ == dsInactive) || Event == deLayoutChange) enableEvent_ = deLayoutChange;
     }
 }
 
@@ -259,15 +283,19 @@ TDataSet::TPostGuard& postGuard() {
 
 void TDataSet::SetPostGuard(TPostGuard Guard) { postGuard() = std::move(Guard); }
 
-std::vector<TComponent*> TDataSet::linkWindows(bool TypingOnly) const {
-    std::vector<TComponent*> windows;
+void TDataSet::addLinkWindows(bool TypingOnly, std::vector<TComponent*>& Windows) const {
     for (const TDataSource* source : dataSources_)
         for (const TDataLink* link : source->dataLinks_) {
+            if (TypingOnly && !link->HoldsTyping()) continue;
             TComponent* window = link->OpenWindow();
-            if (window && (!TypingOnly || link->HoldsTyping()) &&
-                std::find(windows.begin(), windows.end(), window) == windows.end())
-                windows.push_back(window);
+            if (window && std::find(Windows.begin(), Windows.end(), window) == Windows.end())
+                Windows.push_back(window);
         }
+}
+
+std::vector<TComponent*> TDataSet::linkWindows(bool TypingOnly) const {
+    std::vector<TComponent*> windows;
+    addLinkWindows(TypingOnly, windows);
     return windows;
 }
 
@@ -275,10 +303,24 @@ std::vector<TComponent*> TDataSet::ShowingWindows() const { return linkWindows(f
 
 std::vector<TComponent*> TDataSet::WindowsWithTyping() const { return linkWindows(true); }
 
+bool TDataSet::HoldsTypingOf(const TComponent* Window) const {
+    for (const TDataSource* source : dataSources_)
+        for (const TDataLink* link : source->dataLinks_)
+            if (link->HoldsTyping() && link->OpenWindow() == Window) return true;
+    return false;
+}
+
+std::vector<TComponent*> TDataSet::WindowsHoldingTyping() {
+    std::vector<TComponent*> windows;
+    for (const TDataSet* editing : editingDataSets()) editing->addLinkWindows(true, windows);
+    return windows;
+}
+
 void TDataSet::DisableControls() {
     if (disableCount_ == 0) {
         disableState_ = state_;
         enableEvent_ = deDataSetChange;
+        eventsHeld_ = false;
     }
     ++disableCount_;
 }
@@ -287,7 +329,10 @@ void TDataSet::EnableControls() {
     if (disableCount_ == 0) return;
     if (--disableCount_ == 0) {
         if (disableState_ != state_) DataEvent(deUpdateState, 0);
-        if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
+        // Controls are shown the dataset again only when something happened
+        // meanwhile: a redisplay for nothing would drop the text a control
+        // holds typed and not yet in its field.
+        if (eventsHeld_ && disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
     }
 }
 
@@ -777,7 +822,13 @@ void TDataSet::InternalPost() {
 
 void TDataSet::UpdateRecord() {
     if (!isEditMode(state_) && state_ != dsSetKey) DatabaseError(SNotEditing, this);
-    DataEvent(deUpdateRecord, 0);
+    if (!ControlsDisabled()) {
+        DataEvent(deUpdateRecord, 0);
+        return;
+    }
+    // Held-off controls hear no display events, but what they hold typed
+    // still goes in: a post or move made meanwhile would drop it.
+    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(deUpdateRecord, 0);
 }
 
 void TDataSet::PostKeyBuffer(bool) {
@@ -843,6 +894,8 @@ void TDataSet::Delete() {
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
+    // A move of a record a window shows while it holds typing is its own.
+    if (postGuard()) postGuard()(*this);
     // Sent before every move; most sources have no link that hears it.
     if (std::any_of(dataSources_.begin(), dataSources_.end(),
                     [](const TDataSource* source) { return source->browseCheckHearers_ > 0; }))

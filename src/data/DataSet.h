@@ -67,7 +67,7 @@ public:
     void Delete();
     // Posts a modified edit or insert, cancels an unmodified one.
     // The one rule for a refused change: a change whose Post was refused is
-    // its window's alone. While a window holds it (a link InOpenWindow) and
+    // its window's alone. While a window holds it (a link's OpenWindow) and
     // the table has a RefusedChangeNotice, whatever else needs the table is
     // told where it waits (the notice, raised at once) and it is not tried
     // again, whether or not the disk has room now: it is stored by its
@@ -79,7 +79,9 @@ public:
     // the record, a modified edit or insert is posted, an unmodified one let
     // go, so a window closed untouched writes nothing.
     void PostOwnChange();
-    // Asks the links to write their pending control values into the record.
+    // Asks the links to write their pending control values into the record,
+    // also while the controls are held off (DisableControls): a value typed
+    // is never left behind by a post or a move.
     void UpdateRecord();
     // A Post raised (the disk full, a required field blank): the change stays
     // in the record, the user's to retry or cancel where it was typed.
@@ -115,14 +117,23 @@ public:
     // saved on it (HoldsTyping of a link).
     std::vector<TComponent*> ShowingWindows() const;
     std::vector<TComponent*> WindowsWithTyping() const;
-    // Asked by every Post once the controls' values are in the record: a
-    // guard that raises refuses the post and leaves the change where it is.
-    // The program sets it to keep a window's typing for the window's own
-    // command (src/app/SharedTablePlace.h); none by default. It is the rule
-    // for typing not tried yet, as the refused-change notice is for a change
-    // the disk refused (CheckBrowseMode).
+    // Window's controls hold typing not yet saved on the dataset.
+    bool HoldsTypingOf(const TComponent* Window) const;
+    // The open windows holding typing on any dataset, each once: a window's
+    // typing is all it holds unposted, whichever of its tables holds it.
+    static std::vector<TComponent*> WindowsHoldingTyping();
+    // Asked by every Post once the controls' values are in the record, and
+    // before every move (CheckBrowseMode): a guard that raises refuses the
+    // post or the move and leaves the dataset and its change where they
+    // are. The program sets it to keep a window's typing, and the records
+    // the window shows, for the window's own command
+    // (src/app/SharedTablePlace.h); none by default. It is the rule for
+    // typing not tried yet, as the refused-change notice is for a change the
+    // disk refused (CheckBrowseMode).
     using TPostGuard = std::function<void(const TDataSet& DataSet)>;
     static void SetPostGuard(TPostGuard Guard);
+    // Holds the controls' events back, nested; the last EnableControls
+    // shows the dataset to them again when anything was held back.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ != 0; }
@@ -335,6 +346,8 @@ private:
     void removeDataSource(TDataSource* Source);
     // The open windows of the links, each once; only those holding typing.
     std::vector<TComponent*> linkWindows(bool TypingOnly) const;
+    // The same, added to Windows where not there yet.
+    void addLinkWindows(bool TypingOnly, std::vector<TComponent*>& Windows) const;
     // The open window whose links hold typing on the dataset, else the
     // first that shows it, or null.
     TComponent* holdingWindow() const;
@@ -342,6 +355,9 @@ private:
     void postOrLetGo();
 
     TDataSetState state_ = dsInactive;
+    // Numbers each edit or insert from its start to its post or cancel,
+    // unique across datasets; 0 while not editing.
+    uint64_t editNumber_ = 0;
     bool modified_ = false;
     bool changeRefused_ = false;
     TRefusedChangeNotice refusedChangeNotice_;
@@ -369,6 +385,8 @@ private:
     int disableCount_ = 0;
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
+    // An event was held back since the controls were disabled.
+    bool eventsHeld_ = false;
 
     TFields fields_;
     TFieldDefs fieldDefs_;

@@ -190,6 +190,16 @@ void TDataLink::setActive(bool Value) {
     ActiveChanged();
 }
 
+bool TDataLink::HoldsTyping() const {
+    const TDataSet* data = DataSet();
+    if (!data || !isEditMode(data->State())) return false;
+    return (typedEdit_ != 0 && typedEdit_ == data->editNumber_) || TypedTextPending();
+}
+
+void TDataLink::TypingWritten() {
+    if (const TDataSet* data = DataSet()) typedEdit_ = data->editNumber_;
+}
+
 void TDataLink::setEditing(bool Value) {
     if (Value && readOnly_) Value = false;
     if (editing_ == Value) return;

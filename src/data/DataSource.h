@@ -93,14 +93,20 @@ public:
     // record's edit, a grid), or null: the one answer to which windows show
     // the dataset.
     virtual TComponent* OpenWindow() const { return nullptr; }
-    // The link's control stands in a window the user has open: a change of
-    // the dataset waits there to be saved or cancelled.
-    bool InOpenWindow() const { return OpenWindow() != nullptr; }
-    // What the user typed through the link is not saved yet: text not yet
-    // in its field, or the changed record the control edits.
-    virtual bool HoldsTyping() const { return false; }
+    // What the user typed through the link is not saved yet, while the
+    // dataset edits: text the control holds not yet in its field, or what
+    // the link wrote into the record. A record the link wrote into stays
+    // its typing until that record is posted or cancelled, whatever the
+    // link heard meanwhile (its controls held off included): the one rule
+    // for every control that edits a dataset.
+    bool HoldsTyping() const;
 
 protected:
+    // The control holds text typed and not yet written into its field.
+    virtual bool TypedTextPending() const { return false; }
+    // The link has written what the user typed into the record being edited.
+    void TypingWritten();
+
     virtual void ActiveChanged() {}
     // Heard only by a link made with bcHeard.
     virtual void CheckBrowseMode() {}
@@ -130,4 +136,7 @@ private:
     bool readOnly_ = false;
     bool updating_ = false;
     const bool hearsBrowseCheck_;
+    // The edit of the dataset (TDataSet::editNumber_) that TypingWritten
+    // wrote into; 0 for none.
+    uint64_t typedEdit_ = 0;
 };

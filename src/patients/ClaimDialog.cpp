@@ -28,6 +28,7 @@
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
+#include "ui/UserCommand.h"
 #include "reporting/RSPrinter.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -70,6 +71,19 @@ TDBRadioGroup* yesNoGroup(TWinControl* Parent, int Left, int Top, int Width, TDa
 
 }  // namespace
 
+// Hears every move of the shared claim cursor.
+class TInsuranceClaimDlg::TCursorLink : public TDataLink {
+public:
+    explicit TCursorLink(TInsuranceClaimDlg* Form) : form_(Form) {}
+
+protected:
+    void DataSetChanged() override { form_->claimCursorMoved(); }
+    void DataSetScrolled(int) override { form_->claimCursorMoved(); }
+
+private:
+    TInsuranceClaimDlg* form_;
+};
+
 TInsuranceClaimDlg::TInsuranceClaimDlg(TComponent* AOwner) : TForm(AOwner) {
     SetName("InsuranceClaimDlg");
     SetCaption("Health Insurance Claim Form");
@@ -110,23 +124,59 @@ TInsuranceClaimDlg::TInsuranceClaimDlg(TComponent* AOwner) : TForm(AOwner) {
     };
 
     // FormCreate: the claim's own rows, at least six of them, and its totals.
+    PageControl1->SetActivePage(Pages[0]);
+    DataModule1->CalcCharges = [this] { CalcCharges(); };
+    openClaim();
+    bindFormHandlers(this);
+    cursorLink_ = std::make_unique<TCursorLink>(this);
+    cursorLink_->SetDataSource(DataModule1->InsSource);
+}
+
+void TInsuranceClaimDlg::openClaim() {
     claimNo_ = Trim(claim()->FieldByName("ID")->AsString());
     rows()->SetIndexName("ID");
     DataModule1->InsDetailXbase->SetScope(AppUtils::PadLeft(claimNo_, 10), AppUtils::PadLeft(claimNo_, 10));
-    PageControl1->SetActivePage(Pages[0]);
     ensureSixRows();
     DataModule1->PreviousCharge = Currency();
-    DataModule1->CalcCharges = [this] { CalcCharges(); };
     editClaim();
     setTotals(sumOfCharges());
-    if (!Trim(claim()->FieldByName("EBILLED")->AsString()).empty())
-        EbilledLED->Brush()->SetColor(clLime);
+    EbilledLED->Brush()->SetColor(Trim(claim()->FieldByName("EBILLED")->AsString()).empty() ? clRed : clLime);
     signer_ = Trim(claim()->FieldByName("BILLSIGRN")->AsString());
     showSignature(claim()->FieldByName("BILLSIGNAM")->AsString(), claim()->FieldByName("BILLSIGIMG")->AsString());
-    bindFormHandlers(this);
+}
+
+void TInsuranceClaimDlg::claimCursorMoved() {
+    if (followPending_ || !Visible() || Going())
+        return;
+    const TQmTable* claims = claim();
+    if (!claims->Active() || claims->IsEmpty() || claims->State() == dsInsert ||
+        Trim(claims->FieldByName("ID")->AsString()) == claimNo_)
+        return;
+    followPending_ = true;
+    std::weak_ptr<int> alive = lifeToken_;
+    afterUserCommands([this, alive] {
+        if (alive.expired())
+            return;
+        followPending_ = false;
+        followClaim();
+    });
+}
+
+void TInsuranceClaimDlg::followClaim() {
+    const TQmTable* claims = claim();
+    if (!Visible() || Going() || !claims->Active() || claims->IsEmpty() || claims->State() == dsInsert ||
+        Trim(claims->FieldByName("ID")->AsString()) == claimNo_)
+        return;
+    // Only an idle window is moved (a typed one refuses the move): the rows
+    // of the claim it showed are stored as they were edited, so it opens
+    // the new claim as its making opened the first.
+    rows()->PostOwnChange();
+    openClaim();
+    FormShow(this);
 }
 
 TInsuranceClaimDlg::~TInsuranceClaimDlg() {
+    cursorLink_->SetDataSource(nullptr);
     // The diagnosis window goes with the dialog; it must not reach back.
     if (DiagnosisDlg)
         DiagnosisDlg->OnDestroy = nullptr;

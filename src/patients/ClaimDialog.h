@@ -11,12 +11,17 @@
 //   rows, so no running figure outlives the dialog.
 // - Closing stores the claim and its rows and lifts the rows' restriction.
 // - One dialog at a time: it edits the shared claim cursor; opening another
-//   brings the open one forward.
+//   brings the open one forward. Idle, it follows the cursor to another
+//   claim (the Claims list moved), header and rows together, redoing its
+//   opening for that claim; holding typing, the move is refused before it
+//   is made (src/app/SharedTablePlace.h), so the header never stands on
+//   one claim with another's rows.
 // - Choosing a signer fills the signer's name, signature file and today's
 //   date; showing a claim only shows its stored signer.
 // - The lists it opens (patient, carrier) and its diagnosis window close
 //   with it.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "base/Currency.h"
@@ -106,6 +111,16 @@ public:
     void Button1Click(TObject* Sender);
 
 private:
+    class TCursorLink;
+
+    // What opening does for the claim the cursor stands on: its own rows,
+    // at least six, its totals, its e-billed marker and signer.
+    void openClaim();
+    // The cursor moved: once the commands running now are done (a command
+    // of another window has had the claim put back by then), the window
+    // opens the claim the cursor stands on if it is another one.
+    void claimCursorMoved();
+    void followClaim();
     void buildPages();
     void buildServicesGrid();
     TWinControl* placeLookup(TWinControl* Parent, int Left, int Top, int Width, const std::string& Column);
@@ -119,6 +134,10 @@ private:
     Currency runningTotal_;
     // The signer last shown or chosen; a change to another one is a choice.
     std::string signer_;
+    std::unique_ptr<TCursorLink> cursorLink_;
+    bool followPending_ = false;
+    // Gone with the window: a follow queued for later finds it so.
+    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };
 
 // Registers the claim dialog by class name (single instance).

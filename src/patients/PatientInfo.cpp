@@ -249,10 +249,8 @@ void TPatientInfoDlg::patientCursorLeaving() {
     TDataModule1* m = DataModule1;
     // The move stores the patient only when it changed, and only then its
     // key: a patient looked at writes nothing.
-    if (editing(m->PatientTable) && m->Xbase1->RecNo() == shownRecNo_) {
-        const std::vector<TComponent*> typing = m->PatientTable->WindowsWithTyping();
-        leftEditing_ = m->PatientTable->Modified() || std::find(typing.begin(), typing.end(), this) != typing.end();
-    }
+    if (editing(m->PatientTable) && m->Xbase1->RecNo() == shownRecNo_)
+        leftEditing_ = m->PatientTable->Modified() || m->PatientTable->HoldsTypingOf(this);
 }
 
 void TPatientInfoDlg::patientCursorMoved() {
@@ -285,9 +283,7 @@ void TPatientInfoDlg::cursorLeftPatient() {
     // Left on another patient by a list that shows the patients (its Edit,
     // or a row picked there): an exam refused by the disk or typed and not
     // saved is this window's, so the window stays on its patient and says so.
-    const std::vector<TComponent*> typing = m->IncidentTable->WindowsWithTyping();
-    const bool examTyped = std::find(typing.begin(), typing.end(), this) != typing.end();
-    if (m->IncidentTable->ChangeRefused() || examTyped) {
+    if (m->IncidentTable->ChangeRefused() || m->IncidentTable->HoldsTypingOf(this)) {
         {
             TBusy busy(busy_);
             m->Xbase1->Go(shownRecNo_);

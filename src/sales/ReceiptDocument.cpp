@@ -380,8 +380,29 @@ bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number
     return true;
 }
 
+bool TReceiptDocument::blankNewReceipt() const {
+    if (!newReceipt_ || !TrimBlanks(module_.Temp1Table->FieldByName("PatID")->AsString()).empty())
+        return false;
+    TTable* temp2 = module_.Temp2Table;
+    const TLineFields line(temp2);
+    for (temp2->First(); !temp2->Eof(); temp2->Next()) {
+        for (const TField* text : {line.code, line.desc, line.type})
+            if (!TrimBlanks(text->AsString()).empty())
+                return false;
+        for (TField* money : {line.qty, line.price, line.cost})
+            if (Cents::read(money) != Currency())
+                return false;
+    }
+    return true;
+}
+
 bool TReceiptDocument::SaveReceipt() {
-    if (!made_ || !DocumentTables::Ready(documentTables(), "The receipt was not saved."))
+    if (!made_)
+        return false;
+    // The blank receipt the window made for the next sale is nobody's.
+    if (blankNewReceipt())
+        return true;
+    if (!DocumentTables::Ready(documentTables(), "The receipt was not saved."))
         return false;
     if (!checkDates() || !checkExam())
         return false;

@@ -62,7 +62,10 @@ public:
     // postings are the difference to the figures stored when the save
     // begins, whoever stored them; a receipt saved with another date takes
     // its rows posted so far to that date, as the balance rebuild would post it.
-    // False, nothing said, while the scratch tables are not made.
+    // False, nothing said, while the scratch tables are not made. A new
+    // receipt with nothing in it (no patient, no line holding anything: the
+    // blank one made for the next sale) is not stored: true, nothing
+    // written, nothing said.
     bool SaveReceipt();
     // Deletes the stored receipt on screen with its lines, lab orders,
     // stock and postings, then starts a new receipt (when it cannot, one
@@ -90,6 +93,9 @@ private:
         std::string code;
     };
     std::vector<TLine> readLines() const;
+    // A new receipt the user has put nothing into: no patient, and every
+    // line blank (no quantity, item, description, price, amount or lab order).
+    bool blankNewReceipt() const;
     LedgerPostings::TReceiptFigures totalsOf(const std::vector<TLine>& Lines) const;
     // Refuses figures that do not fit their fields and a fraction of a
     // counted item (message naming them).

@@ -35,20 +35,10 @@ void TFieldDataLink::LayoutChanged() { updateField(); }
 
 TComponent* TFieldDataLink::OpenWindow() const { return openWindowOf(control_); }
 
-bool TFieldDataLink::HoldsTyping() const { return datasetEditing() && (modified_ || wroteField_); }
-
-bool TFieldDataLink::datasetEditing() const {
-    const TDataSet* data = DataSet();
-    return data && (data->State() == dsEdit || data->State() == dsInsert);
-}
-
 void TFieldDataLink::RecordChanged(TField* Field) {
     if (Field && Field != field_) return;
     if (OnDataChange) OnDataChange(this);
     modified_ = false;
-    // Only a record posted or cancelled lets go of what was written into it;
-    // controls let go of for a while (DisableControls) still hold it.
-    if (!Field && !datasetEditing()) wroteField_ = false;
 }
 
 void TFieldDataLink::UpdateData() {
@@ -56,7 +46,7 @@ void TFieldDataLink::UpdateData() {
     try {
         if (field_ && OnUpdateData) {
             OnUpdateData(this);
-            wroteField_ = true;
+            TypingWritten();
         }
     } catch (const ETypedNumberError& refused) {
         // The refusal names the box as the window labels it.
@@ -78,7 +68,6 @@ void TFieldDataLink::setEditing(bool Value) {
     if (editing_ == Value) return;
     editing_ = Value;
     modified_ = false;
-    if (!datasetEditing()) wroteField_ = false;
     if (OnEditingChange) OnEditingChange(this);
 }
 

@@ -59,9 +59,6 @@ public:
     void Reset() { RecordChanged(nullptr); }
     // The control's form while it is shown and not on its way out.
     TComponent* OpenWindow() const override;
-    // The dataset edits, and the control holds text not yet in its field
-    // or has written what was typed into it in this edit.
-    bool HoldsTyping() const override;
 
     TNotifyEvent OnDataChange;
     TNotifyEvent OnEditingChange;
@@ -69,6 +66,8 @@ public:
     TNotifyEvent OnActiveChange;
 
 protected:
+    // The control's text is not yet in its field.
+    bool TypedTextPending() const override { return modified_; }
     void ActiveChanged() override;
     void EditingChanged() override;
     void FocusControl(TField* Field) override;
@@ -80,15 +79,12 @@ private:
     void setField(TField* Value);
     void setEditing(bool Value);
     void updateField();
-    bool datasetEditing() const;
 
     TComponent* control_ = nullptr;
     TField* field_ = nullptr;
     std::string fieldName_;
     bool editing_ = false;
     bool modified_ = false;
-    // The control wrote what was typed into its field in this edit.
-    bool wroteField_ = false;
 };
 
 // ---------------------------------------------------------------- helpers

@@ -19,7 +19,13 @@
 //   and the window's OK then stores.
 // - EditOnARecordAlreadyOpenBringsItsWindowForward: two clicks on a list's
 //   Edit, the first into a list not yet active, open one record window.
+// - AClaimWithItsServicesTypedStaysOnItsClaim: the claim window with a
+//   service row typed and not left, beside its list's arrow, page, row
+//   click and search: refused, nothing moved, its OK stores header and
+//   line on one claim; idle, it follows with header and lines together.
 #include "WindowsKeepPlace.h"
+#include "support/BooksChecker.h"
+#include "support/Keyboard.h"
 
 namespace {
 
@@ -537,4 +543,163 @@ TEST_F(ListBesideRecordWindowTest, EditOnARecordAlreadyOpenBringsItsWindowForwar
         Application->ProcessMessages();
         EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
     }
+}
+
+namespace {
+
+// A click on another row of the list's grid than the current one.
+void clickOtherRow(TLookupListForm& List) {
+    TQmDBGrid* grid = List.qmDBGrid1;
+    grid->SetFocus();
+    Application->ProcessMessages();
+    const int row = grid->Row() == grid->TitleOffset() ? grid->Row() + 1 : grid->TitleOffset();
+    const TRect cell = grid->CellRect(grid->IndicatorOffset(), row);
+    const QPointF at((cell.Left + cell.Right) / 2.0, (cell.Top + cell.Bottom) / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, grid->Handle()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->Handle(), &e);
+    }
+}
+
+// What the claim window holds in its Services grid when the list moves:
+// the column typed in (none: nothing typed).
+struct ServiceTyping {
+    const char* Name;
+    const char* Column;
+};
+
+// Every stored service row in record order: its claim and the one field Column.
+std::vector<std::pair<std::string, std::string>> serviceRows(const std::string& Folder, const std::string& Column) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : BooksChecker::Records(Folder, "InsDtl.dbf")) rows.emplace_back(row.at("ID"), row.at(Column));
+    return rows;
+}
+
+}  // namespace
+
+// The claim window opened by the Claims list's Edit on claim 2, a value
+// typed in its first service row and not yet left (Charges or Units), then
+// the list moved by its scroll bar's arrow or page, a click on another row
+// or its search: refused in words, the list and the window stay on claim 2
+// with its own lines and the typing; a Name then typed and the window's OK
+// store the header and the line on claim 2 alone. With nothing typed the
+// window follows its list, header and lines together.
+TEST_F(ListBesideRecordWindowTest, AClaimWithItsServicesTypedStaysOnItsClaim) {
+    const ServiceTyping typings[] = {{"nothing typed", nullptr}, {"Charges typed", "CHARGE"}, {"Units typed", "UNITS"}};
+    const std::pair<Move, const char*> moves[] = {
+        {Move::Line, "arrow"}, {Move::Page, "page"}, {Move::Thumb, "row click"}, {Move::Search, "search"}};
+    const std::string notice = "Save or cancel the change in the Health Insurance Claim Form window first.";
+    int number = 0;
+    for (const ServiceTyping& typing : typings)
+        for (const auto& [how, moveName] : moves) {
+            SCOPED_TRACE(std::string(typing.Name) + ", " + moveName);
+            const bool typed = typing.Column != nullptr;
+            const std::string column = typed ? typing.Column : "CHARGE";
+            // A value no row holds yet, so that where it is stored tells.
+            const int value = 10 + ++number;
+            const std::string keys = std::to_string(value);
+            const std::string storedValue = column == "CHARGE" ? keys + ".00" : keys;
+            main->MenuItem("InsuranceClaimsMenuItem")->Click();
+            auto* list = window<TLookupListForm>();
+            ASSERT_NE(list, nullptr);
+            type(list->Edit1, "2");
+            TTable* claims = list->Table();
+            ASSERT_EQ(Trim(claims->FieldByName("ID")->AsString()), "2");
+            list->EditButton->Click();
+            Application->ProcessMessages();
+            auto* claim = window<TInsuranceClaimDlg>();
+            ASSERT_NE(claim, nullptr);
+            claim->PageControl1->SetActivePage(claim->Pages[5]);
+            TQmDBGrid* services = claim->qmDBGrid1;
+            TTable* lines = DataModule1->InsDetailTable;
+            // The first row's cell of the column, as a user clicks into it.
+            auto goToCell = [&] {
+                services->SetFocus();
+                lines->First();
+                for (int i = 0; i < services->FieldCount(); ++i)
+                    if (SameText(services->Fields(i)->FieldName(), column)) services->SetSelectedIndex(i);
+                renderControl(claim);
+            };
+            goToCell();
+            const auto opened = serviceRows(company.DataDirectory(), column);
+            if (typed) typeKeys(keys);
+
+            std::vector<std::string> messages;
+            {
+                TDialogScript script;
+                script.AnswerRest(always(mrOk));
+                if (how == Move::Thumb)
+                    clickOtherRow(*list);
+                else
+                    moveList(*list, how, "1");
+                Application->ProcessMessages();
+                messages = messagesShown(script);
+            }
+            const std::string shown = Trim(claims->FieldByName("ID")->AsString());
+            if (typed) {
+                EXPECT_EQ(messages, std::vector<std::string>{notice}) << "the move refused in words";
+                EXPECT_EQ(shown, "2") << "nothing moved";
+            } else {
+                EXPECT_EQ(messages, std::vector<std::string>{});
+                EXPECT_NE(shown, "2") << "the window follows its list";
+            }
+            EXPECT_EQ(claim->ClaimNo(), shown) << "the window's claim is the list's";
+            // Every service row the window shows is its claim's.
+            int shownRows = 0;
+            for (int i = 0; i < services->DataLink()->RecordCount(); ++i, ++shownRows) {
+                const int active = services->DataLink()->ActiveRecord();
+                services->DataLink()->SetActiveRecord(i);
+                EXPECT_EQ(Trim(lines->FieldByName("ID")->AsString()), shown) << "a line of another claim shown";
+                services->DataLink()->SetActiveRecord(active);
+            }
+            EXPECT_GE(shownRows, 6);
+            auto rows = serviceRows(company.DataDirectory(), column);
+            if (typed) {
+                EXPECT_EQ(rows, opened) << "nothing stored";
+            } else {
+                // Only the rows the window made for the claim it follows.
+                auto others = rows;
+                std::erase_if(others, [&](const auto& row) { return row.first == shown; });
+                auto before = opened;
+                std::erase_if(before, [&](const auto& row) { return row.first == shown; });
+                EXPECT_EQ(others, before) << "nothing stored";
+            }
+            KeepPicture(renderControl(claim), std::string("claim window, ") + typing.Name + ", list's " + moveName);
+
+            if (!typed) {
+                goToCell();
+                typeKeys(keys);
+            }
+            const std::string name = "SECOND " + keys;
+            {
+                TDialogScript script;
+                script.AnswerRest(always(mrOk));
+                claim->PageControl1->SetActivePage(claim->Pages[0]);
+                TDBEdit* nameEdit = editOf(claim, "PAT_NAME");
+                type(nameEdit, name);
+                nameEdit->SendKey(VK_TAB);
+                claim->OKBitBtn->Click();
+                Application->ProcessMessages();
+                EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+            }
+            const ListWindow claimsFile{nullptr, nullptr, "Ins.dbf", "ID", nullptr, "PAT_NAME", {}};
+            EXPECT_EQ(stored(claimsFile, shown), name) << "the name on the claim the window showed";
+            // The value in the claim's first row, and nowhere else.
+            for (auto& row : rows)
+                if (row.first == shown) {
+                    row.second = storedValue;
+                    break;
+                }
+            EXPECT_EQ(serviceRows(company.DataDirectory(), column), rows) << "its line on the same claim";
+            Currency total;
+            for (const auto& [id, charge] : serviceRows(company.DataDirectory(), "CHARGE"))
+                if (id == shown && !charge.empty()) total += StrToCurr(charge);
+            const ListWindow totals{nullptr, nullptr, "Ins.dbf", "ID", nullptr, "TOTAL", {}};
+            EXPECT_EQ(StrToCurr(stored(totals, shown)), total) << "the claim's total is its lines'";
+            list->Close();
+            Application->ProcessMessages();
+            if (window<TInsuranceClaimDlg>()) window<TInsuranceClaimDlg>()->Close();
+            Application->ProcessMessages();
+        }
 }

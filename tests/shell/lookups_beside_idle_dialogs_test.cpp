@@ -1,5 +1,6 @@
 // Another window's lookups and drop-downs on the table an idle record
-// window shows leave that window on its record, and its next OK stores there.
+// window shows leave that window on its record, and its next OK stores
+// there; beside a dialog holding text not yet left they are refused.
 // - AnotherWindowsLookupLeavesAnIdleRecordWindowWhereItIs: the receipt's
 //   lookups on the table an idle record window shows leave it on its
 //   record, and its OK stores there.
@@ -12,6 +13,10 @@
 //   with other columns, and after.
 // - OpeningAMenuClosesADroppedDownListChoosingNothing: one popup at a time;
 //   the record window beside is on its record while the menu is open.
+// - TextNotYetLeftIsKeptFromAnotherWindowsDropDown: a record dialog with
+//   text typed and not left beside another window's drop-down of its table
+//   (personnel, CPT and diagnosis codes): the drop-down is refused in
+//   words and the text is stored by the dialog's OK.
 #include "WindowsKeepPlace.h"
 
 #include <QApplication>
@@ -366,4 +371,128 @@ TEST_F(LookupBesideIdleDialogTest, OpeningAMenuClosesADroppedDownListChoosingNot
     EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
     receipt->Close();
     Application->ProcessMessages();
+}
+
+namespace {
+
+// A record dialog of a code table beside another window's drop-down list of
+// the same table: how that window is opened, and the combo whose list it
+// drops down.
+struct TypedBeside {
+    const char* Name;
+    ListWindow List;
+    std::function<TQmDBLookupCombo*(TLogoAppForm& Main)> Open;
+};
+
+// Alt+Down pressed in Combo; what it raises is shown, as the event loop
+// shows what a key raises.
+void dropDown(TQmDBLookupCombo* Combo) {
+    Combo->SetFocus();
+    try {
+        Combo->SendKey(VK_DOWN, {ssAlt});
+    } catch (...) {
+        Application->HandleException(Combo);
+    }
+    Application->ProcessMessages();
+}
+
+}  // namespace
+
+// A record dialog and another window with a drop-down list of the same
+// table open; text typed at the end of the dialog's field and not yet left
+// (no Tab), then the other window's list dropped down and closed with
+// Escape: the drop-down is refused in words, and the text stays in the
+// dialog and is stored by its OK, on its record.
+TEST_F(LookupBesideIdleDialogTest, TextNotYetLeftIsKeptFromAnotherWindowsDropDown) {
+    auto ok = [](TForm& w) { return static_cast<TButton*>(dynamic_cast<TRecordInfoDlg&>(w).BitBtn1); };
+    auto examPage = [](TLogoAppForm& Main) {
+        TPatientInfoDlg* patient = openBaker(&Main);
+        patient->PageControl1->SetActivePage(patient->IncidentTabSheet);
+        return patient;
+    };
+    const TypedBeside rows[] = {
+        {"Personnel beside the receipt's Employee list", Personnel,
+         [](TLogoAppForm& Main) {
+             Main.ReceiptSpeedButton->Click();
+             auto* receipt = lastOwned<TReceiptForm>(&Main);
+             receipt->NewBitBtn->Click();
+             receipt->AccountBitBtn->Click();
+             return receipt->EmployeeLookupCombo;
+         }},
+        {"Personnel beside the exam's Doctor list", Personnel,
+         [examPage](TLogoAppForm& Main) { return examPage(Main)->DoctorDBLookupCombo; }},
+        {"CPT code beside the item's CPT Code list", {"CPTCodes1", "92012", "CptCode.dbf", "ID", "92012", "DESC", ok},
+         [](TLogoAppForm& Main) {
+             Main.MenuItem("Items1")->Click();
+             auto* items = lastOwned<TLookupListForm>(&Main);
+             type(items->Edit1, "FR1");
+             items->EditButton->Click();
+             items->Close();
+             Application->ProcessMessages();
+             return lastOwned<TItemInfoDlg>(&Main)->CPTCodeDBLookupCombo;
+         }},
+        {"diagnosis code beside the exam's Diagnosis list",
+         {"DiagnosisCodes1", "367.1", "DiagCode.dbf", "ID", "367.1", "DESC", ok},
+         [examPage](TLogoAppForm& Main) { return examPage(Main)->DiagnosisDBLookupCombos[0]; }},
+    };
+    for (const TypedBeside& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const ListWindow& list = row.List;
+        main->MenuItem(list.MenuItem)->Click();
+        auto* listWindow = window<TLookupListForm>();
+        ASSERT_NE(listWindow, nullptr);
+        type(listWindow->Edit1, list.Search);
+        listWindow->EditButton->Click();
+        listWindow->Close();
+        Application->ProcessMessages();
+        TForm* record = window<TForm>();
+        ASSERT_NE(record, nullptr);
+        const std::string caption = record->Caption();
+        TDBEdit* edit = editOf(record, list.EditedField);
+        ASSERT_NE(edit, nullptr);
+        TQmDBLookupCombo* combo = nullptr;
+        {
+            TDialogScript script;
+            script.AnswerRest(TryAnswers{});
+            combo = row.Open(*main);
+        }
+        ASSERT_NE(combo, nullptr);
+        const std::string before = stored(list, list.Key);
+        const std::string typed = Trim(edit->Text()) + "X";
+        edit->SetFocus();
+        edit->SendKey(VK_END);
+        edit->SendChar('X');
+
+        std::vector<std::string> messages;
+        {
+            TDialogScript script;
+            script.AnswerRest(TryAnswers{});
+            dropDown(combo);
+            KeepPicture(renderControl(record), std::string("typed dialog beside ") + row.Name);
+            combo->SendKey(VK_ESCAPE);
+            Application->ProcessMessages();
+            messages = messagesShown(script);
+            EXPECT_FALSE(combo->DroppedDown());
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"Save or cancel the change in the " + caption + " window first."})
+            << "the drop-down refused in words";
+        EXPECT_EQ(edit->Text(), typed) << "the text stays in the dialog";
+        EXPECT_EQ(stored(list, list.Key), before) << "nothing stored yet";
+
+        {
+            TDialogScript script;
+            script.AnswerRest(always(mrOk));
+            list.OK(*record)->Click();
+            Application->ProcessMessages();
+            EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        }
+        EXPECT_EQ(stored(list, list.Key), typed) << "its OK stores it on its record";
+        TDialogScript closing;
+        closing.AnswerRest(always(mrNo));
+        for (int i = main->ComponentCount() - 1; i >= 0; --i)
+            if (auto* other = i < main->ComponentCount() ? dynamic_cast<TForm*>(main->Components(i)) : nullptr) {
+                other->Close();
+                Application->ProcessMessages();
+            }
+    }
 }
