@@ -385,17 +385,50 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
     }
 }
 
+// The patient window on BAKER given an Occupation, then ADAMS's receipt
+// opened and saved: the save is refused in words, and while its message is
+// up (its loop repainting the windows behind it) the receipt's grid, which
+// the save holds disabled, still shows its lines as before.
+TEST_F(RefusedCommandTest, TheReceiptsLinesStayInViewBehindARefusal) {
+    TPatientInfoDlg* patient = openBaker(main);
+    ASSERT_NE(patient, nullptr);
+    TDBEdit* occupation = editOf(patient, "EMPLOYER");
+    type(occupation, "Optician");
+    occupation->SendKey(VK_TAB);
+    TReceiptForm* receipt = nullptr;
+    {
+        TDialogScript script;
+        script.AnswerRest(TryAnswers{});
+        main->ReceiptSpeedButton->Click();
+        receipt = window<TReceiptForm>();
+        ASSERT_NE(receipt, nullptr);
+        receipt->OpenBitBtn->Click();
+        Application->ProcessMessages();
+    }
+    TQmDBGrid* grid = receipt->LineItemDBGrid;
+    ASSERT_GT(DataModule1->Temp2Table->RecordCount(), 0) << "ADAMS's receipt has lines";
+    const QImage shown = cellsOnScreen(grid);
+    QImage behind;
+    TDialogScript script;
+    script.AnswerRest([&](const TDialogRequest& Request) {
+        Application->ProcessMessages();
+        behind = cellsOnScreen(grid);
+        return TryAnswers{}(Request);
+    });
+    guardedCall(receipt, [&] { receipt->SaveBitBtn->Click(); });
+    Application->ProcessMessages();
+    EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt was not saved. Save or cancel the change "
+                                                              "in the BAKER window first."});
+    EXPECT_TRUE(behind == shown) << "the lines stay on the screen behind the message";
+    KeepPicture(behind, "receipt lines behind a refusal");
+}
+
 // The patient window on BAKER holding an Occupation, and Payments/Refunds
 // (a modal window) whose Account "..." picks CARTER: the pick is refused,
 // and the words name what the user can do from there, the patient window
 // being out of reach until the payment window closes. Closed, the patient
 // window's OK stores.
 TEST_F(RefusedCommandTest, ARefusalInAModalWindowNamesTheWayOut) {
-// The patient window on BAKER given an Occupation, then ADAMS's receipt
-// opened and saved: the save is refused in words, and while its message is
-// up (its loop repainting the windows behind it) the receipt's grid, which
-// the save holds disabled, still shows its lines as before.
-TEST_F(RefusedCommandTest, TheReceiptsLinesStayInViewBehindARefusal) {
     TPatientInfoDlg* patient = openBaker(main);
     ASSERT_NE(patient, nullptr);
     TDBEdit* occupation = editOf(patient, "EMPLOYER");
@@ -434,30 +467,4 @@ TEST_F(RefusedCommandTest, TheReceiptsLinesStayInViewBehindARefusal) {
     Application->ProcessMessages();
     EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
     EXPECT_EQ(stored(Patients, "2"), "Optician") << "stored on BAKER by the window's OK";
-    TReceiptForm* receipt = nullptr;
-    {
-        TDialogScript script;
-        script.AnswerRest(TryAnswers{});
-        main->ReceiptSpeedButton->Click();
-        receipt = window<TReceiptForm>();
-        ASSERT_NE(receipt, nullptr);
-        receipt->OpenBitBtn->Click();
-        Application->ProcessMessages();
-    }
-    TQmDBGrid* grid = receipt->LineItemDBGrid;
-    ASSERT_GT(DataModule1->Temp2Table->RecordCount(), 0) << "ADAMS's receipt has lines";
-    const QImage shown = cellsOnScreen(grid);
-    QImage behind;
-    TDialogScript script;
-    script.AnswerRest([&](const TDialogRequest& Request) {
-        Application->ProcessMessages();
-        behind = cellsOnScreen(grid);
-        return TryAnswers{}(Request);
-    });
-    guardedCall(receipt, [&] { receipt->SaveBitBtn->Click(); });
-    Application->ProcessMessages();
-    EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt was not saved. Save or cancel the change "
-                                                              "in the BAKER window first."});
-    EXPECT_TRUE(behind == shown) << "the lines stay on the screen behind the message";
-    KeepPicture(behind, "receipt lines behind a refusal");
 }
