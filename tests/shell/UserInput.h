@@ -9,9 +9,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -19,6 +16,7 @@
 #include <string>
 
 #include "base/SysUtils.h"
+#include "support/ScrollBarParts.h"
 #include "ui/DBCtrls.h"
 #include "ui/Forms.h"
 
@@ -57,25 +55,6 @@ inline void click(QWidget* Widget, QPoint At) {
     release(Widget, At);
 }
 inline void click(TControl* Control) { click(Control->Handle(), Control->Handle()->rect().center()); }
-
-// The middle of Part of Bar (its down arrow SC_ScrollBarAddLine, the page
-// area below its thumb SC_ScrollBarAddPage, the thumb SC_ScrollBarSlider)
-// as its style draws it now.
-inline QPoint partOf(QScrollBar* Bar, QStyle::SubControl Part) {
-    QStyleOptionSlider option;
-    option.initFrom(Bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = Bar->orientation();
-    if (Bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
-    option.minimum = Bar->minimum();
-    option.maximum = Bar->maximum();
-    option.sliderPosition = Bar->sliderPosition();
-    option.sliderValue = Bar->value();
-    option.singleStep = Bar->singleStep();
-    option.pageStep = Bar->pageStep();
-    option.upsideDown = Bar->invertedAppearance();
-    return Bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, Part, Bar).center();
-}
 
 // Input as a window system hands it to Qt (the entry Qt's own test library
 // uses).

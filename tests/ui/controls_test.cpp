@@ -16,13 +16,17 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/Application.h"
 #include "ui/ComCtrls.h"
+#include "support/ScrollBarParts.h"
 #include "ui/Controls.h"
+#include "ui/Dialogs.h"
 #include "ui/DialogResponder.h"
 #include "ui/ExtCtrls.h"
 #include "ui/FormKit.h"
@@ -30,6 +34,7 @@
 #include "ui/Mask.h"
 #include "ui/Menus.h"
 #include "ui/OffscreenRender.h"
+#include "ui/ScrollBar.h"
 #include "ui/StdCtrls.h"
 
 namespace {
@@ -557,6 +562,65 @@ TEST_F(ControlsTest, ScrollBarsReportAndTheControlDecides) {
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(swatch->ScrollPos(sbVertical), 1) << "page down ignored by the control: the bar stays";
     EXPECT_EQ(swatch->codes, (std::vector<TScrollCode>{scLineDown, scPageDown}));
+}
+
+// The down arrow of a scroll bar held while what it does shows a message:
+// a control's own bar and a stand-alone TScrollBar. The user reads the
+// message longer than a held arrow takes to repeat, answers it, then lets
+// the button go: the press ended when the message showed, so the arrow
+// acted once and said so once.
+TEST_F(ControlsTest, AnArrowHeldUnderAMessageActsOnce) {
+    auto* swatch = new TCustomControl(form.get());
+    swatch->SetParent(form.get());
+    swatch->SetBounds(0, 0, 100, 100);
+    swatch->SetScrollRange(sbVertical, 0, 10);
+    swatch->ShowScrollBar(sbVertical, true);
+    QScrollBar* ownBar = nullptr;
+    for (auto* b : swatch->Handle()->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical) ownBar = b;
+    ASSERT_NE(ownBar, nullptr);
+    auto* alone = new TScrollBar(form.get());
+    alone->SetParent(form.get());
+    alone->SetKind(sbVertical);
+    alone->SetBounds(200, 0, 16, 100);
+    alone->OnScroll = [](TObject*, TScrollCode Code, int&) {
+        if (Code == scLineDown) ShowMessage("Scrolled");
+    };
+    swatch->OnScroll = [](TObject*, TScrollBarKind, TScrollCode Code, int) {
+        if (Code == scLineDown) ShowMessage("Scrolled");
+    };
+    show();
+    auto waitMs = [](int Ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const std::pair<const char*, QScrollBar*> bars[] = {{"the control's own bar", ownBar},
+                                                        {"a TScrollBar", static_cast<QScrollBar*>(alone->Handle())}};
+    for (const auto& [name, bar] : bars) {
+        SCOPED_TRACE(name);
+        TDialogScript script;
+        bool read = false;
+        script.AnswerRest([&](const TDialogRequest&) {
+            if (!read) {
+                read = true;
+                waitMs(700);
+            }
+            TDialogAnswer answer;
+            answer.Result = mrOk;
+            return answer;
+        });
+        const QPointF at(partOf(bar, QStyle::SC_ScrollBarAddLine));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &e);
+            waitMs(100);
+        }
+        EXPECT_EQ(script.Shown().size(), 1u);
+    }
 }
 
 TEST_F(ControlsTest, MouseEventsClicksAndDoubleClicks) {
