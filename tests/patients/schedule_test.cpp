@@ -5,6 +5,7 @@
 // printouts on the PDF printer.
 #include <algorithm>
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QWindow>
 
@@ -330,6 +331,16 @@ void clickAtCaret(TWinControl* Box, int Position) {
                             Qt::NoModifier, timestamp += 1000);
 }
 
+// Activates Window and handles events until it is the active one: at once
+// offscreen, an X server answers a moment later.
+void activate(QWidget* Window) {
+    Window->activateWindow();
+    QDeadlineTimer deadline(2000);
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!Window->isActiveWindow() && !deadline.hasExpired());
+}
+
 // The item at 12:15A edited: a click in its Time box (the focus in the
 // Note box before) puts the caret there, and what is typed then takes the
 // places from the caret on, also when the click lands in a dialog that is
@@ -352,14 +363,16 @@ TEST_F(ScheduleTest, TheTimeBoxTakesWhatIsTypedWhereTheClickPutTheCaret) {
             auto& item = dynamic_cast<TScheduleItemDlg&>(dialog);
             item.NoteDBEdit->SetFocus();
             Application->ProcessMessages();
+            // Another window of the dialog's own takes the activation.
+            QWidget other(item.Handle(), Qt::Window);
             if (!c.active) {
-                form->Handle()->activateWindow();
-                Application->ProcessMessages();
+                other.show();
+                activate(&other);
                 ASSERT_FALSE(item.Active());
             }
             clickAtCaret(item.TimeDBEdit, c.caret);
-            item.Handle()->activateWindow();
-            Application->ProcessMessages();
+            other.hide();
+            activate(item.Handle());
             typeKeys(c.typed);
             EXPECT_EQ(item.TimeDBEdit->Text(), c.shown);
             picture(&item, "schedule_item_time_clicked");

@@ -318,6 +318,7 @@ TEST_F(LookupBesideIdleDialogTest, AListWindowKeepsItsColumnsBesideADropDownOfIt
     EXPECT_EQ(columnsOf(combo->PopupGrid()), (std::vector<std::string>{"ID", "NAME"}));
     EXPECT_EQ(columnsOf(list->qmDBGrid1), own) << "while the drop-down is open";
     KeepPicture(renderControl(list), "personnel list beside the Employee drop-down");
+    KeepPicture(renderControl(combo->PopupGrid()), "Employee drop-down beside the personnel list");
     combo->SendKey(VK_ESCAPE);
     Application->ProcessMessages();
     EXPECT_EQ(columnsOf(list->qmDBGrid1), own) << "after the drop-down closed";
