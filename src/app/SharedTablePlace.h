@@ -60,7 +60,9 @@ public:
     // whole. ShownRecords keeps only the records of those a shown window is
     // bound to: a window being made may order, scope or filter a shared
     // table for itself, but the record another window shows and edits stays
-    // under it. A null Module keeps nothing.
+    // under it; meanwhile a window's typing on its other tables does not
+    // refuse the making's moves (they are put back). A null Module keeps
+    // nothing.
     explicit TModuleTablesPlace(TComponent* Module, TWhich Which = AllTables);
     // The records of the tables that a window other than Source shows and
     // Source does not: what a command of Source may move for itself but
@@ -72,6 +74,8 @@ public:
     TModuleTablesPlace& operator=(const TModuleTablesPlace&) = delete;
 
 private:
+    // Kept for a window's making (ShownRecords).
+    bool making_ = false;
     std::vector<std::unique_ptr<TSharedTablePlace>> places_;
 };
 
