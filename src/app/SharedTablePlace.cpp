@@ -92,6 +92,13 @@ bool contains(const std::vector<TComponent*>& Windows, const TComponent* Window)
     return std::find(Windows.begin(), Windows.end(), Window) != Windows.end();
 }
 
+// How many windows are being made now, the records of the shown tables
+// kept around each (TModuleTablesPlace::ShownRecords).
+int& windowsBeingMade() {
+    static int count = 0;
+    return count;
+}
+
 }  // namespace
 
 std::vector<TModuleTable> moduleTables(TComponent* Module) {
@@ -105,7 +112,8 @@ std::vector<TModuleTable> moduleTables(TComponent* Module) {
     return tables;
 }
 
-TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, TWhich Which) {
+TModuleTablesPlace::TModuleTablesPlace(TComponent* Module, TWhich Which) : making_(Which == ShownRecords) {
+    if (making_) ++windowsBeingMade();
     for (const auto& [table, engine] : moduleTables(Module)) {
         if (Which == AllTables)
             places_.push_back(std::make_unique<TSharedTablePlace>(*table, *engine));
@@ -122,7 +130,11 @@ TModuleTablesPlace::TModuleTablesPlace(const std::vector<TModuleTable>& Tables, 
     }
 }
 
-TModuleTablesPlace::~TModuleTablesPlace() = default;
+TModuleTablesPlace::~TModuleTablesPlace() {
+    // Put back while the making still counts: the putting back is its own.
+    places_.clear();
+    if (making_) --windowsBeingMade();
+}
 
 void keepModuleTablesForReports() {
     setReportPlaceKeeper([]() -> TPlacePutBack {
@@ -137,8 +149,14 @@ namespace {
 
 // The window showing DataSet that holds typing, on it or on any other
 // table it shows, and that no command of its own is running for (another
-// window's command runs, or none at all); null when none.
+// window's command runs, or none at all); null when none. While a window
+// is made, only typing on DataSet itself counts: the making's moves are
+// put back before any window acts on them, and its post would store that
+// typing.
 const TForm* othersTyping(const TDataSet& DataSet) {
+    for (TComponent* window : DataSet.WindowsWithTyping())
+        if (const auto* form = static_cast<const TForm*>(window); !runningForWindow(form)) return form;
+    if (windowsBeingMade() > 0) return nullptr;
     const std::vector<TComponent*> typing = TDataSet::WindowsHoldingTyping();
     if (typing.empty()) return nullptr;
     for (TComponent* window : DataSet.ShowingWindows())

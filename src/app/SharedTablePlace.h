@@ -72,7 +72,9 @@ public:
     // whole. ShownRecords keeps only the records of those a shown window is
     // bound to: a window being made may order, scope or filter a shared
     // table for itself, but the record another window shows and edits stays
-    // under it. A null Module keeps nothing.
+    // under it; meanwhile a window's typing on its other tables does not
+    // refuse the making's moves (they are put back). A null Module keeps
+    // nothing.
     explicit TModuleTablesPlace(TComponent* Module, TWhich Which = AllTables);
     // The records of those of Tables that a window other than Source shows
     // and Source does not: what a command of Source may move for itself but
@@ -88,6 +90,8 @@ public:
     bool Empty() const { return places_.empty(); }
 
 private:
+    // Kept for a window's making (ShownRecords).
+    bool making_ = false;
     std::vector<std::unique_ptr<TSharedTablePlace>> places_;
 };
 

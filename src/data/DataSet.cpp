@@ -633,7 +633,7 @@ void TDataSet::Resync(TResyncMode Mode) {
 }
 
 void TDataSet::Refresh() {
-    CheckBrowseMode();
+    CheckBrowseModeKeepingRecord();
     UpdateCursorPos();
     InternalRefresh();
     Resync({});
@@ -803,7 +803,7 @@ void TDataSet::Edit() {
         Insert();
         return;
     }
-    CheckBrowseMode();
+    CheckBrowseModeKeepingRecord();
     if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
     if (BeforeEdit) BeforeEdit(this);
     InternalEdit();
@@ -896,6 +896,11 @@ void TDataSet::CheckBrowseMode() {
     CheckActive();
     // A move of a record a window shows while it holds typing is its own.
     if (postGuard()) postGuard()(*this);
+    CheckBrowseModeKeepingRecord();
+}
+
+void TDataSet::CheckBrowseModeKeepingRecord() {
+    CheckActive();
     // Sent before every move; most sources have no link that hears it.
     if (std::any_of(dataSources_.begin(), dataSources_.end(),
                     [](const TDataSource* source) { return source->browseCheckHearers_ > 0; }))

@@ -74,6 +74,11 @@ public:
     // window's own save, or dropped there. Typing not tried yet is kept for
     // its window by the post guard (SetPostGuard), in the same words.
     void CheckBrowseMode();
+    // The same before a change that keeps the record (an order switched,
+    // a range let go, a refresh, an edit begun): the post guard still keeps the typing
+    // on this dataset for its window, but the typing a window holds on its
+    // other tables does not stop what moves no record.
+    void CheckBrowseModeKeepingRecord();
     // A window's own save of its change, a change refused before included
     // (it is this window's to try again): what the controls hold goes into
     // the record, a modified edit or insert is posted, an unmodified one let

@@ -837,7 +837,7 @@ void TTable::ApplyRange() {
 }
 
 void TTable::CancelRange() {
-    CheckBrowseMode();
+    CheckBrowseModeKeepingRecord();
     UpdateCursorPos();
     Check(engine().ResetRange(Handle()));
     for (TKeyIndex index : {kiRangeStart, kiRangeEnd}) keyBuffers_[index].modified = false;
@@ -886,7 +886,7 @@ void TTable::SetIndexName(const std::string& Value) {
         indexName_ = Value;
         return;
     }
-    CheckBrowseMode();
+    CheckBrowseModeKeepingRecord();
     UpdateCursorPos();
     hDBICur handle = Handle();
     // The order in force, set again, changes nothing: the engine keeps it

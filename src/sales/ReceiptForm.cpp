@@ -8,6 +8,7 @@
 #include "app/PatientExams.h"
 #include "app/ReceiptNumbers.h"
 #include "app/ReceiptOpener.h"
+#include "app/SharedTablePlace.h"
 #include "base/DateTime.h"
 #include "controls/ControlKit.h"
 #include "controls/DBKing.h"
@@ -363,6 +364,13 @@ void TReceiptForm::ReceiptDBEditKeyPress(TObject*, char& Key) {
 // ---------------------------------------------------------------- patient and exam
 
 void TReceiptForm::AccountBitBtnClick(TObject*) {
+    // The patient list moves the patients, and its pick the exams: another
+    // window's typing beside them refuses it before the list opens.
+    if (const std::string notice = othersTypingNotice({module_.PatientTable, module_.IncidentTable});
+        !notice.empty()) {
+        ShowMessage("The receipt's patient was not changed. " + notice);
+        return;
+    }
     const bool changed = module_.ReceiptChanged;
     (new TPatientLookupList2(this))->ShowModal();
     if (AccountDBEdit->CanFocus())

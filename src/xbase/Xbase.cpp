@@ -570,7 +570,7 @@ int TXbase::IndexOrd() {
 int TXbase::SetOrder(int Order) {
     TTable* table = openTable();
     if (!table) return 0;
-    table->CheckBrowseMode();
+    table->CheckBrowseModeKeepingRecord();
     int previous;
     std::string tag;
     {

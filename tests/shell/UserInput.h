@@ -1,6 +1,5 @@
 #pragma once
 // What the window tests of the shell do as a user does at the keyboard and
-// What the window tests of the shell do as a user does at the keyboard and
 // with the mouse: type into a control, press, drag and let go of a widget's
 // button as the window system delivers it (to the widget, or to its window
 // as a person's mouse gives it), and find the data-aware edit bound to a

@@ -141,10 +141,11 @@ TEST_F(ListBesideRecordWindowTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUs
 }
 
 // BAKER's exam Complaint typed in the patient window: the receipt's patient
-// pick moves the exams to find the picked patient's last one, so it is
-// refused whole (no patient, no exam on the receipt) and, after the window's
-// OK, made whole (BAKER with exam 1, stored so). The Patients list's Edit on
-// CARTER leaves the window on BAKER and says where the change waits.
+// pick moves the patients and the exams, so it is refused whole (no
+// patient, no exam on the receipt) and, after the window's OK, made whole
+// (BAKER with exam 1, stored so). The Patients list's search and row down
+// are refused, each saying where the change waits, and its Edit leaves
+// the window on BAKER.
 TEST_F(ListBesideRecordWindowTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits) {
     TPatientInfoDlg* patient = openBaker(main);
     ASSERT_NE(patient, nullptr);
@@ -159,11 +160,16 @@ TEST_F(ListBesideRecordWindowTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItW
         auto* list = window<TLookupListForm>();
         ASSERT_NE(list, nullptr);
         // The search, then a row down: each move says where the change waits.
-        type(list->Edit1, "CARTER");
+        type(list->Edit1, "C");
         Application->ProcessMessages();
         EXPECT_EQ(messagesShown(script), std::vector<std::string>{notice});
         list->qmDBGrid1->SetFocus();
-        list->qmDBGrid1->SendKey(VK_DOWN);
+        // What the key raises is shown, as the event loop shows it.
+        try {
+            list->qmDBGrid1->SendKey(VK_DOWN);
+        } catch (...) {
+            Application->HandleException(list);
+        }
         Application->ProcessMessages();
         list->EditButton->Click();
         Application->ProcessMessages();
