@@ -901,38 +901,54 @@ TEST_F(StoppedUpgradeTest, AWorkstationKilledAnywhereInAnUpgradeLosesNothing) {
 }
 
 // A disk that fills up while the patients are carried into their new
-// layout: the open is given up in the disk's words, and Patient.dbf is as
-// it was, with no backup or half-built table left and the build not
-// stamped. The next open, with room, upgrades it.
+// layout, or while their backup is copied: the open is given up in the
+// disk's words, and Patient.dbf is as it was, with no backup, part of one
+// or half-built table left and the build not stamped. The next open, with
+// room, upgrades it.
 TEST_F(UpgradeTest, AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas) {
     std::vector<Row> rows;
     for (int i = 1; i <= 200; ++i)
-        rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
-    makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
-    setBuild(1050);
-    const std::string patients = fileBytes(company.File("Patient.dbf"));
-    os::FailWritesTo("Patient.upgrading.dbf", 5, ENOSPC);
-    {
-        TDialogScript script;
-        script.Answer(mrOk).Answer(mrOk);
-        open();
-        os::ClearFileFaults();
-        EXPECT_EQ(texts(script), (std::vector<std::string>{UpgradeQuestion, "The disk holding Data/" + company.Name() +
-                                                                                " is full: Patient.dbf could not be "
-                                                                                "written. The company was not updated."}));
-    }
-    EXPECT_TRUE(module->OpeningAbandoned);
-    EXPECT_EQ(fileBytes(company.File("Patient.dbf")), patients);
-    for (const char* left : {"oldPatient.dbf", "Patient.upgrading.dbf", "Patient.upgrading.smt"})
-        EXPECT_FALSE(hasFile(left)) << left;
-    EXPECT_EQ(build(), 1050);
+        rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)},
+                        {"NOTE", i % 10 ? "" : "Note " + std::to_string(i)}});
+    const std::string full = "The disk holding Data/" + company.Name() + " is full: ";
+    struct Case {
+        const char* refusing;  // the file whose writes the disk refuses
+        uint64_t from;         // from its nth write on
+        std::string shown;
+    } cases[] = {
+        {"Patient.upgrading.dbf", 5, full + "Patient.dbf could not be written. The company was not updated."},
+        {"oldPatient.dbf.copying", 1, full + "oldPatient.dbf could not be written. The company was not updated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusing);
+        removeTable("oldPatient.dbf");
+        makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
+        setBuild(1050);
+        const std::string patients = fileBytes(company.File("Patient.dbf"));
+        os::FailWritesTo(c.refusing, c.from, ENOSPC);
+        {
+            TDialogScript script;
+            script.Answer(mrOk).Answer(mrOk);
+            open();
+            os::ClearFileFaults();
+            EXPECT_EQ(texts(script), (std::vector<std::string>{UpgradeQuestion, c.shown}));
+        }
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_EQ(fileBytes(company.File("Patient.dbf")), patients);
+        for (const std::string& name : os::ListFiles(company.DataDirectory(), "*"))
+            EXPECT_TRUE(name.find("oldPatient") == std::string::npos && name.find(".upgrading") == std::string::npos &&
+                        name.find(".copying") == std::string::npos)
+                << name << " left";
+        EXPECT_EQ(build(), 1050);
 
-    TDialogScript script;
-    script.Answer(mrOk);
-    open();
-    EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
-    EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(200, true));
-    EXPECT_EQ(build(), 1084);
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
+        EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
+        EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(200, true));
+        EXPECT_EQ(build(), 1084);
+        module->CloseFiles();
+    }
 }
 
 // A backup of an older company restored at a workstation of this build: its
