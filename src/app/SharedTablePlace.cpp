@@ -154,11 +154,11 @@ namespace {
 // put back before any window acts on them, and its post would store that
 // typing.
 const TForm* othersTyping(const TDataSet& DataSet) {
+    const std::vector<TComponent*> typing = TDataSet::WindowsHoldingTyping();
+    if (typing.empty()) return nullptr;
     for (TComponent* window : DataSet.WindowsWithTyping())
         if (const auto* form = static_cast<const TForm*>(window); !runningForWindow(form)) return form;
     if (windowsBeingMade() > 0) return nullptr;
-    const std::vector<TComponent*> typing = TDataSet::WindowsHoldingTyping();
-    if (typing.empty()) return nullptr;
     for (TComponent* window : DataSet.ShowingWindows())
         if (const auto* form = static_cast<const TForm*>(window); contains(typing, window) && !runningForWindow(form))
             return form;

@@ -826,9 +826,11 @@ void TDataSet::UpdateRecord() {
         DataEvent(deUpdateRecord, 0);
         return;
     }
-    // Held-off controls hear no display events, but what they hold typed
-    // still goes in: a post or move made meanwhile would drop it.
-    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(deUpdateRecord, 0);
+    // Held-off controls hear nothing, but a control's text typed and not yet
+    // in its field still goes in: a post or move made meanwhile would drop it.
+    for (TDataSource* source : std::vector<TDataSource*>(dataSources_))
+        for (TDataLink* link : std::vector<TDataLink*>(source->dataLinks_))
+            if (link->Active() && link->TypedTextPending()) link->UpdateRecord();
 }
 
 void TDataSet::PostKeyBuffer(bool) {
@@ -896,11 +898,15 @@ void TDataSet::CheckBrowseMode() {
     CheckActive();
     // A move of a record a window shows while it holds typing is its own.
     if (postGuard()) postGuard()(*this);
-    CheckBrowseModeKeepingRecord();
+    endEditBeforeChange();
 }
 
 void TDataSet::CheckBrowseModeKeepingRecord() {
     CheckActive();
+    endEditBeforeChange();
+}
+
+void TDataSet::endEditBeforeChange() {
     // Sent before every move; most sources have no link that hears it.
     if (std::any_of(dataSources_.begin(), dataSources_.end(),
                     [](const TDataSource* source) { return source->browseCheckHearers_ > 0; }))

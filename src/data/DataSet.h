@@ -74,19 +74,20 @@ public:
     // window's own save, or dropped there. Typing not tried yet is kept for
     // its window by the post guard (SetPostGuard), in the same words.
     void CheckBrowseMode();
-    // The same before a change that keeps the record (an order switched,
-    // a range let go, a refresh, an edit begun): the post guard still keeps the typing
-    // on this dataset for its window, but the typing a window holds on its
-    // other tables does not stop what moves no record.
+    // The same before a change that keeps the record (an order switched, a
+    // range let go, a refresh, an edit begun): the post guard still keeps
+    // the typing on this dataset for its window, but the typing a window
+    // holds on its other tables does not stop what moves no record.
     void CheckBrowseModeKeepingRecord();
     // A window's own save of its change, a change refused before included
     // (it is this window's to try again): what the controls hold goes into
     // the record, a modified edit or insert is posted, an unmodified one let
     // go, so a window closed untouched writes nothing.
     void PostOwnChange();
-    // Asks the links to write their pending control values into the record,
-    // also while the controls are held off (DisableControls): a value typed
-    // is never left behind by a post or a move.
+    // Asks the links to write their pending control values into the record;
+    // while the controls are held off (DisableControls), those holding text
+    // typed and not yet in its field: a value typed is never left behind by
+    // a post or a move.
     void UpdateRecord();
     // A Post raised (the disk full, a required field blank): the change stays
     // in the record, the user's to retry or cancel where it was typed.
@@ -358,6 +359,9 @@ private:
     TComponent* holdingWindow() const;
     // Posts a modified edit or insert, cancels an unmodified one.
     void postOrLetGo();
+    // What CheckBrowseMode does once the dataset may change: the hearers
+    // told, a key buffer posted, an edit posted or let go.
+    void endEditBeforeChange();
 
     TDataSetState state_ = dsInactive;
     // Numbers each edit or insert from its start to its post or cancel,

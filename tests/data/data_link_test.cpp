@@ -24,8 +24,16 @@ public:
         return ids;
     }
     std::vector<std::string> Take() { return std::exchange(log, {}); }
+    // What the user typed, when set: text the control holds not yet in the
+    // record's NAME, written there by UpdateData.
+    std::string typed;
+    void WriteTyping() {
+        DataSet()->FieldByName("NAME")->SetAsString(std::exchange(typed, {}));
+        TypingWritten();
+    }
 
 protected:
+    bool TypedTextPending() const override { return !typed.empty(); }
     void ActiveChanged() override { log.push_back(Active() ? "active" : "inactive"); }
     void CheckBrowseMode() override { log.push_back("browse check"); }
     void DataSetChanged() override { log.push_back("changed"); }
@@ -34,6 +42,7 @@ protected:
     void RecordChanged(TField* Field) override { log.push_back("record " + (Field ? Field->FieldName() : "*")); }
     void UpdateData() override {
         log.push_back("update");
+        if (!typed.empty()) WriteTyping();
         if (onUpdateData) onUpdateData();
     }
 };
@@ -170,6 +179,74 @@ TEST_F(DataLinks, DisabledControlsHearOneChangeAtTheEnd) {
     t->EnableControls();
     EXPECT_EQ(link.Take(), (std::vector<std::string>{"changed"}));
     EXPECT_EQ(link.Rows()[static_cast<size_t>(link.ActiveRecord())], 7);
+    // Held off for nothing, they are not shown the dataset again (which
+    // would put the field's value over text typed and not yet left).
+    t->DisableControls();
+    t->EnableControls();
+    EXPECT_TRUE(link.Take().empty());
+}
+
+// Text a link holds typed and not yet in its field goes into the record
+// when the record is posted while the controls are held off, as it does
+// while they listen.
+TEST_F(DataLinks, TypedTextGoesInWhenPostedWhileTheControlsAreHeldOff) {
+    t->Open();
+    for (bool heldOff : {false, true}) {
+        SCOPED_TRACE(heldOff ? "held off" : "listening");
+        const std::string name = heldOff ? "Held off" : "Listening";
+        t->Edit();
+        link.typed = name;
+        if (heldOff) t->DisableControls();
+        t->Post();
+        if (heldOff) t->EnableControls();
+        EXPECT_EQ(Trim(t->FieldByName("NAME")->AsString()), name);
+        t->Refresh();
+        EXPECT_EQ(Trim(t->FieldByName("NAME")->AsString()), name) << "stored";
+    }
+}
+
+// What a link wrote into a record stays its typing until that record is
+// posted or cancelled, whatever the link heard meanwhile; text not yet in
+// its field is typing while the record is edited.
+TEST_F(DataLinks, ALinkHoldsWhatItWroteUntilTheRecordIsPostedOrCancelled) {
+    t->Open();
+    struct Case {
+        const char* Name;
+        std::function<void()> After;
+        bool Holds;
+    } cases[] = {
+        {"written", [] {}, true},
+        {"written, then posted", [&] { t->Post(); }, false},
+        {"written, then cancelled", [&] { t->Cancel(); }, false},
+        {"written, then posted and edited again with the controls held off",
+         [&] {
+             t->DisableControls();
+             t->Post();
+             t->Edit();
+             t->EnableControls();
+         },
+         false},
+        {"written, the controls held off and let listen again",
+         [&] {
+             t->DisableControls();
+             t->EnableControls();
+         },
+         true},
+        {"text typed, not yet written", [&] { link.typed = "Typed"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        t->Edit();
+        if (std::string(c.Name).rfind("written", 0) == 0) {
+            link.typed = "Written";
+            link.WriteTyping();
+        }
+        c.After();
+        EXPECT_EQ(link.HoldsTyping(), c.Holds);
+        link.typed.clear();
+        t->Cancel();
+        EXPECT_FALSE(link.HoldsTyping()) << "nothing once the edit is over";
+    }
 }
 
 TEST_F(DataLinks, OnlyALinkThatHearsTheBrowseCheckIsToldOfItBeforeEachMove) {
