@@ -259,9 +259,10 @@ void TDataModule1::OpenFiles() {
     // backup of an older company, a carry-over recorded as under way), say
     // whether it upgrades the company; so does an upgrade stopped after its
     // tables were carried, before its rebuild and stamp (its backups there,
-    // the build not recorded).
+    // the build not recorded). A company a newer build upgraded is not.
     const bool upgrading =
-        companyBuild() < ProgramBuild || Upgrades::tablesShowUpgrade(DataDirectory) || upgradeUnderWay();
+        !upgradedByNewerBuild() &&
+        (companyBuild() < ProgramBuild || Upgrades::tablesShowUpgrade(DataDirectory) || upgradeUnderWay());
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
@@ -436,6 +437,8 @@ bool TDataModule1::upgradeUnderWay() const {
 }
 
 int TDataModule1::upgradedBuild() const { return CompanyIni::File(DataDirectory).Read(CompanyIni::UpgradedBuild); }
+
+bool TDataModule1::upgradedByNewerBuild() const { return upgradedBuild() > ProgramBuild; }
 
 void TDataModule1::showNoCompany() {
     if (mainForm_) {

@@ -164,12 +164,13 @@ public:
     // the indexes and stamps the program's build once all of it is on the
     // disk. When another workstation has done the upgrade already (no step
     // needed, the company's own files say so), only the stamp is written. A
-    // carried table missing, damaged or without its memo file, with no
-    // carry-over of it recorded, is named and nothing changes. False, with
-    // OpeningAbandoned set and the reason said, when the user refused, a
-    // table was named, a step failed or the rebuild did not complete:
-    // nothing after it ran and the build is not stamped. REQUIRES: the
-    // company is held alone (upgradeAtOpen).
+    // carried table missing, damaged, without its memo file or in a layout
+    // this build does not know, with no carry-over of it recorded, is named
+    // and nothing changes. A company recorded as upgraded by a newer build
+    // is left as it is. False, with OpeningAbandoned set and the reason
+    // said, when the user refused, a table was named, a step failed or the
+    // rebuild did not complete: nothing after it ran and the build is not
+    // stamped. REQUIRES: the company is held alone (upgradeAtOpen).
     bool UpgradeFromBuild(int Build);
 
     // ---- Table events ----
@@ -288,6 +289,9 @@ private:
     bool upgradeUnderWay() const;
     // The build whose upgrade last completed on the company's own files (0 for none).
     int upgradedBuild() const;
+    // The company's own files record an upgrade by a build newer than this
+    // one: its tables may be in layouts this build does not know.
+    bool upgradedByNewerBuild() const;
     // The main form shows no company.
     void showNoCompany();
     // Records that the company's upgrade completed: in the company's own

@@ -28,21 +28,26 @@ namespace {
 
 // The states of one table's carry-over into its new layout, as
 // carryStateOf reads them from the table's files, and what the upgrade does
-// with each. A carry-over is recorded as under way by its mark (the table's
-// file name + ".upgrading", made and on the disk before the carry-over first
-// changes the table, removed once the table is in place), by the new table
-// built aside (Patient.upgrading.dbf, with its memo file), or by a copy into
-// the table's name (Patient.dbf.copying) that an earlier build left. While
-// one is recorded the backup is the whole copy of the table.
+// with each. A carry-over is recorded as under way by its record (the
+// table's file name + ".carryover", made and on the disk before the
+// carry-over first changes the table, removed once the table is in place;
+// earlier builds named it + ".upgrading"), by the new table built aside
+// (Patient.upgrading.dbf, with its memo file), or by a copy into the table's
+// name (Patient.dbf.copying) that an earlier build left. While one is
+// recorded the backup is the whole copy of the table.
 //
 // | state      | the files                                           | the upgrade                                  |
 // |------------|-----------------------------------------------------|----------------------------------------------|
 // | Current    | no record; the table whole in the current layout    | leaves it                                    |
 // | Older      | no record; the table readable in an older layout    | carries it over, after the question          |
+// | Unknown    | no record; the table readable in a layout this      | names it and changes nothing                 |
+// |            | build does not know (a newer build's field, a       |                                              |
+// |            | damaged field description)                          |                                              |
 // | Missing    | no record; no table file                            | makes it empty when new in its step, else    |
 // |            |                                                     | names it and changes nothing                 |
 // | Unreadable | no record; the table damaged or without its memo    | names it and changes nothing                 |
-// | Held       | no record; another workstation holds it alone       | names the workstation's hold                 |
+// | Held       | no record; another workstation holds it alone       | names it as open at another workstation,     |
+// |            |                                                     | before any step                              |
 // | AsideWhole | record; the table built aside, the table file gone  | gives it the table's name, then the record   |
 // |            |                                                     | goes                                         |
 // | InPlace    | record; nothing aside, the table in the current     | the record goes                              |
@@ -138,16 +143,46 @@ int visibleRecords(const std::string& Path) {
 std::string memoOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".smt")); }
 
 // What the table file at Path holds, against the current layout of FileName.
-enum class TLayout { Current, Older, Missing, NoMemo, Damaged, Held };
+enum class TLayout { Current, Older, Unknown, Missing, NoMemo, Damaged, Held };
+
+std::vector<xb::FieldInfo> currentFields(const char* FileName) {
+    std::vector<xb::FieldInfo> current;
+    for (const TFieldSchema& field : schemaOf(FileName).Fields)
+        current.push_back({field.Name, field.FieldType[0], field.Width, field.Decimals});
+    xb::DbfFile::PrepareLayout(current);
+    return current;
+}
+
+// Why the fields of Table are not a layout this build knows of FileName, in
+// words ("its field CITX is not one ..."); "" when they are. An older layout
+// holds only fields the current one has, each described as a table can hold
+// it and no wider than it is now, filling the record: carried over, it loses
+// nothing. Anything else is a newer build's layout or a damaged header.
+std::string unknownLayout(const xb::DbfFile& Table, const char* FileName) {
+    const std::vector<xb::FieldInfo> current = currentFields(FileName);
+    std::vector<std::string> seen;
+    int end = 1;  // after the deletion flag
+    for (const xb::FieldInfo& field : Table.fields()) {
+        std::vector<xb::FieldInfo> described{field};
+        const bool whole = xb::DbfFile::PrepareLayout(described) && described[0].width == field.width &&
+                           described[0].decimals == field.decimals;
+        const auto now = std::find_if(current.begin(), current.end(), [&](const xb::FieldInfo& f) {
+            return strcasecmp(f.name.c_str(), field.name.c_str()) == 0;
+        });
+        const bool fits = now != current.end() && (now->type != field.type ||
+                                                    (field.width <= now->width && field.decimals <= now->decimals));
+        const bool again = std::find(seen.begin(), seen.end(), described[0].name) != seen.end();
+        if (!whole || !fits || again)
+            return "its field " + field.name + " is not one this version of the program knows";
+        seen.push_back(described[0].name);
+        end += field.width;
+    }
+    return end == Table.recordSize() ? "" : "its fields do not fill its records";
+}
 
 // Reads the table at Path: its layout, or why it cannot be read; with its
 // count of record slots (deleted ones too) when it can.
 TLayout layoutOf(const std::string& Path, const char* FileName, int* Slots = nullptr) {
-    std::vector<xb::FieldInfo> current;
-    for (const TFieldSchema& field : schemaOf(FileName).Fields)
-        current.push_back({field.Name, field.FieldType[0], field.Width, field.Decimals});
-    if (!xb::DbfFile::PrepareLayout(current))
-        return TLayout::Older;
     xb::DbfStatus status = xb::DbfStatus::Ok;
     const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
     if (!table)
@@ -159,12 +194,15 @@ TLayout layoutOf(const std::string& Path, const char* FileName, int* Slots = nul
     if (Slots)
         *Slots = static_cast<int>(table->recordCount());
     const std::vector<xb::FieldInfo>& onDisk = table->fields();
+    const std::vector<xb::FieldInfo> current = currentFields(FileName);
     const bool same = std::equal(onDisk.begin(), onDisk.end(), current.begin(), current.end(),
                                  [](const xb::FieldInfo& a, const xb::FieldInfo& b) {
                                      return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 && a.type == b.type &&
                                             a.width == b.width && a.decimals == b.decimals;
                                  });
-    return same ? TLayout::Current : TLayout::Older;
+    return same                                     ? TLayout::Current
+           : unknownLayout(*table, FileName).empty() ? TLayout::Older
+                                                    : TLayout::Unknown;
 }
 
 std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".nsx")); }
@@ -173,28 +211,33 @@ std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFile
 const char* const CopySuffix = ".copying";
 // What a table's carry-over into its new layout is built under, beside it.
 const char* const AsideSuffix = ".upgrading";
-// The carry-over's record, after the table's file name ("Patient.dbf.upgrading").
-const char* const MarkSuffix = ".upgrading";
+// The carry-over's record, after the table's file name ("Patient.dbf.carryover").
+const char* const MarkSuffix = ".carryover";
+// The record as earlier builds named it ("Patient.dbf.upgrading"): one a
+// stop left is read and removed as the record.
+const char* const EarlierMarkSuffix = ".upgrading";
 
 // The files of one table's carry-over, as spelled on the disk: the table,
 // its backup, the new table being built aside (.dbf paths; each has its
-// memo file beside it) and the carry-over's mark.
+// memo file beside it) and the carry-over's record, under its name and
+// under the one an earlier build may have left.
 struct TCarryFiles {
     std::string folder;  // with its trailing separator
-    std::string table, backup, aside, mark;
+    std::string table, backup, aside, mark, earlierMark;
 };
 
 TCarryFiles carryFiles(const std::string& DataDirectory, const TCarriedTable& Carried) {
     const std::string folder = os::IncludeTrailingPathDelimiter(os::MapPath(DataDirectory));
     const std::string stem = os::ChangeFileExt(Carried.FileName, "");
     return {folder, os::MapPath(folder + Carried.FileName), os::MapPath(folder + Carried.BackupName + ".dbf"),
-            os::MapPath(folder + stem + AsideSuffix + ".dbf"), os::MapPath(folder + Carried.FileName + MarkSuffix)};
+            os::MapPath(folder + stem + AsideSuffix + ".dbf"), os::MapPath(folder + Carried.FileName + MarkSuffix),
+            os::MapPath(folder + Carried.FileName + EarlierMarkSuffix)};
 }
 
 // Whether the table's files record a carry-over under way.
 bool carryRecorded(const TCarryFiles& Files) {
-    for (const std::string& file : {Files.mark, Files.aside, memoOf(Files.aside), Files.table + CopySuffix,
-                                    memoOf(Files.table) + CopySuffix})
+    for (const std::string& file : {Files.mark, Files.earlierMark, Files.aside, memoOf(Files.aside),
+                                    Files.table + CopySuffix, memoOf(Files.table) + CopySuffix})
         if (os::FileExists(file))
             return true;
     return false;
@@ -283,7 +326,8 @@ bool endCarry(const TCarryFiles& Files) {
     removeTable(Files.aside);
     os::RemoveFile(Files.table + CopySuffix);
     os::RemoveFile(memoOf(Files.table) + CopySuffix);
-    return (os::RemoveFile(Files.mark) || !os::FileExists(Files.mark)) && os::SyncFolder(Files.folder);
+    auto gone = [](const std::string& Mark) { return os::RemoveFile(Mark) || !os::FileExists(Mark); };
+    return gone(Files.earlierMark) && gone(Files.mark) && os::SyncFolder(Files.folder);
 }
 
 // Builds the new table aside from the backup, in Layout, with every one of
@@ -366,13 +410,12 @@ TCarryOutcome carryOver(const TCarryFiles& Files, const TTableSchema& Layout, co
 }
 
 // A file of the carry-over as the user knows it: the table's own names for
-// what is built aside and for its mark, and no copy's temporary name.
+// what is built aside, and no copy's temporary name. The carry-over's record
+// is named as itself: it is the file the shop must find.
 std::string shownName(const std::string& Path, const TCarriedTable& Carried) {
     std::string name = os::ExtractFileName(Path);
     if (name.size() > strlen(CopySuffix) && name.ends_with(CopySuffix))
         name.resize(name.size() - strlen(CopySuffix));
-    if (strcasecmp(name.c_str(), (std::string(Carried.FileName) + MarkSuffix).c_str()) == 0)
-        return Carried.FileName;
     const std::string aside = os::ChangeFileExt(Carried.FileName, "") + AsideSuffix;
     if (strncasecmp(name.c_str(), aside.c_str(), aside.size()) == 0)
         name = os::ChangeFileExt(Carried.FileName, "") + name.substr(aside.size());
@@ -417,6 +460,7 @@ TCarryState carryStateOf(const std::string& DataDirectory, const TCarriedTable& 
         switch (layout) {
         case TLayout::Current: return TCarryState::Current;
         case TLayout::Older: return TCarryState::Older;
+        case TLayout::Unknown: return TCarryState::Unknown;
         case TLayout::Missing: return TCarryState::Missing;
         case TLayout::Held: return TCarryState::Held;
         case TLayout::NoMemo:
@@ -454,8 +498,25 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
 bool tablesShowUpgrade(const std::string& DataDirectory) {
     return anyCarried([&](const TCarriedTable& carried) {
         const TCarryState state = carryStateOf(DataDirectory, carried);
-        return state == TCarryState::Older || recorded(state);
+        return state == TCarryState::Older || state == TCarryState::Unknown || recorded(state);
     });
+}
+
+std::string unknownLayoutTable(const std::string& DataDirectory) {
+    std::string problem;
+    anyCarried([&](const TCarriedTable& carried) {
+        if (carryStateOf(DataDirectory, carried) != TCarryState::Unknown)
+            return false;
+        xb::DbfStatus status = xb::DbfStatus::Ok;
+        const auto table =
+            xb::DbfFile::Open(carryFiles(DataDirectory, carried).table, xb::OpenMode::ReadOnly, &status);
+        const std::string why = table ? unknownLayout(*table, carried.FileName) : "";
+        problem = std::string(carried.FileName) + " could not be read in " +
+                  os::ShownPath(os::MapPath(DataDirectory)) + ": " +
+                  (why.empty() ? "its layout is not one this version of the program knows" : why) + ".";
+        return true;
+    });
+    return problem;
 }
 
 std::string damagedTable(const std::vector<const TUpgradeStep*>& Steps, const std::string& DataDirectory) {
@@ -484,9 +545,16 @@ bool backupsFound(const std::string& DataDirectory) {
 std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps,
                                      const std::string& DataDirectory) {
     std::vector<std::string> inUse;
+    // Held alone, a table's layout cannot be read: whether its step is still
+    // needed is not known.
+    anyCarried([&](const TCarriedTable& carried) {
+        if (carryStateOf(DataDirectory, carried) == TCarryState::Held)
+            inUse.push_back(carried.FileName);
+        return false;
+    });
     for (const TUpgradeStep* step : Steps)
         for (const TCarriedTable& carried : step->Tables) {
-            if (!carried.FileName)
+            if (!carried.FileName || std::find(inUse.begin(), inUse.end(), carried.FileName) != inUse.end())
                 continue;
             xb::DbfStatus status = xb::DbfStatus::Ok;
             const auto probe = xb::DbfFile::Open(os::MapPath(Schemas::tableFileName(DataDirectory, carried.FileName)),
@@ -500,6 +568,10 @@ std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Ste
 }  // namespace Upgrades
 
 bool TDataModule1::UpgradeFromBuild(int Build) {
+    // Its layouts may be ones this build does not know: nothing is carried
+    // over, rebuilt or stamped.
+    if (upgradedByNewerBuild())
+        return true;
     const bool recorded = upgradedBuild() >= ProgramBuild;
     const TBuildBand* band = Upgrades::bandOf(Build);
     // Tables older than the build says (a restored backup, a carry-over
@@ -518,6 +590,12 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     // workstation may have upgraded it already, and then nothing is asked,
     // changed or rebuilt again.
     const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory);
+    // A table in a layout this build does not know is named whatever is left
+    // to do: carried over, what it holds beyond this build's fields would go.
+    if (const std::string unknown = Upgrades::unknownLayoutTable(DataDirectory); !unknown.empty()) {
+        MessageDlg(unknown + NotOpened, mtWarning, {mbOK});
+        return stepFailed();
+    }
     if (steps.empty() && recorded) {
         stampBuild();
         return true;
@@ -574,7 +652,8 @@ bool TDataModule1::upgradeTable(const TCarriedTable& Carried) {
     os::ClearFileFailure();
     switch (Upgrades::carryStateOf(DataDirectory, Carried)) {
     case TCarryState::Current:
-    case TCarryState::Unreadable:  // named before any step
+    case TCarryState::Unknown:     // named before any step
+    case TCarryState::Unreadable:  // likewise
     case TCarryState::Held:        // likewise
         return true;
     case TCarryState::Missing: {

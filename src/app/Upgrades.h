@@ -4,10 +4,12 @@
 // its new layout is TDataModule1::upgradeTable (Upgrades.cpp). The band comes
 // from the build stamped in the workstation's registry; a company whose
 // tables are in an older layout is upgraded whatever the registry says (a
-// restored backup). A step is still needed only while one of its tables is
-// in an older layout or its carry-over is recorded as under way: another
-// workstation whose registry was stamped first may have run it already, or
-// a stopped upgrade left it part done.
+// restored backup), and one recorded as upgraded by a newer build is left
+// as it is. Only a layout this build knows as an older one of a table is
+// carried over; a table in any other is named. A step is still needed only
+// while one of its tables is in an older layout or its carry-over is
+// recorded as under way: another workstation whose registry was stamped
+// first may have run it already, or a stopped upgrade left it part done.
 //
 // What the files of one carried table mean is judged in one place,
 // carryStateOf, by the table of states at the top of Upgrades.cpp. A stopped
@@ -50,6 +52,7 @@ struct TBuildBand {
 enum class TCarryState {
     Current,      // no carry-over recorded; the table whole in the current layout
     Older,        // no carry-over recorded; the table readable in an older layout
+    Unknown,      // no carry-over recorded; the table readable in a layout this build does not know
     Missing,      // no carry-over recorded; no table file
     Unreadable,   // no carry-over recorded; the table damaged, or without its memo file
     Held,         // no carry-over recorded; another workstation holds the table alone
@@ -74,9 +77,16 @@ bool recorded(TCarryState State);
 // in the step) or to finish, in order.
 std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory);
 
-// Whether the company's own tables show an upgrade to do or under way: a
-// table in an older layout, or a carry-over recorded as under way.
+// Whether the company's own tables show an upgrade to do or under way, or
+// a table it must name first: a table in an older layout, a carry-over
+// recorded as under way, or a table in a layout this build does not know.
 bool tablesShowUpgrade(const std::string& DataDirectory);
+
+// A carried table in a layout this build does not know (a newer build's
+// field, a damaged field description), in words ("Patient.dbf could not be
+// read in Data/Shop: its field CITX is not one this version of the program
+// knows."); "" when none is. Such a table is never carried over.
+std::string unknownLayoutTable(const std::string& DataDirectory);
 
 // A carried table that the upgrade of Steps cannot work on and that no
 // carry-over explains, in words ("Patient.dbf is missing from Data/Shop."):
@@ -88,7 +98,9 @@ std::string damagedTable(const std::vector<const TUpgradeStep*>& Steps, const st
 bool backupsFound(const std::string& DataDirectory);
 
 // The tables of Steps that another workstation has open, by file name: laid
-// out anew under it, its later writes would go to the backup copy.
+// out anew under it, its later writes would go to the backup copy. Also any
+// carried table another workstation holds alone: its layout cannot be read,
+// so whether its step is needed is not known.
 std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps,
                                      const std::string& DataDirectory);
 

@@ -1,190 +1,48 @@
+// The upgrade of a company at open, by build and by its tables' layouts:
+//   BuildBands.EachBuildRunsTheStepsItsTablesNeed
+//   UpgradeTest.ABuild1050CompanyCarriesItsRecordsAndMemosIntoTheCurrentLayouts
+//   UpgradeTest.ABuild1001CompanyKeepsEveryRecordOfItsTables
+//   UpgradeTest.ABuildRead1001IsReadAgainBesideTheLastCompanyUsed
+//   UpgradeTest.AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheNextOpen
+//   UpgradeTest.AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortChangesNothing
+//   UpgradeTest.ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingChanges
+//   UpgradeTest.AWorkstationStartingWhileAnotherHoldsTheCompanyIsToldWhatItDoes
+//   UpgradeTest.WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKeepEveryRecord
+//   UpgradeTest.AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas
+//   UpgradeTest.ACarryOversRecordThatCannotBeRemovedIsNamedAsItself
+//   UpgradeTest.AnOlderCompanyRestoredAtAWorkstationOfThisBuildIsUpgradedByItsTables
+//   UpgradeTest.ARebuildSaysATableWithoutItsMemoFileCannotBeOpenedNotThatItIsInUse
+//   UpgradeTest.ClearedTablesBesideOldBackupsKeepEveryLiveRecord
+//   UpgradeTest.ADamagedOrUnknownTableBesideItsBackupIsNamedAndNothingIsOverwritten
+// The stops of an upgrade (kills, power cuts, stopped carry-overs) are in
+// stopped_upgrades_test.cpp.
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <map>
-#include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ClearUtilities.h"
 #include "app/CompanyHold.h"
-#include "app/DataModule.h"
 #include "app/InstallLayout.h"
-#include "app/MainFormLink.h"
 #include "app/Rebuild.h"
-#include "app/Schemas.h"
-#include "app/Settings.h"
 #include "app/Upgrades.h"
-#include "data/DbTables.h"
-#include "data/Fields.h"
-#include "os/FileLock.h"
-#include "os/Paths.h"
+#include "os/FileIo.h"
 #include "support/ChildProcess.h"
-#include "support/CompanyFixture.h"
-#include "support/EngineTables.h"
 #include "support/FileBytes.h"
-#include "support/PowerCut.h"
-#include "support/Sweep.h"
-#include "support/TempDir.h"
 #include "support/Workstations.h"
-#include "ui/Application.h"
-#include "ui/DialogResponder.h"
-#include "ui/Forms.h"
-#include "xbase/Qmtable.h"
-#include "xbengine/XbCodes.h"
-#include "xbengine/XbEngine.h"
+#include "UpgradeFixture.h"
 
 namespace {
-
-using CompanyFixture::Row;
-
-const std::string UpgradeQuestion =
-    "The Database needs to be updated. A backup must be completed before continuing or you will risk the "
-    "possibility of data being lost.\r\rPress OK to proceed with update.\r\rPress Abort if you want to cancel and "
-    "do a backup.";
-const std::string UpdateCancelled =
-    "The company was not opened: its tables must be updated before it can be used. Make a backup, then open the "
-    "company again and press OK to update it.";
-
-class RecordingMainForm : public TMainFormLink {
-public:
-    void SetCaption(const std::string& Value) override { calls.push_back("Caption " + Value); }
-    void DisableMainMenu() override { calls.push_back("DisableMainMenu"); }
-    void EnableFilesOnlyMenu() override { calls.push_back("EnableFilesOnlyMenu"); }
-    void Close() override { calls.push_back("Close"); }
-    std::vector<std::string> calls;
-};
-
-// A layout of an older build: the current one with fields dropped, fields
-// of another kind, and fields since given up.
-std::vector<FieldSpec> OlderLayout(const char* FileName, const std::vector<std::string>& Dropped,
-                                   const std::vector<FieldSpec>& Changed, const std::vector<FieldSpec>& Extra) {
-    std::vector<FieldSpec> fields;
-    for (const TFieldSchema& f : Schemas::findTable(FileName)->Fields) {
-        if (std::find(Dropped.begin(), Dropped.end(), f.Name) != Dropped.end())
-            continue;
-        FieldSpec field{f.Name, f.FieldType, f.Width, f.Decimals};
-        for (const FieldSpec& c : Changed)
-            if (std::string(c.name) == f.Name)
-                field = c;
-        fields.push_back(field);
-    }
-    fields.insert(fields.end(), Extra.begin(), Extra.end());
-    return fields;
-}
-
-class UpgradeTest : public testing::Test {
-protected:
-    void SetUp() override {
-        Application->Initialize();
-        xb_CloseAll();
-        module = std::make_unique<TDataModule1>(nullptr, &mainForm);
-        DataModule1 = module.get();
-    }
-    void TearDown() override {
-        module.reset();
-        Application->ProcessMessages();
-        Session()->Close();
-        xb_CloseAll();
-    }
-
-    // Replaces a company table by one in an older layout holding Rows.
-    void makeOlderTable(const char* FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
-        std::string path = company.File(FileName);
-        for (const char* extension : {".dbf", ".smt", ".nsx"})
-            os::DeleteFile(os::ChangeFileExt(path, extension));
-        ASSERT_EQ(CreateTable(path, Fields), "");
-        appendRows(FileName, Rows);
-    }
-    void appendRows(const char* FileName, const std::vector<Row>& Rows) {
-        std::string path = company.File(FileName);
-        ASSERT_NE(xb_Use(path.c_str(), "OLDER", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
-        for (const Row& row : Rows) {
-            ASSERT_EQ(xb_AppendEx(), 0);
-            for (const auto& [field, value] : row) {
-                const int type = *xb_FieldType(xb_FieldNum(field.c_str())) == 'M' ? XB_REPLACE_MEMO : XB_REPLACE_TEXT;
-                ASSERT_NE(xb_Replace(field.c_str(), type, value.c_str()), 0) << field;
-            }
-        }
-        xb_Commit();
-        xb_Close();
-    }
-    // Record count and whether the field exists, read straight from the file.
-    std::pair<int, bool> fileState(const char* FileName, const char* Field) {
-        std::string path = company.File(FileName);
-        if (xb_Use(path.c_str(), "CHECKED", XB_READONLY, XB_DRIVER_NSX) == 0)
-            return {-1, false};
-        std::pair<int, bool> state{xb_RecCount(), xb_FieldNum(Field) != 0};
-        xb_Close();
-        return state;
-    }
-    bool hasFile(const std::string& Name) const {
-        auto names = os::ListFiles(company.DataDirectory(), "*");
-        return std::find(names.begin(), names.end(), Name) != names.end();
-    }
-    int build() const { return CompanyRegistry::File(company.Name()).Read(CompanyRegistry::Build); }
-    void setBuild(int Build) { CompanyRegistry::File(company.Name()).Write(CompanyRegistry::Build, Build); }
-    void open() { module->ChangeDataDirectory(company.DataDirectory()); }
-    static std::vector<std::string> texts(const TDialogScript& script) {
-        std::vector<std::string> shown;
-        for (const TDialogRequest& request : script.Shown())
-            shown.push_back(request.Text);
-        return shown;
-    }
-    std::string field(TTable* Table, const char* Name) { return Table->FieldByName(Name)->AsString(); }
-    // The records of a table, by the Fields given (a patient's ID, name and
-    // note unless told), in record order.
-    std::vector<std::string> records(const std::string& FileName,
-                                     const std::vector<const char*>& Fields = {"ID", "RECNAME", "NOTE"}) {
-        std::vector<std::string> held;
-        if (xb_Use(company.File(FileName).c_str(), "HELD", XB_READONLY, XB_DRIVER_NSX) == 0)
-            return {"(" + FileName + " cannot be read)"};
-        for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
-            std::string record;
-            for (const char* field : Fields)
-                record += std::string(xb_FieldNum(field) ? xb_GetTrimString(field) : "(none)") + "|";
-            held.push_back(record);
-        }
-        xb_Close();
-        return held;
-    }
-    // A table named FileName of the folder with Fields, holding Rows.
-    void makeTable(const std::string& FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
-        removeTable(FileName);
-        ASSERT_EQ(CreateTable(company.File(FileName), Fields), "");
-        appendRows(FileName.c_str(), Rows);
-    }
-    void removeTable(const std::string& FileName) {
-        for (const char* extension : {".dbf", ".smt", ".nsx"})
-            os::DeleteFile(os::ChangeFileExt(company.File(FileName), extension));
-    }
-    void renameTable(const std::string& From, const std::string& To) {
-        for (const char* extension : {".dbf", ".smt"})
-            ASSERT_TRUE(os::RenameFile(os::ChangeFileExt(company.File(From), extension),
-                                       os::ChangeFileExt(company.File(To), extension)));
-    }
-    void copyTable(const std::string& From, const std::string& To) {
-        for (const char* extension : {".dbf", ".smt"})
-            std::filesystem::copy_file(os::ChangeFileExt(company.File(From), extension),
-                                       os::ChangeFileExt(company.File(To), extension),
-                                       std::filesystem::copy_options::overwrite_existing);
-    }
-
-    TestCompany company;
-    RecordingMainForm mainForm;
-    std::unique_ptr<TDataModule1> module;
-};
 
 TEST(BuildBands, EachBuildRunsTheStepsItsTablesNeed) {
     const std::vector<std::string> fromItem{"Item", "LabRx", "Patient", "InsDtl"};
@@ -233,16 +91,16 @@ TEST(BuildBands, EachBuildRunsTheStepsItsTablesNeed) {
 }
 
 TEST_F(UpgradeTest, ABuild1050CompanyCarriesItsRecordsAndMemosIntoTheCurrentLayouts) {
-    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {{"OLDCODE", "C", 5, 0}}),
-                   {{{"ID", "F1"}, {"DESC", "Frame one"}, {"SELL", "12.50"}, {"OLDCODE", "X"}},
+    makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}),
+                   {{{"ID", "F1"}, {"DESC", "Frame one"}, {"SELL", "12.50"}},
                     {{"ID", "C2"}, {"DESC", "Case"}}});
-    makeOlderTable("LabRx.dbf", OlderLayout("LabRx.dbf", {"LensMatl"}, {}, {{"OLDRX", "C", 4, 0}}),
+    makeOlderTable("LabRx.dbf", AlteredLayout("LabRx.dbf", {"LensMatl"}, {}, {}),
                    {{{"RECEIPT", "101"}, {"ITEM", "1"}, {"Notes", "Rush order"}}});
-    makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {{"FAX", "C", 14, 0}}),
+    makeOlderTable("Patient.dbf", AlteredLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}),
                    {{{"ID", "7"}, {"RECNAME", "DOE, JANE"}, {"NOTE", "Prefers mornings"}},
                     {{"ID", "3"}, {"RECNAME", "ROE, RICH"}}});
     // Units were once kept as text.
-    makeOlderTable("InsDtl.dbf", OlderLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
+    makeOlderTable("InsDtl.dbf", AlteredLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
                    {{{"ID", "5"}, {"CPTCODE", "92004"}, {"UNITS", "2"}}});
     setBuild(1050);
 
@@ -269,7 +127,7 @@ TEST_F(UpgradeTest, ABuild1050CompanyCarriesItsRecordsAndMemosIntoTheCurrentLayo
     EXPECT_EQ(field(module->PatientTable, "HCFAPZIP"), "");
     EXPECT_EQ(field(module->LabRxTable, "Notes"), "Rush order");
     EXPECT_EQ(module->InsDetailTable->FieldByName("UNITS")->AsInteger(), 2);
-    EXPECT_EQ(fileState("Item.dbf", "OLDCODE"), std::make_pair(2, false));
+    EXPECT_EQ(fileState("Item.dbf", "StockLoc"), std::make_pair(2, true));
 
     for (const char* backup : {"OldItem.dbf", "OldLabRx.dbf", "OldLabRx.smt", "oldPatient.dbf", "oldPatient.smt",
                                "OldInsDtl.dbf"})
@@ -282,8 +140,8 @@ TEST_F(UpgradeTest, ABuild1001CompanyKeepsEveryRecordOfItsTables) {
     appendRows("Schedule.dbf", {{{"DATE", "20030116"}, {"TIME", "09:00"}, {"CLIENT", "DOE, JANE"}}});
     appendRows("Pattern.dbf", {{{"ID", "P1"}, {"MANF", "Acme"}}, {{"ID", "P2"}}});
     // Recalls without the patient's name, the ledger without credits: the layouts of build 1001.
-    makeOlderTable("Recall.dbf", OlderLayout("Recall.dbf", {"NAME"}, {}, {}), {{{"PATIENTID", "7"}, {"REASON", "Annual"}}});
-    makeOlderTable("Ledger.dbf", OlderLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    makeOlderTable("Recall.dbf", AlteredLayout("Recall.dbf", {"NAME"}, {}, {}), {{{"PATIENTID", "7"}, {"REASON", "Annual"}}});
+    makeOlderTable("Ledger.dbf", AlteredLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
     // A registry file without a build.
     ASSERT_TRUE(os::DeleteFile(InstallLayout::companyRegistryFileName(company.Name())));
     CompanyRegistry::File(company.Name()).Write(CompanyRegistry::CompanyFileName, company.Name());
@@ -324,8 +182,8 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
     // Item of an older build, whose step comes first; LabRx of an older
     // build without its memo, and something in the way of the memo file the
     // current layout needs.
-    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
-    makeOlderTable("LabRx.dbf", OlderLayout("LabRx.dbf", {"Notes"}, {}, {}),
+    makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+    makeOlderTable("LabRx.dbf", AlteredLayout("LabRx.dbf", {"Notes"}, {}, {}),
                    {{{"RECEIPT", "101"}}, {{"RECEIPT", "102"}}, {{"RECEIPT", "103"}}});
     ASSERT_TRUE(os::ForceDirectories(company.DataDirectory() + "/LabRx.smt"));
     setBuild(1050);
@@ -367,7 +225,7 @@ TEST_F(UpgradeTest, AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheN
 TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortChangesNothing) {
     // A ledger of an older layout, with a backup left by an upgrade long ago
     // (the ledger has had a record since).
-    makeOlderTable("Ledger.dbf", OlderLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
+    makeOlderTable("Ledger.dbf", AlteredLayout("Ledger.dbf", {"CREDIT"}, {}, {}), {{{"ID", "1"}, {"DEBIT", "10.00"}}});
     std::filesystem::copy_file(company.File("Ledger.dbf"), company.DataDirectory() + "/OldLedger.dbf");
     appendRows("Ledger.dbf", {{{"ID", "2"}, {"DEBIT", "4.00"}}});
     ASSERT_NE(xb_Use(company.File("Ledger.dbf").c_str(), "LEDGER", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
@@ -410,7 +268,7 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
 // (one still on the older program) stops it before anything changes: that
 // workstation's later writes would go to the backup copy.
 TEST_F(UpgradeTest, ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingChanges) {
-    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+    makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
     setBuild(1050);
     const std::string item = fileBytes(company.File("Item.dbf"));
     ASSERT_NE(xb_Use(company.File("Item.dbf").c_str(), "ELSEWHERE", XB_SHARED, XB_DRIVER_NSX), 0);
@@ -453,7 +311,7 @@ TEST_F(UpgradeTest, AWorkstationStartingWhileAnotherHoldsTheCompanyIsToldWhatItD
          [&] { std::filesystem::copy_file(company.File("Item.dbf"), company.DataDirectory() + "/OldItem.dbf"); },
          updating},
         {"the patients in an older layout", 1084,
-         [&] { makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), {{{"ID", "1"}}}); },
+         [&] { makeOlderTable("Patient.dbf", AlteredLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), {{{"ID", "1"}}}); },
          updating},
     };
     for (const Case& c : cases) {
@@ -510,8 +368,8 @@ TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKee
         SCOPED_TRACE("build " + std::to_string(c.build) + ", " + std::to_string(c.workstations) +
                      " workstations, " + std::to_string(c.gapMs) + " ms apart");
         if (c.build == 1050) {
-            makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {{"OLDCODE", "C", 5, 0}}), items);
-            makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), patients);
+            makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), items);
+            makeOlderTable("Patient.dbf", AlteredLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), patients);
             for (const char* backup : {"OldItem.dbf", "oldPatient.dbf", "oldPatient.smt", "OldLabRx.dbf",
                                        "OldLabRx.smt", "OldInsDtl.dbf"})
                 os::DeleteFile(company.File(backup));
@@ -587,317 +445,11 @@ TEST_F(UpgradeTest, WorkstationsOpeningAnOlderCompanyTogetherUpgradeItOnceAndKee
                 << table << " held " << held.size() << " records and holds " << now.size() << "; first unlike: "
                 << (differ.first == held.end() ? "(none)" : *differ.first);
         }
-        EXPECT_EQ(fileState("Item.dbf", "OLDCODE"), std::make_pair(static_cast<int>(items.size()), false));
+        EXPECT_EQ(fileState("Item.dbf", "StockLoc"), std::make_pair(static_cast<int>(items.size()), true));
         EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(static_cast<int>(patients.size()), true));
         EXPECT_EQ(CompanyFixture::TagsUnlikeFreshBuild(folder), std::vector<std::string>{});
         EXPECT_TRUE(os::ListFiles(folder, "*.old").empty());
     }
-}
-
-}  // namespace
-
-// A few hundred patients of an older layout, some with a note in the memo
-// file, stopped at each point of their carry-over into the current layout
-// where a kill or a power cut could leave them, with the record the
-// carry-over leaves of itself. However it was left, the next open, by a
-// workstation of the older build or of this one, ends with every patient
-// the backup holds in Patient.dbf, the backup still there and the record
-// gone.
-class StoppedUpgradeTest : public UpgradeTest {
-protected:
-    static constexpr int Patients = 300;
-
-    static std::vector<FieldSpec> olderPatients() { return OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}); }
-    static std::vector<FieldSpec> currentPatients() { return OlderLayout("Patient.dbf", {}, {}, {}); }
-    static std::vector<Row> patients(int From, int To) {
-        std::vector<Row> rows;
-        for (int i = From; i <= To; ++i) {
-            rows.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)}});
-            if (i % 10 == 0)
-                rows.back().push_back({"NOTE", "Note of patient " + std::to_string(i)});
-        }
-        return rows;
-    }
-    // The company's files other than its tables, backups and index files:
-    // what an upgrade stopped half way left lying about.
-    std::vector<std::string> leftOver() const {
-        std::vector<std::string> left;
-        for (const std::string& name : os::ListFiles(company.DataDirectory(), "*"))
-            if (name.find(".upgrading") != std::string::npos || name.find(".copying") != std::string::npos)
-                left.push_back(name);
-        return left;
-    }
-};
-
-TEST_F(StoppedUpgradeTest, EveryPatientOfTheBackupIsInPatientDbfAfterTheNextOpen) {
-    const std::vector<Row> all = patients(1, Patients), half = patients(1, Patients / 2);
-    // The carry-over's record, made before it first changes the table: the
-    // states without a table built aside are recorded only by it.
-    auto recordCarry = [&] { std::ofstream(company.File("Patient.dbf") + ".upgrading"); };
-    struct Stop {
-        const char* what;
-        std::function<void()> make;
-    } stops[] = {
-        {"recorded, the table gone, the backup whole",
-         [&] {
-             renameTable("Patient.dbf", "oldPatient.dbf");
-             recordCarry();
-         }},
-        {"recorded, the table's file made, its head not yet written",
-         [&] {
-             renameTable("Patient.dbf", "oldPatient.dbf");
-             recordCarry();
-             std::ofstream(company.File("Patient.dbf"));
-         }},
-        {"recorded, the table empty in its new layout",
-         [&] {
-             renameTable("Patient.dbf", "oldPatient.dbf");
-             recordCarry();
-             makeTable("Patient.dbf", currentPatients(), {});
-         }},
-        {"recorded, the table half filled in its new layout",
-         [&] {
-             renameTable("Patient.dbf", "oldPatient.dbf");
-             recordCarry();
-             makeTable("Patient.dbf", currentPatients(), half);
-         }},
-        {"the backup made, the table built aside half filled",
-         [&] {
-             copyTable("Patient.dbf", "oldPatient.dbf");
-             makeTable("Patient.upgrading.dbf", currentPatients(), half);
-         }},
-        {"the table built aside whole, the old one gone",
-         [&] {
-             copyTable("Patient.dbf", "oldPatient.dbf");
-             makeTable("Patient.upgrading.dbf", currentPatients(), all);
-             ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
-         }},
-        {"recorded, the table whole in its new layout, the name of its memo file lost",
-         [&] {
-             renameTable("Patient.dbf", "oldPatient.dbf");
-             recordCarry();
-             makeTable("Patient.dbf", currentPatients(), all);
-             ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
-         }},
-        {"the table built aside whole, its memo file given the table's name",
-         [&] {
-             copyTable("Patient.dbf", "oldPatient.dbf");
-             makeTable("Patient.upgrading.dbf", currentPatients(), all);
-             ASSERT_TRUE(os::DeleteFile(company.File("Patient.dbf")));
-             ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt")));
-             ASSERT_TRUE(os::RenameFile(company.File("Patient.upgrading.smt"), company.File("Patient.smt")));
-         }},
-    };
-    makeTable("Patient.dbf", olderPatients(), all);
-    const std::vector<std::string> before = records("Patient.dbf");
-    ASSERT_EQ(before.size(), static_cast<size_t>(Patients));
-    const std::string older = fileBytes(company.File("Patient.dbf")), olderMemo = fileBytes(company.File("Patient.smt"));
-    for (const Stop& stop : stops)
-        for (int openedAt : {1050, 1084}) {
-            SCOPED_TRACE(std::string(stop.what) + ", opened at build " + std::to_string(openedAt));
-            removeTable("Patient.dbf");
-            removeTable("oldPatient.dbf");
-            removeTable("Patient.upgrading.dbf");
-            std::ofstream(company.File("Patient.dbf"), std::ios::binary) << older;
-            std::ofstream(company.File("Patient.smt"), std::ios::binary) << olderMemo;
-            stop.make();
-            setBuild(openedAt);
-            CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, 0);
-
-            TDialogScript script;
-            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
-            open();
-            EXPECT_EQ(texts(script), std::vector<std::string>{UpgradeQuestion});
-            EXPECT_TRUE(module->PatientTable->Active());
-            module->CloseFiles();
-            EXPECT_EQ(records("Patient.dbf"), before);
-            EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(Patients, true));
-            EXPECT_EQ(records("oldPatient.dbf"), before);
-            EXPECT_EQ(leftOver(), std::vector<std::string>{});
-            EXPECT_EQ(build(), 1084);
-            EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
-        }
-}
-
-// A power cut at any moment of one whole upgrade of the patients (with
-// their memo file) and the items from an older layout: the company folder
-// as the disk could hold it after a cut before each call the upgrade made
-// (tests/support/PowerCut.h), the unflushed pages torn or kept in any
-// order. The build is never stamped over a table short of its records, and
-// the next open, at the older build or at this one, ends with every record,
-// asking nothing about a backup. A run cuts a spread sample (Sweep.h).
-TEST_F(StoppedUpgradeTest, APowerCutAnywhereInAnUpgradeLosesNothing) {
-    std::vector<Row> items;
-    for (int i = 1; i <= 40; ++i)
-        items.push_back({{"ID", "I" + std::to_string(i)}, {"DESC", "Item " + std::to_string(i)}});
-    makeTable("Patient.dbf", olderPatients(), patients(1, Patients));
-    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), items);
-    setBuild(1050);
-    const std::string folder = company.DataDirectory();
-    CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, 0);
-    const std::vector<const char*> itemFields{"ID", "DESC"};
-    const std::vector<std::string> patientsBefore = records("Patient.dbf"), itemsBefore = records("Item.dbf", itemFields);
-    auto lost = [&](std::vector<std::string>& Wrong) {
-        const std::vector<std::string> patientsNow = records("Patient.dbf"), itemsNow = records("Item.dbf", itemFields);
-        if (patientsNow != patientsBefore)
-            Wrong.push_back("Patient.dbf holds " + std::to_string(patientsNow.size()) + " records unlike the " +
-                            std::to_string(patientsBefore.size()) + " before");
-        if (itemsNow != itemsBefore)
-            Wrong.push_back("Item.dbf holds " + std::to_string(itemsNow.size()) + " records unlike the " +
-                            std::to_string(itemsBefore.size()) + " before");
-    };
-
-    const PowerCut::Snapshot start(folder);
-    TempDir traces;
-    ASSERT_TRUE(os::StartFileTrace(traces.file("trace")));
-    {
-        TDialogScript script;
-        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
-        open();
-        module->CloseFiles();
-    }
-    os::StopFileTrace();
-    ASSERT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
-    const std::vector<PowerCut::Call> calls = PowerCut::ReadTrace(traces.file("trace"));
-
-    const Sweep sweep = Sweep::spread(calls.size() + 1, 16);
-    SCOPED_TRACE(sweep.named());
-    std::mt19937 rng(static_cast<uint32_t>(calls.size()));
-    const PowerCut::CutsChecked checked = PowerCut::CheckEachCut(
-        start, calls, sweep.points(calls.size() + 1), 0, rng, folder,
-        [&](size_t Cut, std::vector<std::string>& Shown) {
-            std::vector<std::string> wrong;
-            if (CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild) >= 1084) {
-                lost(wrong);
-                if (!wrong.empty())
-                    wrong.insert(wrong.begin(), "the build was stamped before the tables were whole");
-            }
-            // Each cut opened by one of the two builds, in turn.
-            const int openedAt = Cut % 2 ? 1084 : 1050;
-            setBuild(openedAt);
-            TDialogScript script;
-            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
-            open();
-            Shown = texts(script);
-            const bool opened = module->PatientTable->Active();
-            module->CloseFiles();
-            if (!opened)
-                wrong.push_back("the company did not open at build " + std::to_string(openedAt));
-            lost(wrong);
-            for (const std::string& text : Shown)
-                if (text.find("A backup copy") != std::string::npos || text.find("in use") != std::string::npos)
-                    wrong.push_back("asked or told: " + text);
-            return wrong;
-        });
-    for (const std::string& failure : checked.failures)
-        ADD_FAILURE() << failure;
-    EXPECT_GT(checked.tried, 0);
-    std::cout << "cuts of an upgrade " << checked.tried << " of " << calls.size() << " calls, wrong "
-              << checked.failures.size() << "\n";
-}
-
-// A workstation killed (SIGKILL) at a random moment of its upgrade of the
-// patients (with their memo file) and the items from an older layout. An
-// unkilled upgrade is timed first and the kills are spread over that time,
-// one in each slice of it. After each kill the build is stamped only over
-// whole tables, and the next workstation to open the company, at the older
-// build or at this one, opens it with every record, asking nothing about a
-// backup and told of no other user. A dozen kills run with the other tests;
-// QM_CRASH_TRIALS sets more (make stress).
-TEST_F(StoppedUpgradeTest, AWorkstationKilledAnywhereInAnUpgradeLosesNothing) {
-    RUN_OFFSCREEN_TO_FORK();
-    const char* more = std::getenv("QM_CRASH_TRIALS");
-    const int trials = more && std::atoi(more) > 0 ? std::atoi(more) : 12;
-    std::vector<Row> items;
-    for (int i = 1; i <= 40; ++i)
-        items.push_back({{"ID", "I" + std::to_string(i)}, {"DESC", "Item " + std::to_string(i)}});
-    makeTable("Patient.dbf", olderPatients(), patients(1, Patients));
-    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), items);
-    const std::string folder = company.DataDirectory();
-    CompanyIni::File(folder).Write(CompanyIni::UpgradedBuild, 0);
-    const std::vector<const char*> itemFields{"ID", "DESC"};
-    const std::vector<std::string> patientsBefore = records("Patient.dbf"), itemsBefore = records("Item.dbf", itemFields);
-    auto whole = [&] { return records("Patient.dbf") == patientsBefore && records("Item.dbf", itemFields) == itemsBefore; };
-    TempDir saved;
-    const std::string older = saved.file("Data");
-    std::filesystem::copy(folder, older, std::filesystem::copy_options::recursive);
-    auto restore = [&] {
-        std::filesystem::remove_all(folder);
-        std::filesystem::copy(older, folder, std::filesystem::copy_options::recursive);
-        setBuild(1050);
-    };
-    // A workstation of the older build opening the company in a process of
-    // its own; the time from its start to its end.
-    auto upgrading = [&] {
-        return std::make_unique<ChildProcess>([&](ChildProcess& self) {
-            self.Send();
-            TDialogScript script;
-            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
-            open();
-            module->CloseFiles();
-        });
-    };
-
-    // Timed three times, the middle one kept: one run alone varies by half.
-    std::vector<std::chrono::steady_clock::duration> times;
-    std::unique_ptr<ChildProcess> child;
-    for (int run = 0; run < 3; ++run) {
-        restore();
-        child = upgrading();
-        ASSERT_TRUE(child->Receive());
-        const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(child->Wait(), 0);
-        times.push_back(std::chrono::steady_clock::now() - started);
-        ASSERT_TRUE(whole());
-        ASSERT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
-    }
-    std::sort(times.begin(), times.end());
-    const auto took = times[1];
-
-    std::mt19937 rng(20261214);
-    int stamped = 0, finished = 0, carrying = 0;
-    for (int trial = 0; trial < trials; ++trial) {
-        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
-            took * (trial + std::uniform_real_distribution<double>(0, 1)(rng)) / trials);
-        const int openedAt = trial % 2 ? 1084 : 1050;
-        SCOPED_TRACE("killed " + std::to_string(delay.count()) + " us into an upgrade of " +
-                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()) +
-                     " us, opened next at build " + std::to_string(openedAt));
-        restore();
-        child = upgrading();
-        ASSERT_TRUE(child->Receive());
-        std::this_thread::sleep_for(delay);
-        child->KillHard();
-        finished += child->Wait() == 0;
-        carrying += !leftOver().empty();
-
-        if (CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild) >= 1084 || build() >= 1084) {
-            EXPECT_TRUE(whole()) << "the build was stamped before the tables were whole";
-            ++stamped;
-        }
-        setBuild(openedAt);
-        TDialogScript script;
-        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
-        open();
-        EXPECT_TRUE(module->PatientTable->Active());
-        module->CloseFiles();
-        // Told at most of the upgrade, or of the open the kill cut short.
-        for (const std::string& text : texts(script)) {
-            EXPECT_EQ(text.find("A backup copy"), std::string::npos) << text;
-            EXPECT_EQ(text.find("in use"), std::string::npos) << text;
-        }
-        EXPECT_EQ(records("Patient.dbf"), patientsBefore);
-        EXPECT_EQ(records("Item.dbf", itemFields), itemsBefore);
-        EXPECT_EQ(fileState("Patient.dbf", "HCFAPZIP"), std::make_pair(Patients, true));
-        EXPECT_EQ(leftOver(), std::vector<std::string>{});
-        EXPECT_EQ(build(), 1084);
-        EXPECT_EQ(CompanyIni::File(folder).Read(CompanyIni::UpgradedBuild), 1084);
-        if (HasFailure())
-            break;
-    }
-    std::cout << "kills of an upgrade " << trials << " over " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-              << " ms, in a carry-over " << carrying << ", stamped when killed " << stamped
-              << ", ended before the kill " << finished << "\n";
 }
 
 // A disk that fills up while the patients are carried into their new
@@ -922,7 +474,7 @@ TEST_F(UpgradeTest, AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusing);
         removeTable("oldPatient.dbf");
-        makeOlderTable("Patient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
+        makeOlderTable("Patient.dbf", AlteredLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
         setBuild(1050);
         const std::string patients = fileBytes(company.File("Patient.dbf"));
         os::FailWritesTo(c.refusing, c.from, ENOSPC);
@@ -937,7 +489,7 @@ TEST_F(UpgradeTest, AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas) {
         EXPECT_EQ(fileBytes(company.File("Patient.dbf")), patients);
         for (const std::string& name : os::ListFiles(company.DataDirectory(), "*"))
             EXPECT_TRUE(name.find("oldPatient") == std::string::npos && name.find(".upgrading") == std::string::npos &&
-                        name.find(".copying") == std::string::npos)
+                        name.find(".carryover") == std::string::npos && name.find(".copying") == std::string::npos)
                 << name << " left";
         EXPECT_EQ(build(), 1050);
 
@@ -951,14 +503,49 @@ TEST_F(UpgradeTest, AFullDiskDuringACarryOverIsSaidAndLeavesTheTableAsItWas) {
     }
 }
 
+// The record of a carry-over that cannot be removed once its table is in
+// place gives the open up in words naming that file as it stands in the
+// folder (the one the shop must see to), and the table is put back as it
+// was. Each removal the open makes is refused in turn, up to the record's.
+TEST_F(UpgradeTest, ACarryOversRecordThatCannotBeRemovedIsNamedAsItself) {
+    const std::vector<Row> rows{{{"ID", "1"}, {"RECNAME", "DOE, JANE"}}, {{"ID", "2"}, {"RECNAME", "ROE, RICH"}}};
+    const std::string refused = "Permission was refused in Data/" + company.Name() +
+                                ": Patient.dbf.carryover could not be removed. The company was not updated.";
+    setBuild(1084);
+    bool named = false;
+    for (uint64_t nth = 1; nth <= 100 && !named; ++nth) {
+        SCOPED_TRACE("removal " + std::to_string(nth) + " refused");
+        removeTable("oldPatient.dbf");
+        removeTable("Patient.upgrading.dbf");
+        os::DeleteFile(company.File("Patient.dbf") + ".carryover");
+        makeOlderTable("Patient.dbf", AlteredLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}), rows);
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, 0);
+        const std::string patients = fileBytes(company.File("Patient.dbf"));
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        os::FailFileCall(os::FileOp::Remove, nth, EACCES);
+        open();
+        os::ClearFileFaults();
+        module->CloseFiles();
+        const auto failure = os::FirstFileFailure();
+        if (!failure || !failure->path.ends_with(".carryover"))
+            continue;
+        named = true;
+        EXPECT_EQ(texts(script), (std::vector<std::string>{UpgradeQuestion, refused}));
+        EXPECT_EQ(fileBytes(company.File("Patient.dbf")), patients);
+        EXPECT_FALSE(hasFile("Patient.dbf.carryover"));
+    }
+    EXPECT_TRUE(named);
+}
+
 // A backup of an older company restored at a workstation of this build: its
 // registry says this build and Company.ini has none, but the tables are in
 // an older layout. They are upgraded as any older company's, not reported
 // as tables that cannot be opened.
 TEST_F(UpgradeTest, AnOlderCompanyRestoredAtAWorkstationOfThisBuildIsUpgradedByItsTables) {
-    makeOlderTable("InsDtl.dbf", OlderLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
+    makeOlderTable("InsDtl.dbf", AlteredLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
                    {{{"ID", "5"}, {"CPTCODE", "92004"}, {"UNITS", "2"}}});
-    makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+    makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
     setBuild(1084);
 
     TDialogScript script;
@@ -1042,10 +629,10 @@ TEST_F(UpgradeTest, ClearedTablesBesideOldBackupsKeepEveryLiveRecord) {
         SCOPED_TRACE(c.what);
         // As an upgrade left it: each table beside its backup.
         for (const Carried& t : tables) {
-            makeTable(t.table, OlderLayout(t.table, {}, {}, {}), t.before);
+            makeTable(t.table, AlteredLayout(t.table, {}, {}, {}), t.before);
             removeTable(t.backup);
             if (c.olderBackups)
-                makeTable(t.backup, OlderLayout(t.table, {t.notYet}, {}, {{"GONE", "C", 4, 0}}), t.before);
+                makeTable(t.backup, AlteredLayout(t.table, {t.notYet}, {}, {}), t.before);
             else
                 std::filesystem::copy_file(company.File(t.table), company.DataDirectory() + "/" + t.backup);
         }
@@ -1063,7 +650,7 @@ TEST_F(UpgradeTest, ClearedTablesBesideOldBackupsKeepEveryLiveRecord) {
         for (const Carried& t : tables)
             appendRows(t.table, t.since);
         if (c.olderItems)
-            makeOlderTable("Item.dbf", OlderLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+            makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
         CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.upgradeRecorded ? 1084 : 0);
         std::map<std::string, std::vector<std::string>> before;
         for (const Carried& t : tables)
@@ -1093,8 +680,11 @@ TEST_F(UpgradeTest, ClearedTablesBesideOldBackupsKeepEveryLiveRecord) {
 // beside the backup its upgrade left: no backup is taken for them. The open
 // names what is wrong as it does in a company without a backup, and every
 // file stays as it was; so does the upgrade of a company whose Company.ini
-// holds no record of it, before it changes anything.
-TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) {
+// holds no record of it, before it changes anything. A table in a layout
+// this build does not know (a field's name damaged, a field a newer build
+// added) is named too, without the upgrade question, never carried over;
+// a company a newer build upgraded opens as it is.
+TEST_F(UpgradeTest, ADamagedOrUnknownTableBesideItsBackupIsNamedAndNothingIsOverwritten) {
     std::vector<Row> patients;
     for (int i = 1; i <= 24; ++i)
         patients.push_back({{"ID", std::to_string(i)}, {"RECNAME", "PATIENT " + std::to_string(i)},
@@ -1104,11 +694,32 @@ TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) 
         std::fstream file(company.File("Patient.dbf"), std::ios::in | std::ios::out | std::ios::binary);
         file.put('\x7f');
     };
+    // CITY's descriptor renamed CITX in the table's header, as a bad sector could leave it.
+    auto damageFieldName = [&] {
+        std::fstream file(company.File("Patient.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+        for (std::streamoff at = 32;; at += 32) {
+            char name[11] = {};
+            ASSERT_TRUE(file.seekg(at).read(name, sizeof name)) << "no field CITY";
+            if (std::string(name) == "CITY") {
+                file.seekp(at + 3).put('X');
+                return;
+            }
+        }
+    };
+    auto addNewerField = [&] {
+        makeTable("Patient.dbf", AlteredLayout("Patient.dbf", {}, {}, {{"EMAILOK", "L", 1, 0}}), patients);
+        CompanyFixture::BuildIndex(company.DataDirectory(), "Patient.dbf");
+    };
+    auto unknown = [&](const std::string& Field) {
+        return "Patient.dbf could not be read in " + folder + ": its field " + Field +
+               " is not one this version of the program knows. The company was not opened.";
+    };
     struct Case {
         const char* what;
         std::function<void()> damage;
         int upgradeRecorded;
         std::vector<std::string> shown;
+        bool opens = false;
     } cases[] = {
         {"the memo file missing", [&] { ASSERT_TRUE(os::DeleteFile(company.File("Patient.smt"))); }, 1084,
          {"Patient.smt, the memo file of Patient.dbf, is missing from " + folder + ". The company was not opened."}},
@@ -1118,12 +729,15 @@ TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) 
          {"Patient.dbf is missing from " + folder + ". The company was not opened."}},
         {"the table's first byte damaged, no upgrade recorded", damageHead, 0,
          {"Patient.dbf could not be read in " + folder + ": it is damaged. The company was not opened."}},
+        {"a field's name damaged", damageFieldName, 1084, {unknown("CITX")}},
+        {"a field a newer build added", addNewerField, 1084, {unknown("EMAILOK")}},
+        {"a field a newer build added, the company upgraded by it", addNewerField, 1090, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Upgraded long ago: the backup of 20 patients beside the 24 of today.
-        makeTable("Patient.dbf", OlderLayout("Patient.dbf", {}, {}, {}), patients);
-        makeTable("oldPatient.dbf", OlderLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}),
+        makeTable("Patient.dbf", AlteredLayout("Patient.dbf", {}, {}, {}), patients);
+        makeTable("oldPatient.dbf", AlteredLayout("Patient.dbf", {"HCFAPZIP"}, {}, {}),
                   std::vector<Row>(patients.begin(), patients.begin() + 20));
         setBuild(1084);
         CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, 1084);
@@ -1144,9 +758,11 @@ TEST_F(UpgradeTest, ADamagedTableBesideItsBackupIsNamedAndNothingIsOverwritten) 
         script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
         open();
         EXPECT_EQ(texts(script), c.shown);
-        EXPECT_FALSE(module->PatientTable->Active());
+        EXPECT_EQ(module->PatientTable->Active(), c.opens);
         module->CloseFiles();
         for (const auto& [name, bytes] : files)
             EXPECT_EQ(hasFile(name) ? fileBytes(company.File(name)) : "(none)", bytes) << name;
     }
 }
+
+}  // namespace
