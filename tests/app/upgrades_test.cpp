@@ -266,26 +266,35 @@ TEST_F(UpgradeTest, AnExistingBackupIsAskedAboutBeforeItsTableChangesAndAbortCha
 
 // A table the upgrade would lay out anew that another workstation has open
 // (one still on the older program) stops it before anything changes: that
-// workstation's later writes would go to the backup copy.
+// workstation's later writes would go to the backup copy. So does any
+// carried table another workstation holds alone: its layout cannot be read,
+// so whether it needs its step is not known.
 TEST_F(UpgradeTest, ATableOpenAtAnotherWorkstationStopsTheUpgradeBeforeAnythingChanges) {
-    makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
-    setBuild(1050);
-    const std::string item = fileBytes(company.File("Item.dbf"));
-    ASSERT_NE(xb_Use(company.File("Item.dbf").c_str(), "ELSEWHERE", XB_SHARED, XB_DRIVER_NSX), 0);
+    struct Case {
+        const char* table;
+        int mode;
+    } cases[] = {{"Item.dbf", XB_SHARED}, {"Patient.dbf", XB_EXCLUSIVE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
+        setBuild(1050);
+        const std::string item = fileBytes(company.File("Item.dbf"));
+        ASSERT_NE(xb_Use(company.File(c.table).c_str(), "ELSEWHERE", c.mode, XB_DRIVER_NSX), 0);
 
-    TDialogScript script;
-    script.Answer(mrOk);
-    open();
-    xb_CloseAll();
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
+        xb_CloseAll();
 
-    EXPECT_EQ(texts(script), std::vector<std::string>{"The company was not updated: Item.dbf is open at another "
-                                                      "workstation.\r\rClose the company there, then open it again "
-                                                      "here."});
-    EXPECT_TRUE(module->OpeningAbandoned);
-    EXPECT_FALSE(module->PatientTable->Active());
-    EXPECT_EQ(fileBytes(company.File("Item.dbf")), item);
-    EXPECT_FALSE(os::FileExists(company.File("OldItem.dbf")));
-    EXPECT_EQ(build(), 1050);
+        EXPECT_EQ(texts(script), std::vector<std::string>{"The company was not updated: " + std::string(c.table) +
+                                                          " is open at another workstation.\r\rClose the company "
+                                                          "there, then open it again here."});
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_FALSE(module->PatientTable->Active());
+        EXPECT_EQ(fileBytes(company.File("Item.dbf")), item);
+        EXPECT_FALSE(os::FileExists(company.File("OldItem.dbf")));
+        EXPECT_EQ(build(), 1050);
+    }
 }
 
 // A workstation starting while another holds the company alone past the
