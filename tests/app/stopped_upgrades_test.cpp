@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "UpgradeFixture.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/PowerCut.h"
 #include "support/Sweep.h"
 #include "support/TempDir.h"
-#include "UpgradeFixture.h"
 
 namespace {
 

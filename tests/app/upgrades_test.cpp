@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "UpgradeFixture.h"
 #include "app/ClearUtilities.h"
 #include "app/CompanyHold.h"
 #include "app/InstallLayout.h"
@@ -40,7 +41,6 @@
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/Workstations.h"
-#include "UpgradeFixture.h"
 
 namespace {
 
