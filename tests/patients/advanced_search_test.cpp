@@ -6,6 +6,8 @@
 // before the search finds every patient; a refused key said once.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -235,6 +237,34 @@ TEST_F(AdvancedSearchTest, AnIndexThatDoesNotOpenIsBuiltAgainAndEveryPatientFoun
         form->Close();
         module->CloseFiles();
     }
+}
+
+// Damage inside the index's pages, which its open does not read: the search
+// that meets it says so in words, the library's code in parentheses, and
+// the next search builds the index again and finds the patient.
+TEST_F(AdvancedSearchTest, DamageTheSearchMeetsIsSaidInWordsAndTheNextSearchBuildsTheIndexAgain) {
+    open();
+    {
+        std::fstream index(company.File("Patient.ia"), std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = std::filesystem::file_size(company.File("Patient.ia"));
+        for (std::uintmax_t page = 4096; page < size; page += 4096) {
+            index.seekp(static_cast<std::streamoff>(page + 100));
+            index << "damaged";
+        }
+    }
+    TAdvancedSearchForm* form = openSearch();
+    {
+        TDialogScript script;
+        script.Answer(mrOk);
+        EXPECT_EQ(allMatches(form, "doe"), std::vector<std::string>{});
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text,
+                  "The patients' search index Patient.ia could not be read; it will be built again at the next search "
+                  "(FTS Error: -6).");
+    }
+    TDialogScript quiet;
+    EXPECT_EQ(allMatches(form, "doe"), std::vector<std::string>{"DOE, JANE"});
+    form->Close();
 }
 
 // The workstation to stop, and before which write to Patient.ia it says it
