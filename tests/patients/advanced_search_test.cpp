@@ -414,7 +414,8 @@ TEST_F(AdvancedSearchTest, PatientsTakenWhileTheIndexRefusedWritesAreFoundOnceTh
 // A disk that keeps refusing Patient.ia: each new patient (Patients > New,
 // a name, OK in its window) says the refused key once, not again for the
 // window's store of the same record; a second new patient is another act
-// and says its own. With room again, the search finds them both.
+// and says its own. A search meanwhile says its results may be short; with
+// room again, it finds them both.
 TEST_F(AdvancedSearchTest, EachNewPatientARefusingDiskKeepsFromTheIndexIsSaidOnce) {
     open();
     const std::string refused =
@@ -433,9 +434,22 @@ TEST_F(AdvancedSearchTest, EachNewPatientARefusingDiskKeepsFromTheIndexIsSaidOnc
             texts.push_back(shown.Text);
         EXPECT_EQ(texts, std::vector<std::string>{refused}) << name;
     }
+    // Searched while the disk still refuses: the search says so, once.
+    TAdvancedSearchForm* form = nullptr;
+    {
+        TDialogScript script;
+        script.Answer(mrOk).Answer(mrOk);
+        form = openSearch();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text,
+                  "Some patients may not be found: the patients' search index could not be built again. The disk "
+                  "holding Data/" +
+                      company.Name() + " is full: Patient.ia could not be written.");
+        EXPECT_EQ(allMatches(form, "keyless"), std::vector<std::string>{});
+        EXPECT_EQ(script.Shown().size(), 2u);
+    }
     os::ClearFileFaults();
     TDialogScript quiet;
-    TAdvancedSearchForm* form = openSearch();
     EXPECT_EQ(allMatches(form, "keyless"), (std::vector<std::string>{"KEYLESS, KIM", "KEYLESS, KAI"}));
     form->Close();
 }
