@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "app/Schemas.h"
@@ -46,20 +47,50 @@ std::string indexPath(const std::string& DataDirectory) {
 
 std::string markPath(const std::string& DataDirectory) { return folderOf(DataDirectory) + "/" + MarkName; }
 
-// Text, then the file and the disk's words for the first failure since the
-// last clear.
-std::string refusal(const char* Text, const std::string& DataDirectory) {
-    std::string why;
+// The file and the disk's words for the first failure since the last clear.
+std::string failureWords(const std::string& DataDirectory) {
     if (const auto failure = os::FirstFileFailure()) {
         // A new index is made under a name of its own that ends as the index's does.
         const std::string name = os::ExtractFileName(failure->path);
         const bool ofIndex = name.size() >= strlen(IndexName) &&
                              strcasecmp(name.c_str() + name.size() - strlen(IndexName), IndexName) == 0;
-        why = os::DescribeFileFailure(*failure, ofIndex ? IndexName : "");
-    } else {
-        why = std::string(IndexName) + " could not be written in " + os::ShownPath(folderOf(DataDirectory)) + ".";
+        return os::DescribeFileFailure(*failure, ofIndex ? IndexName : "");
     }
-    return std::string(Text) + " " + why;
+    return std::string(IndexName) + " could not be written in " + os::ShownPath(folderOf(DataDirectory)) + ".";
+}
+
+// Text, then the file and the disk's words.
+std::string refusal(const char* Text, const std::string& DataDirectory) {
+    return std::string(Text) + " " + failureWords(DataDirectory);
+}
+
+// The record whose refused key this process said last, by company folder,
+// until the index is built again.
+std::map<std::string, int>& saidForRecord() {
+    static std::map<std::string, int> records;
+    return records;
+}
+
+// Said, unless the key of the same record was said refused already and the
+// index has stayed marked since (a new patient's window storing the record
+// whose first key was refused): one act, one message.
+std::string sayOnce(const std::string& DataDirectory, int RecNo, bool WasMarked, const std::string& Said) {
+    if (Said.empty())
+        return Said;
+    const std::string folder = folderOf(DataDirectory);
+    const auto said = saidForRecord().find(folder);
+    if (WasMarked && said != saidForRecord().end() && said->second == RecNo)
+        return "";
+    saidForRecord()[folder] = RecNo;
+    return Said;
+}
+
+// Whether the index opens; one another workstation keeps locked past the
+// time-out is in use, not damaged.
+bool opensOrInUse(const std::string& DataDirectory) {
+    TFts fts(nullptr);
+    const int result = openPatientFts(&fts, indexPath(DataDirectory));
+    return result == FtsOk || result == FtsErrLocked;
 }
 
 // Shows deleted records for its lifetime, so that every record slot is visited.
@@ -100,15 +131,15 @@ bool rebuild(const std::string& DataDirectory) {
     return written;
 }
 
-// Builds the index again; "" when done, else the refusal in words, the
-// index left marked.
-std::string rebuildOrRefusal(const std::string& DataDirectory, const char* Text) {
+// Builds the index again for the key of record RecNo; "" when done, else
+// the refusal in words (once, see sayOnce), the index left marked.
+std::string rebuildOrRefusal(const std::string& DataDirectory, const char* Text, int RecNo, bool WasMarked) {
     os::ClearFileFailure();
     if (rebuild(DataDirectory))
         return "";
     const std::string said = refusal(Text, DataDirectory);
     PatientSearchIndex::mark(DataDirectory);
-    return said;
+    return sayOnce(DataDirectory, RecNo, WasMarked, said);
 }
 
 // Opens the index into Fts; when it does not open it is marked, and the
@@ -122,34 +153,43 @@ bool opened(const std::string& DataDirectory, TFts* Fts, bool WasMarked, std::st
     return false;
 }
 
+// Patients searched while the index could not be built again.
+const char* const SearchMayBeShort = "Some patients may not be found: the patients' search index could not be built again.";
+const char* const NobodyFound = "No patient can be found until the patients' search index is built again.";
+const char* const AddingElsewhere = "Another workstation is adding a patient; search again in a moment.";
+
 }  // namespace
 
 namespace PatientSearchIndex {
 
 std::string addKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
-    if (marked(DataDirectory))
-        return rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
-    std::string said;
-    if (!opened(DataDirectory, Fts, false, said))
-        return said;
+    const bool wasMarked = marked(DataDirectory);
+    // One that does not open (a stop inside a key's write, a copy cut short)
+    // is built again as a marked one is: the lock is held already.
+    if (wasMarked || openPatientFts(Fts, indexPath(DataDirectory)) != FtsOk) {
+        Fts->Close();
+        return rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded, Patients->RecNo(), wasMarked);
+    }
     os::ClearFileFailure();
     const int position = Fts->Add(patientFtsKey(Patients));
     if (Fts->Close() != 0 || position < 0) {
-        said = refusal(SFtsKeyNotAdded, DataDirectory);
+        const std::string said = refusal(SFtsKeyNotAdded, DataDirectory);
         mark(DataDirectory);
-        return said;
+        return sayOnce(DataDirectory, Patients->RecNo(), false, said);
     }
     // A slot taken earlier without its key left this key a place early, as
     // every key after it would be.
-    return position == Patients->RecNo() ? "" : rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
+    return position == Patients->RecNo() ? ""
+                                         : rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded, Patients->RecNo(), false);
 }
 
 std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
     const bool wasMarked = marked(DataDirectory);
-    // Built again under the append lock; another workstation holding it
-    // past the time-out leaves the mark to the next key or open.
-    if (wasMarked && Patients->lockAppend()) {
-        const std::string said = rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
+    // Built again under the append lock, as is one that does not open;
+    // another workstation holding the lock past the time-out leaves the mark
+    // to the next key, search or open.
+    if ((wasMarked || !opensOrInUse(DataDirectory)) && Patients->lockAppend()) {
+        const std::string said = rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded, Patients->RecNo(), wasMarked);
         Patients->unlockAppend();
         return said;
     }
@@ -166,7 +206,7 @@ std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Pati
         mark(DataDirectory);
         if (!Patients->lockAppend())
             return "";
-        said = rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded);
+        said = rebuildOrRefusal(DataDirectory, SFtsKeyNotAdded, Patients->RecNo(), wasMarked);
         Patients->unlockAppend();
         return said;
     }
@@ -174,7 +214,7 @@ std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Pati
         return "";
     said = refusal(SFtsKeyNotAdded, DataDirectory);
     mark(DataDirectory);
-    return said;
+    return sayOnce(DataDirectory, Patients->RecNo(), wasMarked, said);
 }
 
 std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
@@ -196,6 +236,42 @@ std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patie
     return said;
 }
 
+std::string openForSearch(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
+    if (!marked(DataDirectory) && openPatientFts(Fts, indexPath(DataDirectory)) == FtsOk)
+        return "";
+    Fts->Close();
+    std::string why;
+    if (Patients->lockAppend()) {
+        os::ClearFileFailure();
+        if (!rebuild(DataDirectory)) {
+            why = failureWords(DataDirectory);
+            mark(DataDirectory);
+        }
+        Patients->unlockAppend();
+    } else {
+        why = AddingElsewhere;
+    }
+    if (openPatientFts(Fts, indexPath(DataDirectory)) != FtsOk) {
+        Fts->Close();
+        mark(DataDirectory);
+        return std::string(SFtsNotOpened) + " " + NobodyFound + (why.empty() ? "" : " " + why);
+    }
+    return why.empty() ? "" : std::string(SearchMayBeShort) + " " + why;
+}
+
+std::string searchRefused(const std::string& DataDirectory, int Result) {
+    std::string what = "could not be searched for this text";
+    if (Result == FtsErrLocked) {
+        what = "is in use at another workstation; search again in a moment";
+    } else if (Result == FtsErrDamaged || Result == FtsErrIo || Result == FtsErrNoFile) {
+        // Damage the open could not see, met by the search itself.
+        mark(DataDirectory);
+        what = "could not be read; it will be built again at the next search";
+    }
+    return std::string("The patients' search index ") + IndexName + " " + what + " (FTS Error: " +
+           std::to_string(Result) + ").";
+}
+
 void mark(const std::string& DataDirectory) {
     const int fd = os::OpenFile(markPath(DataDirectory), O_WRONLY | O_CREAT | O_CLOEXEC);
     if (fd >= 0)
@@ -211,6 +287,7 @@ bool marked(const std::string& DataDirectory) {
 void unmark(const std::string& DataDirectory) {
     os::RemoveFile(markPath(DataDirectory));
     notedFolders().erase(folderOf(DataDirectory));
+    saidForRecord().erase(folderOf(DataDirectory));
 }
 
 void bringInStep(const std::string& DataDirectory, TXbase* Patients) {
@@ -218,16 +295,22 @@ void bringInStep(const std::string& DataDirectory, TXbase* Patients) {
         if (marked(DataDirectory))
             return false;
         TFts fts(nullptr);
-        // One that does not open is said at its first use, and marked then.
-        const bool keysForEverySlot =
-            openPatientFts(&fts, indexPath(DataDirectory)) != 0 || fts.NumPositions() == Patients->RecCount();
-        fts.Close();
-        return keysForEverySlot;
+        const int result = openPatientFts(&fts, indexPath(DataDirectory));
+        // One another workstation keeps locked is in use, not damaged; one
+        // that does not open (a stop inside a key's write, a copy cut short)
+        // is built again, as a missing index file is.
+        return result == FtsErrLocked || (result == FtsOk && fts.NumPositions() == Patients->RecCount());
     };
     // Looked at again under the lock: another workstation may have added a
     // patient meanwhile, or built the index.
-    if (inStep() || !Patients->lockAppend())
+    if (inStep())
         return;
+    if (!Patients->lockAppend()) {
+        // Its first use builds it: the next key, store or search.
+        if (!opensOrInUse(DataDirectory))
+            mark(DataDirectory);
+        return;
+    }
     if (!inStep()) {
         os::ClearFileFailure();
         if (!rebuild(DataDirectory))

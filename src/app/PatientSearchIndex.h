@@ -7,13 +7,18 @@
 // that would not open marks the index for rebuilding: the file
 // Patient.ia.rebuild beside it, which every workstation's next key and the
 // next open of the company see, and this process's own note besides (the
-// disk may refuse the mark too). The next key written with room, and the
-// next open, build the index again from the table under the patients'
-// append lock; then the mark goes. A refusal is said once, in the program's
-// words followed by the file and the disk's ("Error adding IA key! The disk
-// holding Data/Shop is full: Patient.ia could not be written."); a rebuild
-// that puts things right says nothing, and an index already marked is not
-// reported again.
+// disk may refuse the mark too). The next key written with room, the next
+// search and the next open build the index again from the table under the
+// patients' append lock; then the mark goes. An index that does not open (a
+// stop inside a key's write leaves its header saying it is being updated; a
+// copy cut short leaves it shorter than its pages) is built again in the
+// same way at the open and at its first use. A refusal is said in the
+// program's words followed by the file and the disk's ("Error adding IA key!
+// The disk holding Data/Shop is full: Patient.ia could not be written."),
+// once for each act of the user: a key refused again for the same patient
+// while the index stays marked (the new patient's window storing the record
+// whose first key was refused) is not said again. A rebuild that puts
+// things right says nothing.
 #include <functional>
 #include <string>
 
@@ -23,15 +28,16 @@ class TXbase;
 namespace PatientSearchIndex {
 
 // Gives the new patient record Patients stands on, committed already, its
-// key at its record number; a marked index, or one whose keys stood out of
-// step with the records, is built again instead. What to tell the user, ""
-// for nothing. REQUIRES: this workstation holds the patients' append lock,
-// so no other new patient comes between.
+// key at its record number; a marked index, one that does not open, or one
+// whose keys stood out of step with the records, is built again instead. What
+// to tell the user, "" for nothing. REQUIRES: this workstation holds the
+// patients' append lock, so no other new patient comes between.
 std::string addKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
 
 // Replaces the key of the stored patient record Patients stands on. A
-// marked index is built again instead, under the patients' append lock when
-// it can be had. What to tell the user, "" for nothing.
+// marked index, or one that does not open, is built again instead, under the
+// patients' append lock when it can be had. What to tell the user, "" for
+// nothing.
 std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
 
 // Deletes the key of the patient record Patients stands on, before the
@@ -46,11 +52,24 @@ void mark(const std::string& DataDirectory);
 // Whether the company's index is marked for rebuilding.
 bool marked(const std::string& DataDirectory);
 
-// As the company opens: builds the index again when it is marked, or when
-// it holds another number of keys than the table has record slots (a stop
-// between a new record and its key). Quiet; a rebuild that cannot be done
-// now is left to the next key. REQUIRES: Patients's table is open.
+// As the company opens: builds the index again when it is marked, when it
+// does not open, or when it holds another number of keys than the table has
+// record slots (a stop between a new record and its key). Quiet; a rebuild
+// that cannot be done now is left marked to the first use. REQUIRES: Patients's
+// table is open.
 void bringInStep(const std::string& DataDirectory, TXbase* Patients);
+
+// Opens the company's index into Fts for a search. A marked index, or one
+// that does not open, is built again first under the patients' append lock.
+// What to tell the user, "" for nothing: when it could not be built again,
+// that some patients may not be found (the old index opened) or that none
+// can be (Fts left closed), and why.
+std::string openForSearch(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
+
+// A search of the index that failed with Result, in words, the library's
+// code in parentheses; a damaged index is marked so the next search builds
+// it again.
+std::string searchRefused(const std::string& DataDirectory, int Result);
 
 // Makes the index at Path anew from the patient table bound to Engine: key
 // n for record n, deleted records included (their keys deleted again), then

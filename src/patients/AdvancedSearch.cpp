@@ -1,7 +1,7 @@
 #include "patients/AdvancedSearch.h"
 
 #include "app/DataModule.h"
-#include "app/Schemas.h"
+#include "app/PatientSearchIndex.h"
 #include "base/SysUtils.h"
 #include "fts/Results.h"
 #include "ui/DBCtrls.h"
@@ -71,9 +71,9 @@ TAdvancedSearchForm::TAdvancedSearchForm(TComponent* AOwner) : TForm(AOwner) {
 void TAdvancedSearchForm::FormCreate(TObject*) { FtsOpen(); }
 
 void TAdvancedSearchForm::FtsOpen() {
-    const std::string path = Schemas::tableFileName(DataModule1->DataDirectory, "Patient.ia");
-    if (openPatientFts(Fts1, path) != 0)
-        ShowMessage(SFtsNotOpened);
+    TDataModule1* m = DataModule1;
+    if (const std::string said = PatientSearchIndex::openForSearch(m->DataDirectory, Fts1, m->Xbase1); !said.empty())
+        ShowMessage(said);
 }
 
 void TAdvancedSearchForm::SearchStringEditChange(TObject*) { SearchButton->SetCaption("Search"); }
@@ -84,9 +84,11 @@ void TAdvancedSearchForm::SearchButtonClick(TObject* Sender) {
         return;
     }
     haveAhead_ = false;
-    // An open index shows every change and rebuild at its next search.
+    // Opened again for each search, so that an index marked or damaged
+    // since is built again before it is searched.
+    FtsOpen();
     if (Fts1->Handle() == 0)
-        FtsOpen();
+        return;
     DataModule1->Xbase1->GoTop();
     searchText_ = clipped(UpperCase(SearchStringEdit->Text()));
     searching_ = true;
@@ -102,7 +104,7 @@ void TAdvancedSearchForm::SearchButtonClick(TObject* Sender) {
         // Punctuation alone, or nothing: the index finds words only.
         ShowMessage("Nothing to search for");
     } else {
-        ShowMessage("FTS Error: " + IntToStr(result));
+        ShowMessage(PatientSearchIndex::searchRefused(DataModule1->DataDirectory, result));
     }
 }
 

@@ -6,6 +6,9 @@
 // to the following one, until no match is left: then the table goes back to
 // its first record, the button reads "Search" and the text is selected.
 // Deleted patient records the index still points to are never stopped on.
+// The index is read through the module that writes it: one marked for
+// rebuilding, or one that does not open, is built again before each search,
+// or the form says why some or all patients cannot be found.
 // The five read-only fields show the patient found, and the form leaves the
 // table on it for its caller.
 #include <string>

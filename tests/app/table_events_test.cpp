@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -138,33 +139,39 @@ TEST_F(TableEventsTest, APatientAppendedToAnEmptyTableGetsNumberOneItsDefaultsFi
     EXPECT_TRUE(script.Shown().empty());
 }
 
-TEST_F(TableEventsTest, AFullTextIndexMissingOrDamagedIsReportedAndThePatientStillSaved) {
+// A full-text index the open finds missing, damaged or cut short by a copy
+// is built again there, quietly, as a missing index file is: the next new
+// patient gets its key at its record, and every patient before it keeps its.
+TEST_F(TableEventsTest, AFullTextIndexMissingDamagedOrCutShortIsBuiltAgainAtTheOpen) {
+    makeFullTextIndex();
     struct Case {
         const char* name;
         const char* content;  // nullptr: no file
-    } cases[] = {{"missing", nullptr}, {"damaged", "not an index at all"}};
+        bool cutShort;
+    } cases[] = {{"missing", nullptr, false}, {"damaged", "not an index at all", false}, {"cut short", nullptr, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        os::DeleteFile(company.File("Patient.ia"));
-        if (c.content)
-            std::ofstream(company.File("Patient.ia")) << c.content;
+        const std::string index = company.File("Patient.ia");
+        if (c.cutShort) {
+            std::filesystem::resize_file(index, std::filesystem::file_size(index) - 1000);
+        } else {
+            os::DeleteFile(index);
+            if (c.content)
+                std::ofstream(index) << c.content;
+        }
         TDialogScript script;
-        script.Answer(mrOk);
         open();
         module->PatientTable->Append();
-        EXPECT_EQ(texts(script), std::vector<std::string>{"IA Index did not open!"});
         EXPECT_EQ(module->PatientTable->State(), dsEdit);
         module->PatientTable->Post();
         const auto number = static_cast<long long>(module->LastPatientID);
         EXPECT_EQ(numbersOf("Patient.dbf", "ID").back(), number);
         EXPECT_EQ(numbersOf("Incident.dbf", "ACCOUNT").back(), number);
-        module->CloseFiles();
-        // Marked then, the index is built again at the next open, quietly,
-        // with every patient's key at its record.
-        open();
         std::vector<int> records(numbersOf("Patient.dbf", "ID").size());
         std::iota(records.begin(), records.end(), 1);
         EXPECT_EQ(ftsMatches("NEW"), records);
+        EXPECT_FALSE(PatientSearchIndex::marked(company.DataDirectory()));
+        EXPECT_TRUE(script.Shown().empty());
         module->CloseFiles();
     }
 }

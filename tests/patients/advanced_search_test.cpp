@@ -1,8 +1,13 @@
 // The full-text patient search over the fixture company's Patient.ia: the
 // upper-cased text, matches by phone digits, deleted patients passed over,
-// the end of the matches, the caption reset by typing, and bad search texts.
+// the end of the matches, the caption reset by typing, and bad search texts;
+// an index that does not open (missing, damaged, cut short, left half
+// written by a killed workstation) or that a refused key marked, built again
+// before the search finds every patient; a refused key said once.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -189,25 +194,140 @@ TEST_F(AdvancedSearchTest, BadSearchTextsShowTheIndexResultWithoutAMatch) {
         search(form, text);
         EXPECT_EQ(form->SearchButton->Caption(), "Search") << text;
         for (const TDialogRequest& shown : script.Shown())
-            EXPECT_TRUE(shown.Text.rfind("FTS Error: ", 0) == 0 || shown.Text == "No keys in IA index!") << shown.Text;
+            // An engine code follows words, in parentheses.
+            EXPECT_TRUE(shown.Text.find(" (FTS Error: ") != std::string::npos || shown.Text == "No keys in IA index!")
+                << shown.Text;
     }
     form->Close();
 }
 
-TEST_F(AdvancedSearchTest, MissingOrDamagedIndexIsReported) {
-    open();
-    for (const char* damage : {"missing", "damaged"}) {
-        std::filesystem::remove(company.File("Patient.ia"));
-        if (std::string(damage) == "damaged")
-            std::ofstream(company.File("Patient.ia"), std::ios::binary) << "not an index at all";
-        TDialogScript script;
-        script.Answer(mrOk).Answer(mrOk).Answer(mrOk).Answer(mrOk);
+// Patient.ia that does not open, whether the open found it so or it was
+// damaged while the company was open (the search then builds it again):
+// missing, not an index, cut short by a copy. Nothing is said, and every
+// live patient is found.
+TEST_F(AdvancedSearchTest, AnIndexThatDoesNotOpenIsBuiltAgainAndEveryPatientFound) {
+    const struct {
+        const char* damage;
+        bool atOpen;  // else while the company is open
+    } cases[] = {{"missing", true}, {"not an index", true}, {"cut short", true},
+                 {"missing", false}, {"not an index", false}, {"cut short", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.damage) + (c.atOpen ? " at the open" : " while open"));
+        const std::string index = company.File("Patient.ia");
+        auto damage = [&] {
+            if (std::string(c.damage) == "cut short") {
+                std::filesystem::resize_file(index, std::filesystem::file_size(index) / 2 + 100);
+                return;
+            }
+            std::filesystem::remove(index);
+            if (std::string(c.damage) == "not an index")
+                std::ofstream(index, std::ios::binary) << "not an index at all";
+        };
+        if (c.atOpen)
+            damage();
+        open();
+        if (!c.atOpen)
+            damage();
+        TDialogScript quiet;
         TAdvancedSearchForm* form = openSearch();
-        search(form, "doe");
-        ASSERT_GE(script.Shown().size(), 2u) << damage;
-        EXPECT_EQ(script.Shown()[0].Text, "IA Index did not open!") << damage;
-        EXPECT_EQ(form->SearchButton->Caption(), "Search");
+        EXPECT_EQ(allMatches(form, "doe"), std::vector<std::string>{"DOE, JANE"});
+        EXPECT_EQ(allMatches(form, "(217)555-0"), (std::vector<std::string>{"DOE, JANE", "ROE, RICHARD"}));
+        EXPECT_EQ(allMatches(form, "raven"), std::vector<std::string>{"POE, EDGAR"});
+        EXPECT_FALSE(std::filesystem::exists(company.File("Patient.ia.rebuild")));
         form->Close();
+        module->CloseFiles();
+    }
+}
+
+// Damage inside the index's pages, which its open does not read: the search
+// that meets it says so in words, the library's code in parentheses, and
+// the next search builds the index again and finds the patient.
+TEST_F(AdvancedSearchTest, DamageTheSearchMeetsIsSaidInWordsAndTheNextSearchBuildsTheIndexAgain) {
+    open();
+    {
+        std::fstream index(company.File("Patient.ia"), std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = std::filesystem::file_size(company.File("Patient.ia"));
+        for (std::uintmax_t page = 4096; page < size; page += 4096) {
+            index.seekp(static_cast<std::streamoff>(page + 100));
+            index << "damaged";
+        }
+    }
+    TAdvancedSearchForm* form = openSearch();
+    {
+        TDialogScript script;
+        script.Answer(mrOk);
+        EXPECT_EQ(allMatches(form, "doe"), std::vector<std::string>{});
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text,
+                  "The patients' search index Patient.ia could not be read; it will be built again at the next search "
+                  "(FTS Error: -6).");
+    }
+    TDialogScript quiet;
+    EXPECT_EQ(allMatches(form, "doe"), std::vector<std::string>{"DOE, JANE"});
+    form->Close();
+}
+
+// The workstation to stop, and before which write to Patient.ia it says it
+// is ready to be killed.
+ChildProcess* keyWriter = nullptr;
+uint64_t writesToKillBefore = 0;
+
+bool killBeforeTheNthIndexWrite(int, const std::string& Path) {
+    const std::string name = "Patient.ia";
+    if (Path.size() >= name.size() && Path.compare(Path.size() - name.size(), name.size(), name) == 0 &&
+        --writesToKillBefore == 0)
+        keyWriter->ReadyToBeKilled();
+    return true;
+}
+
+// A workstation killed while it writes a new patient's key, before the
+// nth write to Patient.ia of that key (the first leaves the index without
+// the key; the later ones leave it half written, which no open takes): the
+// next open builds it again, and Advanced Search finds every live patient,
+// the killed workstation's new one too.
+TEST_F(AdvancedSearchTest, AWorkstationKilledInsideANewPatientsKeyLeavesEveryPatientFoundAfterTheNextOpen) {
+    RUN_OFFSCREEN_TO_FORK();
+    const std::string folder = company.DataDirectory();
+    for (const uint64_t nth : {1, 2, 3}) {
+        SCOPED_TRACE("killed before write " + std::to_string(nth));
+        // One data module to a process, as one program to a workstation.
+        module.reset();
+        ChildProcess workstation([&](ChildProcess& self) {
+            // Killed workstations before it never closed the company.
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+            TDataModule1 own(nullptr, nullptr);
+            DataModule1 = &own;
+            own.ChangeDataDirectory(folder);
+            keyWriter = &self;
+            writesToKillBefore = nth;
+            os::SetWriteBarrier(&killBeforeTheNthIndexWrite);
+            os::ArmWriteBarrier(true);
+            own.PatientTable->Append();
+            // The key was written in fewer writes: not killed inside it.
+            _exit(3);
+        });
+        ASSERT_TRUE(workstation.KillWhenReady());
+        module = std::make_unique<TDataModule1>(nullptr, nullptr);
+        DataModule1 = module.get();
+
+        // The killed workstation never closed the company: the open says so,
+        // and nothing more.
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text.rfind("The files for this company were not previously closed properly.", 0),
+                  0u);
+        TAdvancedSearchForm* form = openSearch();
+        const std::vector<std::string> names = column("Patient.dbf", "RECNAME");
+        ASSERT_EQ(names.back(), "<new>");
+        for (const std::string& name : names)
+            EXPECT_EQ(allMatches(form, name.substr(0, name.find(','))),
+                      std::vector<std::string>(std::count(names.begin(), names.end(), name), name))
+                << name;
+        form->Close();
+        module->CloseFiles();
     }
 }
 
@@ -215,8 +335,9 @@ TEST_F(AdvancedSearchTest, MissingOrDamagedIndexIsReported) {
 // key is said once, in words, in a box with the program's caption, and the
 // index is marked for rebuilding. Once there is room, the next store of a
 // patient builds it again, or, when nothing is stored before the company is
-// closed, the next open does: Advanced Search then finds every live patient,
-// and each key stands on its own record, those taken later too.
+// closed, the next open does, or, searched before any of these, the search
+// does: Advanced Search then finds every live patient, and each key stands
+// on its own record, those taken later too.
 TEST_F(AdvancedSearchTest, PatientsTakenWhileTheIndexRefusedWritesAreFoundOnceThereIsRoom) {
     open();
     const std::string refused =
@@ -229,14 +350,16 @@ TEST_F(AdvancedSearchTest, PatientsTakenWhileTheIndexRefusedWritesAreFoundOnceTh
         form->OKbtn->Click();
         Application->ProcessMessages();
     };
+    enum class Builder { Store, Open, Search };
     struct Case {
         const char* what;
         const char* taken;  // the patient whose key was refused
-        bool reopened;
+        Builder builder;
         const char* later;  // a patient taken after the room came back
     } cases[] = {
-        {"the next store builds it again", "WALKER, WENDY", false, "WALKER, WILL"},
-        {"the next open builds it again", "WALKER, WALLY", true, "WALKER, WANDA"},
+        {"the next store builds it again", "WALKER, WENDY", Builder::Store, "WALKER, WILL"},
+        {"the next open builds it again", "WALKER, WALLY", Builder::Open, "WALKER, WANDA"},
+        {"the next search builds it again", "WALKER, WINNIE", Builder::Search, "WALKER, WYATT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,11 +375,17 @@ TEST_F(AdvancedSearchTest, PatientsTakenWhileTheIndexRefusedWritesAreFoundOnceTh
         }
         EXPECT_TRUE(std::filesystem::exists(company.File("Patient.ia.rebuild")));
         TDialogScript quiet;  // nothing more is said
-        if (c.reopened) {
+        if (c.builder != Builder::Store) {
             patients()->FieldByName("RECNAME")->SetAsString(c.taken);
             patients()->Post();
+        }
+        if (c.builder == Builder::Open) {
             module->CloseFiles();
             open();
+        } else if (c.builder == Builder::Search) {
+            TAdvancedSearchForm* form = openSearch();
+            EXPECT_EQ(allMatches(form, c.taken), std::vector<std::string>{c.taken});
+            form->Close();
         } else {
             TPatientInfoDlg* form = openForm();
             form->RecordNameDBEdit->SetText(c.taken);
@@ -280,6 +409,49 @@ TEST_F(AdvancedSearchTest, PatientsTakenWhileTheIndexRefusedWritesAreFoundOnceTh
         for (size_t record = 1; record <= names.size(); ++record)
             EXPECT_EQ(fullTextMatches(names[record - 1]), std::vector<int>{static_cast<int>(record)}) << names[record - 1];
     }
+}
+
+// A disk that keeps refusing Patient.ia: each new patient (Patients > New,
+// a name, OK in its window) says the refused key once, not again for the
+// window's store of the same record; a second new patient is another act
+// and says its own. A search meanwhile says its results may be short; with
+// room again, it finds them both.
+TEST_F(AdvancedSearchTest, EachNewPatientARefusingDiskKeepsFromTheIndexIsSaidOnce) {
+    open();
+    const std::string refused =
+        "Error adding IA key! The disk holding Data/" + company.Name() + " is full: Patient.ia could not be written.";
+    os::FailWritesTo("Patient.ia", 1, ENOSPC);
+    for (const char* name : {"KEYLESS, KIM", "KEYLESS, KAI"}) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
+        patients()->Append();
+        TPatientInfoDlg* form = openForm();
+        form->RecordNameDBEdit->SetText(name);
+        form->OKbtn->Click();
+        Application->ProcessMessages();
+        std::vector<std::string> texts;
+        for (const TDialogRequest& shown : script.Shown())
+            texts.push_back(shown.Text);
+        EXPECT_EQ(texts, std::vector<std::string>{refused}) << name;
+    }
+    // Searched while the disk still refuses: the search says so, once.
+    TAdvancedSearchForm* form = nullptr;
+    {
+        TDialogScript script;
+        script.Answer(mrOk).Answer(mrOk);
+        form = openSearch();
+        ASSERT_EQ(script.Shown().size(), 1u);
+        EXPECT_EQ(script.Shown()[0].Text,
+                  "Some patients may not be found: the patients' search index could not be built again. The disk "
+                  "holding Data/" +
+                      company.Name() + " is full: Patient.ia could not be written.");
+        EXPECT_EQ(allMatches(form, "keyless"), std::vector<std::string>{});
+        EXPECT_EQ(script.Shown().size(), 2u);
+    }
+    os::ClearFileFaults();
+    TDialogScript quiet;
+    EXPECT_EQ(allMatches(form, "keyless"), (std::vector<std::string>{"KEYLESS, KIM", "KEYLESS, KAI"}));
+    form->Close();
 }
 
 }  // namespace

@@ -292,31 +292,33 @@ TEST_F(PatientFormTest, ApplyStoresWithoutClosingAndAKeyEnablesItAgain) {
     form->Close();
 }
 
-// Said once; the index is marked, and the next store builds it again.
-TEST_F(PatientFormTest, AMissingFullTextIndexIsReportedAndTheRecordStillStored) {
+// A full-text index gone or cut short while the company is open: the next
+// store builds it again, quietly, with every key on its record.
+TEST_F(PatientFormTest, AFullTextIndexGoneOrCutShortIsBuiltAgainByTheNextStore) {
     open();
-    moveTo(1);
-    std::filesystem::remove(company.File("Patient.ia"));
-    TPatientInfoDlg* form = openForm();
-    EditOf(form, "ADDR")->SetText("5 Pine Way");
-    {
-        TDialogScript script;
-        script.Answer(mrOk);
+    const struct {
+        const char* damage;
+        int patient;
+        const char* street;
+        const char* word;
+    } cases[] = {{"missing", 1, "5 Pine Way", "PINE"}, {"cut short", 2, "9 Larch Lane", "LARCH"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const std::string index = company.File("Patient.ia");
+        if (std::string(c.damage) == "missing")
+            std::filesystem::remove(index);
+        else
+            std::filesystem::resize_file(index, std::filesystem::file_size(index) - 1000);
+        moveTo(c.patient);
+        TPatientInfoDlg* form = openForm();
+        EditOf(form, "ADDR")->SetText(c.street);
+        TDialogScript quiet;
         form->OKbtn->Click();
         Application->ProcessMessages();
-        ASSERT_EQ(script.Shown().size(), 1u);
-        EXPECT_EQ(script.Shown()[0].Text, "IA Index did not open!");
+        EXPECT_EQ(column("Patient.dbf", "ADDR")[c.patient - 1], c.street);
+        EXPECT_EQ(fullTextMatches(c.word), std::vector<int>{c.patient});
+        EXPECT_EQ(fullTextMatches("DOE"), std::vector<int>{1});
     }
-    EXPECT_EQ(column("Patient.dbf", "ADDR")[0], "5 Pine Way");
-
-    moveTo(2);
-    form = openForm();
-    EditOf(form, "ADDR")->SetText("9 Larch Lane");
-    TDialogScript quiet;
-    form->OKbtn->Click();
-    Application->ProcessMessages();
-    EXPECT_EQ(fullTextMatches("PINE"), std::vector<int>{1});
-    EXPECT_EQ(fullTextMatches("LARCH"), std::vector<int>{2});
 }
 
 TEST_F(PatientFormTest, RecallOnAModalFormClosesItAfterTheRecallList) {
