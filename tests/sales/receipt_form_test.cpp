@@ -637,12 +637,15 @@ TEST_F(ReceiptFormTest, EveryEndingStoresWhatWasSavedAndNoBlankLine) {
             TDataSet* shownLines = form->LineItemDBGrid->DataLink()->DataSet();
             ASSERT_EQ(shownLines, module->Temp2Table);
             std::vector<std::string> held;
-            for (shownLines->First(); !shownLines->Eof(); shownLines->Next())
-                for (const char* field : {"Qty", "Code", "Desc", "Price", "Cost", "TYPE"})
-                    if (!Trim(shownLines->FieldByName(field)->AsString()).empty() &&
-                        shownLines->FieldByName(field)->AsString() != "0")
-                        held.push_back(std::string(field) + " " + shownLines->FieldByName(field)->AsString());
-            EXPECT_EQ(held, std::vector<std::string>{}) << "the grid of the next receipt";
+            for (shownLines->First(); !shownLines->Eof(); shownLines->Next()) {
+                for (const char* text : {"Code", "Desc", "TYPE"})
+                    if (!Trim(shownLines->FieldByName(text)->AsString()).empty())
+                        held.push_back(std::string(text) + " " + shownLines->FieldByName(text)->AsString());
+                for (const char* amount : {"Qty", "Price", "Cost"})
+                    if (Cents::read(shownLines->FieldByName(amount)) != Currency())
+                        held.push_back(std::string(amount) + " " + shownLines->FieldByName(amount)->AsString());
+            }
+            EXPECT_EQ(held, std::vector<std::string>{}) << "the lines of the next receipt";
         }
 
         std::vector<std::string> receiptsAfter = receipts(), linesAfter = lines();
