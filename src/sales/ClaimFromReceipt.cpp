@@ -10,6 +10,7 @@
 #include "base/SysUtils.h"
 #include "data/DataSet.h"
 #include "data/Fields.h"
+#include "sales/ReceiptDocument.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
 
@@ -134,7 +135,13 @@ std::string claimFromReceipt(TDataModule1& m, bool NewClaim) {
         TIndexOrder lineOrder(lines, "ID");
         m.InsDetailXbase->SetScope(AppUtils::PadLeft(claimNo, 10), AppUtils::PadLeft(claimNo, 10));
         lines->First();
+        // A receipt line with nothing in it bills nothing.
+        const auto skipBlankLines = [temp2] {
+            while (!temp2->Eof() && TReceiptDocument::BlankLine(temp2))
+                temp2->Next();
+        };
         temp2->First();
+        skipBlankLines();
         TIndexOrder itemOrder(m.ItemTable, "ID");
         for (int row = 0; row < ServiceRows; ++row) {
             if (NewClaim || lines->Eof())
@@ -158,6 +165,7 @@ std::string claimFromReceipt(TDataModule1& m, bool NewClaim) {
             if (!NewClaim)
                 lines->Next();
             temp2->Next();
+            skipBlankLines();
         }
 
         Currency total;

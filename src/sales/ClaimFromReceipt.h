@@ -3,7 +3,8 @@
 // the claim's patient, insured and carrier from the patient record, its
 // diagnoses and conditions from the receipt's exam, the practice's billing
 // settings from Company.ini, and six service rows from the first six
-// receipt lines (a line of quantity 0 counts one unit), with the total and
+// receipt lines that hold something (a line of quantity 0 counts one unit;
+// a blank line is none), with the total and
 // balance summed from the rows. An open claim dialog's recompute is held
 // back meanwhile, and every index order it changes is put back.
 #include <string>

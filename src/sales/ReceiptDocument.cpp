@@ -1,5 +1,6 @@
 #include "sales/ReceiptDocument.h"
 
+#include <algorithm>
 #include <exception>
 #include <tuple>
 
@@ -100,6 +101,18 @@ struct TLineFields {
           cost(Lines->FieldByName("Cost")), tax(Lines->FieldByName("Tax")), type(Lines->FieldByName("TYPE")) {}
     TField *receipt, *item, *qty, *code, *desc, *price, *cost, *tax, *type;
 };
+
+// Whether a line holds nothing typed or chosen: no text in its item,
+// description or lab order letter, no quantity, price or amount.
+bool blankLine(const TLineFields& Line) {
+    for (const TField* text : {Line.code, Line.desc, Line.type})
+        if (!TrimBlanks(text->AsString()).empty())
+            return false;
+    for (const TField* money : {Line.qty, Line.price, Line.cost})
+        if (Cents::read(money) != Currency())
+            return false;
+    return true;
+}
 
 // The quantity a line is charged and counted for: Qty, or 1 when that is
 // blank or 0 on a line that sells an item or has a price.
@@ -285,7 +298,8 @@ std::vector<TReceiptDocument::TLine> TReceiptDocument::readLines() const {
     const TLineFields line(temp2);
     std::vector<TLine> lines;
     for (temp2->First(); !temp2->Eof(); temp2->Next())
-        lines.push_back({Cents::read(line.price), Cents::read(line.qty), line.tax->AsBoolean(), line.code->AsString()});
+        lines.push_back({Cents::read(line.price), Cents::read(line.qty), line.tax->AsBoolean(), line.code->AsString(),
+                         blankLine(line)});
     return lines;
 }
 
@@ -307,6 +321,8 @@ Currency TReceiptDocument::LineQuantity(TDataSet* Lines) {
     return chargedQuantity(Cents::read(Lines->FieldByName("Qty")), Lines->FieldByName("Code")->AsString(),
                            Cents::read(Lines->FieldByName("Price")));
 }
+
+bool TReceiptDocument::BlankLine(const TDataSet* Lines) { return blankLine(TLineFields(Lines)); }
 
 bool TReceiptDocument::checkWidths(const TReceiptFigures& Now, const std::vector<TLine>& Lines) {
     // A figure the receipt would store, said as the window shows it.
@@ -383,17 +399,8 @@ bool TReceiptDocument::lockStored(TRecordLocks& Locks, const std::string& Number
 bool TReceiptDocument::blankNewReceipt() const {
     if (!newReceipt_ || !TrimBlanks(module_.Temp1Table->FieldByName("PatID")->AsString()).empty())
         return false;
-    TTable* temp2 = module_.Temp2Table;
-    const TLineFields line(temp2);
-    for (temp2->First(); !temp2->Eof(); temp2->Next()) {
-        for (const TField* text : {line.code, line.desc, line.type})
-            if (!TrimBlanks(text->AsString()).empty())
-                return false;
-        for (TField* money : {line.qty, line.price, line.cost})
-            if (Cents::read(money) != Currency())
-                return false;
-    }
-    return true;
+    const std::vector<TLine> lines = readLines();
+    return std::all_of(lines.begin(), lines.end(), [](const TLine& Line) { return Line.blank; });
 }
 
 bool TReceiptDocument::SaveReceipt() {
@@ -591,10 +598,14 @@ void TReceiptDocument::updateSalesDetailTable(const std::vector<TLine>& Lines) {
     // the rest are appended after it.
     const bool hadStored = module_.SalesDetailXbase->Seek(number_);
     bool onStored = hadStored;
+    size_t at = 0;
     int item = 0;
     for (temp2->First(); !temp2->Eof(); temp2->Next()) {
         // The line as read at the start of the save, in the same order.
-        const TLine& read = Lines.at(static_cast<size_t>(item));
+        const TLine& read = Lines.at(at++);
+        // A line nobody put anything into is no line of the receipt.
+        if (read.blank)
+            continue;
         ++item;
         const bool overwrite = onStored && ofThisReceipt();
         key.put(overwrite, number_, item);

@@ -52,6 +52,10 @@ public:
     // stock, stored and printed for: its Qty, or 1 when that is blank or 0
     // on a line that sells an item or has a price. An empty line keeps 0.
     static Currency LineQuantity(TDataSet* Lines);
+    // Whether the current line of Lines (temp2) holds nothing: no quantity,
+    // item, description, price, amount or lab order, as the window makes a
+    // line. Such a line is not stored and bills nothing.
+    static bool BlankLine(const TDataSet* Lines);
 
     // Stores the receipt. False, with a message and nothing written, when
     // the date is empty or its due date is off the calendar, the exam is
@@ -65,7 +69,9 @@ public:
     // False, nothing said, while the scratch tables are not made. A new
     // receipt with nothing in it (no patient, no line holding anything: the
     // blank one made for the next sale) is not stored: true, nothing
-    // written, nothing said.
+    // written, nothing said. A blank line is not stored: the lines kept are
+    // numbered 1..n in their order, and a receipt with a patient and only
+    // blank lines is stored without any.
     bool SaveReceipt();
     // Deletes the stored receipt on screen with its lines, lab orders,
     // stock and postings, then starts a new receipt (when it cannot, one
@@ -91,10 +97,11 @@ private:
         Currency price, qty;
         bool taxed;
         std::string code;
+        bool blank;  // holds nothing: not stored
     };
     std::vector<TLine> readLines() const;
     // A new receipt the user has put nothing into: no patient, and every
-    // line blank (no quantity, item, description, price, amount or lab order).
+    // line blank.
     bool blankNewReceipt() const;
     LedgerPostings::TReceiptFigures totalsOf(const std::vector<TLine>& Lines) const;
     // Refuses figures that do not fit their fields and a fraction of a

@@ -12,13 +12,18 @@ namespace {
 
 class ReceiptClaimTest : public ReceiptFormTest {
 protected:
-    // Lines of the given quantities at 10.00 each.
+    // Lines of the given quantities at 10.00 each; "" a line left blank.
     void lines(const std::vector<std::string>& Qtys) {
         choosePatient("7");
         TTable* temp2 = module->Temp2Table;
         for (size_t i = 0; i < Qtys.size(); ++i) {
             if (i > 0)
                 newLine();
+            if (Qtys[i].empty()) {
+                if (temp2->State() == dsInsert)
+                    temp2->Post();
+                continue;
+            }
             if (temp2->State() != dsEdit && temp2->State() != dsInsert)
                 temp2->Edit();
             temp2->FieldByName("Code")->SetAsString("L" + std::to_string(i + 1));
@@ -69,6 +74,17 @@ TEST_F(ReceiptClaimTest, TwoLinesGiveSixRowsAndTheTotal) {
     if (Trim(patients->FieldByName("HCFAPName")->AsString()).empty()) {
         EXPECT_EQ(Trim(claim->FieldByName("PAT_NAME")->AsString()), Trim(patients->FieldByName("RecName")->AsString()));
     }
+}
+
+TEST_F(ReceiptClaimTest, ABlankLineBillsNothing) {
+    // The line the receipt opens with left blank, and one between.
+    lines({"", "2", "", "0"});
+    createClaim(true);
+    const std::string id = Trim(module->InsTable->FieldByName("ID")->AsString());
+    const std::vector<std::pair<double, std::string>> expected = {{20, "2"}, {10, "1"}, {0, ""}, {0, ""}, {0, ""},
+                                                                   {0, ""}};
+    EXPECT_EQ(serviceRows(id), expected);
+    EXPECT_DOUBLE_EQ(module->InsTable->FieldByName("TOTAL")->AsFloat(), 30);
 }
 
 TEST_F(ReceiptClaimTest, EightLinesPutTheFirstSixAndAnUpdateRewrites) {

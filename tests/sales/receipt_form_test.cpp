@@ -4,6 +4,8 @@
 // that do not read as numbers, the hand-offs, and a save the disk refuses
 // part-way. The books are checked after every save made from the window.
 #include <cerrno>
+#include <functional>
+#include <map>
 
 #include "ReceiptFormFixture.h"
 
@@ -518,6 +520,156 @@ TEST_F(ReceiptFormTest, ClosingWithChangesAsksAndSaves) {
     EXPECT_EQ(script.Shown()[0].Text, "Changes have been made to this receipt.\r\rSave this receipt now?");
     EXPECT_EQ(figure("Patient 7"), Currency(50));
     EXPECT_EQ(broken(), std::vector<std::string>{});
+}
+
+// However a receipt ends, the window then shows the blank next receipt with
+// no line, and the tables hold what was saved and nothing more: a line
+// nobody put anything into is never stored, a receipt with only a patient
+// is stored without a line, and the books agree.
+TEST_F(ReceiptFormTest, EveryEndingStoresWhatWasSavedAndNoBlankLine) {
+    using Record = std::map<std::string, std::string>;
+    const std::string folder = company.DataDirectory();
+    auto receipts = [&] {
+        std::vector<std::string> found;
+        for (const Record& r : BooksChecker::Records(folder, "Sales.dbf"))
+            found.push_back(r.at("RECEIPT") + " patient " + r.at("PATID") + " " + r.at("TOTAL"));
+        return found;
+    };
+    auto lines = [&] {
+        std::vector<std::string> found;
+        for (const Record& r : BooksChecker::Records(folder, "SalesDtl.dbf"))
+            found.push_back(r.at("RECEIPT") + " line " + r.at("ITEM") + " " + r.at("ITEMNO") + " " + r.at("AMOUNT"));
+        return found;
+    };
+    auto saveButton = [this] { form->SaveBitBtn->Click(); };
+    auto closeBox = [this] {
+        form->Close();
+        Application->ProcessMessages();
+        form = nullptr;  // freed by its close
+    };
+    struct Ending {
+        const char* name;
+        // Typed after patient 8 is chosen: item codes, "" a line left blank
+        // (the first line is the one the receipt opens with).
+        std::vector<std::string> typed;
+        std::function<void()> act;
+        // What is stored afterwards ("#" stands for the receipt's number).
+        std::vector<std::string> receipt, storedLines;
+        int ledgerRows;
+        std::vector<std::string> asked = {};
+    };
+    const char* const question = "Changes have been made to this receipt.\r\rSave this receipt now?";
+    const Ending endings[] = {
+        {"Save", {"FRAME1"}, saveButton, {"# patient 8 105.00"}, {"# line 1 FRAME1 100.00"}, 3},
+        {"Save, a blank first line and a blank line between",
+         {"", "FRAME1", "", "EXAM"},
+         saveButton,
+         {"# patient 8 155.00"},
+         {"# line 1 FRAME1 100.00", "# line 2 EXAM 50.00"},
+         3},
+        {"New", {"FRAME1"}, [this] { form->NewBitBtn->Click(); }, {}, {}, 0},
+        {"Delete",
+         {"FRAME1"},
+         [&] {
+             saveButton();
+             form->OpenBitBtn->Click();
+             form->DeleteBtn->Click();
+         },
+         {},
+         {},
+         6},
+        {"Save again",
+         {"FRAME1"},
+         [&] {
+             saveButton();
+             saveButton();
+         },
+         {"# patient 8 105.00"},
+         {"# line 1 FRAME1 100.00"},
+         3},
+        {"patient only and Save", {}, saveButton, {"# patient 8 0.00"}, {}, 0},
+        {"the close box answered Yes with a patient only", {}, closeBox, {"# patient 8 0.00"}, {}, 0, {question}},
+        {"the close box answered Yes with a blank line between two lines",
+         {"EXAM", "", "LENS1"},
+         closeBox,
+         {"# patient 8 92.00"},
+         {"# line 1 EXAM 50.00", "# line 2 LENS1 40.00"},
+         3,
+         {question}},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        if (!form)
+            openForm();
+        const std::vector<std::string> receiptsBefore = receipts(), linesBefore = lines();
+        const size_t ledgerBefore = BooksChecker::Ledger(folder).size();
+        choosePatient("8");
+        for (size_t i = 0; i < ending.typed.size(); ++i) {
+            if (i > 0) {
+                newLine();
+                module->Temp2Table->Post();
+            }
+            if (!ending.typed[i].empty())
+                fillLine(ending.typed[i]);
+        }
+        // Yes to every question; the receipt list answered with its last receipt.
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest& Request) {
+            if (Request.Kind != TDialogKind::ModalForm)
+                return TDialogAnswer{.Result = mrYes};
+            return TDialogAnswer{.Act = [](TForm& Form) {
+                auto& list = dynamic_cast<TLookupListForm&>(Form);
+                list.Table()->Last();
+                list.SelectButton->Click();
+            }};
+        });
+        ending.act();
+        std::vector<std::string> asked;
+        for (const TDialogRequest& r : script.Shown())
+            if (r.Kind != TDialogKind::ModalForm)
+                asked.push_back(r.Text);
+        EXPECT_EQ(asked, ending.asked);
+
+        if (form) {
+            // The blank next receipt: no number, and no line with anything in it.
+            EXPECT_TRUE(form->NewReceiptFlag());
+            EXPECT_EQ(Trim(form->ReceiptDBEdit->Text()), "");
+            TDataSet* shownLines = form->LineItemDBGrid->DataLink()->DataSet();
+            ASSERT_EQ(shownLines, module->Temp2Table);
+            std::vector<std::string> held;
+            for (shownLines->First(); !shownLines->Eof(); shownLines->Next()) {
+                for (const char* text : {"Code", "Desc", "TYPE"})
+                    if (!Trim(shownLines->FieldByName(text)->AsString()).empty())
+                        held.push_back(std::string(text) + " " + shownLines->FieldByName(text)->AsString());
+                for (const char* amount : {"Qty", "Price", "Cost"})
+                    if (Cents::read(shownLines->FieldByName(amount)) != Currency())
+                        held.push_back(std::string(amount) + " " + shownLines->FieldByName(amount)->AsString());
+            }
+            EXPECT_EQ(held, std::vector<std::string>{}) << "the lines of the next receipt";
+        }
+
+        std::vector<std::string> receiptsAfter = receipts(), linesAfter = lines();
+        ASSERT_GE(receiptsAfter.size(), receiptsBefore.size());
+        const std::string number = receiptsAfter.size() > receiptsBefore.size()
+                                       ? receiptsAfter.back().substr(0, receiptsAfter.back().find(' '))
+                                       : "";
+        auto numbered = [&](std::vector<std::string> Texts) {
+            for (std::string& text : Texts)
+                text.replace(0, 1, number);
+            return Texts;
+        };
+        std::vector<std::string> expectedReceipts = receiptsBefore, expectedLines = linesBefore;
+        for (const std::string& r : numbered(ending.receipt))
+            expectedReceipts.push_back(r);
+        for (const std::string& l : numbered(ending.storedLines))
+            expectedLines.push_back(l);
+        EXPECT_EQ(receiptsAfter, expectedReceipts);
+        EXPECT_EQ(linesAfter, expectedLines);
+        for (const Record& line : BooksChecker::Records(folder, "SalesDtl.dbf"))
+            EXPECT_NE(line.at("ITEMNO"), "") << "a stored line without an item, receipt " << line.at("RECEIPT");
+        EXPECT_EQ(BooksChecker::Ledger(folder).size(), ledgerBefore + size_t(ending.ledgerRows));
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ReceiptFormTest, PaymentOpensThePaymentWindowOnThePatientsBalancesDue) {
