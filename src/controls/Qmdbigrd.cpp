@@ -425,7 +425,8 @@ void TQmCustomDBGrid::updateScrollBar() {
         SetScrollRange(sbVertical, 0, 0);
         return;
     }
-    if (!dataLink_.Active() || !Enabled()) return;
+    // A disabled grid's bar follows too: it shows where the rows held now stand.
+    if (!dataLink_.Active()) return;
     TDataSet* ds = dataLink_.DataSet();
     auto* table = dynamic_cast<TQmTable*>(ds);
     if (table && table->IsParadoxTable()) {

@@ -520,17 +520,19 @@ TEST_F(QmDBGridTest, ADisabledGridShowsTheRowsItHoldsNowGreyed) {
         const char* name;
         std::function<void()> act;
         int rows;  // the rows it holds then
+        int bar;   // its scroll bar's position: 0 on the first row, 4 past the last
     };
     const Moment moments[] = {
-        {"shown disabled", [] {}, 3},
-        {"enabled, then disabled again", [&] {
+        {"shown disabled", [] {}, 3, 0},
+        {"enabled, then disabled again on its last row", [&] {
              grid->SetEnabled(true);
              Application->ProcessMessages();
              grid->SetEnabled(false);
-         }, 3},
+             lines->Last();
+         }, 3, 4},
         {"its rows deleted while disabled", [&] {
              for (lines->First(); !lines->Eof();) lines->Delete();
-         }, 0},
+         }, 0, 0},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
@@ -539,6 +541,7 @@ TEST_F(QmDBGridTest, ADisabledGridShowsTheRowsItHoldsNowGreyed) {
         const QImage shown = ShownOnScreen(grid->Handle());
         ASSERT_FALSE(shown.isNull());
         KeepPicture(shown, std::string("disabled grid, ") + moment.name);
+        EXPECT_EQ(grid->ScrollPos(sbVertical), moment.bar);
         const TRect head = inside(cells[0]);
         EXPECT_EQ(shown.pixel(head.Right - 1, head.Bottom - 1), tColorToQColor(grid->TitleColor()).rgb()) << "the title cell";
         EXPECT_GT(PixelsOtherThan(shown, background, head), 0) << "the title's text";
