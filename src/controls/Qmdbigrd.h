@@ -6,13 +6,14 @@
 // source.
 //
 // The grid holds no record data: it paints the link's record window,
-// enabled or not (a disabled grid greys its rows' text), and every key, click and scroll-bar action becomes a dataset movement. The
-// window holds VisibleRowCount records. Row movement appends at the end
-// (Down, Tab past the last column) when the dataset can be modified and
-// dgEditing is set; a fresh insert (nothing typed) is cancelled by Up and
-// stays put on a second Down. The vertical bar of an xBase table has three
-// positions: 0 at BOF, 4 at EOF, 2 between; dropping the thumb on 1 or 3
-// pages by the visible row count.
+// enabled or not (a disabled grid greys its rows' text, and its scroll bar
+// follows), and every key, click and scroll-bar action becomes a dataset
+// movement. The window holds VisibleRowCount records. Row movement appends
+// at the end (Down, Tab past the last column) when the dataset can be
+// modified and dgEditing is set; a fresh insert (nothing typed) is
+// cancelled by Up and stays put on a second Down. The vertical bar of an
+// xBase table has three positions: 0 at BOF, 4 at EOF, 2 between; dropping
+// the thumb on 1 or 3 pages by the visible row count.
 //
 // Descendants (the published grid, the lookup lists) answer the virtual
 // operations LayoutChanged, Scroll(Distance), HighlightCell,
