@@ -3,10 +3,9 @@
 // title and memo cells, the discard question, the memo dialog run through
 // the dialog script, the pictures of both grids, and the window showing what
 // the grid draws after moves that change its scroll bar and after ones that
-// do not.
+// do not, and a disabled grid showing the rows it holds, greyed.
 #include <gtest/gtest.h>
 
-#include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>

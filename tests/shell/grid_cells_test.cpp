@@ -8,16 +8,16 @@
 // the claim window's typing: the rebuild is refused naming the window, and
 // closing it without saving leaves the rows' file as it was. A click on a
 // cell of a receipt that is not the active window selects that cell; the
-// Item# cell's right-click lookup leaves no menu of the cell behind.
+// Item# cell's right-click lookup leaves no menu of the cell behind. A
+// blank receipt's grid shows no line on the screen, at the window's opening
+// and after Save, New and Delete.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QBackingStore>
 #include <QImage>
-#include <QPaintDevice>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -281,14 +281,11 @@ protected:
     static int pixelsNotRedrawn(TQmDBGrid* Grid) {
         Application->ProcessMessages();
         QWidget* widget = Grid->Handle();
-        QWidget* window = widget->window();
-        QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
-        if (!device || device->devType() != QInternal::Image) {
+        const QImage shown = ShownOnScreen(widget);
+        if (shown.isNull()) {
             ADD_FAILURE() << "the window keeps no picture of its own";
             return -1;
         }
-        const QRect onWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
-        const QImage shown = static_cast<QImage*>(device)->copy(onWindow).convertToFormat(QImage::Format_RGB32);
         const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (shown.size() != drawn.size())
             return shown.width() * shown.height();
