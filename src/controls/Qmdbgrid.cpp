@@ -264,7 +264,6 @@ void TQmDBGrid::SetColumnAttributes() {
 // ---- drawing
 
 void TQmDBGrid::Paint() {
-    if (!Enabled()) return;
     TQmCustomDBGrid::Paint();
     // The editor an always-editing grid hid while moving (a click on another
     // row and column, a pass over an embedded editor's cell) comes back.
@@ -351,7 +350,7 @@ std::string TQmDBGrid::cellText(int ACol, int ARow) {
 
 void TQmDBGrid::drawDataText(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
     TCanvas* canvas = Canvas();
-    canvas->Font()->Assign(*Font());
+    useDataFont();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(Color());
     int top = 2;
@@ -386,7 +385,8 @@ void TQmDBGrid::drawCheckBox(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     });
     TRect box = Bounds((ARect.Left + ARect.Right - kCheckBoxSize) / 2, (ARect.Top + ARect.Bottom - kCheckBoxSize) / 2,
                        kCheckBoxSize, kCheckBoxSize);
-    canvas->Brush()->SetColor(clWindow);
+    // A disabled grid's boxes are greyed as a disabled check box is.
+    canvas->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
     canvas->FillRect(box);
     if (Ctl3D() && ColorToRGB(Color()) != clWhite) {
         canvas->Brush()->SetColor(clBtnShadow);
@@ -401,7 +401,7 @@ void TQmDBGrid::drawCheckBox(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     }
     if (text == Checked) {
         // A check mark: down from the left, then up to the right.
-        canvas->Pen()->SetColor(clBlack);
+        canvas->Pen()->SetColor(Enabled() ? clBlack : clGrayText);
         canvas->Pen()->SetWidth(1);
         for (int dy = 0; dy < 2; ++dy) {
             canvas->MoveTo(box.Left + 2, box.Top + 4 + dy);

@@ -159,9 +159,6 @@ public:
 
 protected:
     void Paint() override;
-    // A disabled grid paints nothing: the rows it showed stay on the screen
-    // (behind a message a save that disabled it shows).
-    bool paintsNow() const override { return Enabled(); }
     bool CanEditShow() override;
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
     void SetColumnAttributes() override;

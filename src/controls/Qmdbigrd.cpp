@@ -425,7 +425,8 @@ void TQmCustomDBGrid::updateScrollBar() {
         SetScrollRange(sbVertical, 0, 0);
         return;
     }
-    if (!dataLink_.Active() || !Enabled()) return;
+    // A disabled grid's bar follows too: it shows where the rows held now stand.
+    if (!dataLink_.Active()) return;
     TDataSet* ds = dataLink_.DataSet();
     auto* table = dynamic_cast<TQmTable*>(ds);
     if (table && table->IsParadoxTable()) {
@@ -802,10 +803,18 @@ bool TQmCustomDBGrid::paintHighlight(int ACol, int ARow, const std::string& Valu
     return highlight;
 }
 
+void TQmCustomDBGrid::useDataFont() {
+    Canvas()->Font()->Assign(*Font());
+    if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
+}
+
 void TQmCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
     TCanvas* canvas = Canvas();
     bool fixed = AState.Contains(gdFixed);
-    canvas->Font()->Assign(fixed ? titleFont_ : *Font());
+    if (fixed)
+        canvas->Font()->Assign(titleFont_);
+    else
+        useDataFont();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(fixed ? titleColor_ : Color());
     int column = ACol - indicatorOffset_;

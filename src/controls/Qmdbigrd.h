@@ -5,14 +5,15 @@
 // current record and its editing state; TQmGridDataLink ties it to a data
 // source.
 //
-// The grid holds no record data: it paints the link's record window, and
-// every key, click and scroll-bar action becomes a dataset movement. The
-// window holds VisibleRowCount records. Row movement appends at the end
-// (Down, Tab past the last column) when the dataset can be modified and
-// dgEditing is set; a fresh insert (nothing typed) is cancelled by Up and
-// stays put on a second Down. The vertical bar of an xBase table has three
-// positions: 0 at BOF, 4 at EOF, 2 between; dropping the thumb on 1 or 3
-// pages by the visible row count.
+// The grid holds no record data: it paints the link's record window,
+// enabled or not (a disabled grid greys its rows' text, and its scroll bar
+// follows), and every key, click and scroll-bar action becomes a dataset
+// movement. The window holds VisibleRowCount records. Row movement appends
+// at the end (Down, Tab past the last column) when the dataset can be
+// modified and dgEditing is set; a fresh insert (nothing typed) is
+// cancelled by Up and stays put on a second Down. The vertical bar of an
+// xBase table has three positions: 0 at BOF, 4 at EOF, 2 between; dropping
+// the thumb on 1 or 3 pages by the visible row count.
 //
 // Descendants (the published grid, the lookup lists) answer the virtual
 // operations LayoutChanged, Scroll(Distance), HighlightCell,
@@ -151,6 +152,9 @@ protected:
     virtual bool HighlightCell(int ACol, int ARow, const std::string& Value, TGridDrawState AState);
     // HighlightCell's answer; a highlighted cell is drawn in the highlight colours.
     bool paintHighlight(int ACol, int ARow, const std::string& Value, TGridDrawState AState);
+    // The canvas takes the font data cells are written in: the grid's,
+    // greyed while the grid is disabled, as other controls grey their text.
+    void useDataFont();
     virtual void DefineFieldMap();
     virtual void SetColumnAttributes();
     // A column's title and width in characters: its field's DisplayLabel and

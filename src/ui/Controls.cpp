@@ -1023,9 +1023,8 @@ void TCustomControl::Scroll(TScrollBarKind Kind, TScrollCode Code, int Pos) {
 }
 
 void TCustomControl::paintWidget(QWidget* target) {
-    // The widget paints all its pixels (opaque paint): painting none leaves
-    // the ones the window showed.
-    if (!paintsNow()) return;
+    // The widget paints all its pixels (opaque paint), enabled or not: a
+    // pixel left unpainted shows whatever the window held there before.
     Canvas()->Font()->Assign(*Font());
     Canvas()->Brush()->SetColor(Color());
     PaintThroughCanvas(target, canvas_.get(), [this] { Paint(); }, true, Color());

@@ -461,9 +461,6 @@ public:
 protected:
     TCustomControl(TComponent* AOwner, QWidget* widget);
     virtual void Paint();
-    // False while the control paints nothing, not even its background: its
-    // window keeps the picture it last showed (a disabled data grid).
-    virtual bool paintsNow() const { return true; }
     virtual void Scroll(TScrollBarKind Kind, TScrollCode Code, int Pos);
     bool paintsItself() const override { return true; }
     void paintWidget(QWidget* target) override;

@@ -3,10 +3,9 @@
 // title and memo cells, the discard question, the memo dialog run through
 // the dialog script, the pictures of both grids, and the window showing what
 // the grid draws after moves that change its scroll bar and after ones that
-// do not.
+// do not, and a disabled grid showing the rows it holds, greyed.
 #include <gtest/gtest.h>
 
-#include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -18,6 +17,7 @@
 #include "GridFixture.h"
 #include "controls/Qmdbcomb.h"
 #include "controls/Qmdbgrid.h"
+#include "support/PageImages.h"
 #include "ui/DialogResponder.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Dialogs.h"
@@ -456,8 +456,6 @@ TEST_F(QmDBGridTest, TheWindowShowsWhatTheGridDrawsAfterEveryMove) {
     people->Open();
     show();
     QWidget* widget = list->Handle();
-    QWidget* window = widget->window();
-    QRect onWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
     struct Move {
         const char* name;
         std::function<void()> go;
@@ -476,15 +474,86 @@ TEST_F(QmDBGridTest, TheWindowShowsWhatTheGridDrawsAfterEveryMove) {
         move.go();
         if (move.repaint) list->Repaint();
         Application->ProcessMessages();
-        QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
-        ASSERT_TRUE(device && device->devType() == QInternal::Image) << "the window keeps its picture in an image";
-        QImage shown = static_cast<QImage*>(device)->copy(onWindow).convertToFormat(QImage::Format_RGB32);
+        QImage shown = ShownOnScreen(widget);
+        ASSERT_FALSE(shown.isNull()) << "the window keeps its picture in an image";
         QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shown.size(), drawn.size());
         int differing = 0;
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A disabled grid (an entry grid before its form may take input, or while
+// a save walks its rows) shows on the screen what it holds now: its rows'
+// text greyed on its own background and titles, never black, and once its
+// rows are gone, none of them.
+TEST_F(QmDBGridTest, ADisabledGridShowsTheRowsItHoldsNowGreyed) {
+    makeLines();
+    lines = openTable("lines.dbf");
+    grid = placeGrid("LinesGrid", 8, 8, 540, 160);
+    for (const char* line : {"DESC\t14\tItem", "AMOUNT\t9\tAmount"})
+        grid->Selected()->Add(line);
+    grid->SetDataSource(sourceOf(lines));
+    lines->Open();
+    // Disabled before it is first shown, in the colour a form gives a
+    // control it holds off.
+    grid->SetEnabled(false);
+    grid->SetColor(clBtnFace);
+    show();
+    const QRgb background = tColorToQColor(clBtnFace).rgb();
+    // The pixels inside a cell's edges other than its background, and how
+    // many of them are black.
+    auto inside = [](const TRect& r) { return Rect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2); };
+    auto black = [](const QImage& image, const TRect& r) {
+        return r.Width() * r.Height() - PixelsOtherThan(image, qRgb(0, 0, 0), r);
+    };
+    const int desc = grid->IndicatorOffset();
+    const int title = grid->TitleOffset();
+    // Where the title and the three rows are drawn (a grid holding fewer
+    // rows has no cells below them).
+    std::vector<TRect> cells;
+    for (int row = 0; row < title + 3; ++row) cells.push_back(grid->CellRect(desc, row));
+    struct Moment {
+        const char* name;
+        std::function<void()> act;
+        int rows;  // the rows it holds then
+        int bar;   // its scroll bar's position: 0 on the first row, 4 past the last
+    };
+    const Moment moments[] = {
+        {"shown disabled", [] {}, 3, 0},
+        {"enabled, then disabled again on its last row", [&] {
+             grid->SetEnabled(true);
+             Application->ProcessMessages();
+             grid->SetEnabled(false);
+             lines->Last();
+         }, 3, 4},
+        {"its rows deleted while disabled", [&] {
+             for (lines->First(); !lines->Eof();) lines->Delete();
+         }, 0, 0},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        moment.act();
+        Application->ProcessMessages();
+        const QImage shown = ShownOnScreen(grid->Handle());
+        ASSERT_FALSE(shown.isNull());
+        KeepPicture(shown, std::string("disabled grid, ") + moment.name);
+        EXPECT_EQ(grid->ScrollPos(sbVertical), moment.bar);
+        const TRect head = inside(cells[0]);
+        EXPECT_EQ(shown.pixel(head.Right - 1, head.Bottom - 1), tColorToQColor(grid->TitleColor()).rgb()) << "the title cell";
+        EXPECT_GT(PixelsOtherThan(shown, background, head), 0) << "the title's text";
+        for (int row = title; row < title + 3; ++row) {
+            const TRect cell = inside(cells[row]);
+            EXPECT_EQ(shown.pixel(cell.Right - 1, cell.Bottom - 1), background) << "row " << row << "'s background";
+            if (row - title < moment.rows) {
+                EXPECT_GT(PixelsOtherThan(shown, background, cell), 0) << "row " << row << " shows its text";
+                EXPECT_EQ(black(shown, cell), 0) << "row " << row << "'s text is greyed";
+            } else {
+                EXPECT_EQ(PixelsOtherThan(shown, background, cell), 0) << "row " << row << " shows no text";
+            }
+        }
     }
 }
 

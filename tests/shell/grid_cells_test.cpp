@@ -8,16 +8,16 @@
 // the claim window's typing: the rebuild is refused naming the window, and
 // closing it without saving leaves the rows' file as it was. A click on a
 // cell of a receipt that is not the active window selects that cell; the
-// Item# cell's right-click lookup leaves no menu of the cell behind.
+// Item# cell's right-click lookup leaves no menu of the cell behind. A
+// blank receipt's grid shows no line on the screen, at the window's opening
+// and after Save, New and Delete.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QBackingStore>
 #include <QImage>
-#include <QPaintDevice>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -281,14 +281,11 @@ protected:
     static int pixelsNotRedrawn(TQmDBGrid* Grid) {
         Application->ProcessMessages();
         QWidget* widget = Grid->Handle();
-        QWidget* window = widget->window();
-        QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
-        if (!device || device->devType() != QInternal::Image) {
+        const QImage shown = ShownOnScreen(widget);
+        if (shown.isNull()) {
             ADD_FAILURE() << "the window keeps no picture of its own";
             return -1;
         }
-        const QRect onWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
-        const QImage shown = static_cast<QImage*>(device)->copy(onWindow).convertToFormat(QImage::Format_RGB32);
         const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (shown.size() != drawn.size())
             return shown.width() * shown.height();
@@ -532,6 +529,67 @@ TEST_F(Desk, TheItemCellsRightClickLookupLeavesNoMenuBehind) {
         menu->close();
     EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "EXAM");
     EXPECT_EQ(script.Unanswered(), 0u);
+}
+
+// The receipt's grid as the screen shows it whenever the window holds a
+// blank receipt (no patient yet, the grid disabled): its own grey
+// background and titles, never black, and no line's text: at the window's
+// opening, and after a sale ended by Save, by New (its question answered
+// No) and by Delete.
+TEST_F(Desk, TheBlankReceiptsGridShowsNoLine) {
+    struct Ending {
+        const char* name;
+        std::function<void(TReceiptForm*)> end;
+    };
+    const Ending endings[] = {
+        {"the window opened", nullptr},
+        {"Save", [&](TReceiptForm* Receipt) { quietly([&] { clickButton(Receipt->SaveBitBtn); }); }},
+        {"New", [&](TReceiptForm* Receipt) { said([&] { clickButton(Receipt->NewBitBtn); }, mrNo); }},
+        {"Delete",
+         [&](TReceiptForm* Receipt) {
+             quietly([&] { clickButton(Receipt->SaveBitBtn); });
+             const std::string saved = Trim(DataModule1->SalesTable->FieldByName("RECEIPT")->AsString());
+             ASSERT_TRUE(Receipt->OpenReceipt(saved)) << saved;
+             Application->ProcessMessages();
+             quietly([&] { clickButton(Receipt->DeleteBtn); });
+         }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TReceiptForm* receipt = nullptr;
+        if (ending.end) {
+            receipt = openReceipt(true);
+            ASSERT_NE(receipt, nullptr);
+            ending.end(receipt);
+        } else {
+            click("CreateReceipt1");
+            receipt = lastOwned<TReceiptForm>(main);
+            ASSERT_NE(receipt, nullptr);
+        }
+        Application->ProcessMessages();
+        TQmDBGrid* grid = receipt->LineItemDBGrid;
+        ASSERT_FALSE(grid->Enabled()) << "no patient chosen";
+        const QImage shown = ShownOnScreen(grid->Handle());
+        ASSERT_FALSE(shown.isNull()) << "the window keeps its picture in an image";
+        KeepPicture(shown, std::string("blank receipt's grid after ") + ending.name);
+        const QRgb face = tColorToQColor(clBtnFace).rgb();
+        // Inside the edges of the title and of the first three rows' cells,
+        // every column of text (the Tax column draws an empty row's box).
+        const TRect first = grid->CellRect(grid->IndicatorOffset(), grid->TitleOffset());
+        const int step = first.Height() + grid->GridLineWidth();
+        for (int col = grid->IndicatorOffset(); col < columnOf(grid, "TAX"); ++col) {
+            const TRect title = grid->CellRect(col, 0);
+            const TRect inTitle = Rect(title.Left + 2, title.Top + 2, title.Right - 2, title.Bottom - 2);
+            EXPECT_EQ(shown.pixel(inTitle.Right - 1, inTitle.Bottom - 1), face) << "column " << col << "'s title cell";
+            EXPECT_GT(PixelsOtherThan(shown, face, inTitle), 0) << "column " << col << "'s title";
+            for (int row = 0; row < 3; ++row) {
+                const TRect cell = grid->CellRect(col, grid->TitleOffset());
+                const TRect inside = Rect(cell.Left + 2, first.Top + row * step + 2, cell.Right - 2,
+                                          first.Bottom + row * step - 2);
+                EXPECT_EQ(PixelsOtherThan(shown, face, inside), 0) << "column " << col << ", row " << row;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -10,11 +10,10 @@
 // - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
 //   the typed patient window says to close the payment window first.
 // - TheReceiptsLinesStayInViewBehindARefusal: a receipt's save refused
-//   for the patient window's typing leaves its lines on the screen while
-//   the message is up.
+//   for the patient window's typing leaves its lines on the screen, greyed
+//   with its grid, while the message is up.
 #include "WindowsKeepPlace.h"
 
-#include <QBackingStore>
 #include <QImage>
 
 namespace {
@@ -35,15 +34,9 @@ void menuCommands(TMenuItem* Item, std::vector<TMenuItem*>& Commands) {
 // What the screen shows of a grid's cells: its part of its window's
 // picture, less its scroll bars.
 QImage cellsOnScreen(TCustomGrid* Grid) {
-    QWidget* widget = Grid->Handle();
-    QWidget* window = widget->window();
-    QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) {
-        ADD_FAILURE() << "the window keeps no picture of its own";
-        return {};
-    }
-    const QRect cells(widget->mapTo(window, QPoint(0, 0)), QSize(Grid->ClientWidth(), Grid->ClientHeight()));
-    return static_cast<QImage*>(device)->copy(cells);
+    const QImage grid = ShownOnScreen(Grid->Handle());
+    if (grid.isNull()) ADD_FAILURE() << "the window keeps no picture of its own";
+    return grid.copy(0, 0, Grid->ClientWidth(), Grid->ClientHeight());
 }
 
 }  // namespace
@@ -388,7 +381,7 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
 // The patient window on BAKER given an Occupation, then ADAMS's receipt
 // opened and saved: the save is refused in words, and while its message is
 // up (its loop repainting the windows behind it) the receipt's grid, which
-// the save holds disabled, still shows its lines as before.
+// the save holds disabled, still shows its lines where they were, greyed.
 TEST_F(RefusedCommandTest, TheReceiptsLinesStayInViewBehindARefusal) {
     TPatientInfoDlg* patient = openBaker(main);
     ASSERT_NE(patient, nullptr);
@@ -419,7 +412,14 @@ TEST_F(RefusedCommandTest, TheReceiptsLinesStayInViewBehindARefusal) {
     Application->ProcessMessages();
     EXPECT_EQ(messagesShown(script), std::vector<std::string>{"The receipt was not saved. Save or cancel the change "
                                                               "in the BAKER window first."});
-    EXPECT_TRUE(behind == shown) << "the lines stay on the screen behind the message";
+    // Text of any shade is ink here: the greyed lines are the same glyphs.
+    // The indicator is left out: the save posted the line typed in.
+    const int cells = grid->CellRect(grid->IndicatorOffset(), 0).Left;
+    const auto columns = [&](const QImage& Image) { return Image.copy(cells, 0, Image.width() - cells, Image.height()); };
+    std::string why;
+    EXPECT_TRUE(SameInk(columns(shown), columns(behind), 1, &why, 230))
+        << "the lines stay on the screen behind the message: " << why;
+    KeepPicture(shown, "receipt lines before a refusal");
     KeepPicture(behind, "receipt lines behind a refusal");
 }
 

@@ -1,9 +1,11 @@
 #include "support/PageImages.h"
 
+#include <QBackingStore>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +167,27 @@ bool WithinPixels(const TRect& a, const TRect& b, int tolerance) {
 std::string RectText(const TRect& r) {
     return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
            std::to_string(r.Bottom) + ")";
+}
+
+QImage ShownOnScreen(QWidget* widget) {
+    QWidget* window = widget->window();
+    QPaintDevice* device = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return {};
+    const QRect onWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return static_cast<QImage*>(device)->copy(onWindow).convertToFormat(QImage::Format_RGB32);
+}
+
+int PixelsOtherThan(const QImage& image, QRgb background, const TRect& area) {
+    const TRect r = wholeOr(image, area);
+    auto apart = [](int a, int b) { return std::abs(a - b) > 40; };
+    int count = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += apart(qRed(p), qRed(background)) || apart(qGreen(p), qGreen(background)) ||
+                     apart(qBlue(p), qBlue(background));
+        }
+    return count;
 }
 
 void KeepPicture(const QImage& image, const std::string& name) {

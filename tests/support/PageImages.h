@@ -1,12 +1,14 @@
 #pragma once
 // Page pictures for tests: PDF files read back with the poppler tools
-// (pdftoppm, pdfinfo), ink found in a picture, and two pictures of one page
-// compared within a tolerance. Shared by every test that prints: reports,
+// (pdftoppm, pdfinfo), ink found in a picture, two pictures of one page
+// compared within a tolerance, and what the screen shows of a window. Shared by every test that prints: reports,
 // preview, rich text, lab orders and labels.
 //
 // Ink is any pixel darker than a threshold (grey value 0-255, 160 unless
 // given), so that antialiased edges count the same in every renderer.
 #include <QImage>
+
+class QWidget;
 
 #include <string>
 #include <vector>
@@ -36,6 +38,14 @@ bool SameInk(const QImage& a, const QImage& b, int tolerance, std::string* why =
 // Two rectangles equal edge by edge within tolerance pixels.
 bool WithinPixels(const TRect& a, const TRect& b, int tolerance);
 std::string RectText(const TRect& r);
+
+// What the screen shows of a widget: its part of its window's picture (the
+// window's backing store) in RGB32; a null image when the window keeps no
+// picture of its own.
+QImage ShownOnScreen(QWidget* widget);
+// The pixels inside area (the whole picture when empty) that differ from
+// background by more than 40 in a channel: text of any shade drawn on it.
+int PixelsOtherThan(const QImage& image, QRgb background, const TRect& area = {});
 
 // Writes the picture as name.png into the folder named by the environment
 // variable QM_TEST_PICTURES, when it is set, for a person to look at.
