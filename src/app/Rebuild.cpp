@@ -345,7 +345,7 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
         TRebuildRun run(rebuilding_);
         // What is typed and not yet saved is the user's: closing the tables
         // under it would drop it, and nothing stores it without its window.
-        if (const std::vector<std::string> typing = windowsWithTyping(company_->DataFolder()); !typing.empty()) {
+        if (const std::vector<std::string> typing = typingWindowCaptions(company_->DataFolder()); !typing.empty()) {
             stopped = unpostedMessage(typing);
         } else {
             // The windows find the company's shared tables where they stood, once it is open again.

@@ -154,9 +154,9 @@ namespace {
 // put back before any window acts on them, and its post would store that
 // typing.
 const TForm* othersTyping(const TDataSet& DataSet) {
-    const std::vector<TComponent*> typing = TDataSet::WindowsHoldingTyping();
+    const std::vector<TComponent*> typing = TDataSet::AllTypingWindows();
     if (typing.empty()) return nullptr;
-    for (TComponent* window : DataSet.WindowsWithTyping())
+    for (TComponent* window : DataSet.TypingWindows())
         if (const auto* form = static_cast<const TForm*>(window); !runningForWindow(form)) return form;
     if (windowsBeingMade() > 0) return nullptr;
     for (TComponent* window : DataSet.ShowingWindows())
@@ -202,5 +202,5 @@ void keepWindowsOnTheirRecords() {
         auto places = std::make_shared<std::unique_ptr<TModuleTablesPlace>>(std::move(kept));
         return [places] { places->reset(); };
     });
-    TDataSet::SetPostGuard(refuseOthersTyping);
+    TDataSet::SetPostOrMoveGuard(refuseOthersTyping);
 }

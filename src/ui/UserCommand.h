@@ -30,7 +30,7 @@
 // the outermost command asks the keeper the program set to remember, and
 // has what it remembered put back when it ends, whatever ended it. Commands
 // inside it (a dialog's buttons) add nothing to keep but are known as
-// running. The program's keeper and its post guard (src/app/SharedTablePlace.h)
+// running. The program's keeper and its post-or-move guard (src/app/SharedTablePlace.h)
 // are the one rule built on this: a window's typing is posted only by its own
 // command, and the records other windows show are given back after each.
 #include <functional>
