@@ -8,6 +8,7 @@
 #include "data/DbTables.h"
 #include "reporting/ReportRunPlace.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/UserCommand.h"
 #include "xbase/Xbase.h"
@@ -179,6 +180,14 @@ std::string othersTypingNotice(const std::vector<TTable*>& Tables) {
         if (const TForm* window = table ? othersTyping(*table) : nullptr)
             return unsavedChangeNotice(*window);
     return {};
+}
+
+bool refusedForOthersTyping(const std::vector<TTable*>& Tables, const std::string& Outcome) {
+    const std::string notice = othersTypingNotice(Tables);
+    if (notice.empty())
+        return false;
+    MessageDlg(Outcome.empty() ? notice : Outcome + " " + notice, mtWarning, {mbOK});
+    return true;
 }
 
 std::string unsavedChangeNotice(const std::string& WindowCaption) {

@@ -131,3 +131,8 @@ std::string unsavedChangeNotice(const TForm& Window);
 // or empty when none does. A command that will post or move these tables says
 // it with what was not done and writes nothing.
 std::string othersTypingNotice(const std::vector<TTable*>& Tables);
+// The same asked first by a command that asks the user anything or writes
+// anything: when another window's typing would refuse it, the notice is
+// said once (after Outcome, what was not done, when given) and the answer
+// is true; the command then asks nothing and writes nothing.
+bool refusedForOthersTyping(const std::vector<TTable*>& Tables, const std::string& Outcome = "");
