@@ -29,6 +29,7 @@
 
 #include "OwnedWindows.h"
 #include "UserInput.h"
+#include "WindowsKeepPlace.h"
 
 #include "app/DataModule.h"
 #include "app/LookupList.h"
@@ -202,11 +203,7 @@ protected:
     // Insurance Claims > Edit: the claim window on its Services page.
     TInsuranceClaimDlg* openClaim() {
         click("InsuranceClaimsMenuItem");
-        auto* list = lastOwned<TLookupListForm>(main);
-        list->EditButton->Click();
-        list->Close();
-        Application->ProcessMessages();
-        auto* claim = lastOwned<TInsuranceClaimDlg>(main);
+        auto* claim = dynamic_cast<TInsuranceClaimDlg*>(openRecordWindow(lastOwned<TLookupListForm>(main), nullptr, true));
         claim->PageControl1->SetActivePage(claim->Pages[5]);
         Application->ProcessMessages();
         return claim;

@@ -9,10 +9,10 @@
 //   keep the old export; after the window's OK each works.
 // - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
 //   the typed patient window says to close the payment window first.
-// - ACommandThatAsksIsRefusedBeforeItAsks: every list's Delete, the
-//   receipt's and the payment's Delete, Rebuild Indexes, New Company and
-//   Exit beside a window holding typing say the refusal first and ask
-//   nothing.
+// - ACommandThatAsksIsRefusedBeforeItAsks: the lists' Delete, the
+//   receipt's and the payment's Delete, Rebuild Indexes, New Company, Open
+//   Company and Exit beside a window holding typing say the refusal first
+//   and ask nothing.
 // - TheReceiptsLinesStayInViewBehindARefusal: a receipt's save refused
 //   for the patient window's typing leaves its lines on the screen while
 //   the message is up.
@@ -385,10 +385,11 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
 }
 
 // Every command that asks before it acts, beside a window holding typing
-// that the act would store, move or drop: the claim window with its
-// patient's name typed beside the Claims list, or the patient window on
-// BAKER with an Occupation. Each says the refusal first, once, asks nothing
-// (every question would be answered Yes), and leaves every file as it was.
+// that the act would store, move or drop: a list's record window typed
+// beside its list (the claim, BAKER, an item, a person), or the patient
+// window on BAKER with an Occupation. Each says the refusal first, once,
+// asks nothing (every question would be answered Yes), and leaves every
+// file as it was.
 TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     struct AskingCommand {
         const char* Name;
@@ -411,6 +412,15 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
             return [this, Name] { main->MenuItem(Name)->Click(); };
         };
     };
+    // List's record window opened from its list, its edited field typed; the list's Delete.
+    auto listDelete = [this](const ListWindow& List) {
+        return [this, &List]() -> std::function<void()> {
+            TForm* record = openRecordWindow(main, List);
+            type(editOf(record, List.EditedField), "Typed");
+            TLookupListForm* list = window<TLookupListForm>();
+            return [list] { list->DeleteButton->Click(); };
+        };
+    };
     const AskingCommand commands[] = {
         {"the Claims list's Delete, its claim's window typed",
          [this]() -> std::function<void()> {
@@ -421,14 +431,10 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
              return [list] { list->DeleteButton->Click(); };
          },
          "Save or cancel the change in the Health Insurance Claim Form window first."},
-        {"the Patients list's Delete",
-         [this]() -> std::function<void()> {
-             TForm* patient = openRecordWindow(main, Patients);
-             type(editOf(patient, "EMPLOYER"), "Optician");
-             TLookupListForm* list = window<TLookupListForm>();
-             return [list] { list->DeleteButton->Click(); };
-         },
-         bakerNotice},
+        {"the Patients list's Delete", listDelete(Patients), bakerNotice},
+        // Asking nothing, they are refused the same way, before they delete.
+        {"the Items list's Delete", listDelete(Items), "Save or cancel the change in the Item Information window first."},
+        {"the Personnel list's Delete", listDelete(Personnel), "Save or cancel the change in the Personnel Info window first."},
         {"the receipt's Delete",
          [this, typedBaker]() -> std::function<void()> {
              main->ReceiptSpeedButton->Click();
@@ -457,7 +463,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     };
     const std::vector<std::string> files = {"Ins.dbf",  "InsDtl.dbf",  "Patient.dbf", "Incident.dbf",
                                             "Sales.dbf", "SalesDtl.dbf", "Ledger.dbf",  "Pymt.dbf",
-                                            "PymtDtl.dbf", "Sales.nsx", "Patient.nsx"};
+                                            "PymtDtl.dbf", "Item.dbf", "Personne.dbf", "Sales.nsx", "Patient.nsx"};
     // A question answered Yes, a name typed, a file chosen: whatever is asked is let go on.
     auto letGoOn = [](const TDialogRequest& Request) {
         TDialogAnswer answer;
