@@ -5,7 +5,8 @@
 //   its middle (in its own order) and the record window its Edit opens, then
 //   Rebuild Indexes or the toolbar's Receipt: both stay on the record, in
 //   the list's order; typing is never lost nor stored before the OK (the
-//   rebuild names the window and waits; the receipt's making leaves it).
+//   rebuild names the window before its dialog opens; the receipt's making
+//   leaves it).
 // - AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits: the list's moves say
 //   where the exam waits; the receipt's patient pick is refused whole.
 // - LookingFromPatientToPatientWritesNothing: moving an idle patient window
@@ -87,8 +88,12 @@ TEST_F(ListBesideRecordWindowTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUs
             if (row.Action == Act::Rebuild) {
                 main->MenuItem("RebuildIndexes1")->Action()->trigger();
                 auto* rebuild = window<TRebuildDlg>();
-                ASSERT_NE(rebuild, nullptr);
-                rebuild->OKBtn->Click();
+                if (row.Pending == Typing::None) {
+                    ASSERT_NE(rebuild, nullptr);
+                    rebuild->OKBtn->Click();
+                } else {
+                    EXPECT_EQ(rebuild, nullptr) << "refused before its dialog asks";
+                }
             } else {
                 main->ReceiptSpeedButton->Click();
             }
