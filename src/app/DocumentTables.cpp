@@ -24,10 +24,8 @@ namespace DocumentTables {
 bool Ready(const std::vector<TTable*>& Tables, const std::string& Outcome) {
     // Refused before the first write, so no number is taken and no record
     // left deleted by the post another window's typing would refuse.
-    if (const std::string notice = othersTypingNotice(Tables); !notice.empty()) {
-        MessageDlg(Outcome + " " + notice, mtWarning, {mbOK});
+    if (refusedForOthersTyping(Tables, Outcome))
         return false;
-    }
     for (TTable* table : Tables) {
         if (!table->Active()) {
             MessageDlg(shownName(table) + " is not open. " + Outcome +

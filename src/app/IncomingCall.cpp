@@ -81,11 +81,7 @@ void TIncomingCallForm::BitBtn1Click(TObject*) {
     // Once this click has given the shared tables back: the caller is then
     // what the patient window opens on or changes to, as that window's own
     // command, and no window's keeper takes it back.
-    std::weak_ptr<int> alive = lifeToken_;
-    afterUserCommands([this, alive] {
-        if (!alive.expired())
-            showCaller();
-    });
+    afterUserCommandsWhileAlive([this] { showCaller(); });
 }
 
 namespace {

@@ -6,11 +6,18 @@
 // or shows the open one on the caller.
 // Each call has its own window; closing frees it.
 //
+// The modem's line is no act of the user: it only opens this window, which
+// reads the caller through a cursor of its own and moves no shared table.
+// Its Edit is a command of this window; what it then opens or changes waits
+// until that command has put back what it kept: the caller is sought as a
+// command of the open patient window or, with none open, outside every
+// command, and the patient window made (a window's making keeps the records
+// the others show).
+//
 // A phone is stored as the edit mask shows it, "(555)123-4567", perhaps
 // followed by an extension, so the number is sought as the beginning of the
 // stored phone.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "ui/Forms.h"
@@ -46,6 +53,4 @@ private:
     void showCaller();
 
     int64_t foundPatientID_ = 0;
-    // Gone with the window: a call queued for after the click finds it so.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };

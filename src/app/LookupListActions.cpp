@@ -241,6 +241,19 @@ void itemDelete(TLookupListForm& List) {
     items->Delete();
 }
 
+// The tables a list's Delete moves or writes.
+std::vector<TTable*> deleteTables(TLookupListForm& List) {
+    TDataModule1& module = dataModule();
+    switch (List.Descriptor().Delete) {
+    case TListDelete::Patient:
+        return {List.Table(), module.SalesTable, module.IncidentTable, module.RecallTable};
+    case TListDelete::Claim:
+        return {List.Table(), module.InsDetailTable};
+    default:
+        return {List.Table()};
+    }
+}
+
 }  // namespace
 
 void newListRecord(TLookupListForm& List) {
@@ -270,7 +283,10 @@ void newListRecord(TLookupListForm& List) {
 }
 
 void deleteListRecord(TLookupListForm& List) {
-    if (List.empty())
+    if (List.empty() || List.Descriptor().Delete == TListDelete::None)
+        return;
+    // Refused for another window's typing before the question, not after it.
+    if (refusedForOthersTyping(deleteTables(List)))
         return;
     switch (List.Descriptor().Delete) {
     case TListDelete::None:

@@ -125,10 +125,8 @@ bool patientAddressesSDF(TDataModule1& Module, TProgressBar* Progress) {
     // No company open: the dataset's own error, and no file.
     patients->CheckActive();
     // The walk moves the patient table, which typing in another window holds.
-    if (const std::string notice = othersTypingNotice({patients}); !notice.empty()) {
-        MessageDlg("The patient addresses were not exported. " + notice, mtWarning, {mbOK});
+    if (refusedForOthersTyping({patients}, "The patient addresses were not exported."))
         return false;
-    }
     try {
         TExportFile file(path);
         patients->SetIndexName("RecName");

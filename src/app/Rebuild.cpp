@@ -272,6 +272,11 @@ std::string unpostedMessage(const std::vector<std::string>& Windows) {
 
 }  // namespace
 
+std::string typingStopsRebuild(const std::string& DataFolder) {
+    const std::vector<std::string> typing = typingWindowCaptions(DataFolder);
+    return typing.empty() ? "" : unpostedMessage(typing);
+}
+
 // Every table of the catalogue held for exclusive use from the check that
 // it is free until the build opens it, so that no open comes between.
 class TRebuildDlg::TTablesHeld {
@@ -345,9 +350,8 @@ void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
         TRebuildRun run(rebuilding_);
         // What is typed and not yet saved is the user's: closing the tables
         // under it would drop it, and nothing stores it without its window.
-        if (const std::vector<std::string> typing = windowsWithTyping(company_->DataFolder()); !typing.empty()) {
-            stopped = unpostedMessage(typing);
-        } else {
+        stopped = typingStopsRebuild(company_->DataFolder());
+        if (stopped.empty()) {
             // The windows find the company's shared tables where they stood, once it is open again.
             TModuleTablesPlace shared(dynamic_cast<TComponent*>(company_));
             company_->CloseFiles();

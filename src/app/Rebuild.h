@@ -46,6 +46,12 @@ public:
 // could not be flushed, and then nothing is removed.
 bool RemoveIndexFilesSetAside(const std::string& Folder);
 
+// Why the indexes of the company in DataFolder cannot be rebuilt now, in
+// words: this workstation's windows hold typing not yet saved in its tables,
+// which closing them would drop ("" when none do). Asked before the dialog
+// opens, so nothing is asked first, and again when the build starts.
+std::string typingStopsRebuild(const std::string& DataFolder);
+
 // Test seam: heard after each table is built, before the next is taken (a
 // rebuild paused between two tables); empty for none.
 void SetTableBuiltHook(std::function<void(const std::string& FileName)> Hook);

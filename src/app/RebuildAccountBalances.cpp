@@ -180,7 +180,7 @@ void TRebuildAccountBalances::Rebuild() {
 
     // What a window holds typed is the user's until its own OK: the rebuild
     // would close every table under it, so it does not start.
-    if (const std::vector<std::string> typing = windowsWithTyping(module().DataDirectory); !typing.empty()) {
+    if (const std::vector<std::string> typing = typingWindowCaptions(module().DataDirectory); !typing.empty()) {
         MessageDlg("The account balances were not rebuilt. " + unsavedChangeNotice(typing.front()), mtWarning,
                    {mbOK});
         Close();

@@ -8,6 +8,7 @@
 #include "data/DbTables.h"
 #include "reporting/ReportRunPlace.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/UserCommand.h"
 #include "xbase/Xbase.h"
@@ -154,9 +155,9 @@ namespace {
 // put back before any window acts on them, and its post would store that
 // typing.
 const TForm* othersTyping(const TDataSet& DataSet) {
-    const std::vector<TComponent*> typing = TDataSet::WindowsHoldingTyping();
+    const std::vector<TComponent*> typing = TDataSet::AllTypingWindows();
     if (typing.empty()) return nullptr;
-    for (TComponent* window : DataSet.WindowsWithTyping())
+    for (TComponent* window : DataSet.TypingWindows())
         if (const auto* form = static_cast<const TForm*>(window); !runningForWindow(form)) return form;
     if (windowsBeingMade() > 0) return nullptr;
     for (TComponent* window : DataSet.ShowingWindows())
@@ -181,6 +182,14 @@ std::string othersTypingNotice(const std::vector<TTable*>& Tables) {
     return {};
 }
 
+bool refusedForOthersTyping(const std::vector<TTable*>& Tables, const std::string& Outcome) {
+    const std::string notice = othersTypingNotice(Tables);
+    if (notice.empty())
+        return false;
+    MessageDlg(Outcome.empty() ? notice : Outcome + " " + notice, mtWarning, {mbOK});
+    return true;
+}
+
 std::string unsavedChangeNotice(const std::string& WindowCaption) {
     return "Save or cancel the change in the " + WindowCaption + " window first.";
 }
@@ -202,5 +211,5 @@ void keepWindowsOnTheirRecords() {
         auto places = std::make_shared<std::unique_ptr<TModuleTablesPlace>>(std::move(kept));
         return [places] { places->reset(); };
     });
-    TDataSet::SetPostGuard(refuseOthersTyping);
+    TDataSet::SetPostOrMoveGuard(refuseOthersTyping);
 }

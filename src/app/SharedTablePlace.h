@@ -107,14 +107,14 @@ void keepModuleTablesForReports();
 // field, every changed row of its grids, detail grids included), whatever
 // posts or moves a table it shows (its master record included), inside a
 // command or outside every command, is refused unless a command of that
-// window (its OK, Save, close or a move made in it) is running: the post
-// guard (TDataSet::SetPostGuard) raises unsavedChangeNotice, and nothing
+// window (its OK, Save, close or a move made in it) is running: the post-or-move
+// guard (TDataSet::SetPostOrMoveGuard) raises unsavedChangeNotice, and nothing
 // moves.
 void keepWindowsOnTheirRecords();
 
 // The one sentence a window holding typing says to whatever would store or
 // move it: "Save or cancel the change in the EIGHT, PAT window first." The
-// post guard raises it; a window that refuses a move itself shows it. A
+// post-or-move guard raises it; a window that refuses a move itself shows it. A
 // change the disk refused before is told by the table's refused-change
 // notice (TDataSet::SetRefusedChangeNotice), the same rule for a change
 // already tried.
@@ -127,7 +127,12 @@ std::string unsavedChangeNotice(const TForm& Window);
 
 // What a command asks before it writes anything: the notice naming a window
 // other than its own that shows one of Tables and holds typing (the one the
-// post guard above would refuse at the command's first post or move of it),
+// post-or-move guard above would refuse at the command's first post or move of it),
 // or empty when none does. A command that will post or move these tables says
 // it with what was not done and writes nothing.
 std::string othersTypingNotice(const std::vector<TTable*>& Tables);
+// The same asked first by a command that asks the user anything or writes
+// anything: when another window's typing would refuse it, the notice is
+// said once (after Outcome, what was not done, when given) and the answer
+// is true; the command then asks nothing and writes nothing.
+bool refusedForOthersTyping(const std::vector<TTable*>& Tables, const std::string& Outcome = "");

@@ -140,7 +140,7 @@ void TDataModule1::hookTableEvents() {
 
     // Where a change a window's save left refused waits, for whatever else
     // needs the table (the rule is TDataSet::CheckBrowseMode's), said as the
-    // post guard says it for typing not yet saved.
+    // post-or-move guard says it for typing not yet saved.
     const std::initializer_list<TTable*> held{PatientTable,  IncidentTable, ItemTable,    PersonnelTable, InsTable,
                                               InsDetailTable, CPTCodeTable, DiagCodeTable, InsCompTable,   PatternTable};
     for (TTable* table : held)

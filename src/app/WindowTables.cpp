@@ -72,10 +72,10 @@ std::string windowOf(TTable* Table) {
 
 }  // namespace
 
-std::vector<std::string> windowsWithTyping(const std::string& DataDirectory) {
+std::vector<std::string> typingWindowCaptions(const std::string& DataDirectory) {
     std::vector<TComponent*> typing;
     for (TTable* table : openOn(companyTables(DataDirectory)))
-        for (TComponent* window : table->WindowsWithTyping())
+        for (TComponent* window : table->TypingWindows())
             typing.push_back(window);
     // Named in the order the windows were made.
     std::vector<std::string> windows;

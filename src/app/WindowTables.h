@@ -7,9 +7,9 @@
 // another workstation. A table with a change not yet posted is not let go
 // (closing it would lose the change): its window is named instead.
 //
-// windowsWithTyping names, before anything is closed, the windows whose
+// typingWindowCaptions names, before anything is closed, the windows whose
 // controls hold what the user typed into a company table and has not yet
-// saved, as the tables' data links answer it (TDataSet::WindowsWithTyping):
+// saved, as the tables' data links answer it (TDataSet::TypingWindows):
 // an edit's or a grid cell's text not yet written to its field, or, for a
 // record's edits, text written into the field of a record still in edit or
 // insert. Closing the table
@@ -26,7 +26,7 @@ class TTable;
 
 // The captions of the windows holding typing not yet saved in the tables of
 // the company in DataDirectory; empty when none.
-std::vector<std::string> windowsWithTyping(const std::string& DataDirectory);
+std::vector<std::string> typingWindowCaptions(const std::string& DataDirectory);
 
 // A component only to hear of a window freed, with its tables, meanwhile.
 class TWindowTablesLetGo : public TComponent {

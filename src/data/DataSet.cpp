@@ -275,13 +275,13 @@ void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
 }
 
 namespace {
-TDataSet::TPostGuard& postGuard() {
-    static TDataSet::TPostGuard guard;
+TDataSet::TPostOrMoveGuard& postOrMoveGuard() {
+    static TDataSet::TPostOrMoveGuard guard;
     return guard;
 }
 }  // namespace
 
-void TDataSet::SetPostGuard(TPostGuard Guard) { postGuard() = std::move(Guard); }
+void TDataSet::SetPostOrMoveGuard(TPostOrMoveGuard Guard) { postOrMoveGuard() = std::move(Guard); }
 
 void TDataSet::addLinkWindows(bool TypingOnly, std::vector<TComponent*>& Windows) const {
     for (const TDataSource* source : dataSources_)
@@ -301,7 +301,7 @@ std::vector<TComponent*> TDataSet::linkWindows(bool TypingOnly) const {
 
 std::vector<TComponent*> TDataSet::ShowingWindows() const { return linkWindows(false); }
 
-std::vector<TComponent*> TDataSet::WindowsWithTyping() const { return linkWindows(true); }
+std::vector<TComponent*> TDataSet::TypingWindows() const { return linkWindows(true); }
 
 bool TDataSet::HoldsTypingOf(const TComponent* Window) const {
     for (const TDataSource* source : dataSources_)
@@ -310,7 +310,7 @@ bool TDataSet::HoldsTypingOf(const TComponent* Window) const {
     return false;
 }
 
-std::vector<TComponent*> TDataSet::WindowsHoldingTyping() {
+std::vector<TComponent*> TDataSet::AllTypingWindows() {
     std::vector<TComponent*> windows;
     for (const TDataSet* editing : editingDataSets()) editing->addLinkWindows(true, windows);
     return windows;
@@ -852,7 +852,7 @@ bool TDataSet::beginEditEnd(bool Commit, const TDataSetNotifyEvent& Before) {
 
 void TDataSet::Post() {
     UpdateRecord();
-    if (postGuard() && isEditMode(state_)) postGuard()(*this);
+    if (postOrMoveGuard() && isEditMode(state_)) postOrMoveGuard()(*this);
     if (!beginEditEnd(true, BeforePost)) return;
     try {
         InternalPost();
@@ -897,7 +897,7 @@ void TDataSet::Delete() {
 void TDataSet::CheckBrowseMode() {
     CheckActive();
     // A move of a record a window shows while it holds typing is its own.
-    if (postGuard()) postGuard()(*this);
+    if (postOrMoveGuard()) postOrMoveGuard()(*this);
     endEditBeforeChange();
 }
 

@@ -72,10 +72,10 @@ public:
     // told where it waits (the notice, raised at once) and it is not tried
     // again, whether or not the disk has room now: it is stored by its
     // window's own save, or dropped there. Typing not tried yet is kept for
-    // its window by the post guard (SetPostGuard), in the same words.
+    // its window by the post-or-move guard (SetPostOrMoveGuard), in the same words.
     void CheckBrowseMode();
     // The same before a change that keeps the record (an order switched, a
-    // range let go, a refresh, an edit begun): the post guard still keeps
+    // range let go, a refresh, an edit begun): the post-or-move guard still keeps
     // the typing on this dataset for its window, but the typing a window
     // holds on its other tables does not stop what moves no record.
     void CheckBrowseModeKeepingRecord();
@@ -93,7 +93,7 @@ public:
     // in the record, the user's to retry or cancel where it was typed.
     bool ChangeRefused() const { return changeRefused_; }
     // The sentence naming Window, which holds a refused change: the one the
-    // post guard says ("Save or cancel the change in the BAKER window
+    // post-or-move guard says ("Save or cancel the change in the BAKER window
     // first."). None: a move posts the change as any other (a table only its
     // own window moves).
     using TRefusedChangeNotice = std::function<std::string(const TComponent& Window)>;
@@ -122,12 +122,12 @@ public:
     // order their links came; and those of them holding typing not yet
     // saved on it (HoldsTyping of a link).
     std::vector<TComponent*> ShowingWindows() const;
-    std::vector<TComponent*> WindowsWithTyping() const;
+    std::vector<TComponent*> TypingWindows() const;
     // Window's controls hold typing not yet saved on the dataset.
     bool HoldsTypingOf(const TComponent* Window) const;
     // The open windows holding typing on any dataset, each once: a window's
     // typing is all it holds unposted, whichever of its tables holds it.
-    static std::vector<TComponent*> WindowsHoldingTyping();
+    static std::vector<TComponent*> AllTypingWindows();
     // Asked by every Post once the controls' values are in the record, and
     // before every move (CheckBrowseMode): a guard that raises refuses the
     // post or the move and leaves the dataset and its change where they
@@ -136,8 +136,8 @@ public:
     // (src/app/SharedTablePlace.h); none by default. It is the rule for
     // typing not tried yet, as the refused-change notice is for a change the
     // disk refused (CheckBrowseMode).
-    using TPostGuard = std::function<void(const TDataSet& DataSet)>;
-    static void SetPostGuard(TPostGuard Guard);
+    using TPostOrMoveGuard = std::function<void(const TDataSet& DataSet)>;
+    static void SetPostOrMoveGuard(TPostOrMoveGuard Guard);
     // Holds the controls' events back, nested; the last EnableControls
     // shows the dataset to them again when anything was held back.
     void DisableControls();

@@ -28,7 +28,6 @@
 #include "ui/FormHandlers.h"
 #include "ui/FormKit.h"
 #include "ui/StdCtrls.h"
-#include "ui/UserCommand.h"
 #include "reporting/RSPrinter.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
@@ -153,10 +152,7 @@ void TInsuranceClaimDlg::claimCursorMoved() {
         Trim(claims->FieldByName("ID")->AsString()) == claimNo_)
         return;
     followPending_ = true;
-    std::weak_ptr<int> alive = lifeToken_;
-    afterUserCommands([this, alive] {
-        if (alive.expired())
-            return;
+    afterUserCommandsWhileAlive([this] {
         followPending_ = false;
         followClaim();
     });

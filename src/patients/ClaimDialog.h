@@ -136,8 +136,6 @@ private:
     std::string signer_;
     std::unique_ptr<TCursorLink> cursorLink_;
     bool followPending_ = false;
-    // Gone with the window: a follow queued for later finds it so.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };
 
 // Registers the claim dialog by class name (single instance).

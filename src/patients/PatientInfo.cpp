@@ -264,10 +264,7 @@ void TPatientInfoDlg::patientCursorMoved() {
     // Looked at once the move and the command that made it are done: a
     // command of another window has had the patient put back by then.
     moveCheckPending_ = true;
-    std::weak_ptr<int> alive = lifeToken_;
-    afterUserCommands([this, alive] {
-        if (alive.expired())
-            return;
+    afterUserCommandsWhileAlive([this] {
         moveCheckPending_ = false;
         cursorLeftPatient();
     });

@@ -224,7 +224,6 @@ private:
     // The chart label run: label positions visited, and the first one printed.
     int chartLabelPosition_ = 0;
     int chartLabelStart_ = 0;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };
 
 // Registers the patient record form, the dialogs it opens by name, the

@@ -67,7 +67,9 @@ bool dialogScriptInstalled();
 // at the run (QUENMARK_NO_USER set, as tests do): a modal dialog without a
 // script then raises EUnscriptedDialog instead of waiting.
 bool noUserToAnswer();
-// The scripted answer; nothing when a user will answer on the screen.
+// Lets a press held on the screen go first (the dialog takes the mouse: an
+// arrow held on a scroll bar would fire on under it), then gives the
+// scripted answer; nothing when a user will answer on the screen.
 // Raises EUnscriptedDialog when there is no script entry and no user.
 std::optional<TDialogAnswer> answerWithoutUser(const TDialogRequest& request);
 

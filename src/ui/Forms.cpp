@@ -352,6 +352,14 @@ void TForm::Release() {
     });
 }
 
+void TForm::afterUserCommandsWhileAlive(std::function<void()> Call) {
+    std::weak_ptr<int> alive = lifeToken_;
+    afterUserCommands([alive, Call = std::move(Call)] {
+        if (!alive.expired())
+            Call();
+    });
+}
+
 namespace {
 const char* const UnsavedClose = "\r\rClose the window without saving it? No keeps it open to save it again.";
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Forms: top-level windows with the class library's show, modal and close
 // behaviour, focus bookkeeping (ActiveControl, OnEnter/OnExit) and key preview.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -121,6 +122,11 @@ protected:
     bool handleEvent(QWidget* source, QEvent* event) override;
     std::string RealGetText() const override;
     void RealSetText(const std::string& Value) override;
+
+    // Runs Call once the user's commands running now have ended
+    // (afterUserCommands, src/ui/UserCommand.h), unless the window is gone
+    // by then.
+    void afterUserCommandsWhileAlive(std::function<void()> Call);
 
     virtual void DoShow();
     virtual void DoHide();

@@ -17,22 +17,20 @@
 //   - what a command starts to run later in its window: a timer's tick (an
 //     incremental search step, a grid's drag-scroll) runs, through
 //     guardedCall, as a command of the window its timer's owner stands in.
-// A device's event is no act of the user in any window. The caller-ID
-// modem's line (a serial port's characters) only opens the incoming call's
-// own window, which reads the caller through a cursor of its own and moves
-// no shared table. Its Edit is a command of that window; what it then opens
-// or changes waits until that command has put back what it kept
-// (afterUserCommands): the caller is sought as a command of the open
-// patient window, or, with none open, outside every command, and the
-// patient window made (a window's making keeps the records the others show).
+// A device's event (a serial port's characters) is no act of the user in
+// any window: what it opens or changes is the program's to make a command
+// of the window it concerns. What a command sets going that must not run
+// inside it waits until it has put back what it kept (afterUserCommands;
+// a window's own, TForm::afterUserCommandsWhileAlive, is dropped with the
+// window).
 //
 // So the program can keep, in one place, what a command must leave alone:
 // the outermost command asks the keeper the program set to remember, and
 // has what it remembered put back when it ends, whatever ended it. Commands
 // inside it (a dialog's buttons) add nothing to keep but are known as
-// running. The program's keeper and its post guard (src/app/SharedTablePlace.h)
-// are the one rule built on this: a window's typing is posted only by its own
-// command, and the records other windows show are given back after each.
+// running, so that a guard the program sets on the datasets (their
+// post-or-move guard, TDataSet::SetPostOrMoveGuard) can tell a window's own
+// command from another's.
 #include <functional>
 #include <vector>
 

@@ -129,16 +129,29 @@ inline QScrollBar* verticalBar(TControl* Grid) {
     return nullptr;
 }
 
+// The record window List's Edit opens on the record found by typing Search
+// into its search edit (on the record the list stands on, Search null);
+// the list closed after it when CloseList. Null when no window opened.
+inline TForm* openRecordWindow(TLookupListForm* List, const char* Search = nullptr, bool CloseList = false) {
+    if (!List) return nullptr;
+    TComponent* owner = List->Owner();
+    if (Search) type(List->Edit1, Search);
+    List->EditButton->Click();
+    if (CloseList) List->Close();
+    Application->ProcessMessages();
+    TForm* record = lastOwned<TForm>(owner);
+    return record != List ? record : nullptr;
+}
+
+// The same from Main's menu: List's list opened, its record searched, Edit.
+inline TForm* openRecordWindow(TLogoAppForm* Main, const ListWindow& List, bool CloseList = false) {
+    Main->MenuItem(List.MenuItem)->Click();
+    return openRecordWindow(lastOwned<TLookupListForm>(Main), List.Search, CloseList);
+}
+
 // The patient window opened on BAKER through the Patients list, the list closed.
 inline TPatientInfoDlg* openBaker(TLogoAppForm* Main) {
-    Main->MenuItem(Patients.MenuItem)->Click();
-    auto* list = lastOwned<TLookupListForm>(Main);
-    if (!list) return nullptr;
-    type(list->Edit1, Patients.Search);
-    list->EditButton->Click();
-    list->Close();
-    Application->ProcessMessages();
-    auto* patient = lastOwned<TPatientInfoDlg>(Main);
+    auto* patient = dynamic_cast<TPatientInfoDlg*>(openRecordWindow(Main, Patients, true));
     return patient && patient->Caption() == "BAKER" ? patient : nullptr;
 }
 

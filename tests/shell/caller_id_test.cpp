@@ -14,6 +14,7 @@
 
 #include "OwnedWindows.h"
 #include "UserInput.h"
+#include "WindowsKeepPlace.h"
 
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
@@ -305,9 +306,7 @@ TEST_F(CallerIDTest, EditShowsTheCallerOrSaysWhyNotAndKeepsTheListsOrder) {
         ASSERT_NE(list, nullptr);
         TPatientInfoDlg* patient = nullptr;
         if (row.PatientWindowOn) {
-            type(list->Edit1, row.PatientWindowOn);
-            list->EditButton->Click();
-            Application->ProcessMessages();
+            openRecordWindow(list, row.PatientWindowOn);
             ASSERT_EQ(patientWindows().size(), 1u);
             patient = patientWindows()[0];
             if (row.Typed) {

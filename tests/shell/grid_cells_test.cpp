@@ -29,6 +29,7 @@
 
 #include "OwnedWindows.h"
 #include "UserInput.h"
+#include "WindowsKeepPlace.h"
 
 #include "app/DataModule.h"
 #include "app/LookupList.h"
@@ -202,11 +203,10 @@ protected:
     // Insurance Claims > Edit: the claim window on its Services page.
     TInsuranceClaimDlg* openClaim() {
         click("InsuranceClaimsMenuItem");
-        auto* list = lastOwned<TLookupListForm>(main);
-        list->EditButton->Click();
-        list->Close();
-        Application->ProcessMessages();
-        auto* claim = lastOwned<TInsuranceClaimDlg>(main);
+        auto* claim =
+            dynamic_cast<TInsuranceClaimDlg*>(openRecordWindow(lastOwned<TLookupListForm>(main), nullptr, true));
+        if (!claim)
+            return nullptr;
         claim->PageControl1->SetActivePage(claim->Pages[5]);
         Application->ProcessMessages();
         return claim;
@@ -457,14 +457,10 @@ TEST_F(Desk, AClaimRowChangedInTheGridAloneIsItsWindowsTyping) {
     EXPECT_EQ(claim->qmDBGrid1->SelectedField()->FieldName(), "UNITS");
     KeepPicture(renderControl(claim), "claim-services-after-tab");
 
-    EXPECT_EQ(said([&] {
-                  main->MenuItem("RebuildIndexes1")->Action()->trigger();
-                  lastOwned<TRebuildDlg>(main)->OKBtn->Click();
-              }),
+    EXPECT_EQ(said([&] { main->MenuItem("RebuildIndexes1")->Action()->trigger(); }),
               std::vector<std::string>{"The indexes were not rebuilt.\r\rSave or cancel the change in the " +
                                        claim->Caption() + " window first, then rebuild the indexes."});
-    if (TRebuildDlg* rebuild = lastOwned<TRebuildDlg>(main))
-        quietly([&] { rebuild->Close(); });
+    EXPECT_EQ(lastOwned<TRebuildDlg>(main), nullptr) << "refused before its dialog asks";
     EXPECT_EQ(storedRows(), stored);
 
     os::FailWritesTo("InsDtl.dbf", 0, ENOSPC);

@@ -5,7 +5,8 @@
 //   its middle (in its own order) and the record window its Edit opens, then
 //   Rebuild Indexes or the toolbar's Receipt: both stay on the record, in
 //   the list's order; typing is never lost nor stored before the OK (the
-//   rebuild names the window and waits; the receipt's making leaves it).
+//   rebuild names the window before its dialog opens; the receipt's making
+//   leaves it).
 // - AnExamTypedLeavesAPickWholeAndIsNamedWhereItWaits: the list's moves say
 //   where the exam waits; the receipt's patient pick is refused whole.
 // - LookingFromPatientToPatientWritesNothing: moving an idle patient window
@@ -70,10 +71,8 @@ TEST_F(ListBesideRecordWindowTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUs
         const std::string sortShown = listWindow->SortComboBox->Text();
         ASSERT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key);
 
-        listWindow->EditButton->Click();
-        Application->ProcessMessages();
-        TForm* record = window<TForm>();
-        ASSERT_TRUE(record && record != listWindow);
+        TForm* record = openRecordWindow(listWindow);
+        ASSERT_NE(record, nullptr);
         const std::string caption = record->Caption();
         TDBEdit* edit = editOf(record, list.EditedField);
         ASSERT_NE(edit, nullptr);
@@ -89,8 +88,12 @@ TEST_F(ListBesideRecordWindowTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUs
             if (row.Action == Act::Rebuild) {
                 main->MenuItem("RebuildIndexes1")->Action()->trigger();
                 auto* rebuild = window<TRebuildDlg>();
-                ASSERT_NE(rebuild, nullptr);
-                rebuild->OKBtn->Click();
+                if (row.Pending == Typing::None) {
+                    ASSERT_NE(rebuild, nullptr);
+                    rebuild->OKBtn->Click();
+                } else {
+                    EXPECT_EQ(rebuild, nullptr) << "refused before its dialog asks";
+                }
             } else {
                 main->ReceiptSpeedButton->Click();
             }
@@ -230,14 +233,9 @@ TEST_F(ListBesideRecordWindowTest, AnExamTypedLeavesAPickWholeAndIsNamedWhereItW
 // a row up, a search) and, nothing being changed, writes no file of the
 // company: no table, no index, not the patients' full-text keys (Patient.ia).
 TEST_F(ListBesideRecordWindowTest, LookingFromPatientToPatientWritesNothing) {
-    main->MenuItem(Patients.MenuItem)->Click();
+    auto* patient = dynamic_cast<TPatientInfoDlg*>(openRecordWindow(main, Patients));
     auto* list = window<TLookupListForm>();
-    ASSERT_NE(list, nullptr);
-    type(list->Edit1, Patients.Search);
-    list->EditButton->Click();
-    Application->ProcessMessages();
-    auto* patient = window<TPatientInfoDlg>();
-    ASSERT_TRUE(patient && patient->Caption() == "BAKER");
+    ASSERT_TRUE(list && patient && patient->Caption() == "BAKER");
 
     TDialogScript script;
     // Every file of the company with the time it was last written.
@@ -363,16 +361,11 @@ TEST_F(ListBesideRecordWindowTest, ARecordWindowFollowsOnlyItsOwnList) {
         for (const auto& [how, moveName] : moves)
             for (bool typed : {false, true}) {
                 SCOPED_TRACE(std::string(list.MenuItem) + ", " + moveName + (typed ? ", typed" : ", idle"));
-                main->MenuItem(list.MenuItem)->Click();
+                TForm* record = openRecordWindow(main, list);
                 auto* listWindow = window<TLookupListForm>();
-                ASSERT_NE(listWindow, nullptr);
-                type(listWindow->Edit1, list.Search);
+                ASSERT_TRUE(record && listWindow);
                 TTable* table = listWindow->Table();
                 ASSERT_EQ(Trim(table->FieldByName(list.KeyField)->AsString()), list.Key);
-                listWindow->EditButton->Click();
-                Application->ProcessMessages();
-                TForm* record = window<TForm>();
-                ASSERT_TRUE(record && record != listWindow);
                 TDBEdit* edit = editOf(record, list.EditedField);
                 ASSERT_NE(edit, nullptr);
                 const std::vector<std::string> before = storedColumn(list);
@@ -461,15 +454,10 @@ TEST_F(ListBesideRecordWindowTest, AHeldPressOnTheBarEndsAtItsRefusal) {
     for (const Held& row : rows) {
         SCOPED_TRACE(row.Name);
         const ListWindow& list = row.List;
-        main->MenuItem(list.MenuItem)->Click();
+        TForm* record = openRecordWindow(main, list);
         auto* listWindow = window<TLookupListForm>();
-        ASSERT_NE(listWindow, nullptr);
-        type(listWindow->Edit1, list.Search);
+        ASSERT_TRUE(record && listWindow);
         TTable* table = listWindow->Table();
-        listWindow->EditButton->Click();
-        Application->ProcessMessages();
-        TForm* record = window<TForm>();
-        ASSERT_TRUE(record && record != listWindow);
         TDBEdit* edit = editOf(record, list.EditedField);
         ASSERT_NE(edit, nullptr);
         const std::string text = "Held " + std::to_string(++number);
@@ -609,13 +597,10 @@ TEST_F(ListBesideRecordWindowTest, AClaimWithItsServicesTypedStaysOnItsClaim) {
             main->MenuItem("InsuranceClaimsMenuItem")->Click();
             auto* list = window<TLookupListForm>();
             ASSERT_NE(list, nullptr);
-            type(list->Edit1, "2");
+            auto* claim = dynamic_cast<TInsuranceClaimDlg*>(openRecordWindow(list, "2"));
+            ASSERT_NE(claim, nullptr);
             TTable* claims = list->Table();
             ASSERT_EQ(Trim(claims->FieldByName("ID")->AsString()), "2");
-            list->EditButton->Click();
-            Application->ProcessMessages();
-            auto* claim = window<TInsuranceClaimDlg>();
-            ASSERT_NE(claim, nullptr);
             claim->PageControl1->SetActivePage(claim->Pages[5]);
             TQmDBGrid* services = claim->qmDBGrid1;
             TTable* lines = DataModule1->InsDetailTable;

@@ -161,12 +161,8 @@ void LookupBesideIdleDialogTest::checkLookups(const std::vector<Lookup>& lookups
         main->MenuItem(list.MenuItem)->Click();
         auto* listWindow = window<TLookupListForm>();
         ASSERT_NE(listWindow, nullptr);
-        type(listWindow->Edit1, list.Search);
         TTable* table = listWindow->Table();
-        listWindow->EditButton->Click();
-        listWindow->Close();
-        Application->ProcessMessages();
-        TForm* record = window<TForm>();
+        TForm* record = openRecordWindow(listWindow, list.Search, true);
         ASSERT_NE(record, nullptr);
         TDBEdit* edit = editOf(record, list.EditedField);
         ASSERT_NE(edit, nullptr);
@@ -334,14 +330,7 @@ TEST_F(LookupBesideIdleDialogTest, AListWindowKeepsItsColumnsBesideADropDownOfIt
 // menu is open.
 TEST_F(LookupBesideIdleDialogTest, OpeningAMenuClosesADroppedDownListChoosingNothing) {
     main->Show();
-    main->MenuItem(Personnel.MenuItem)->Click();
-    auto* list = window<TLookupListForm>();
-    ASSERT_NE(list, nullptr);
-    type(list->Edit1, Personnel.Search);
-    list->EditButton->Click();
-    list->Close();
-    Application->ProcessMessages();
-    auto* record = window<TRecordInfoDlg>();
+    auto* record = dynamic_cast<TRecordInfoDlg*>(openRecordWindow(main, Personnel, true));
     ASSERT_NE(record, nullptr);
     TDBEdit* name = editOf(record, Personnel.EditedField);
     const std::string shown = name->Text();
@@ -424,13 +413,7 @@ TEST_F(LookupBesideIdleDialogTest, TextNotYetLeftIsKeptFromAnotherWindowsDropDow
          [examPage](TLogoAppForm& Main) { return examPage(Main)->DoctorDBLookupCombo; }},
         {"CPT code beside the item's CPT Code list", {"CPTCodes1", "92012", "CptCode.dbf", "ID", "92012", "DESC", ok},
          [](TLogoAppForm& Main) {
-             Main.MenuItem("Items1")->Click();
-             auto* items = lastOwned<TLookupListForm>(&Main);
-             type(items->Edit1, "FR1");
-             items->EditButton->Click();
-             items->Close();
-             Application->ProcessMessages();
-             return lastOwned<TItemInfoDlg>(&Main)->CPTCodeDBLookupCombo;
+             return dynamic_cast<TItemInfoDlg&>(*openRecordWindow(&Main, Items, true)).CPTCodeDBLookupCombo;
          }},
         {"diagnosis code beside the exam's Diagnosis list",
          {"DiagnosisCodes1", "367.1", "DiagCode.dbf", "ID", "367.1", "DESC", ok},
@@ -439,14 +422,7 @@ TEST_F(LookupBesideIdleDialogTest, TextNotYetLeftIsKeptFromAnotherWindowsDropDow
     for (const TypedBeside& row : rows) {
         SCOPED_TRACE(row.Name);
         const ListWindow& list = row.List;
-        main->MenuItem(list.MenuItem)->Click();
-        auto* listWindow = window<TLookupListForm>();
-        ASSERT_NE(listWindow, nullptr);
-        type(listWindow->Edit1, list.Search);
-        listWindow->EditButton->Click();
-        listWindow->Close();
-        Application->ProcessMessages();
-        TForm* record = window<TForm>();
+        TForm* record = openRecordWindow(main, list, true);
         ASSERT_NE(record, nullptr);
         const std::string caption = record->Caption();
         TDBEdit* edit = editOf(record, list.EditedField);

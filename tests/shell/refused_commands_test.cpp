@@ -9,10 +9,17 @@
 //   keep the old export; after the window's OK each works.
 // - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
 //   the typed patient window says to close the payment window first.
+// - ACommandThatAsksIsRefusedBeforeItAsks: the lists' Delete, the
+//   receipt's and the payment's Delete, Rebuild Indexes, New Company, Open
+//   Company and Exit beside a window holding typing say the refusal first
+//   and ask nothing.
 // - TheReceiptsLinesStayInViewBehindARefusal: a receipt's save refused
 //   for the patient window's typing leaves its lines on the screen, greyed
 //   with its grid, while the message is up.
 #include "WindowsKeepPlace.h"
+
+#include "app/InstallLayout.h"
+#include "app/NewCompany.h"
 
 #include <QImage>
 
@@ -108,16 +115,8 @@ TEST_F(RefusedCommandTest, ThePatientWindowStaysOnItsPatientWhateverOtherCommand
                                   : held == Held::Occupation ? "Occupation typed"
                                                              : "exam typed";
         SCOPED_TRACE(state);
-        main->MenuItem(patients.MenuItem)->Click();
-        TLookupListForm* list = window<TLookupListForm>();
-        ASSERT_NE(list, nullptr);
-        type(list->Edit1, patients.Search);
-        list->EditButton->Click();
-        list->Close();
-        Application->ProcessMessages();
-        auto* patient = window<TPatientInfoDlg>();
+        TPatientInfoDlg* patient = openBaker(main);
         ASSERT_NE(patient, nullptr);
-        ASSERT_EQ(patient->Caption(), "BAKER");
         TDBEdit* occupation = editOf(patient, "EMPLOYER");
         TDBEdit* complaint = editOf(patient, "COMPLAINT");
         ASSERT_TRUE(occupation && complaint);
@@ -373,6 +372,137 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
             Application->ProcessMessages();
             command.Worked(saidSince(mark));
         }
+        closeOwnedWindows(main, always(mrNo));
+        Application->ProcessMessages();
+    }
+}
+
+// Every command that asks before it acts, beside a window holding typing
+// that the act would store, move or drop: a list's record window typed
+// beside its list (the claim, BAKER, an item, a person), or the patient
+// window on BAKER with an Occupation. Each says the refusal first, once,
+// asks nothing (every question would be answered Yes), and leaves every
+// file as it was.
+TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
+    struct AskingCommand {
+        const char* Name;
+        // Opens what the command needs, leaves a window holding typing, and
+        // gives back the press.
+        std::function<std::function<void()>()> Open;
+        std::string Refusal;
+    };
+    const std::string bakerNotice = "Save or cancel the change in the BAKER window first.";
+    auto typedBaker = [this] {
+        TPatientInfoDlg* patient = openBaker(main);
+        ASSERT_NE(patient, nullptr);
+        TDBEdit* occupation = editOf(patient, "EMPLOYER");
+        type(occupation, "Optician");
+        occupation->SendKey(VK_TAB);
+    };
+    auto menuItem = [this, typedBaker](const char* Name) {
+        return [this, typedBaker, Name]() -> std::function<void()> {
+            typedBaker();
+            return [this, Name] { main->MenuItem(Name)->Click(); };
+        };
+    };
+    // List's record window opened from its list, its edited field typed; the list's Delete.
+    auto listDelete = [this](const ListWindow& List) {
+        return [this, &List]() -> std::function<void()> {
+            TForm* record = openRecordWindow(main, List);
+            type(editOf(record, List.EditedField), "Typed");
+            TLookupListForm* list = window<TLookupListForm>();
+            return [list] { list->DeleteButton->Click(); };
+        };
+    };
+    const AskingCommand commands[] = {
+        {"the Claims list's Delete, its claim's window typed",
+         [this]() -> std::function<void()> {
+             main->MenuItem("InsuranceClaimsMenuItem")->Click();
+             TLookupListForm* list = window<TLookupListForm>();
+             TForm* claim = openRecordWindow(list);
+             type(editOf(claim, "PAT_NAME"), "Adams Typed");
+             return [list] { list->DeleteButton->Click(); };
+         },
+         "Save or cancel the change in the Health Insurance Claim Form window first."},
+        {"the Patients list's Delete", listDelete(Patients), bakerNotice},
+        // Asking nothing, they are refused the same way, before they delete.
+        {"the Items list's Delete", listDelete(Items), "Save or cancel the change in the Item Information window first."},
+        {"the Personnel list's Delete", listDelete(Personnel), "Save or cancel the change in the Personnel Info window first."},
+        {"the receipt's Delete",
+         [this, typedBaker]() -> std::function<void()> {
+             main->ReceiptSpeedButton->Click();
+             auto* receipt = window<TReceiptForm>();
+             receipt->OpenBitBtn->Click();
+             typedBaker();
+             return [receipt] { receipt->DeleteBtn->Click(); };
+         },
+         "The receipt was not deleted. " + bakerNotice},
+        {"the payment's Delete",
+         [this, typedBaker]() -> std::function<void()> {
+             auto* payment = CreateForm<TPaymentForm>(main);
+             payment->Show();
+             payment->OpenBitBtn->Click();
+             typedBaker();
+             return [payment] { payment->DeleteBtn->Click(); };
+         },
+         "The payment was not deleted. " + bakerNotice},
+        {"Rebuild Indexes", menuItem("RebuildIndexes1"),
+         "The indexes were not rebuilt.\r\rSave or cancel the change in the BAKER window first, then rebuild the "
+         "indexes."},
+        {"New Company", menuItem("FileNewItem"), "The new company was not made. " + bakerNotice},
+        {"Open Company", menuItem("FileOpenItem"), "No other company was opened. " + bakerNotice},
+        // The main window closes only once every other window has.
+        {"Exit", menuItem("FileExitItem"), "You must close all open forms before closing Quenmark. (PatientInfoDlg}"},
+    };
+    const std::vector<std::string> files = {"Ins.dbf",  "InsDtl.dbf",  "Patient.dbf", "Incident.dbf",
+                                            "Sales.dbf", "SalesDtl.dbf", "Ledger.dbf",  "Pymt.dbf",
+                                            "PymtDtl.dbf", "Item.dbf", "Personne.dbf", "Sales.nsx", "Patient.nsx"};
+    // A question answered Yes, a name typed, a file chosen: whatever is asked is let go on.
+    auto letGoOn = [](const TDialogRequest& Request) {
+        TDialogAnswer answer;
+        const bool offersYes = std::find(Request.Buttons.begin(), Request.Buttons.end(), "Yes") != Request.Buttons.end();
+        answer.Result = offersYes ? mrYes : mrOk;
+        answer.Text = "ASKED";
+        if (auto* named = dynamic_cast<TNewCompanyDlg*>(Request.Form))
+            answer.Act = [named](TForm&) {
+                named->CompanyFilenameEdit->SetText("ASKED");
+                named->OKBtn->Click();
+            };
+        return answer;
+    };
+    for (const AskingCommand& command : commands) {
+        SCOPED_TRACE(command.Name);
+        const std::vector<std::string> companies = os::ListFiles(InstallLayout::companyFolder(), "*.ini");
+        std::vector<std::string> before;
+        std::function<void()> press;
+        {
+            // Lookups pick their first row.
+            TDialogScript script;
+            script.AnswerRest([](const TDialogRequest& Request) {
+                TDialogAnswer answer = TryAnswers{}(Request);
+                if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+                    answer.Act = [list](TForm&) { list->SelectButton->Click(); };
+                return answer;
+            });
+            press = command.Open();
+            Application->ProcessMessages();
+            ASSERT_EQ(messagesShown(script), std::vector<std::string>{}) << "opened without a word";
+        }
+        for (const std::string& file : files) before.push_back(fileBytes(company.File(file)));
+        std::vector<std::string> shown;
+        {
+            TDialogScript script;
+            script.AnswerRest(letGoOn);
+            guardedCall(main, press);
+            Application->ProcessMessages();
+            for (const TDialogRequest& request : script.Shown())
+                shown.push_back(request.Text.empty() ? request.Caption : request.Text);
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{command.Refusal}) << "the refusal alone, no question before it";
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(fileBytes(company.File(files[i])) == before[i]) << files[i] << " as it was";
+        EXPECT_EQ(os::ListFiles(InstallLayout::companyFolder(), "*.ini"), companies) << "no company made";
+        EXPECT_EQ(DataModule1 ? DataModule1->DataDirectory : "", company.DataDirectory()) << "the company stays open";
         closeOwnedWindows(main, always(mrNo));
         Application->ProcessMessages();
     }

@@ -20,6 +20,7 @@
 
 #include "OwnedWindows.h"
 #include "UserInput.h"
+#include "WindowsKeepPlace.h"
 
 #include "app/DataModule.h"
 #include "app/LookupList.h"
@@ -316,9 +317,8 @@ TEST_F(ShopDayTest, AFrontDeskDayFromANewCompanyToTheRebuiltBooks) {
         step("exam, Rx and recall", script, [&] {
             click("PatientsMenuItem");
             auto* list = window<TLookupListForm>();
-            type(list->Edit1, "SMITH");
-            list->EditButton->Click();
-            auto* patient = window<TPatientInfoDlg>();
+            auto* patient = dynamic_cast<TPatientInfoDlg*>(openRecordWindow(list, "SMITH"));
+            ASSERT_NE(patient, nullptr);
             ASSERT_EQ(patient->Caption(), "SMITH, JOHN");
             // A new patient comes with a first exam: the day's exam is filled into it.
             patient->PageControl1->SetActivePage(patient->IncidentTabSheet);

@@ -28,6 +28,7 @@
 
 #include "OwnedWindows.h"
 #include "UserInput.h"
+#include "WindowsKeepPlace.h"
 
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
@@ -210,9 +211,7 @@ public:
     // "Indexed As" retyped; the list closed again.
     TPatientInfoDlg* typedPatient(const std::string& Name) {
         click("PatientsMenuItem");
-        auto* list = window<TLookupListForm>("TLookupList");
-        list->EditButton->Click();
-        list->Close();
+        openRecordWindow(window<TLookupListForm>("TLookupList"), nullptr, true);
         auto* patient = window<TPatientInfoDlg>("TPatientInfoDlg");
         type(patient->RecordNameDBEdit, Name);
         return patient;
@@ -222,9 +221,7 @@ public:
     TForm* typedRecord(const char* MenuItem, const char* ListClass, const char* InfoClass, const char* Field,
                        const std::string& Text) {
         click(MenuItem);
-        auto* list = window<TLookupListForm>(ListClass);
-        list->EditButton->Click();
-        list->Close();
+        openRecordWindow(window<TLookupListForm>(ListClass), nullptr, true);
         TForm* info = window(InfoClass);
         type(editOf(info, Field), Text);
         return info;
@@ -235,8 +232,7 @@ public:
         click(MenuItem);
         auto* list = window<TLookupListForm>(ListClass);
         list->NewButton->Click();
-        list->EditButton->Click();
-        list->Close();
+        openRecordWindow(list, nullptr, true);
         TForm* info = window(InfoClass);
         type(editOf(info, Field), Text);
         return info;
