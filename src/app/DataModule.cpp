@@ -276,8 +276,14 @@ void TDataModule1::OpenFiles() {
         TDocumentScope::OpenCompany(DataDirectory);
         CompanyIni::File(DataDirectory).RemoveStrayCopies();
         Vo97Ini::File().RemoveStrayCopies();
-        if (upgrading)
+        // A table cut short is the shop's to see before anything reads,
+        // numbers from or carries over what it lacks.
+        if (const std::string cut = CompanyAccess::CutShortTable(DataDirectory); !cut.empty()) {
+            MessageDlg(cut + " The company was not opened.", mtWarning, {mbOK});
+            OpeningAbandoned = true;
+        } else if (upgrading) {
             upgradeAtOpen(opening);
+        }
     }
 
     // A company no one may write in is not opened (its tables now in the
