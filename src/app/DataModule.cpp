@@ -260,8 +260,10 @@ void TDataModule1::OpenFiles() {
     // whether it upgrades the company; so does an upgrade stopped after its
     // tables were carried, before its rebuild and stamp (its backups there,
     // the build not recorded).
-    const bool upgrading =
-        companyBuild() < ProgramBuild || Upgrades::tablesShowUpgrade(DataDirectory) || upgradeUnderWay();
+    // The tables are looked at only under the hold below: a look while
+    // another workstation's start-up rebuild checks that every table is
+    // free would stop that rebuild.
+    bool upgrading = companyBuild() < ProgramBuild || upgradeUnderWay();
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
@@ -271,6 +273,7 @@ void TDataModule1::OpenFiles() {
         MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {
+        upgrading = upgrading || Upgrades::tablesShowUpgrade(DataDirectory);
         // Documents a stopped workstation left half written go before
         // anything reads the tables, and so do the copies its settings saves left.
         TDocumentScope::OpenCompany(DataDirectory);
@@ -487,15 +490,31 @@ void TDataModule1::OpenTables() {
         {DepositDtlTable, "DeposDtl.dbf"}, {InsCompTable, "InsComp.dbf"}, {LabRxTable, "LabRx.dbf"},
         {PatternTable, "Pattern.dbf"},
     };
+    auto couldNotOpen = [&](const char* Name) {
+        MessageDlg(std::string("Could not open ") + Name, mtWarning, {mbOK});
+        if (mainForm_)
+            mainForm_->Close();
+    };
     for (const auto& [table, name] : opened) {
         // Another workstation opening the company at this moment holds a
         // table for a moment (its exclusive probe): it is waited for.
         IndexCheck::WithinTableWait([&] { return tryOpen(table) || !tableFileExists(table); });
-        if (!table->Active()) {
-            MessageDlg(std::string("Could not open ") + name, mtWarning, {mbOK});
-            if (mainForm_)
-                mainForm_->Close();
-        }
+        if (!table->Active())
+            couldNotOpen(name);
+    }
+    // The tables only their windows open are looked at too: one missing or
+    // damaged is named now, as the others are.
+    const std::pair<TTable*, const char*> openedByWindows[] = {
+        {RecallTable, "Recall.dbf"}, {CalendarTable, "Calendar.dbf"}, {ScheduleTable, "Schedule.dbf"}};
+    for (const auto& [table, name] : openedByWindows) {
+        const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table->TableName()));
+        xb::DbfStatus status = xb::DbfStatus::Ok;
+        IndexCheck::WithinTableWait([&] {
+            xb::DbfFile::Open(path, xb::OpenMode::Shared, &status);
+            return status != xb::DbfStatus::InUse;
+        });
+        if (status != xb::DbfStatus::Ok)
+            couldNotOpen(name);
     }
     for (const auto& [table, name] : opened)
         if (table->Active())

@@ -136,16 +136,39 @@ TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) 
     EXPECT_FALSE(os::FileExists(company.File("Company.ini")));
 }
 
+// Missing or damaged, a table is named at the open, also one that only its
+// window opens (the recalls, the calendar, the schedule).
 TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsReportedAndTheOthersStillOpen) {
-    ASSERT_TRUE(os::DeleteFile(company.File("Sales.dbf")));
-    TDialogScript script;
-    script.Answer(mrOk);
-    open();
+    auto damageHead = [&](const char* Table) {
+        std::fstream file(company.File(Table), std::ios::in | std::ios::out | std::ios::binary);
+        file.put('\x7f');
+    };
+    struct Case {
+        const char* table;
+        bool damaged;  // else missing
+        bool keptOpen;
+    } cases[] = {
+        {"Sales.dbf", false, true},     {"Recall.dbf", false, false},  {"Calendar.dbf", true, false},
+        {"Schedule.dbf", false, false}, {"Schedule.dbf", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.damaged ? " damaged" : " missing"));
+        const std::string whole = fileBytes(company.File(c.table));
+        if (c.damaged)
+            damageHead(c.table);
+        else
+            ASSERT_TRUE(os::DeleteFile(company.File(c.table)));
+        mainForm.calls.clear();
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
 
-    EXPECT_EQ(texts(script), std::vector<std::string>{"Could not open Sales.dbf"});
-    EXPECT_EQ(openTableNames().size(), keptOpen().size() - 1);
-    EXPECT_FALSE(module->SalesTable->Active());
-    EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), 1);
+        EXPECT_EQ(texts(script), std::vector<std::string>{std::string("Could not open ") + c.table});
+        EXPECT_EQ(openTableNames().size(), keptOpen().size() - (c.keptOpen ? 1 : 0));
+        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), 1);
+        module->CloseFiles();
+        std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << whole;
+    }
 }
 
 TEST_F(DataModuleTest, IndexesAreRebuiltWhenAnIndexIsMissingOrTheBuildIsOlder) {
