@@ -270,6 +270,7 @@ void TDataModule1::OpenFiles() {
     // starts meanwhile.
     std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
     if (!opening->Held()) {
+        upgrading = upgrading || Upgrades::tablesShowUpgrade(DataDirectory);
         MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {

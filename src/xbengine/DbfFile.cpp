@@ -309,6 +309,26 @@ bool DbfFile::countsPastEnd() {
     return count > 0 && recordOffset(count) + recordSize_ > size;
 }
 
+bool DbfFile::fillCountedSlot(uint32_t recNo) {
+    unsigned char raw[4];
+    if (readOnly() || recNo == 0 || !ReadAt(fd_, raw, sizeof raw, 4))
+        return false;
+    const uint32_t counted = readLe32(raw);
+    struct stat info;
+    if (recNo > counted || fstat(fd_, &info) != 0 ||
+        recordOffset(recNo) + recordSize_ <= static_cast<uint64_t>(info.st_size))
+        return true;  // not counted, or in the file
+    std::string blank(static_cast<size_t>(recordSize_), ' ');
+    blank[0] = '*';
+    const char eof = EndOfFile;
+    if (!writeInPlace(recNo, 0, recordSize_, blank.data()) ||
+        (recNo == counted && !WriteAt(fd_, &eof, 1, recordOffset(recNo) + recordSize_)))
+        return false;
+    knownFileSize_ = std::max(knownFileSize_, recordOffset(recNo) + recordSize_);
+    count_ = std::max(count_, countFromHeader());
+    return true;
+}
+
 bool DbfFile::cutShort() {
     for (int look = 1; countsPastEnd(); ++look) {
         if (look == CutLooks)
@@ -660,19 +680,20 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
                 lock.Unlock(RecordLockBase + next, 1);  // someone appended meanwhile
                 continue;
             }
-            // The slot's lock is had, so no append is writing the count
-            // now: one past the file's end is the file's own (cut short).
-            if (countCut_ && cutShort()) {
-                lock.Unlock(RecordLockBase + next, 1);
-                os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
-                *refusal = AppendTableCut;
-                return false;
-            }
             holderFirst = yield && lock.LockedByOther(AppendLockOffset, 1, os::LockKind::Exclusive);
             // A writer that stopped while writing out its document may have
             // left the slot named in its journal: taken back first, so its
             // recovery never takes this record for that writer's.
             if (!holderFirst && JournalSettled(*this, next)) {
+                // The slot's lock is had and what a stopped writer left is
+                // taken back, so no append is writing the count now: one
+                // past the file's end is the file's own (cut short).
+                if (countCut_ && cutShort()) {
+                    lock.Unlock(RecordLockBase + next, 1);
+                    os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
+                    *refusal = AppendTableCut;
+                    return false;
+                }
                 *slot = next;
                 return true;
             }

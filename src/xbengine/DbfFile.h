@@ -93,6 +93,12 @@ public:
     // another open's append is writing at that moment, read in part, is not
     // taken for that: it is looked at again for a moment first.
     bool cutShort();
+    // A slot the header counts past the file's end, where a power cut kept
+    // the page of the count and not the record's: written as a deleted
+    // blank record, so that the table is whole again and the slot is never
+    // handed out again. False when it could not be written (true when the
+    // header does not count it, or the file holds it).
+    bool fillCountedSlot(uint32_t recNo);
 
     // Reads record recNo (1-based) into buf (recordSize bytes). False when it
     // is not in the file. In exclusive use records read one after another
