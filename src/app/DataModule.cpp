@@ -260,21 +260,20 @@ void TDataModule1::OpenFiles() {
     // whether it upgrades the company; so does an upgrade stopped after its
     // tables were carried, before its rebuild and stamp (its backups there,
     // the build not recorded).
-    // The tables are looked at only under the hold below: a look while
-    // another workstation's start-up rebuild checks that every table is
-    // free would stop that rebuild.
     bool upgrading = companyBuild() < ProgramBuild || upgradeUnderWay();
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
     // starts meanwhile.
     std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
+    // The tables are looked at only once the hold is had or waited for: a
+    // look while another workstation's start-up rebuild checks that every
+    // table is free would stop that rebuild.
+    upgrading = upgrading || Upgrades::tablesShowUpgrade(DataDirectory);
     if (!opening->Held()) {
-        upgrading = upgrading || Upgrades::tablesShowUpgrade(DataDirectory);
         MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
     } else {
-        upgrading = upgrading || Upgrades::tablesShowUpgrade(DataDirectory);
         // Documents a stopped workstation left half written go before
         // anything reads the tables, and so do the copies its settings saves left.
         TDocumentScope::OpenCompany(DataDirectory);
