@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <vector>
 
+#include "app/IndexCheck.h"
 #include "app/Schemas.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
+#include "xbengine/DbfFile.h"
 
 namespace {
 
@@ -51,6 +54,27 @@ std::string Problem(const std::string& DataDirectory) {
         for (const std::string& file : files)
             if (!writable(file))
                 return os::DescribeFileFailure({os::FileOp::Open, file, errno});
+    }
+    return "";
+}
+
+std::string CutShortTable(const std::string& DataDirectory) {
+    const std::string folder = os::MapPath(DataDirectory);
+    for (const TTableSchema& table : Schemas::CompanyTables()) {
+        const std::string path = os::MapPath(Schemas::tableFileName(folder, table.FileName));
+        if (!os::FileExists(path))
+            continue;
+        // Another workstation opening at this moment holds a table alone
+        // for a moment (its exclusive probe): it is waited for.
+        std::unique_ptr<xb::DbfFile> file;
+        IndexCheck::WithinTableWait([&] {
+            xb::DbfStatus status;
+            file = xb::DbfFile::Open(path, xb::OpenMode::ReadOnly, &status);
+            return status != xb::DbfStatus::InUse;
+        });
+        if (file && file->cutShort())
+            return std::string(table.FileName) + " could not be read in " + shownFolder(folder) +
+                   ": its last record is cut short.";
     }
     return "";
 }

@@ -3,7 +3,8 @@
 // documents' journals, the company's settings) and every company table there
 // can be written, its memo file beside it. Asked as a company opens, so that
 // a folder no one may write in, or a table without its memo file, is said in
-// words once there and never met as a save that fails.
+// words once there and never met as a save that fails. So is a table cut
+// short, whose next new record would take a slot and a number a record had.
 #include <string>
 
 namespace CompanyAccess {
@@ -14,5 +15,13 @@ namespace CompanyAccess {
 // tables, which names it.
 // REQUIRES: the company's tables are in the program's layout (upgraded).
 std::string Problem(const std::string& DataDirectory);
+
+// The first company table in DataDirectory whose file ends before the
+// records its header counts (a copy or a restore cut short), in words
+// ("Patient.dbf could not be read in Data/Shop: its last record is cut
+// short."), or "" when none does. Only each header and file length is
+// looked at; a table missing or unreadable is left to the open of the
+// tables. Any layout, older ones too.
+std::string CutShortTable(const std::string& DataDirectory);
 
 }  // namespace CompanyAccess

@@ -260,14 +260,17 @@ void TDataModule1::OpenFiles() {
     // whether it upgrades the company; so does an upgrade stopped after its
     // tables were carried, before its rebuild and stamp (its backups there,
     // the build not recorded). A company a newer build upgraded is not.
-    const bool upgrading =
-        !upgradedByNewerBuild() &&
-        (companyBuild() < ProgramBuild || Upgrades::tablesShowUpgrade(DataDirectory) || upgradeUnderWay());
+    const bool newerBuild = upgradedByNewerBuild();
+    bool upgrading = !newerBuild && (companyBuild() < ProgramBuild || upgradeUnderWay());
     // A rebuild of the indexes or an upgrade at another workstation holds
     // the company alone: this open waits for its end, or reads, writes and
     // counts nothing. Held until the tables are open, so that no rebuild
     // starts meanwhile.
     std::optional<TCompanyHold> opening(std::in_place, DataDirectory, os::LockKind::Shared);
+    // The tables are looked at only once the hold is had or waited for: a
+    // look while another workstation's start-up rebuild checks that every
+    // table is free would stop that rebuild.
+    upgrading = upgrading || (!newerBuild && Upgrades::tablesShowUpgrade(DataDirectory));
     if (!opening->Held()) {
         MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;
@@ -277,8 +280,14 @@ void TDataModule1::OpenFiles() {
         TDocumentScope::OpenCompany(DataDirectory);
         CompanyIni::File(DataDirectory).RemoveStrayCopies();
         Vo97Ini::File().RemoveStrayCopies();
-        if (upgrading)
+        // A table cut short is the shop's to see before anything reads,
+        // numbers from or carries over what it lacks.
+        if (const std::string cut = CompanyAccess::CutShortTable(DataDirectory); !cut.empty()) {
+            MessageDlg(cut + " The company was not opened.", mtWarning, {mbOK});
+            OpeningAbandoned = true;
+        } else if (upgrading) {
             upgradeAtOpen(opening);
+        }
     }
 
     // A company no one may write in is not opened (its tables now in the
@@ -484,15 +493,31 @@ void TDataModule1::OpenTables() {
         {DepositDtlTable, "DeposDtl.dbf"}, {InsCompTable, "InsComp.dbf"}, {LabRxTable, "LabRx.dbf"},
         {PatternTable, "Pattern.dbf"},
     };
+    auto couldNotOpen = [&](const char* Name) {
+        MessageDlg(std::string("Could not open ") + Name, mtWarning, {mbOK});
+        if (mainForm_)
+            mainForm_->Close();
+    };
     for (const auto& [table, name] : opened) {
         // Another workstation opening the company at this moment holds a
         // table for a moment (its exclusive probe): it is waited for.
         IndexCheck::WithinTableWait([&] { return tryOpen(table) || !tableFileExists(table); });
-        if (!table->Active()) {
-            MessageDlg(std::string("Could not open ") + name, mtWarning, {mbOK});
-            if (mainForm_)
-                mainForm_->Close();
-        }
+        if (!table->Active())
+            couldNotOpen(name);
+    }
+    // The tables only their windows open are looked at too: one missing or
+    // damaged is named now, as the others are.
+    const std::pair<TTable*, const char*> openedByWindows[] = {
+        {RecallTable, "Recall.dbf"}, {CalendarTable, "Calendar.dbf"}, {ScheduleTable, "Schedule.dbf"}};
+    for (const auto& [table, name] : openedByWindows) {
+        const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table->TableName()));
+        xb::DbfStatus status = xb::DbfStatus::Ok;
+        IndexCheck::WithinTableWait([&] {
+            xb::DbfFile::Open(path, xb::OpenMode::Shared, &status);
+            return status != xb::DbfStatus::InUse;
+        });
+        if (status != xb::DbfStatus::Ok)
+            couldNotOpen(name);
     }
     for (const auto& [table, name] : opened)
         if (table->Active())

@@ -9,6 +9,7 @@
 #include "app/CompanyHold.h"
 #include "app/DialogButtons.h"
 #include "app/IndexCatalog.h"
+#include "app/IndexCheck.h"
 #include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
@@ -285,7 +286,18 @@ public:
         for (const TIndexedTable& table : IndexCatalog::Tables()) {
             const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table.FileName));
             xb::DbfStatus status = xb::DbfStatus::Ok;
-            held_.push_back(xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status));
+            // Another workstation may look at a table for a moment (the
+            // exclusive probe of its open, a look at a layout): the first
+            // table found in use is waited for a while.
+            auto take = [&] {
+                held_.back() = xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status);
+                return status != xb::DbfStatus::InUse;
+            };
+            held_.emplace_back();
+            if (busy_.empty())
+                IndexCheck::WithinTableWait(take);
+            else
+                take();
             if (held_.back())
                 continue;
             if (status == xb::DbfStatus::InUse)

@@ -402,6 +402,11 @@ void SetWriteBarrier(WriteBarrier barrier) { state().barrier = barrier; }
 
 void ArmWriteBarrier(bool armed) { state().barrierArmed.store(armed, std::memory_order_relaxed); }
 
+void NoteFileFailure(FileOp op, const std::string& path, int error) {
+    errno = error;
+    failed(op, path);
+}
+
 std::optional<FileFailure> FirstFileFailure() {
     State& s = state();
     std::lock_guard lock(s.mutex);
@@ -440,6 +445,8 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
     const std::string what = file + " could not be " + done;
     const std::string disk = !folder.empty() ? folder : where.empty() ? "The disk" : "The disk holding " + where;
     switch (failure.error) {
+    case CutShortError:
+        return what + (where.empty() ? "" : " in " + where) + ": its last record is cut short.";
     case ENOSPC:
     case EDQUOT:
         return disk + " is full: " + what + ".";

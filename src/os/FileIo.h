@@ -68,6 +68,11 @@ struct FileFailure {
     std::string path;
     int error;
 };
+// Not an error of the system: a table whose file ends before the records its
+// header counts (a copy cut short), found by the engine above the calls.
+inline constexpr int CutShortError = -1;
+// Keeps a failure found above the file calls, as a failed call is kept.
+void NoteFileFailure(FileOp op, const std::string& path, int error);
 // The first failure since the last ClearFileFailure, if any.
 std::optional<FileFailure> FirstFileFailure();
 void ClearFileFailure();

@@ -50,6 +50,11 @@ constexpr int SettleTries = 8;
 constexpr std::chrono::microseconds FirstPause(50);
 // How long a record's lock held by another keeps a reader from settling.
 constexpr std::chrono::milliseconds SettleWait(250);
+// A header that counts records past the file's end is looked at this many
+// times, this far apart, before the table is taken for cut short: an
+// append's count read in part is whole again long before.
+constexpr int CutLooks = 5;
+constexpr std::chrono::milliseconds CutLookPause(10);
 
 static_assert(std::endian::native == std::endian::little, "the count is stored in place");
 
@@ -271,11 +276,14 @@ uint64_t DbfFile::recordOffset(uint32_t recNo) const {
 
 uint32_t DbfFile::countFromHeader() {
     unsigned char raw[4];
-    if (!readBytes(4, 4, raw))
+    // A header that is no longer there counts nothing the file holds.
+    countCut_ = !readBytes(4, 4, raw);
+    if (countCut_)
         return 0;
     uint32_t count = readLe32(raw);
-    // A count the file cannot hold (a damaged header) is cut to the records
-    // that are really there.
+    // A count the file cannot hold (a damaged header, a file cut short, or
+    // the count read in part while an append writes it) is cut to the
+    // records that are really there.
     if (recordOffset(count) + recordSize_ > knownFileSize_ && count > 0) {
         struct stat info;
         if (fstat(fd_, &info) == 0)
@@ -283,9 +291,51 @@ uint32_t DbfFile::countFromHeader() {
         if (recordOffset(count) + recordSize_ > knownFileSize_) {
             uint64_t room = knownFileSize_ > static_cast<uint64_t>(headerSize_) ? knownFileSize_ - headerSize_ : 0;
             count = static_cast<uint32_t>(std::min<uint64_t>(room / recordSize_, MaxRecords));
+            countCut_ = true;
         }
     }
     return count;
+}
+
+bool DbfFile::countsPastEnd() {
+    struct stat info;
+    if (fstat(fd_, &info) != 0)
+        return false;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    unsigned char raw[4];
+    if (size < static_cast<uint64_t>(headerSize_) || !ReadAt(fd_, raw, sizeof raw, 4))
+        return true;  // not even the header is whole
+    const uint32_t count = readLe32(raw);
+    return count > 0 && recordOffset(count) + recordSize_ > size;
+}
+
+bool DbfFile::fillCountedSlot(uint32_t recNo) {
+    unsigned char raw[4];
+    if (readOnly() || recNo == 0 || !ReadAt(fd_, raw, sizeof raw, 4))
+        return false;
+    const uint32_t counted = readLe32(raw);
+    struct stat info;
+    if (recNo > counted || fstat(fd_, &info) != 0 ||
+        recordOffset(recNo) + recordSize_ <= static_cast<uint64_t>(info.st_size))
+        return true;  // not counted, or in the file
+    std::string blank(static_cast<size_t>(recordSize_), ' ');
+    blank[0] = '*';
+    const char eof = EndOfFile;
+    if (!writeInPlace(recNo, 0, recordSize_, blank.data()) ||
+        (recNo == counted && !WriteAt(fd_, &eof, 1, recordOffset(recNo) + recordSize_)))
+        return false;
+    knownFileSize_ = std::max(knownFileSize_, recordOffset(recNo) + recordSize_);
+    count_ = std::max(count_, countFromHeader());
+    return true;
+}
+
+bool DbfFile::cutShort() {
+    for (int look = 1; countsPastEnd(); ++look) {
+        if (look == CutLooks)
+            return true;
+        std::this_thread::sleep_for(CutLookPause);
+    }
+    return false;
 }
 
 uint32_t DbfFile::recordCount() {
@@ -635,6 +685,15 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
             // left the slot named in its journal: taken back first, so its
             // recovery never takes this record for that writer's.
             if (!holderFirst && JournalSettled(*this, next)) {
+                // The slot's lock is had and what a stopped writer left is
+                // taken back, so no append is writing the count now: one
+                // past the file's end is the file's own (cut short).
+                if (countCut_ && cutShort()) {
+                    lock.Unlock(RecordLockBase + next, 1);
+                    os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
+                    *refusal = AppendTableCut;
+                    return false;
+                }
                 *slot = next;
                 return true;
             }
@@ -772,6 +831,11 @@ int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uin
         constexpr size_t RunBytes = 64 * 1024;
         if (appendImage_.size() + recordSize_ > RunBytes && !writeAppended())
             return AppendWriteFailed;
+        // Alone with the table: a count cut at its open stays so.
+        if (countCut_) {
+            os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
+            return AppendTableCut;
+        }
         if (count_ >= MaxRecords)
             return AppendTableFull;
         newRecNo = count_ + 1;
@@ -878,6 +942,7 @@ bool DbfFile::zap() {
     if (!os::TruncateFile(fd_, headerSize_ + 1))
         return false;
     count_ = 0;
+    countCut_ = false;
     knownFileSize_ = headerSize_ + 1;
     aheadCount_ = 0;
     lastRead_ = 0;

@@ -57,6 +57,7 @@ enum AppendRefusal {
     AppendNoTable = XB_APPEND_NO_TABLE,          // no table is open in the work area
     AppendIndexLocked = XB_APPEND_INDEX_LOCKED,  // the indexes refused the change (see XbCodes.h)
     AppendJournalLeft = XB_APPEND_JOURNAL_LEFT,  // a journal left could not be taken back yet
+    AppendTableCut = XB_APPEND_TABLE_CUT,        // the file ends before the records its header counts
 };
 
 class DbfFile {
@@ -86,6 +87,18 @@ public:
     uint32_t recordCount();
     // The count last read; records up to it always exist (a shared table only grows).
     uint32_t knownCount() const { return count_; }
+    // Whether the file ends before the records its header counts: its last
+    // record half there or gone (a copy or a restore cut short). Such a
+    // table takes no new record, whose slot and number a record had. A count
+    // another open's append is writing at that moment, read in part, is not
+    // taken for that: it is looked at again for a moment first.
+    bool cutShort();
+    // A slot the header counts past the file's end, where a power cut kept
+    // the page of the count and not the record's: written as a deleted
+    // blank record, so that the table is whole again and the slot is never
+    // handed out again. False when it could not be written (true when the
+    // header does not count it, or the file holds it).
+    bool fillCountedSlot(uint32_t recNo);
 
     // Reads record recNo (1-based) into buf (recordSize bytes). False when it
     // is not in the file. In exclusive use records read one after another
@@ -230,6 +243,8 @@ private:
     // REQUIRES: exclusive use, this open holds the append lock, or yield.
     int appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uint32_t* recNo);
     uint32_t countFromHeader();
+    // The header's count names records past the file's end, as read now.
+    bool countsPastEnd();
     bool appendsKeptBackElsewhere();
     bool keepBack(uint32_t recNo, int offset, int length, const char* bytes);
     // Writes the bytes into the file now, telling shared readers.
@@ -266,6 +281,8 @@ private:
     int headerSize_ = 0;
     int recordSize_ = 0;
     uint32_t count_ = 0;
+    // The last count read from the header was cut to the records the file holds.
+    bool countCut_ = false;
     uint64_t knownFileSize_ = 0;
     std::vector<FieldInfo> fields_;
     // The record locks this open holds, each with what keeps it through the

@@ -207,7 +207,7 @@ public:
         if (!table)
             return false;
         if (e.recNo > table->RecCount())
-            return true;  // never written
+            return table->table().fillCountedSlot(e.recNo);  // never written, or only its count
         std::string now(static_cast<size_t>(table->recordSize()), ' ');
         if (!table->table().readRecord(e.recNo, now.data()))
             return true;

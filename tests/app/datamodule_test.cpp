@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "os/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/CompanyFixture.h"
+#include "support/FileBytes.h"
 #include "support/PermissionsBind.h"
 #include "ui/Application.h"
 #include "ui/DialogResponder.h"
@@ -133,16 +136,39 @@ TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) 
     EXPECT_FALSE(os::FileExists(company.File("Company.ini")));
 }
 
+// Missing or damaged, a table is named at the open, also one that only its
+// window opens (the recalls, the calendar, the schedule).
 TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsReportedAndTheOthersStillOpen) {
-    ASSERT_TRUE(os::DeleteFile(company.File("Sales.dbf")));
-    TDialogScript script;
-    script.Answer(mrOk);
-    open();
+    auto damageHead = [&](const char* Table) {
+        std::fstream file(company.File(Table), std::ios::in | std::ios::out | std::ios::binary);
+        file.put('\x7f');
+    };
+    struct Case {
+        const char* table;
+        bool damaged;  // else missing
+        bool keptOpen;
+    } cases[] = {
+        {"Sales.dbf", false, true},     {"Recall.dbf", false, false},  {"Calendar.dbf", true, false},
+        {"Schedule.dbf", false, false}, {"Schedule.dbf", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.damaged ? " damaged" : " missing"));
+        const std::string whole = fileBytes(company.File(c.table));
+        if (c.damaged)
+            damageHead(c.table);
+        else
+            ASSERT_TRUE(os::DeleteFile(company.File(c.table)));
+        mainForm.calls.clear();
+        TDialogScript script;
+        script.Answer(mrOk);
+        open();
 
-    EXPECT_EQ(texts(script), std::vector<std::string>{"Could not open Sales.dbf"});
-    EXPECT_EQ(openTableNames().size(), keptOpen().size() - 1);
-    EXPECT_FALSE(module->SalesTable->Active());
-    EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), 1);
+        EXPECT_EQ(texts(script), std::vector<std::string>{std::string("Could not open ") + c.table});
+        EXPECT_EQ(openTableNames().size(), keptOpen().size() - (c.keptOpen ? 1 : 0));
+        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), 1);
+        module->CloseFiles();
+        std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << whole;
+    }
 }
 
 TEST_F(DataModuleTest, IndexesAreRebuiltWhenAnIndexIsMissingOrTheBuildIsOlder) {
@@ -233,6 +259,72 @@ TEST_F(DataModuleTest, ACompanyThatCannotBeWorkedInIsNamedAndNotOpened) {
         EXPECT_EQ(openCount(), 0) << "nothing written";
     }
     TDialogScript script;
+    open();
+    EXPECT_EQ(openTableNames().size(), keptOpen().size());
+}
+
+// A table whose file ends before the records its header counts (a copy or a
+// restore cut short: its last record half there, or gone) is named at the
+// open, which stops there, whatever the build recorded: nothing is written,
+// so no new record takes the slot or the number of the one cut.
+TEST_F(DataModuleTest, ATableCutShortIsNamedAndNothingIsWrittenToTheCompany) {
+    const std::string folder = "Data/" + company.Name();
+    struct Case {
+        const char* table;
+        const char* numberField;
+        bool halfThere;  // else gone, the header counting it
+        int build;
+    } cases[] = {
+        {"Patient.dbf", "ID", true, 1084},   {"Sales.dbf", "RECEIPT", false, 1084},
+        {"Pymt.dbf", "ID", true, 1084},      {"SalesDtl.dbf", "RECEIPT", false, 1084},
+        {"Patient.dbf", "ID", false, 1080},  {"SalesDtl.dbf", "RECEIPT", true, 1080},
+    };
+    std::set<std::string> filled;
+    for (const Case& c : cases) {
+        std::vector<Row> rows;
+        for (int i = 1; i <= 12; ++i)
+            rows.push_back({{c.numberField, std::to_string(i)}});
+        if (filled.insert(c.table).second)
+            CompanyFixture::AppendRows(company.DataDirectory(), c.table, rows);
+    }
+    {
+        TDialogScript script;  // the indexes of the rows built
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        ASSERT_EQ(openTableNames().size(), keptOpen().size());
+        module->CloseFiles();
+    }
+    auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+        return files;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.halfThere ? ", its last record half there" : ", its last record gone") +
+                     ", build " + std::to_string(c.build));
+        setBuild(c.build);
+        const std::string path = company.File(c.table);
+        const std::string whole = fileBytes(path);
+        const size_t recordSize = static_cast<unsigned char>(whole[10]) | static_cast<unsigned char>(whole[11]) << 8;
+        // The end-of-file byte, then all or half of the last record.
+        const size_t cut = 1 + (c.halfThere ? recordSize / 2 : recordSize);
+        std::filesystem::resize_file(path, whole.size() - cut);
+        const auto before = folderBytes();
+
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        EXPECT_EQ(texts(script), std::vector<std::string>{std::string(c.table) + " could not be read in " + folder +
+                                                          ": its last record is cut short. The company was not opened."});
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_TRUE(openTableNames().empty());
+        EXPECT_EQ(folderBytes(), before) << "nothing written";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+    }
+    // Whole again, the company opens.
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
     open();
     EXPECT_EQ(openTableNames().size(), keptOpen().size());
 }

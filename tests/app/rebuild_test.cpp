@@ -613,6 +613,28 @@ TEST_F(RebuildTest, AWorkstationStillOpeningTheCompanyStopsTheRebuildBeforeAnyth
     EXPECT_TRUE(dialogGone);
 }
 
+// Another workstation starting at this moment looks at a table for a moment
+// (its open's exclusive probe, a look at the table's layout): the rebuild
+// waits for it and is done, rather than told the table is in use.
+TEST_F(RebuildTest, ATableLookedAtForAMomentElsewhereIsWaitedFor) {
+    RUN_OFFSCREEN_TO_FORK();
+    const auto before = IndexFiles();
+    const std::string items = owner.company.File("Item.dbf");
+    ChildProcess looking([&](ChildProcess& self) {
+        if (xb_Use(items.c_str(), "LOOK", XB_READONLY, XB_DRIVER_NSX) == 0)
+            throw std::runtime_error("cannot look at the items");
+        self.Send();
+        usleep(300 * 1000);
+        xb_Close();
+    });
+    ASSERT_TRUE(looking.Receive());
+    TRebuildDlg* dialog = NewDialog();
+    EXPECT_EQ(OneMessageOf([&] { dialog->OKBtnClick(dialog->OKBtn); }), "Rebuild Complete!");
+    EXPECT_EQ(looking.Wait(), 0);
+    EXPECT_NE(IndexFiles(), before) << "the indexes were built again";
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"CloseFiles", "OpenFiles"}));
+}
+
 // A window of this workstation with a change not yet posted keeps its table:
 // the rebuild names the window, changes nothing, and the change stays.
 TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {

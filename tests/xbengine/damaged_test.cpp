@@ -65,41 +65,53 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
         const char* name;
         std::function<void(std::string&)> damage;
         int records;  // -1: the open is refused
+        bool cutShort;  // the header counts records the file does not hold
     };
     const Case cases[] = {
-        {"empty file", [](std::string& b) { b.clear(); }, -1},
-        {"cut inside the header", [](std::string& b) { b.resize(20); }, -1},
-        {"cut inside the field descriptors", [](std::string& b) { b.resize(70); }, -1},
-        {"unknown first byte", [](std::string& b) { b[0] = 0x42; }, -1},
-        {"header size beyond the file", [](std::string& b) { b[8] = '\xFF'; b[9] = '\x7F'; }, -1},
-        {"header size too small for a field", [](std::string& b) { b[8] = 40; b[9] = 0; }, -1},
-        {"field of width zero", [](std::string& b) { b[32 + 16] = 0; }, -1},
-        {"fields wider than the record", [](std::string& b) { b[10] = 5; b[11] = 0; }, -1},
-        {"count far beyond the file", [](std::string& b) { PutLe32(b, 4, 0x7FFFFFFF); }, 3},
-        {"count of the highest value", [](std::string& b) { PutLe32(b, 4, 0xFFFFFFFF); }, 3},
-        {"last record cut short", [](std::string& b) { b.resize(129 + 2 * 16 + 5); }, 2},
-        {"end-of-file byte missing", [](std::string& b) { b.pop_back(); }, 3},
-        {"memo pointer past the memo file", [](std::string& b) { b.replace(129 + 6, 10, "    999999"); }, 3},
-        {"memo pointer into the header", [](std::string& b) { b.replace(129 + 6, 10, "         1"); }, 3},
-        {"memo pointer not a number", [](std::string& b) { b.replace(129 + 6, 10, "  12x4    "); }, 3},
+        {"empty file", [](std::string& b) { b.clear(); }, -1, false},
+        {"cut inside the header", [](std::string& b) { b.resize(20); }, -1, false},
+        {"cut inside the field descriptors", [](std::string& b) { b.resize(70); }, -1, false},
+        {"unknown first byte", [](std::string& b) { b[0] = 0x42; }, -1, false},
+        {"header size beyond the file", [](std::string& b) { b[8] = '\xFF'; b[9] = '\x7F'; }, -1, false},
+        {"header size too small for a field", [](std::string& b) { b[8] = 40; b[9] = 0; }, -1, false},
+        {"field of width zero", [](std::string& b) { b[32 + 16] = 0; }, -1, false},
+        {"fields wider than the record", [](std::string& b) { b[10] = 5; b[11] = 0; }, -1, false},
+        {"count far beyond the file", [](std::string& b) { PutLe32(b, 4, 0x7FFFFFFF); }, 3, true},
+        {"count of the highest value", [](std::string& b) { PutLe32(b, 4, 0xFFFFFFFF); }, 3, true},
+        {"last record cut short", [](std::string& b) { b.resize(129 + 2 * 16 + 5); }, 2, true},
+        {"last record gone, still counted", [](std::string& b) { b.resize(129 + 2 * 16); }, 2, true},
+        {"end-of-file byte missing", [](std::string& b) { b.pop_back(); }, 3, false},
+        {"a record past the count, half written", [](std::string& b) { b.insert(b.size() - 1, "  tw"); }, 3,
+         false},
+        {"memo pointer past the memo file", [](std::string& b) { b.replace(129 + 6, 10, "    999999"); }, 3, false},
+        {"memo pointer into the header", [](std::string& b) { b.replace(129 + 6, 10, "         1"); }, 3, false},
+        {"memo pointer not a number", [](std::string& b) { b.replace(129 + 6, 10, "  12x4    "); }, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = goodTable;
         c.damage(bytes);
-        WriteFile(table, bytes);
-        WriteFile(memo, goodMemo);
-        int area = xb_Use(table.c_str(), "", XB_SHARED, XB_DRIVER_NSX);
-        if (c.records < 0) {
-            EXPECT_EQ(area, 0);
-            continue;
+        // Read and appended to shared, then alone.
+        for (int mode : {XB_SHARED, XB_EXCLUSIVE}) {
+            WriteFile(table, bytes);
+            WriteFile(memo, goodMemo);
+            int area = xb_Use(table.c_str(), "", mode, XB_DRIVER_NSX);
+            if (c.records < 0) {
+                EXPECT_EQ(area, 0);
+                continue;
+            }
+            ASSERT_GT(area, 0);
+            EXPECT_EQ(xb_RecCount(), c.records);
+            EXPECT_EQ(ReadEverything(), c.records);
+            xb_Go(c.records + 1);
+            EXPECT_EQ(xb_Eof(), 1);
+            // A new record would take the slot of one the header counts:
+            // it is refused, and the file stays as it was.
+            EXPECT_EQ(xb_AppendEx(), c.cutShort ? XB_APPEND_TABLE_CUT : XB_APPEND_DONE) << mode;
+            xb_CloseAll();
+            if (c.cutShort)
+                EXPECT_EQ(fileBytes(table), bytes) << mode;
         }
-        ASSERT_GT(area, 0);
-        EXPECT_EQ(xb_RecCount(), c.records);
-        EXPECT_EQ(ReadEverything(), c.records);
-        xb_Go(c.records + 1);
-        EXPECT_EQ(xb_Eof(), 1);
-        xb_CloseAll();
     }
 }
 
@@ -205,6 +217,9 @@ TEST_F(DamagedTest, ATableCutShortByAnotherProgramWhileMappedReadsAsFarAsItGoes)
         EXPECT_EQ(xb_Eof(), 1);
         EXPECT_EQ(ReadEverything(), c.records);
         EXPECT_EQ(xb_RecCount(), c.records);
+        // Nothing is written over what is left.
+        EXPECT_EQ(xb_AppendEx(), XB_APPEND_TABLE_CUT);
         xb_CloseAll();
+        EXPECT_EQ(fileBytes(path), whole.substr(0, c.size));
     }
 }
