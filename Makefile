@@ -46,7 +46,9 @@ stress: build
 	QT_QPA_PLATFORM=offscreen QM_CRASH_TRIALS=200 \
 	  ./$(BUILD_DIR)/tests/test_app --gtest_filter='StoppedUpgradeTest.AWorkstationKilled*'
 	QT_QPA_PLATFORM=offscreen QM_SWEEP=full QM_POWERCUT_TRIALS=4 \
-	  ./$(BUILD_DIR)/tests/test_sales --gtest_filter='PowerCutTest.*:DocumentFaultTest.*'
+	  ./$(BUILD_DIR)/tests/test_power_cuts
+	QT_QPA_PLATFORM=offscreen QM_SWEEP=full \
+	  ./$(BUILD_DIR)/tests/test_document_faults
 	QT_QPA_PLATFORM=offscreen QM_SWEEP=full \
 	  ./$(BUILD_DIR)/tests/test_app --gtest_filter='StoppedUpgradeTest.APowerCut*'
 

@@ -69,9 +69,9 @@ void TStatementMonthlyReport::ReportShell1PageBefore(TBaseReport* Report, TDetai
     Report->SetOriginY(0);
     Aging.clear();
     const std::string number = Statement::patientNumber(patient);
-    accountNumber = Statement::accountNumber(number);
+    accountNumber = number;
     if (!number.empty()) Aging = Statement::ageReceipts(*DataModule1, number);
-    rows_->start(number.empty() ? std::string() : accountNumber);
+    rows_->start(number);
     Report->SetFont("Arial", 10);
 }
 

@@ -72,8 +72,6 @@ std::string patientNumber(TDataSet& Patient) {
     return number > 0 ? IntToStr(number) : "";
 }
 
-std::string accountNumber(const std::string& patientNumber) { return AppUtils::PadRight(patientNumber, 10); }
-
 std::string statementDate() { return FormatDateTime("m/d/yyyy", Date()); }
 
 TAgingTotals ageReceipts(TDataModule1& Module, const std::string& patientNumber) {
@@ -90,13 +88,14 @@ TAgingTotals ageReceipts(TDataModule1& Module, const std::string& patientNumber)
     return aging;
 }
 
-void TReceivableRows::start(const std::string& accountNumber) {
+void TReceivableRows::start(const std::string& patientNumber) {
     rowCount_ = rowNumber_ = 0;
     balance_ = Currency(0);
-    scoped_ = !Trim(accountNumber).empty();
+    scoped_ = !patientNumber.empty();
     if (!scoped_) return;
     ledger_->SetIndexName("AcctNo");
-    const std::string key = accountNumber + ReceivableAccount;
+    // The ledger's account is text: the number padded with blanks to 10 places.
+    const std::string key = AppUtils::PadRight(patientNumber, 10) + ReceivableAccount;
     engine_->SetScope(key + "19000101", key + "21000101");
     ledger_->First();
     rowCount_ = engine_->Count();

@@ -34,9 +34,6 @@ TLines3 patientLines(TDataSet& Patient);
 TLines3 billToLines(TDataSet& Patient);
 // The patient's number as text; "" when the record has none (blank or 0).
 std::string patientNumber(TDataSet& Patient);
-// The account number of the boxes and the ledger's key: the patient number
-// padded with blanks on the right to 10 characters.
-std::string accountNumber(const std::string& patientNumber);
 // Today as the statements print it ("m/d/yyyy").
 std::string statementDate();
 
@@ -52,9 +49,10 @@ class TReceivableRows {
 public:
     TReceivableRows(TTable* Ledger, TXbase* Engine) : ledger_(Ledger), engine_(Engine) {}
 
-    // Scopes the ledger to the account and goes to its first row; a blank
-    // account scopes nothing and has no rows.
-    void start(const std::string& accountNumber);
+    // Scopes the ledger to the patient's account (its number is the patient
+    // number) and goes to its first row; no number scopes nothing and has
+    // no rows.
+    void start(const std::string& patientNumber);
     // True when no row is left to print (or there never was one).
     bool done();
     // Adds the current row to the balance and prints it on the four

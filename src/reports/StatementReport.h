@@ -24,6 +24,8 @@ protected:
     TStatementReport(TComponent* AOwner, const std::string& SetupTitle);
 
     std::string statementDate;
+    // The patient number, as one word: text with blanks is spread over its
+    // width in the preview.
     std::string accountNumber;
     Statement::TLines5 Letterhead;
     Statement::TLines3 patientLines;

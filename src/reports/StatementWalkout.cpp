@@ -29,8 +29,8 @@ void TStatementWalkoutReport::ReportShell1ReportBefore(TBaseReport* Report, TDet
     Letterhead = Statement::Letterhead(DataModule1->DataDirectory);
     const std::string number = Statement::patientNumber(patient);
     Aging = Statement::ageReceipts(*DataModule1, number);
-    accountNumber = Statement::accountNumber(number);
-    rows_->start(accountNumber);
+    accountNumber = number;
+    rows_->start(number);
 }
 
 void TStatementWalkoutReport::ReportShell1PageHeader(TBaseReport* Report, TDetailShell*) {

@@ -1,5 +1,6 @@
 #include "ui/Mask.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -168,6 +169,18 @@ int TEditMask::firstMissing(const std::string& editText) const {
         if (c == blank_ || (c == ' ' && positions_[i].kind != TMaskPosition::AnyChar)) return static_cast<int>(i);
     }
     return -1;
+}
+
+int TEditMask::firstInput() const {
+    for (size_t i = 0; i < positions_.size(); ++i)
+        if (positions_[i].kind != TMaskPosition::Literal) return static_cast<int>(i);
+    return 0;
+}
+
+bool TEditMask::blankText(const std::string& editText) const {
+    for (size_t i = 0; i < positions_.size() && i < editText.size(); ++i)
+        if (positions_[i].kind != TMaskPosition::Literal && editText[i] != ' ' && editText[i] != blank_) return false;
+    return true;
 }
 
 TEditMask::ShownState TEditMask::stateOf(const TMaskPosition& p, char c) const {
@@ -364,6 +377,9 @@ void TMaskEdit::DoEnter() {
     textOnEnter_ = EditText();
     SetModified(false);
     TCustomEdit::DoEnter();
+    // Entered by a click into a window not yet active, the caret is kept,
+    // and an empty text given again on entering leaves it at the end.
+    caretToFirstPlaceIfEmpty();
 }
 
 void TMaskEdit::DoExit() {
@@ -377,6 +393,19 @@ void TMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
         Reset();
         Key = 0;
     }
+}
+
+void TMaskEdit::caretToFirstPlaceIfEmpty() {
+    if (IsMasked() && !edit()->hasSelectedText() && mask_.blankText(EditText()))
+        edit()->setCursorPosition(mask_.firstInput());
+}
+
+bool TMaskEdit::handleEvent(QWidget* source, QEvent* event) {
+    const bool handled = TCustomEdit::handleEvent(source, event);
+    // A click puts the caret where it lands, maybe past empty places, and
+    // what is typed there would not fill the text from its start.
+    if (event->type() == QEvent::MouseButtonRelease && source == Handle()) caretToFirstPlaceIfEmpty();
+    return handled;
 }
 
 bool TMaskEdit::wantsKey(Word Key, TShiftState Shift) const {

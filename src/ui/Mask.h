@@ -57,6 +57,10 @@ public:
     std::string textOf(const std::string& editText) const;
     // -1 when every required position is filled, otherwise the first that is not.
     int firstMissing(const std::string& editText) const;
+    // The first position that takes a character (0 when none does).
+    int firstInput() const;
+    // Whether no position of the edit text holds a character.
+    bool blankText(const std::string& editText) const;
     // Whether a line edit under qtInputMask() shows this edit text (blanks as
     // spaces) just as given: every literal in place and either every other
     // position holding a plain character it takes, or all of them blank.
@@ -128,8 +132,13 @@ protected:
     void DoExit() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool wantsKey(Word Key, TShiftState Shift) const override;
+    // A click into an empty masked edit leaves the caret at its first place.
+    bool handleEvent(QWidget* source, QEvent* event) override;
 
 private:
+    // An empty text, nothing selected: the caret goes to the first place
+    // that takes a character, so what is typed fills the text from its start.
+    void caretToFirstPlaceIfEmpty();
     // Puts an edit text of every position, its blank characters as spaces.
     void putEditText(std::string Text);
     // The text waiting for the widget when it is Text() itself, or nullptr.

@@ -345,19 +345,24 @@ void activate(QWidget* Window) {
 // Note box before) puts the caret there, and what is typed then takes the
 // places from the caret on, also when the click lands in a dialog that is
 // not yet the active window (without a window manager it is activated
-// after the click).
+// after the click). A new item's empty Time box takes a whole time typed
+// after a click anywhere in it.
 TEST_F(ScheduleTest, TheTimeBoxTakesWhatIsTypedWhereTheClickPutTheCaret) {
     TScheduleDlg* form = openSchedule();
     struct Case {
+        bool fresh;  // a new item, its Time box empty
         bool active;
         int caret;
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {
-        {true, 3, "30", "12:30A"}, {false, 3, "30", "12:30A"}, {false, 1, "1", "11:15A"}, {false, 0, "09", "09:15A"}};
+    const Case cases[] = {{false, true, 3, "30", "12:30A"},   {false, false, 3, "30", "12:30A"},
+                          {false, false, 1, "1", "11:15A"},   {false, false, 0, "09", "09:15A"},
+                          {true, true, 4, "0900A", "09:00A"}, {true, false, 4, "0900A", "09:00A"},
+                          {true, true, 6, "0900A", "09:00A"}, {true, true, 0, "0900A", "09:00A"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.active ? "active" : "not active") + ", caret " + std::to_string(c.caret));
+        SCOPED_TRACE(std::string(c.fresh ? "new" : "edited") + ", " + (c.active ? "active" : "not active") +
+                     ", caret " + std::to_string(c.caret));
         TDialogScript script;
         script.Answer([&](TForm& dialog) {
             auto& item = dynamic_cast<TScheduleItemDlg&>(dialog);
@@ -381,7 +386,7 @@ TEST_F(ScheduleTest, TheTimeBoxTakesWhatIsTypedWhereTheClickPutTheCaret) {
             pressKey(Qt::Key_Escape, "\x1b");
             item.SetModalResult(mrCancel);
         });
-        form->EditBitBtn->Click();
+        (c.fresh ? form->NewBitBtn : form->EditBitBtn)->Click();
         EXPECT_EQ(script.Unanswered(), 0u);
     }
     closeSchedule(form);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -437,6 +438,17 @@ TEST_F(AgingEdgeTest, EachDaysOverdueLandsInItsBucketOnItsOwnPage) {
         expected[cases[i].Box] = "1.00";
         expected[5] = "1.00";
         EXPECT_EQ(pages.LineAt(page, 10.3), expected);
+        // The account number, the patient's, on the stub and below the tear
+        // line is one word: a text with blanks in it is spread over its
+        // width in the preview ("2      1").
+        const std::vector<ReportTextItem> items = pages.On(page);
+        for (double baseline : {1.15, 4.65}) {
+            const auto account = std::find_if(items.begin(), items.end(), [&](const ReportTextItem& item) {
+                return std::abs(item.Baseline - baseline) < 0.02 && std::abs(item.Left - 7.1) < 0.02;
+            });
+            ASSERT_NE(account, items.end()) << baseline;
+            EXPECT_EQ(account->Text, std::to_string(21 + i)) << baseline;
+        }
     }
     EXPECT_EQ(pages.LineAt(11, 2.1).back(), "Fisher");
     EXPECT_EQ(pages.LineAt(11, 10.3), (std::vector<std::string>{"0.00", "30.00", "40.00", "0.00", "0.00", "70.00"}));

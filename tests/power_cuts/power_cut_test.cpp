@@ -29,8 +29,8 @@
 #include <sstream>
 #include <thread>
 
-#include "DepositFixture.h"
-#include "ShopDocuments.h"
+#include "sales/DepositFixture.h"
+#include "sales/ShopDocuments.h"
 
 #include "app/DocumentScope.h"
 #include "app/IndexCatalog.h"

@@ -23,8 +23,8 @@
 #include <sstream>
 #include <utility>
 
-#include "MoneyFixture.h"
-#include "ShopDocuments.h"
+#include "sales/MoneyFixture.h"
+#include "sales/ShopDocuments.h"
 
 #include "app/Rebuild.h"
 #include "os/FileIo.h"
