@@ -879,6 +879,8 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
     CheckActive();
+    // A delete moves off the record (or drops the new one) a window may hold typing on.
+    if (postOrMoveGuard()) postOrMoveGuard()(*this);
     if (state_ == dsInsert || state_ == dsSetKey) {
         Cancel();
         return;

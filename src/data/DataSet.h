@@ -129,7 +129,7 @@ public:
     // typing is all it holds unposted, whichever of its tables holds it.
     static std::vector<TComponent*> AllTypingWindows();
     // Asked by every Post once the controls' values are in the record, and
-    // before every move (CheckBrowseMode): a guard that raises refuses the
+    // before every move (CheckBrowseMode) and Delete: a guard that raises refuses the
     // post or the move and leaves the dataset and its change where they
     // are. The program sets it to keep a window's typing, and the records
     // the window shows, for the window's own command

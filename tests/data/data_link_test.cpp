@@ -301,3 +301,26 @@ TEST_F(DataLinks, RefreshShowsTheRecordTheEngineWasMovedTo) {
     t->Next();
     EXPECT_TRUE(t->Eof());
 }
+
+TEST_F(DataLinks, AGuardThatRefusesKeepsTheRecordAndItsEditThroughPostMoveAndDelete) {
+    t->Open();
+    t->Next();
+    t->Edit();
+    t->FieldByName("NAME")->SetAsString("typed");
+    TDataSet::SetPostOrMoveGuard([](const TDataSet&) { throw EDatabaseError("held elsewhere"); });
+    struct GuardLetGo {
+        ~GuardLetGo() { TDataSet::SetPostOrMoveGuard(nullptr); }
+    } letGo;
+    const std::vector<std::pair<const char*, std::function<void()>>> acts = {
+        {"Post", [&] { t->Post(); }}, {"Next", [&] { t->Next(); }}, {"Delete", [&] { t->Delete(); }}};
+    for (const auto& [name, act] : acts) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(act(), EDatabaseError);
+        EXPECT_EQ(t->State(), dsEdit);
+        EXPECT_EQ(Id(), 2);
+        EXPECT_EQ(t->FieldByName("NAME")->AsString(), "typed");
+    }
+    TDataSet::SetPostOrMoveGuard(nullptr);
+    t->Cancel();
+    EXPECT_EQ(t->RecordCount(), 10);
+}
