@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "MainFormModuleFixture.h"
 #include "app/DataModule.h"
-#include "app/MainFormLink.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "data/DbTables.h"
@@ -38,15 +38,6 @@ inline const std::string UpdateCancelled =
     "The company was not opened: its tables must be updated before it can be used. Make a backup, then open the "
     "company again and press OK to update it.";
 
-class RecordingMainForm : public TMainFormLink {
-public:
-    void SetCaption(const std::string& Value) override { calls.push_back("Caption " + Value); }
-    void DisableMainMenu() override { calls.push_back("DisableMainMenu"); }
-    void EnableFilesOnlyMenu() override { calls.push_back("EnableFilesOnlyMenu"); }
-    void Close() override { calls.push_back("Close"); }
-    std::vector<std::string> calls;
-};
-
 // The current layout of FileName with fields dropped and fields of another
 // kind (an older build's layout), or with fields added that this build does
 // not know (a newer build's).
@@ -67,21 +58,8 @@ inline std::vector<FieldSpec> AlteredLayout(const char* FileName, const std::vec
     return fields;
 }
 
-class UpgradeTest : public testing::Test {
+class UpgradeTest : public MainFormModuleTest {
 protected:
-    void SetUp() override {
-        Application->Initialize();
-        xb_CloseAll();
-        module = std::make_unique<TDataModule1>(nullptr, &mainForm);
-        DataModule1 = module.get();
-    }
-    void TearDown() override {
-        module.reset();
-        Application->ProcessMessages();
-        Session()->Close();
-        xb_CloseAll();
-    }
-
     // Replaces a company table by one in an older layout holding Rows.
     void makeOlderTable(const char* FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
         std::string path = company.File(FileName);
@@ -165,6 +143,4 @@ protected:
     }
 
     TestCompany company;
-    RecordingMainForm mainForm;
-    std::unique_ptr<TDataModule1> module;
 };

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "MainFormModuleFixture.h"
 #include "app/DataModule.h"
 #include "app/DocumentScope.h"
-#include "app/MainFormLink.h"
 #include "app/ScratchTables.h"
 #include "app/Settings.h"
 #include "data/DataSource.h"
@@ -40,32 +40,8 @@ namespace {
 
 using CompanyFixture::Row;
 
-// The shell's main form as the data module sees it: it records the calls.
-class RecordingMainForm : public TMainFormLink {
-public:
-    void SetCaption(const std::string& Value) override { calls.push_back("Caption " + Value); }
-    void DisableMainMenu() override { calls.push_back("DisableMainMenu"); }
-    void EnableFilesOnlyMenu() override { calls.push_back("EnableFilesOnlyMenu"); }
-    void Close() override { calls.push_back("Close"); }
-
-    std::vector<std::string> calls;
-};
-
-class DataModuleTest : public testing::Test {
+class DataModuleTest : public MainFormModuleTest {
 protected:
-    void SetUp() override {
-        Application->Initialize();
-        xb_CloseAll();
-        module = std::make_unique<TDataModule1>(nullptr, &mainForm);
-        DataModule1 = module.get();
-    }
-    void TearDown() override {
-        module.reset();
-        Application->ProcessMessages();
-        Session()->Close();
-        xb_CloseAll();
-    }
-
     // The tables an open company keeps open, in opening order.
     std::vector<TTable*> keptOpen() const {
         TDataModule1& m = *module;
@@ -94,8 +70,6 @@ protected:
     void expectTakeBackNamedAsJustSaved(bool FoundAtStart);
 
     TestCompany company;
-    RecordingMainForm mainForm;
-    std::unique_ptr<TDataModule1> module;
 };
 
 TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) {
