@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "CompanyModuleFixture.h"
 #include "app/DataModule.h"
 #include "data/DbTables.h"
 #include "support/CompanyFixture.h"
@@ -16,22 +17,8 @@
 #include "xbengine/XbCodes.h"
 #include "xbengine/XbEngine.h"
 
-class ModuleTest : public testing::Test {
+class ModuleTest : public CompanyModuleTest {
 protected:
-    void SetUp() override {
-        Application->Initialize();
-        xb_CloseAll();
-        module = std::make_unique<TDataModule1>(nullptr, nullptr);
-        DataModule1 = module.get();
-    }
-    void TearDown() override {
-        module.reset();
-        Application->ProcessMessages();
-        Session()->Close();
-        xb_CloseAll();
-    }
-
-    void open() { module->ChangeDataDirectory(company.DataDirectory()); }
     // "Patient.ia" with a key for each of the first Keys patient records, as
     // the index rebuild leaves it.
     void makeFullTextIndex(int Keys = 0) {
@@ -78,7 +65,4 @@ protected:
         });
         return taken;
     }
-
-    TestCompany company;
-    std::unique_ptr<TDataModule1> module;
 };

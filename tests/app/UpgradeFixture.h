@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "MainFormModuleFixture.h"
+#include "CompanyModuleFixture.h"
 #include "app/DataModule.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
@@ -58,7 +58,7 @@ inline std::vector<FieldSpec> AlteredLayout(const char* FileName, const std::vec
     return fields;
 }
 
-class UpgradeTest : public MainFormModuleTest {
+class UpgradeTest : public CompanyModuleTest {
 protected:
     // Replaces a company table by one in an older layout holding Rows.
     void makeOlderTable(const char* FileName, const std::vector<FieldSpec>& Fields, const std::vector<Row>& Rows) {
@@ -93,15 +93,6 @@ protected:
     bool hasFile(const std::string& Name) const {
         auto names = os::ListFiles(company.DataDirectory(), "*");
         return std::find(names.begin(), names.end(), Name) != names.end();
-    }
-    int build() const { return CompanyRegistry::File(company.Name()).Read(CompanyRegistry::Build); }
-    void setBuild(int Build) { CompanyRegistry::File(company.Name()).Write(CompanyRegistry::Build, Build); }
-    void open() { module->ChangeDataDirectory(company.DataDirectory()); }
-    static std::vector<std::string> texts(const TDialogScript& script) {
-        std::vector<std::string> shown;
-        for (const TDialogRequest& request : script.Shown())
-            shown.push_back(request.Text);
-        return shown;
     }
     std::string field(TTable* Table, const char* Name) { return Table->FieldByName(Name)->AsString(); }
     // The records of a table, by the Fields given (a patient's ID, name and
@@ -142,5 +133,4 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
     }
 
-    TestCompany company;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CompanyModuleFixture.h"
 #include "app/ClearUtilities.h"
 #include "app/DataModule.h"
 #include "app/PatientExport.h"
@@ -37,20 +38,9 @@ std::vector<std::string> Texts(const TDialogScript& Script) {
     return shown;
 }
 
-class CompanyUtilitiesTest : public testing::Test {
+class CompanyUtilitiesTest : public CompanyModuleTest {
 protected:
-    void SetUp() override {
-        Application->Initialize();
-        xb_CloseAll();
-        module = std::make_unique<TDataModule1>(nullptr, nullptr);
-        DataModule1 = module.get();
-    }
-    void TearDown() override {
-        module.reset();
-        Application->ProcessMessages();
-        Session()->Close();
-        xb_CloseAll();
-    }
+    // Quiet: the module's own messages at the open are not these tests' concern.
     void open() {
         TDialogScript quiet;
         module->ChangeDataDirectory(company.DataDirectory());
@@ -59,8 +49,6 @@ protected:
         CompanyFixture::AppendRows(company.DataDirectory(), Table, Rows);
     }
 
-    TestCompany company;
-    std::unique_ptr<TDataModule1> module;
 };
 
 TEST_F(CompanyUtilitiesTest, ExportWritesOneFixedLinePerPatientInNameOrder) {

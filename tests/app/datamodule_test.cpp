@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "MainFormModuleFixture.h"
+#include "CompanyModuleFixture.h"
 #include "app/DataModule.h"
 #include "app/DocumentScope.h"
 #include "app/ScratchTables.h"
@@ -40,7 +40,7 @@ namespace {
 
 using CompanyFixture::Row;
 
-class DataModuleTest : public MainFormModuleTest {
+class DataModuleTest : public CompanyModuleTest {
 protected:
     // The tables an open company keeps open, in opening order.
     std::vector<TTable*> keptOpen() const {
@@ -58,18 +58,8 @@ protected:
         return names;
     }
     int openCount() const { return CompanyIni::File(company.DataDirectory()).Read(CompanyIni::OpenCount); }
-    int build() const { return CompanyRegistry::File(company.Name()).Read(CompanyRegistry::Build); }
-    void setBuild(int Build) { CompanyRegistry::File(company.Name()).Write(CompanyRegistry::Build, Build); }
-    void open() { module->ChangeDataDirectory(company.DataDirectory()); }
-    static std::vector<std::string> texts(const TDialogScript& script) {
-        std::vector<std::string> shown;
-        for (const TDialogRequest& request : script.Shown())
-            shown.push_back(request.Text);
-        return shown;
-    }
     void expectTakeBackNamedAsJustSaved(bool FoundAtStart);
 
-    TestCompany company;
 };
 
 TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) {

@@ -1,7 +1,7 @@
 #pragma once
-// A data module as the program makes it, beside a main form that records
-// what the module asks of it: the base of the tests that open companies
-// through the module and read what the main window was told.
+// A data module as the program makes it, on a test company of its own and
+// beside a main form that records what the module asks of it: the base of
+// the tests that open companies through the module.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,8 +10,11 @@
 
 #include "app/DataModule.h"
 #include "app/MainFormLink.h"
+#include "app/Settings.h"
 #include "data/DbTables.h"
+#include "support/CompanyFixture.h"
 #include "ui/Application.h"
+#include "ui/DialogResponder.h"
 #include "xbengine/XbEngine.h"
 
 // The shell's main form as the data module sees it: it records the calls.
@@ -25,7 +28,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class MainFormModuleTest : public testing::Test {
+class CompanyModuleTest : public testing::Test {
 protected:
     void SetUp() override {
         Application->Initialize();
@@ -40,6 +43,18 @@ protected:
         xb_CloseAll();
     }
 
+    void open() { module->ChangeDataDirectory(company.DataDirectory()); }
+    // The build this workstation's registry file records for the company.
+    int build() const { return CompanyRegistry::File(company.Name()).Read(CompanyRegistry::Build); }
+    void setBuild(int Build) { CompanyRegistry::File(company.Name()).Write(CompanyRegistry::Build, Build); }
+    static std::vector<std::string> texts(const TDialogScript& script) {
+        std::vector<std::string> shown;
+        for (const TDialogRequest& request : script.Shown())
+            shown.push_back(request.Text);
+        return shown;
+    }
+
+    TestCompany company;
     RecordingMainForm mainForm;
     std::unique_ptr<TDataModule1> module;
 };
