@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
 #include <vector>
 
@@ -66,12 +65,7 @@ std::string CutShortTable(const std::string& DataDirectory) {
             continue;
         // Another workstation opening at this moment holds a table alone
         // for a moment (its exclusive probe): it is waited for.
-        std::unique_ptr<xb::DbfFile> file;
-        IndexCheck::WithinTableWait([&] {
-            xb::DbfStatus status;
-            file = xb::DbfFile::Open(path, xb::OpenMode::ReadOnly, &status);
-            return status != xb::DbfStatus::InUse;
-        });
+        const auto file = IndexCheck::OpenTableFile(path, xb::OpenMode::ReadOnly);
         if (file && file->cutShort())
             return std::string(table.FileName) + " could not be read in " + shownFolder(folder) +
                    ": its last record is cut short.";

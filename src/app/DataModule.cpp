@@ -383,11 +383,7 @@ bool TDataModule1::countOpening(bool Probe) {
                 // when the tables open.
                 const std::string patients =
                     os::MapPath(Schemas::tableFileName(DataDirectory, PatientTable->TableName()));
-                IndexCheck::WithinTableWait([&] {
-                    xb::DbfStatus status;
-                    patientsHeld_ = xb::DbfFile::Open(patients, xb::OpenMode::Shared, &status);
-                    return status != xb::DbfStatus::InUse;
-                });
+                patientsHeld_ = IndexCheck::OpenTableFile(patients, xb::OpenMode::Shared);
             });
             counted_ = true;
         },
@@ -512,10 +508,7 @@ void TDataModule1::OpenTables() {
     for (const auto& [table, name] : openedByWindows) {
         const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table->TableName()));
         xb::DbfStatus status = xb::DbfStatus::Ok;
-        IndexCheck::WithinTableWait([&] {
-            xb::DbfFile::Open(path, xb::OpenMode::Shared, &status);
-            return status != xb::DbfStatus::InUse;
-        });
+        IndexCheck::OpenTableFile(path, xb::OpenMode::Shared, &status);
         if (status != xb::DbfStatus::Ok)
             couldNotOpen(name);
     }

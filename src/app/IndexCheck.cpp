@@ -76,6 +76,18 @@ bool WithinTableWait(const std::function<bool()>& Open) {
     return true;
 }
 
+std::unique_ptr<xb::DbfFile> OpenTableFile(const std::string& Path, xb::OpenMode Mode, xb::DbfStatus* Status) {
+    std::unique_ptr<xb::DbfFile> file;
+    xb::DbfStatus status = xb::DbfStatus::Ok;
+    WithinTableWait([&] {
+        file = xb::DbfFile::Open(Path, Mode, &status);
+        return status != xb::DbfStatus::InUse;
+    });
+    if (Status)
+        *Status = status;
+    return file;
+}
+
 TIndexStates CheckIndexes(const std::string& DataDirectory) {
     const std::string folder = os::MapPath(DataDirectory);
     TIndexStates states;

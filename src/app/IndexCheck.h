@@ -9,8 +9,11 @@
 // catalogue (a rebuild cut short by a full disk leaves a file with fewer
 // tags).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "xbengine/DbfFile.h"
 
 class TTable;
 
@@ -54,5 +57,9 @@ std::string RebuiltAtOpen(TTable* Table);
 
 // Runs Open until it returns true or TableWaitMs have passed; its last result.
 bool WithinTableWait(const std::function<bool()>& Open);
+// Opens the table file at Path in Mode, waited for while another
+// workstation holds it alone for a moment; null, with Status saying why,
+// when it does not open.
+std::unique_ptr<xb::DbfFile> OpenTableFile(const std::string& Path, xb::OpenMode Mode, xb::DbfStatus* Status = nullptr);
 
 }  // namespace IndexCheck

@@ -289,15 +289,8 @@ public:
             // Another workstation may look at a table for a moment (the
             // exclusive probe of its open, a look at a layout): the first
             // table found in use is waited for a while.
-            auto take = [&] {
-                held_.back() = xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status);
-                return status != xb::DbfStatus::InUse;
-            };
-            held_.emplace_back();
-            if (busy_.empty())
-                IndexCheck::WithinTableWait(take);
-            else
-                take();
+            held_.push_back(busy_.empty() ? IndexCheck::OpenTableFile(path, xb::OpenMode::Exclusive, &status)
+                                          : xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status));
             if (held_.back())
                 continue;
             if (status == xb::DbfStatus::InUse)
