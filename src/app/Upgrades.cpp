@@ -156,13 +156,13 @@ std::vector<xb::FieldInfo> currentFields(const char* FileName) {
 
 // Why the fields of Table are not a layout of FileName taken as an older one
 // under Record, in words ("its field CITX is not one ..."); "" when they are.
-// Every field is described as a table can hold it, once, and the fields fill
-// the record; a field the current layout has of the same type is no wider
-// than it is now. A field the current layout no longer has, or has of
-// another type, is an older build's only where an upgrade is due (its
-// carry-over matches fields by name; the backup keeps what the table loses);
-// in a company recorded at this build it is a newer build's field or a
-// damaged header.
+// Every field is described as a table can hold it, and only once, and the
+// fields fill the record; a field the current layout has of the same type is
+// no wider and has no more decimals than it has now. A field the current
+// layout no longer has, or has of another type, is an older build's only
+// where an upgrade is due (the carry-over matches fields by name; the backup
+// keeps what the table loses); in a company recorded at this build it is a
+// newer build's field or a damaged header.
 std::string unknownLayout(const xb::DbfFile& Table, const char* FileName, TCompanyRecord Record) {
     const std::vector<xb::FieldInfo> current = currentFields(FileName);
     std::vector<std::string> seen;
