@@ -193,6 +193,15 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
             files[entry.path().filename().string()] = fileBytes(entry.path().string());
         return files;
     };
+    // The items by code, name and price, a price read alike as text or as a
+    // number (a number field pads it on the left).
+    auto itemsHeld = [&] {
+        std::vector<std::string> held = records("Item.dbf", {"ID", "DESC", "SELL"});
+        for (std::string& item : held)
+            for (size_t at = item.find("| "); at != std::string::npos; at = item.find("| "))
+                item.erase(at + 1, 1);
+        return held;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         removeTable("OldItem.dbf");
@@ -204,7 +213,7 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
         }
         setBuild(c.registry);
         CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.recorded);
-        const std::vector<std::string> before = records("Item.dbf", {"ID", "DESC", "SELL"});
+        const std::vector<std::string> before = itemsHeld();
         const std::string item = fileBytes(company.File("Item.dbf"));
         const auto files = folderBytes();
 
@@ -219,7 +228,7 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
             EXPECT_EQ(folderBytes(), files) << "nothing changed";
             continue;
         }
-        EXPECT_EQ(records("Item.dbf", {"ID", "DESC", "SELL"}), before);
+        EXPECT_EQ(itemsHeld(), before);
         EXPECT_EQ(fileState("Item.dbf", "OLDCODE"), std::make_pair(2, false));
         EXPECT_EQ(fileBytes(company.File("OldItem.dbf")), item);
         if (&c.layout == &dropped) {
