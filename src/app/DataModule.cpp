@@ -270,7 +270,8 @@ void TDataModule1::OpenFiles() {
     // The tables are looked at only once the hold is had or waited for: a
     // look while another workstation's start-up rebuild checks that every
     // table is free would stop that rebuild.
-    upgrading = upgrading || (!newerBuild && Upgrades::tablesShowUpgrade(DataDirectory));
+    const TCompanyRecord record = Upgrades::recordOf(upgradedBuild(), companyBuild());
+    upgrading = upgrading || (!newerBuild && Upgrades::tablesShowUpgrade(DataDirectory, record));
     if (!opening->Held()) {
         MessageDlg(upgrading ? UpdatingElsewhere : RebuildingElsewhere, mtWarning, {mbOK});
         OpeningAbandoned = true;

@@ -27,6 +27,7 @@
 #include "base/Currency.h"
 
 struct TCarriedTable;
+enum class TCompanyRecord;
 class TCompanyHold;
 class TDatabase;
 class TDataSet;
@@ -164,13 +165,15 @@ public:
     // the indexes and stamps the program's build once all of it is on the
     // disk. When another workstation has done the upgrade already (no step
     // needed, the company's own files say so), only the stamp is written. A
-    // carried table missing, damaged, without its memo file or in a layout
-    // this build does not know, with no carry-over of it recorded, is named
-    // and nothing changes. A company recorded as upgraded by a newer build
-    // is left as it is. False, with OpeningAbandoned set and the reason
-    // said, when the user refused, a table was named, a step failed or the
-    // rebuild did not complete: nothing after it ran and the build is not
-    // stamped. REQUIRES: the company is held alone (upgradeAtOpen).
+    // company table missing, damaged or without its memo file (one no step
+    // carries too), or a carried table in a layout the company's record does
+    // not take as an older one (TCompanyRecord), with no carry-over of it
+    // recorded, is named before any table changes. A company recorded as
+    // upgraded by a newer build is left as it is. False, with
+    // OpeningAbandoned set and the reason said, when the user refused, a
+    // table was named, a step failed or the rebuild did not complete:
+    // nothing after it ran and the build is not stamped. REQUIRES: the
+    // company is held alone (upgradeAtOpen).
     bool UpgradeFromBuild(int Build);
 
     // ---- Table events ----
@@ -330,9 +333,10 @@ private:
     // aside, and that table given the table's name only once it is whole on
     // the disk. A recorded carry-over is finished, or started again from the
     // backup; a table new in its step and missing is created empty; any
-    // other table is left as it is. False (OpeningAbandoned set) when
+    // other table is left as it is. Its layout is judged by Record, as the
+    // checks before any step judged it. False (OpeningAbandoned set) when
     // cancelled or refused, in words, with the table as it was.
-    bool upgradeTable(const TCarriedTable& Carried);
+    bool upgradeTable(const TCarriedTable& Carried, TCompanyRecord Record);
     // Says in the disk's words why a carry-over was refused; false (flag set).
     bool carryRefused(const TCarriedTable& Carried);
     // Asks before an old backup is overwritten; false (flag set, the company

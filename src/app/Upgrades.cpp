@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/DataModule.h"
@@ -40,9 +41,9 @@ namespace {
 // |------------|-----------------------------------------------------|----------------------------------------------|
 // | Current    | no record; the table whole in the current layout    | leaves it                                    |
 // | Older      | no record; the table readable in an older layout    | carries it over, after the question          |
-// | Unknown    | no record; the table readable in a layout this      | names it and changes nothing                 |
-// |            | build does not know (a newer build's field, a       |                                              |
-// |            | damaged field description)                          |                                              |
+// | Unknown    | no record; the table readable in a layout the       | names it and changes nothing                 |
+// |            | company's record does not take as an older one (a   |                                              |
+// |            | newer build's field, a damaged field description)   |                                              |
 // | Missing    | no record; no table file                            | makes it empty when new in its step, else    |
 // |            |                                                     | names it and changes nothing                 |
 // | Unreadable | no record; the table damaged or without its memo    | names it and changes nothing                 |
@@ -153,12 +154,16 @@ std::vector<xb::FieldInfo> currentFields(const char* FileName) {
     return current;
 }
 
-// Why the fields of Table are not a layout this build knows of FileName, in
-// words ("its field CITX is not one ..."); "" when they are. An older layout
-// holds only fields the current one has, each described as a table can hold
-// it and no wider than it is now, filling the record: carried over, it loses
-// nothing. Anything else is a newer build's layout or a damaged header.
-std::string unknownLayout(const xb::DbfFile& Table, const char* FileName) {
+// Why the fields of Table are not a layout of FileName taken as an older one
+// under Record, in words ("its field CITX is not one ..."); "" when they are.
+// Every field is described as a table can hold it, and only once, and the
+// fields fill the record; a field the current layout has of the same type is
+// no wider and has no more decimals than it has now. A field the current
+// layout no longer has, or has of another type, is an older build's only
+// where an upgrade is due (the carry-over matches fields by name; the backup
+// keeps what the table loses); in a company recorded at this build it is a
+// newer build's field or a damaged header.
+std::string unknownLayout(const xb::DbfFile& Table, const char* FileName, TCompanyRecord Record) {
     const std::vector<xb::FieldInfo> current = currentFields(FileName);
     std::vector<std::string> seen;
     int end = 1;  // after the deletion flag
@@ -169,8 +174,9 @@ std::string unknownLayout(const xb::DbfFile& Table, const char* FileName) {
         const auto now = std::find_if(current.begin(), current.end(), [&](const xb::FieldInfo& f) {
             return strcasecmp(f.name.c_str(), field.name.c_str()) == 0;
         });
-        const bool fits = now != current.end() && (now->type != field.type ||
-                                                    (field.width <= now->width && field.decimals <= now->decimals));
+        const bool sameKind = now != current.end() && now->type == field.type;
+        const bool fits = sameKind ? field.width <= now->width && field.decimals <= now->decimals
+                                   : Record == TCompanyRecord::UpgradeDue;
         const bool again = std::find(seen.begin(), seen.end(), described[0].name) != seen.end();
         if (!whole || !fits || again)
             return "its field " + field.name + " is not one this version of the program knows";
@@ -180,17 +186,29 @@ std::string unknownLayout(const xb::DbfFile& Table, const char* FileName) {
     return end == Table.recordSize() ? "" : "its fields do not fill its records";
 }
 
-// Reads the table at Path: its layout, or why it cannot be read; with its
-// count of record slots (deleted ones too) when it can.
-TLayout layoutOf(const std::string& Path, const char* FileName, int* Slots = nullptr) {
+// Opens the table at Path to read its header; nullptr, with why in *Why
+// (Missing, Damaged, NoMemo or Held), when it cannot be worked on.
+std::unique_ptr<xb::DbfFile> openToRead(const std::string& Path, TLayout* Why) {
     xb::DbfStatus status = xb::DbfStatus::Ok;
-    const auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
+    auto table = xb::DbfFile::Open(Path, xb::OpenMode::ReadOnly, &status);
     if (!table)
-        return status == xb::DbfStatus::InUse ? TLayout::Held
+        *Why = status == xb::DbfStatus::InUse ? TLayout::Held
                : os::FileExists(Path)         ? TLayout::Damaged
                                               : TLayout::Missing;
-    if (table->hasMemoFields() && !os::FileExists(memoOf(Path)))
-        return TLayout::NoMemo;
+    else if (table->hasMemoFields() && !os::FileExists(memoOf(Path))) {
+        *Why = TLayout::NoMemo;
+        table.reset();
+    }
+    return table;
+}
+
+// Reads the table at Path: its layout under Record, or why it cannot be
+// read; with its count of record slots (deleted ones too) when it can.
+TLayout layoutOf(const std::string& Path, const char* FileName, TCompanyRecord Record, int* Slots) {
+    TLayout why = TLayout::Damaged;
+    const auto table = openToRead(Path, &why);
+    if (!table)
+        return why;
     if (Slots)
         *Slots = static_cast<int>(table->recordCount());
     const std::vector<xb::FieldInfo>& onDisk = table->fields();
@@ -201,8 +219,8 @@ TLayout layoutOf(const std::string& Path, const char* FileName, int* Slots = nul
                                             a.width == b.width && a.decimals == b.decimals;
                                  });
     return same                                     ? TLayout::Current
-           : unknownLayout(*table, FileName).empty() ? TLayout::Older
-                                                    : TLayout::Unknown;
+           : unknownLayout(*table, FileName, Record).empty() ? TLayout::Older
+                                                            : TLayout::Unknown;
 }
 
 std::string indexOf(const std::string& Path) { return os::MapPath(os::ChangeFileExt(Path, ".nsx")); }
@@ -441,6 +459,23 @@ bool madeBy(const std::vector<const TUpgradeStep*>& Steps, const char* FileName)
     return false;
 }
 
+// Why the table FileName, its file at Path, cannot be worked on, in words
+// ("Pymt.dbf could not be read in Data/Shop: it is damaged."); "" when it
+// can. One another workstation holds alone is not damaged.
+std::string unreadableTable(const std::string& Path, const std::string& FileName, const std::string& Folder) {
+    TLayout why = TLayout::Current;
+    if (openToRead(Path, &why))
+        return "";
+    switch (why) {
+    case TLayout::Missing: return FileName + " is missing from " + Folder + ".";
+    case TLayout::NoMemo:
+        return os::ChangeFileExt(FileName, ".smt") + ", the memo file of " + FileName + ", is missing from " + Folder +
+               ".";
+    case TLayout::Damaged: return FileName + " could not be read in " + Folder + ": it is damaged.";
+    default: return "";
+    }
+}
+
 }  // namespace
 
 namespace Upgrades {
@@ -452,10 +487,15 @@ const TBuildBand* bandOf(int Build) {
     return nullptr;
 }
 
-TCarryState carryStateOf(const std::string& DataDirectory, const TCarriedTable& Carried) {
+TCompanyRecord recordOf(int UpgradedBuild, int RegistryBuild) {
+    const int recorded = UpgradedBuild != 0 ? UpgradedBuild : RegistryBuild;
+    return recorded < ProgramBuild ? TCompanyRecord::UpgradeDue : TCompanyRecord::AtThisBuild;
+}
+
+TCarryState carryStateOf(const std::string& DataDirectory, const TCarriedTable& Carried, TCompanyRecord Record) {
     const TCarryFiles files = carryFiles(DataDirectory, Carried);
     int slots = 0;
-    const TLayout layout = layoutOf(files.table, Carried.FileName, &slots);
+    const TLayout layout = layoutOf(files.table, Carried.FileName, Record, &slots);
     if (!carryRecorded(files)) {
         switch (layout) {
         case TLayout::Current: return TCarryState::Current;
@@ -481,11 +521,12 @@ bool recorded(TCarryState State) {
     return State == TCarryState::AsideWhole || State == TCarryState::InPlace || State == TCarryState::Unfinished;
 }
 
-std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory) {
+std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::string& DataDirectory,
+                                             TCompanyRecord Record) {
     auto needed = [&](const TCarriedTable& carried) {
         if (!carried.FileName)
             return false;
-        const TCarryState state = carryStateOf(DataDirectory, carried);
+        const TCarryState state = carryStateOf(DataDirectory, carried, Record);
         return state == TCarryState::Older || recorded(state) || (state == TCarryState::Missing && carried.NewInStep);
     };
     std::vector<const TUpgradeStep*> steps;
@@ -495,22 +536,22 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
     return steps;
 }
 
-bool tablesShowUpgrade(const std::string& DataDirectory) {
+bool tablesShowUpgrade(const std::string& DataDirectory, TCompanyRecord Record) {
     return anyCarried([&](const TCarriedTable& carried) {
-        const TCarryState state = carryStateOf(DataDirectory, carried);
+        const TCarryState state = carryStateOf(DataDirectory, carried, Record);
         return state == TCarryState::Older || state == TCarryState::Unknown || recorded(state);
     });
 }
 
-std::string unknownLayoutTable(const std::string& DataDirectory) {
+std::string unknownLayoutTable(const std::string& DataDirectory, TCompanyRecord Record) {
     std::string problem;
     anyCarried([&](const TCarriedTable& carried) {
-        if (carryStateOf(DataDirectory, carried) != TCarryState::Unknown)
+        if (carryStateOf(DataDirectory, carried, Record) != TCarryState::Unknown)
             return false;
         xb::DbfStatus status = xb::DbfStatus::Ok;
         const auto table =
             xb::DbfFile::Open(carryFiles(DataDirectory, carried).table, xb::OpenMode::ReadOnly, &status);
-        const std::string why = table ? unknownLayout(*table, carried.FileName) : "";
+        const std::string why = table ? unknownLayout(*table, carried.FileName, Record) : "";
         problem = std::string(carried.FileName) + " could not be read in " +
                   os::ShownPath(os::MapPath(DataDirectory)) + ": " +
                   (why.empty() ? "its layout is not one this version of the program knows" : why) + ".";
@@ -519,21 +560,26 @@ std::string unknownLayoutTable(const std::string& DataDirectory) {
     return problem;
 }
 
-std::string damagedTable(const std::vector<const TUpgradeStep*>& Steps, const std::string& DataDirectory) {
+std::string damagedTable(const std::vector<const TUpgradeStep*>& Steps, const std::string& DataDirectory,
+                         TCompanyRecord Record) {
     const std::string folder = os::ShownPath(os::MapPath(DataDirectory));
     std::string problem;
     anyCarried([&](const TCarriedTable& carried) {
-        const TCarryState state = carryStateOf(DataDirectory, carried);
-        const std::string table = carried.FileName;
-        if (state == TCarryState::Missing && !(carried.NewInStep && madeBy(Steps, carried.FileName)))
-            problem = table + " is missing from " + folder + ".";
-        else if (state == TCarryState::Unreadable)
-            problem = layoutOf(carryFiles(DataDirectory, carried).table, carried.FileName) == TLayout::NoMemo
-                          ? os::ChangeFileExt(table, ".smt") + ", the memo file of " + table + ", is missing from " +
-                                folder + "."
-                          : table + " could not be read in " + folder + ": it is damaged.";
+        const TCarryState state = carryStateOf(DataDirectory, carried, Record);
+        const bool madeEmpty = carried.NewInStep && madeBy(Steps, carried.FileName);
+        if ((state == TCarryState::Missing && !madeEmpty) || state == TCarryState::Unreadable)
+            problem = unreadableTable(carryFiles(DataDirectory, carried).table, carried.FileName, folder);
         return !problem.empty();
     });
+    // The tables no step carries are judged too: one found damaged only once
+    // others were carried would leave the company half upgraded.
+    for (const TTableSchema& table : Schemas::CompanyTables()) {
+        if (!problem.empty())
+            break;
+        if (!anyCarried([&](const TCarriedTable& carried) { return strcasecmp(carried.FileName, table.FileName) == 0; }))
+            problem = unreadableTable(os::MapPath(Schemas::tableFileName(DataDirectory, table.FileName)),
+                                      table.FileName, folder);
+    }
     return problem;
 }
 
@@ -542,13 +588,13 @@ bool backupsFound(const std::string& DataDirectory) {
         [&](const TCarriedTable& carried) { return os::FileExists(carryFiles(DataDirectory, carried).backup); });
 }
 
-std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps,
-                                     const std::string& DataDirectory) {
+std::vector<std::string> tablesInUse(const std::vector<const TUpgradeStep*>& Steps, const std::string& DataDirectory,
+                                     TCompanyRecord Record) {
     std::vector<std::string> inUse;
     // Held alone, a table's layout cannot be read: whether its step is still
     // needed is not known.
     anyCarried([&](const TCarriedTable& carried) {
-        if (carryStateOf(DataDirectory, carried) == TCarryState::Held)
+        if (carryStateOf(DataDirectory, carried, Record) == TCarryState::Held)
             inUse.push_back(carried.FileName);
         return false;
     });
@@ -573,10 +619,11 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     if (upgradedByNewerBuild())
         return true;
     const bool recorded = upgradedBuild() >= ProgramBuild;
+    const TCompanyRecord record = Upgrades::recordOf(upgradedBuild(), Build);
     const TBuildBand* band = Upgrades::bandOf(Build);
     // Tables older than the build says (a restored backup, a carry-over
     // recorded as under way) are upgraded all the same.
-    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory))
+    if ((!band || band->Steps.empty()) && Upgrades::tablesShowUpgrade(DataDirectory, record))
         band = Upgrades::bandOf(0);
     // Every table carried but the upgrade not recorded: one stopped before
     // its rebuild and stamp. A workstation of this build finishes it as one
@@ -589,10 +636,10 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     // This workstation's registry may lag behind the company: another
     // workstation may have upgraded it already, and then nothing is asked,
     // changed or rebuilt again.
-    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory);
+    const std::vector<const TUpgradeStep*> steps = Upgrades::stepsNeeded(*band, DataDirectory, record);
     // A table in a layout this build does not know is named whatever is left
     // to do: carried over, what it holds beyond this build's fields would go.
-    if (const std::string unknown = Upgrades::unknownLayoutTable(DataDirectory); !unknown.empty()) {
+    if (const std::string unknown = Upgrades::unknownLayoutTable(DataDirectory, record); !unknown.empty()) {
         MessageDlg(unknown + NotOpened, mtWarning, {mbOK});
         return stepFailed();
     }
@@ -601,11 +648,11 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
         return true;
     }
     // A table lost or damaged is the shop's to see before anything changes.
-    if (const std::string damaged = Upgrades::damagedTable(steps, DataDirectory); !damaged.empty()) {
+    if (const std::string damaged = Upgrades::damagedTable(steps, DataDirectory, record); !damaged.empty()) {
         MessageDlg(damaged + NotOpened, mtWarning, {mbOK});
         return stepFailed();
     }
-    if (const std::vector<std::string> inUse = Upgrades::tablesInUse(steps, DataDirectory); !inUse.empty()) {
+    if (const std::vector<std::string> inUse = Upgrades::tablesInUse(steps, DataDirectory, record); !inUse.empty()) {
         MessageDlg(inUseMessage(inUse), mtWarning, {mbOK});
         return stepFailed();
     }
@@ -615,7 +662,7 @@ bool TDataModule1::UpgradeFromBuild(int Build) {
     }
     for (const TUpgradeStep* step : steps)
         for (const TCarriedTable& carried : step->Tables)
-            if (carried.FileName && !upgradeTable(carried))
+            if (carried.FileName && !upgradeTable(carried, record))
                 return false;
     // The rebuild said why it stopped; the upgrade is offered again at the next open.
     if (!rebuildIndexes())
@@ -646,11 +693,11 @@ bool TDataModule1::carryRefused(const TCarriedTable& Carried) {
     return stepFailed();
 }
 
-bool TDataModule1::upgradeTable(const TCarriedTable& Carried) {
+bool TDataModule1::upgradeTable(const TCarriedTable& Carried, TCompanyRecord Record) {
     const TCarryFiles files = carryFiles(DataDirectory, Carried);
     const TTableSchema& layout = schemaOf(Carried.FileName);
     os::ClearFileFailure();
-    switch (Upgrades::carryStateOf(DataDirectory, Carried)) {
+    switch (Upgrades::carryStateOf(DataDirectory, Carried, Record)) {
     case TCarryState::Current:
     case TCarryState::Unknown:     // named before any step
     case TCarryState::Unreadable:  // likewise

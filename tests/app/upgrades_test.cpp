@@ -1,6 +1,7 @@
 // The upgrade of a company at open, by build and by its tables' layouts:
 //   BuildBands.EachBuildRunsTheStepsItsTablesNeed
 //   UpgradeTest.ABuild1050CompanyCarriesItsRecordsAndMemosIntoTheCurrentLayouts
+//   UpgradeTest.AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanysRecordSaysAnUpgradeIsDue
 //   UpgradeTest.ABuild1001CompanyKeepsEveryRecordOfItsTables
 //   UpgradeTest.ABuildRead1001IsReadAgainBesideTheLastCompanyUsed
 //   UpgradeTest.AFailedStepLeavesItsTableAsItWasAndTheCompanyClosedUntilTheNextOpen
@@ -133,6 +134,109 @@ TEST_F(UpgradeTest, ABuild1050CompanyCarriesItsRecordsAndMemosIntoTheCurrentLayo
                                "OldInsDtl.dbf"})
         EXPECT_TRUE(hasFile(backup)) << backup;
     EXPECT_FALSE(os::FileExists(company.File("OldSales.dbf")));
+}
+
+// An older company's items with a field the current layout no longer has
+// (OLDCODE), or has of another type (SELL once kept as text). Where the
+// company's own record says an upgrade is due (Company.ini records an older
+// build, or none and the registry an older one), the upgrade question, then
+// the carry-over: the records kept by name, the field lost from Item.dbf and
+// kept in OldItem.dbf, a copy of the table as it was. In a company recorded
+// at this build (older tables restored into it), the table is named and
+// nothing changes; so is any table that cannot be read, one no step carries
+// too, before any table is carried over.
+TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanysRecordSaysAnUpgradeIsDue) {
+    const std::vector<FieldSpec> dropped = AlteredLayout("Item.dbf", {}, {}, {{"OLDCODE", "C", 8, 0}});
+    const std::vector<FieldSpec> retyped = AlteredLayout("Item.dbf", {}, {{"SELL", "C", 10, 0}}, {});
+    const std::vector<Row> items{{{"ID", "F1"}, {"DESC", "Frame one"}, {"SELL", "12.50"}, {"OLDCODE", "A-17"}},
+                                 {{"ID", "C2"}, {"DESC", "Case"}, {"SELL", "3.00"}, {"OLDCODE", "B-4"}}};
+    auto rowsOf = [](const std::vector<Row>& Rows, const std::vector<FieldSpec>& Fields) {
+        std::vector<Row> kept;
+        for (const Row& row : Rows) {
+            kept.emplace_back();
+            for (const auto& [field, value] : row)
+                if (std::any_of(Fields.begin(), Fields.end(), [&](const FieldSpec& f) { return field == f.name; }))
+                    kept.back().push_back({field, value});
+        }
+        return kept;
+    };
+    const std::string folder = "Data/" + company.Name();
+    auto named = [&](const std::string& Words) {
+        return std::vector<std::string>{Words + " The company was not opened."};
+    };
+    auto unknown = [&](const char* Field) {
+        return named("Item.dbf could not be read in " + folder + ": its field " + Field +
+                     " is not one this version of the program knows.");
+    };
+    const std::vector<std::string> carried{UpgradeQuestion};
+    const std::string pymt = fileBytes(company.File("Pymt.dbf"));
+    struct Case {
+        const char* what;
+        int registry, recorded;  // the workstation's build and Company.ini's (0: none)
+        const std::vector<FieldSpec>& layout;
+        bool pymtDamaged;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"build 1050 in the registry, none in Company.ini", 1050, 0, dropped, false, carried},
+        {"build 1050 in Company.ini, this build in the registry", 1084, 1050, dropped, false, carried},
+        {"a field of another type, build 1050", 1050, 0, retyped, false, carried},
+        {"recorded at this build", 1084, 1084, dropped, false, unknown("OLDCODE")},
+        {"recorded at this build, the registry behind", 1050, 1084, dropped, false, unknown("OLDCODE")},
+        {"this build in the registry, none in Company.ini", 1084, 0, dropped, false, unknown("OLDCODE")},
+        {"a field of another type, recorded at this build", 1084, 1084, retyped, false, unknown("SELL")},
+        {"build 1050, the payments damaged", 1050, 0, dropped, true,
+         named("Pymt.dbf could not be read in " + folder + ": it is damaged.")},
+    };
+    auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+        return files;
+    };
+    // The items by code, name and price, a price read alike as text or as a
+    // number (a number field pads it on the left).
+    auto itemsHeld = [&] {
+        std::vector<std::string> held = records("Item.dbf", {"ID", "DESC", "SELL"});
+        for (std::string& item : held)
+            for (size_t at = item.find("| "); at != std::string::npos; at = item.find("| "))
+                item.erase(at + 1, 1);
+        return held;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeTable("OldItem.dbf");
+        makeOlderTable("Item.dbf", c.layout, rowsOf(items, c.layout));
+        std::ofstream(company.File("Pymt.dbf"), std::ios::binary | std::ios::trunc) << pymt;
+        if (c.pymtDamaged) {
+            std::fstream file(company.File("Pymt.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+            file.put('\x7f');
+        }
+        setBuild(c.registry);
+        CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.recorded);
+        const std::vector<std::string> before = itemsHeld();
+        const std::string item = fileBytes(company.File("Item.dbf"));
+        const auto files = folderBytes();
+
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        EXPECT_EQ(texts(script), c.shown);
+        const bool opens = c.shown == carried;
+        EXPECT_EQ(module->ItemTable->Active(), opens);
+        module->CloseFiles();
+        if (!opens) {
+            EXPECT_EQ(folderBytes(), files) << "nothing changed";
+            continue;
+        }
+        EXPECT_EQ(itemsHeld(), before);
+        EXPECT_EQ(fileState("Item.dbf", "OLDCODE"), std::make_pair(2, false));
+        EXPECT_EQ(fileBytes(company.File("OldItem.dbf")), item);
+        if (&c.layout == &dropped) {
+            EXPECT_EQ(records("OldItem.dbf", {"ID", "OLDCODE"}), (std::vector<std::string>{"F1|A-17|", "C2|B-4|"}));
+        }
+        EXPECT_EQ(build(), 1084);
+        EXPECT_EQ(CompanyIni::File(company.DataDirectory()).Read(CompanyIni::UpgradedBuild), 1084);
+    }
 }
 
 TEST_F(UpgradeTest, ABuild1001CompanyKeepsEveryRecordOfItsTables) {
@@ -549,10 +653,10 @@ TEST_F(UpgradeTest, ACarryOversRecordThatCannotBeRemovedIsNamedAsItself) {
 
 // A backup of an older company restored at a workstation of this build: its
 // registry says this build and Company.ini has none, but the tables are in
-// an older layout. They are upgraded as any older company's, not reported
-// as tables that cannot be opened.
+// an older layout, each field one the current layout has. They are upgraded
+// as any older company's, not reported as tables that cannot be opened.
 TEST_F(UpgradeTest, AnOlderCompanyRestoredAtAWorkstationOfThisBuildIsUpgradedByItsTables) {
-    makeOlderTable("InsDtl.dbf", AlteredLayout("InsDtl.dbf", {"LOCAL"}, {{"UNITS", "C", 3, 0}}, {}),
+    makeOlderTable("InsDtl.dbf", AlteredLayout("InsDtl.dbf", {"LOCAL"}, {}, {}),
                    {{{"ID", "5"}, {"CPTCODE", "92004"}, {"UNITS", "2"}}});
     makeOlderTable("Item.dbf", AlteredLayout("Item.dbf", {"StockLoc"}, {}, {}), {{{"ID", "F1"}}});
     setBuild(1084);
