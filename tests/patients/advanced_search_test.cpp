@@ -350,7 +350,8 @@ TEST_F(AdvancedSearchTest, AWorkstationKilledInAPatientsSaveLeavesEveryPatientFo
                   0u);
         TAdvancedSearchForm* form = openSearch();
         const std::vector<std::string> names = column("Patient.dbf", "RECNAME");
-        ASSERT_NE(std::find(names.begin(), names.end(), c.stored), names.end());
+        // The edited patient is record 2; a new one the last.
+        ASSERT_EQ(c.save == Save::NameEdited ? names.at(1) : names.back(), c.stored);
         for (const std::string& name : names)
             EXPECT_EQ(allMatches(form, name.substr(0, name.find(','))),
                       std::vector<std::string>(std::count(names.begin(), names.end(), name), name))
