@@ -538,6 +538,7 @@ void TDataModule1::CloseFiles() {
     patientsHeld_.reset();
     for (TTable* table : companyTables())
         table->Close();
+    PatientSearchIndex::releaseMark(DataDirectory);
     TDocumentScope::CloseCompany();
     Application->ProcessMessages();
 }

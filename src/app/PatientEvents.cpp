@@ -82,6 +82,8 @@ void TDataModule1::PatientTableBeforeEdit(TDataSet*) { refuseLockedRecord(Xbase1
 void TDataModule1::IncidentTableBeforeEdit(TDataSet*) { refuseLockedRecord(IncidentXbase); }
 
 void TDataModule1::PatientTableBeforeDelete(TDataSet*) {
+    // The key goes before the record: a stop between must leave the index marked.
+    PatientSearchIndex::beforeRecordWrite(DataDirectory);
     if (const std::string said = PatientSearchIndex::deleteKey(DataDirectory, Fts1, Xbase1); !said.empty())
         ShowMessage(said);
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "app/Schemas.h"
 #include "base/Exceptions.h"
@@ -13,7 +15,9 @@
 #include "data/DbTables.h"
 #include "fts/Results.h"
 #include "os/FileIo.h"
+#include "os/FileLock.h"
 #include "os/Paths.h"
+#include "os/ProcessId.h"
 #include "xbase/FTS32.h"
 #include "xbase/Xbase.h"
 #include "xbengine/XbCodes.h"
@@ -23,6 +27,15 @@ namespace {
 const char* const IndexName = "Patient.ia";
 // Beside the index while it is to be built again.
 const char* const MarkName = "Patient.ia.rebuild";
+
+// Beside the index, one for each workstation that has stored a patient
+// since it opened the company: "Patient.ia.saving-<process>-<token>".
+const char* const SavingMarkPrefix = "Patient.ia.saving-";
+
+// How often, and how long each time, a workstation tries to hold its mark
+// while another looks whether it was left by a stop.
+constexpr int SavingMarkAttempts = 3;
+constexpr int SavingMarkWaitMs = 1000;
 
 // The library takes a replaced key in a 256-byte zero-terminated buffer.
 constexpr size_t KeyBufferSize = 256;
@@ -46,6 +59,87 @@ std::string indexPath(const std::string& DataDirectory) {
 }
 
 std::string markPath(const std::string& DataDirectory) { return folderOf(DataDirectory) + "/" + MarkName; }
+
+// This workstation's mark in a company folder, held locked from the first
+// patient it stores until the company closes, by folder.
+struct TSavingMark {
+    int fd;
+    std::string path;
+    pid_t owner;  // a forked process holds its parent's copy, not a mark of its own
+};
+
+std::map<std::string, TSavingMark>& savingMarks() {
+    static std::map<std::string, TSavingMark> marks;
+    return marks;
+}
+
+std::string savingMarkPath(const std::string& Folder) {
+    static const std::string token = std::to_string(std::random_device{}());
+    return Folder + "/" + SavingMarkPrefix + std::to_string(os::processId()) + "-" + token;
+}
+
+// Makes this workstation's mark and holds it. Another workstation that
+// looks whether the mark was left by a stop holds its lock a moment, and
+// may take away one it found free before it was held: the mark is made
+// again until it is held under its name. False when the disk refused it.
+bool holdSavingMark(const std::string& Folder) {
+    const std::string path = savingMarkPath(Folder);
+    for (int attempt = 0; attempt < SavingMarkAttempts; ++attempt) {
+        const int fd = os::OpenFile(path, O_RDWR | O_CREAT | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, SavingMarkWaitMs) && os::FileExists(path)) {
+            // Its name reaches the disk before any record it stands for;
+            // once, as it is kept for every later patient.
+            if (os::SyncFolder(Folder)) {
+                savingMarks()[Folder] = {fd, path, os::processId()};
+                return true;
+            }
+            os::RemoveFile(path);
+            os::CloseFile(fd);
+            return false;
+        }
+        os::CloseFile(fd);
+    }
+    return false;
+}
+
+// Whether the mark at Path was left by a workstation that stopped: no one
+// holds it, and it still has its name (a workstation lets its mark go by
+// removing it first).
+bool leftByStop(const std::string& Path) {
+    const int fd = os::OpenFile(Path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool stopped = os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0) && os::FileExists(Path);
+    os::CloseFile(fd);
+    return stopped;
+}
+
+// The marks of workstations that stopped after storing a patient, perhaps
+// between a record and its key's text: one look at the folder.
+std::vector<std::string> stoppedSaves(const std::string& DataDirectory) {
+    const std::string folder = folderOf(DataDirectory);
+    std::vector<std::string> stopped;
+    for (const std::string& name : os::ListFiles(folder, std::string(SavingMarkPrefix) + "*"))
+        if (leftByStop(folder + "/" + name))
+            stopped.push_back(folder + "/" + name);
+    return stopped;
+}
+
+// The marks Stopped, found before the index was built again from the table
+// (what their workstations wrote was in it), go; a workstation's that has
+// come to hold its mark since is left.
+void removeStopped(const std::vector<std::string>& Stopped) {
+    for (const std::string& path : Stopped) {
+        const int fd = os::OpenFile(path, O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (os::FileLock(fd).Lock(0, 0, os::LockKind::Exclusive, 0))
+            os::RemoveFile(path);
+        os::CloseFile(fd);
+    }
+}
 
 // The file and the disk's words for the first failure since the last clear.
 std::string failureWords(const std::string& DataDirectory) {
@@ -108,6 +202,8 @@ private:
 // and lets its mark go once it is on the disk. REQUIRES: no new patient can
 // be appended meanwhile (this workstation holds the append lock).
 bool rebuild(const std::string& DataDirectory) {
+    // Looked for before the table is read: a stopped workstation's records are in it then.
+    const std::vector<std::string> stopped = stoppedSaves(DataDirectory);
     TTable table(nullptr);
     table.SetDatabaseName(DataDirectory);
     table.SetTableType(ttSXNSX);
@@ -126,8 +222,10 @@ bool rebuild(const std::string& DataDirectory) {
         // Said as the index's refusal by the caller.
     }
     // The new index's name reaches the disk before its mark goes.
-    if (written && os::SyncFolder(folderOf(DataDirectory)))
+    if (written && os::SyncFolder(folderOf(DataDirectory))) {
         PatientSearchIndex::unmark(DataDirectory);
+        removeStopped(stopped);
+    }
     return written;
 }
 
@@ -237,7 +335,8 @@ std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patie
 }
 
 std::string openForSearch(const std::string& DataDirectory, TFts* Fts, TXbase* Patients) {
-    if (!marked(DataDirectory) && openPatientFts(Fts, indexPath(DataDirectory)) == FtsOk)
+    if (!marked(DataDirectory) && stoppedSaves(DataDirectory).empty() &&
+        openPatientFts(Fts, indexPath(DataDirectory)) == FtsOk)
         return "";
     Fts->Close();
     std::string why;
@@ -284,6 +383,31 @@ bool marked(const std::string& DataDirectory) {
     return notedFolders().count(folderOf(DataDirectory)) != 0 || os::FileExists(markPath(DataDirectory));
 }
 
+void beforeRecordWrite(const std::string& DataDirectory) {
+    const std::string folder = folderOf(DataDirectory);
+    const auto held = savingMarks().find(folder);
+    if (held != savingMarks().end() && held->second.owner == os::processId())
+        return;
+    if (!holdSavingMark(folder))
+        mark(DataDirectory);
+}
+
+void releaseMark(const std::string& DataDirectory) {
+    const std::string folder = folderOf(DataDirectory);
+    const auto held = savingMarks().find(folder);
+    if (held == savingMarks().end())
+        return;
+    if (held->second.owner == os::processId()) {
+        // Removed before its lock goes, so a free mark always means a stop;
+        // kept when only this process knows the index is to be built again
+        // (the disk refused that mark): the next open then builds it.
+        if (notedFolders().count(folder) == 0)
+            os::RemoveFile(held->second.path);
+        os::CloseFile(held->second.fd);
+    }
+    savingMarks().erase(held);
+}
+
 void unmark(const std::string& DataDirectory) {
     os::RemoveFile(markPath(DataDirectory));
     notedFolders().erase(folderOf(DataDirectory));
@@ -292,7 +416,7 @@ void unmark(const std::string& DataDirectory) {
 
 void bringInStep(const std::string& DataDirectory, TXbase* Patients) {
     auto inStep = [&] {
-        if (marked(DataDirectory))
+        if (marked(DataDirectory) || !stoppedSaves(DataDirectory).empty())
             return false;
         TFts fts(nullptr);
         const int result = openPatientFts(&fts, indexPath(DataDirectory));

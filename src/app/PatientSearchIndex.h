@@ -19,6 +19,16 @@
 // while the index stays marked (the new patient's window storing the record
 // whose first key was refused) is not said again. A rebuild that puts
 // things right says nothing.
+//
+// A patient's record is written before its key's text is replaced (and a
+// deleted patient's key goes before the record). So that a stop between the
+// two never leaves a patient found by an old text, or not at all, each
+// workstation marks the index before the first such write it makes: a
+// file of its own beside the index, Patient.ia.saving-..., its name flushed
+// to the disk once and then held locked until the company closes, when it
+// goes. A mark nobody holds was left by a workstation that stopped; the
+// next open or search builds the index again and lets such marks go. The
+// marks of workstations at work are theirs alone: none clears another's.
 #include <functional>
 #include <string>
 
@@ -45,6 +55,17 @@ std::string replaceKey(const std::string& DataDirectory, TFts* Fts, TXbase* Pati
 // What to tell the user, "" for nothing.
 std::string deleteKey(const std::string& DataDirectory, TFts* Fts, TXbase* Patients);
 
+// Before a patient record and its key are written one after the other (a
+// stored record whose key's text follows, a key deleted before its record):
+// makes sure this workstation's mark is on the disk (made at the first call
+// only). When the disk refuses it, the index is marked for rebuilding
+// instead.
+void beforeRecordWrite(const std::string& DataDirectory);
+
+// The company closes at this workstation, the key of every patient it
+// stored in: its mark goes.
+void releaseMark(const std::string& DataDirectory);
+
 // Marks the company's index for rebuilding (a record slot was taken without
 // its key).
 void mark(const std::string& DataDirectory);
@@ -52,15 +73,17 @@ void mark(const std::string& DataDirectory);
 // Whether the company's index is marked for rebuilding.
 bool marked(const std::string& DataDirectory);
 
-// As the company opens: builds the index again when it is marked, when it
-// does not open, or when it holds another number of keys than the table has
+// As the company opens: builds the index again when it is marked, when a
+// workstation stopped after storing a patient (its mark left), when it does
+// not open, or when it holds another number of keys than the table has
 // record slots (a stop between a new record and its key). Quiet; a rebuild
 // that cannot be done now is left marked to the first use. REQUIRES: Patients's
 // table is open.
 void bringInStep(const std::string& DataDirectory, TXbase* Patients);
 
-// Opens the company's index into Fts for a search. A marked index, or one
-// that does not open, is built again first under the patients' append lock.
+// Opens the company's index into Fts for a search. A marked index, one a
+// stopped workstation's mark stands for, or one that does not open, is
+// built again first under the patients' append lock.
 // What to tell the user, "" for nothing: when it could not be built again,
 // that some patients may not be found (the old index opened) or that none
 // can be (Fts left closed), and why.

@@ -378,6 +378,9 @@ void TPatientInfoDlg::storeRecords() {
         // A patient only looked at is not written again, nor its key.
         m->PatientTable->UpdateRecord();
         const bool changed = m->PatientTable->Modified();
+        // Marked before the record is written, its key's text only after.
+        if (changed)
+            PatientSearchIndex::beforeRecordWrite(m->DataDirectory);
         m->PatientTable->PostOwnChange();
         if (changed)
             FTSReplace();
@@ -408,6 +411,7 @@ void TPatientInfoDlg::FormClose(TObject*, TCloseAction& Action) {
 
 void TPatientInfoDlg::ApplyBtnClick(TObject*) {
     TBusy busy(busy_);
+    PatientSearchIndex::beforeRecordWrite(DataModule1->DataDirectory);
     DataModule1->Xbase1->Commit();
     FTSReplace();
     DataModule1->IncidentXbase->Commit();

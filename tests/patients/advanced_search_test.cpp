@@ -280,16 +280,31 @@ bool killBeforeTheNthIndexWrite(int, const std::string& Path) {
     return true;
 }
 
-// A workstation killed while it writes a new patient's key, before the
-// nth write to Patient.ia of that key (the first leaves the index without
-// the key; the later ones leave it half written, which no open takes): the
-// next open builds it again, and Advanced Search finds every live patient,
-// the killed workstation's new one too.
-TEST_F(AdvancedSearchTest, AWorkstationKilledInsideANewPatientsKeyLeavesEveryPatientFoundAfterTheNextOpen) {
+// A workstation killed before the nth write to Patient.ia of a patient's
+// save: inside a new patient's key (the first leaves the index without the
+// key; the later ones leave it half written, which no open takes), or once
+// the window has stored the record and before its key's text is replaced
+// (a new patient named in its window, an edit of a name). The next open
+// builds the index again, and Advanced Search finds every live patient by
+// the name stored, the killed workstation's too.
+TEST_F(AdvancedSearchTest, AWorkstationKilledInAPatientsSaveLeavesEveryPatientFoundAfterTheNextOpen) {
     RUN_OFFSCREEN_TO_FORK();
     const std::string folder = company.DataDirectory();
-    for (const uint64_t nth : {1, 2, 3}) {
-        SCOPED_TRACE("killed before write " + std::to_string(nth));
+    enum class Save { NewRecord, NewInWindow, NameEdited };
+    const struct {
+        const char* what;
+        Save save;
+        uint64_t nth;
+        const char* stored;  // the name the killed workstation's record holds
+    } cases[] = {
+        {"a new patient's key, before its write 1", Save::NewRecord, 1, "<new>"},
+        {"a new patient's key, before its write 2", Save::NewRecord, 2, "<new>"},
+        {"a new patient's key, before its write 3", Save::NewRecord, 3, "<new>"},
+        {"a new patient stored by its window, before its key's text", Save::NewInWindow, 1, "KILLED, KATE"},
+        {"a name edited in the window, before its key's text", Save::NameEdited, 1, "ROWAN, RICHARD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         // One data module to a process, as one program to a workstation.
         module.reset();
         ChildProcess workstation([&](ChildProcess& self) {
@@ -300,10 +315,24 @@ TEST_F(AdvancedSearchTest, AWorkstationKilledInsideANewPatientsKeyLeavesEveryPat
             DataModule1 = &own;
             own.ChangeDataDirectory(folder);
             keyWriter = &self;
-            writesToKillBefore = nth;
+            writesToKillBefore = c.nth;
             os::SetWriteBarrier(&killBeforeTheNthIndexWrite);
-            os::ArmWriteBarrier(true);
-            own.PatientTable->Append();
+            if (c.save == Save::NewRecord) {
+                os::ArmWriteBarrier(true);
+                own.PatientTable->Append();
+            } else {
+                if (c.save == Save::NewInWindow) {
+                    own.PatientTable->Append();
+                } else {
+                    own.PatientTable->SetIndexName("ID");
+                    if (!own.Xbase1->Seek("2"))
+                        _exit(4);
+                }
+                TPatientInfoDlg* form = openForm();
+                form->RecordNameDBEdit->SetText(c.stored);
+                os::ArmWriteBarrier(true);
+                form->OKbtn->Click();
+            }
             // The key was written in fewer writes: not killed inside it.
             _exit(3);
         });
@@ -321,7 +350,8 @@ TEST_F(AdvancedSearchTest, AWorkstationKilledInsideANewPatientsKeyLeavesEveryPat
                   0u);
         TAdvancedSearchForm* form = openSearch();
         const std::vector<std::string> names = column("Patient.dbf", "RECNAME");
-        ASSERT_EQ(names.back(), "<new>");
+        // The edited patient is record 2; a new one the last.
+        ASSERT_EQ(c.save == Save::NameEdited ? names.at(1) : names.back(), c.stored);
         for (const std::string& name : names)
             EXPECT_EQ(allMatches(form, name.substr(0, name.find(','))),
                       std::vector<std::string>(std::count(names.begin(), names.end(), name), name))
