@@ -400,8 +400,9 @@ std::map<std::string, std::string> folderBytes(const std::string& Folder) {
 // ticked for a deposit. Each says the refusal first, once, asks nothing
 // (every question would be answered Yes, the Select Company window would
 // pick another company), and leaves every file as it was. The receipt and
-// the deposit are then saved, after Rebuild Indexes has run beside them, in
-// the company they were typed for; the other company is as it was.
+// the deposit are then saved, after a switch asked of the data module itself
+// was refused and Rebuild Indexes ran beside them, in the company they were
+// typed for; the other company is as it was.
 TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     struct AskingCommand {
         const char* Name;
@@ -482,8 +483,11 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     };
     const std::string receiptNotice = "Save or cancel the change in the Receipt window first.";
     const std::string depositNotice = "Save or cancel the change in the New Deposit window first.";
-    // Rebuild Indexes beside the window, then its Save: stored in the company it was typed for.
-    auto rebuildThen = [this](const std::function<void()>& Save) {
+    // The switch itself refused, asked straight; Rebuild Indexes beside the
+    // window; then its Save: stored in the company it was typed for.
+    auto savedWhereTyped = [this, &other](const std::function<void()>& Save) {
+        EXPECT_THROW(DataModule1->ChangeDataDirectory(other.DataDirectory()), Exception);
+        EXPECT_EQ(DataModule1->DataDirectory, company.DataDirectory());
         TDialogScript script;
         script.AnswerRest(TryAnswers{});
         main->MenuItem("RebuildIndexes1")->Click();
@@ -495,13 +499,13 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     };
     auto saveReceipt = [&, this] {
         const int receipts = BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "DATE", "20240315");
-        rebuildThen([this] { window<TReceiptForm>()->SaveBitBtn->Click(); });
+        savedWhereTyped([this] { window<TReceiptForm>()->SaveBitBtn->Click(); });
         EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "DATE", "20240315"), receipts + 1)
             << "stored here";
         EXPECT_EQ(BooksChecker::Check(company.DataDirectory()), std::vector<std::string>{});
     };
     auto saveDeposit = [&, this] {
-        rebuildThen([this] { window<TDepositForm>()->SaveBtn->Click(); });
+        savedWhereTyped([this] { window<TDepositForm>()->SaveBtn->Click(); });
         EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "TOTAL", "174.00"), 1)
             << "stored here";
         EXPECT_EQ(BooksChecker::Check(company.DataDirectory()), std::vector<std::string>{});
