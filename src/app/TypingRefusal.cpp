@@ -5,6 +5,7 @@
 #include "app/SharedTablePlace.h"
 #include "app/WindowTables.h"
 #include "data/DbTables.h"
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 

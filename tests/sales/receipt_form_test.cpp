@@ -739,9 +739,11 @@ TEST_F(ReceiptFormTest, AReceiptStoredByPrintOrPaymentKeepsItsPatient) {
             EXPECT_EQ(script.Unanswered(), 1u) << "no patient list";
         }
         form->SaveBitBtn->Click();
-        for (const auto& receipt : BooksChecker::Records(company.DataDirectory(), "Sales.dbf"))
-            if (receipt.at("RECEIPT") == number)
+        for (const auto& receipt : BooksChecker::Records(company.DataDirectory(), "Sales.dbf")) {
+            if (receipt.at("RECEIPT") == number) {
                 EXPECT_EQ(receipt.at("PATID"), "8");
+            }
+        }
         EXPECT_EQ(broken(), std::vector<std::string>{});
     }
 }

@@ -562,7 +562,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
                                             "PymtDtl.dbf", "Item.dbf", "Personne.dbf", "Deposit.dbf", "Sales.nsx",
                                             "Patient.nsx"};
     // A question answered Yes, a name typed, a file chosen: whatever is asked is let go on.
-    auto letGoOn = [](const TDialogRequest& Request) {
+    auto letGoOn = [&other](const TDialogRequest& Request) {
         TDialogAnswer answer;
         const bool offersYes = std::find(Request.Buttons.begin(), Request.Buttons.end(), "Yes") != Request.Buttons.end();
         answer.Result = offersYes ? mrYes : mrOk;
