@@ -22,6 +22,7 @@
 
 #include "app/InstallLayout.h"
 #include "app/NewCompany.h"
+#include "sales/DepositDocument.h"
 #include "sales/DepositForm.h"
 #include "support/BooksChecker.h"
 
@@ -410,7 +411,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
         // gives back the press.
         std::function<std::function<void()>()> Open;
         std::string Refusal;
-        // The window's own Save afterwards, for the work no table holds in edit.
+        // The window's own Save (or close) afterwards, for the work no table holds in edit.
         std::function<void()> Save = {};
     };
     TestCompany other;
@@ -469,11 +470,15 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
             return [this, Name] { main->MenuItem(Name)->Click(); };
         };
     };
-    // Make Deposits with every listed payment ticked.
+    // Make Deposits, "Charges", with every listed payment ticked (the
+    // fixture's cash and check are typed "CASH" and "CHECK", which no
+    // category of the deposit counts).
     auto paymentsTicked = [this](const char* Name) {
         return [this, Name]() -> std::function<void()> {
             main->MenuItem("MakeDeposits1")->Click();
             auto* deposit = window<TDepositForm>();
+            deposit->TypeDepositRadioGroup->SetItemIndex(TDepositDocument::Charges);
+            deposit->TypeDepositRadioGroupClick(deposit->TypeDepositRadioGroup);
             TTable* items = DataModule1->Temp6Table;
             for (items->First(); !items->Eof(); items->Next())
                 deposit->DepositDBGridDblClick(deposit->DepositDBGrid);
@@ -506,9 +511,16 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     };
     auto saveDeposit = [&, this] {
         savedWhereTyped([this] { window<TDepositForm>()->SaveBtn->Click(); });
-        EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "TOTAL", "174.00"), 1)
+        EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "TOTAL", "20.00"), 1)
             << "stored here";
         EXPECT_EQ(BooksChecker::Check(company.DataDirectory()), std::vector<std::string>{});
+    };
+    // Closed without saving: the payment is left to tick again.
+    auto dropDeposit = [this] {
+        TDialogScript script;
+        script.AnswerRest(always(mrYes));
+        window<TDepositForm>()->Close();
+        Application->ProcessMessages();
     };
     const AskingCommand commands[] = {
         {"the Claims list's Delete, its claim's window typed",
@@ -551,7 +563,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
         {"Open Company beside a receipt being typed", receiptTyped("FileOpenItem"),
          "No other company was opened. " + receiptNotice, saveReceipt},
         {"New Company beside payments ticked for a deposit", paymentsTicked("FileNewItem"),
-         "The new company was not made. " + depositNotice, saveDeposit},
+         "The new company was not made. " + depositNotice, dropDeposit},
         {"Open Company beside payments ticked for a deposit", paymentsTicked("FileOpenItem"),
          "No other company was opened. " + depositNotice, saveDeposit},
         // The main window closes only once every other window has.
