@@ -17,6 +17,7 @@
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
 #include "app/SpokenList.h"
+#include "app/TypingRefusal.h"
 #include "app/Upgrades.h"
 #include "base/Exceptions.h"
 #include "data/DataSource.h"
@@ -235,10 +236,16 @@ std::vector<TTable*> TDataModule1::companyTables() const {
 void TDataModule1::ChangeDataDirectory(const std::string& Folder) {
     if (!os::DirectoryExists(Folder))
         return;
+    std::string folder = withoutTrailingSeparator(Folder);
+    // The commands that open another company refuse first, in words; should
+    // one ever come here past that, nothing typed for this company goes on
+    // to be saved in the next.
+    if (!DataDirectory.empty() && folder != DataDirectory)
+        if (const std::string notice = othersTypingNotice(TTypingReach::wholeCompany()); !notice.empty())
+            throw Exception("No other company was opened. " + notice);
     CloseFiles();
     Application->ProcessMessages();
     Database1->Close();
-    std::string folder = withoutTrailingSeparator(Folder);
     Database1->Params().Clear();
     Database1->Params().Add("path=" + folder);
     Database1->Open();

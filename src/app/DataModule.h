@@ -142,7 +142,9 @@ public:
 
     // ---- Opening and closing a company ----
     // Switches to the company whose data folder is Folder; a folder that does
-    // not exist is ignored and the open company stays.
+    // not exist is ignored and the open company stays. Another company is
+    // refused (an Exception, nothing closed) while a window holds typing or
+    // unsaved work of the open one (TTypingReach::wholeCompany).
     void ChangeDataDirectory(const std::string& Folder);
     // Opens the company of DataDirectory: a folder that cannot be worked in
     // said in words and the opening abandoned, build check and upgrades, the

@@ -2,7 +2,7 @@
 
 #include "app/IndexCatalog.h"
 #include "app/IndexCheck.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "data/DbTables.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"

@@ -7,7 +7,7 @@
 #include "app/DataModule.h"
 #include "app/DocumentFields.h"
 #include "app/FormOpener.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "data/DbTables.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -109,11 +109,8 @@ void TIncomingCallForm::showCaller() {
                           std::llround(patients->FieldByName("ID")->AsFloat()) == foundPatientID_;
     if (!onCaller) {
         // Moving the patients would store or drop what is typed there.
-        if (const std::string notice = othersTypingNotice({module.PatientTable, module.IncidentTable});
-            !notice.empty()) {
-            MessageDlg("The caller's record was not opened. " + notice, mtInformation, {mbOK});
+        if (refusedForOthersTyping({module.PatientTable, module.IncidentTable}, "The caller's record was not opened."))
             return;
-        }
         if (patientWindow) {
             TUserCommand command(patientWindow);
             if (!seekCaller())

@@ -6,7 +6,7 @@
 #include "app/LookupList.h"
 #include "app/PatientExams.h"
 #include "app/Settings.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/DbTables.h"
@@ -374,7 +374,7 @@ void selectPatientIntoReceipt(TLookupListForm& List) {
     // user is left at.
     if (!othersTypingNotice({module.IncidentTable}).empty()) {
         List.Close();
-        ShowMessage("The receipt's patient was not changed. " + othersTypingNotice({module.IncidentTable}));
+        refusedForOthersTyping({module.IncidentTable}, "The receipt's patient was not changed.");
         return;
     }
     header->Edit();

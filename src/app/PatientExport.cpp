@@ -6,7 +6,7 @@
 
 #include "app/AppUtils.h"
 #include "app/DataModule.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "data/Fields.h"

@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
 #include "app/SpokenList.h"
+#include "app/TypingRefusal.h"
 #include "app/WindowTables.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -258,24 +259,16 @@ std::string setAsideRefusal(const std::string& File, const std::string& Folder) 
            (failure ? std::string(": ") + std::strerror(failure->error) : std::string()) + ".";
 }
 
+const char* const NotRebuilt = "The indexes were not rebuilt.";
+
 const char* const OpeningElsewhere =
     "The indexes were not rebuilt: another workstation is opening the company.\r\rRebuild the indexes again in a "
     "moment.";
 
-// Names the windows of this workstation that hold a change not yet saved.
-std::string unpostedMessage(const std::vector<std::string>& Windows) {
-    const std::string names = spokenList(Windows);
-    return "The indexes were not rebuilt.\r\rSave or cancel the " +
-           std::string(Windows.size() == 1 ? "change in the " + names + " window"
-                                           : "changes in the " + names + " windows") +
-           " first, then rebuild the indexes.";
-}
-
 }  // namespace
 
-std::string typingStopsRebuild(const std::string& DataFolder) {
-    const std::vector<std::string> typing = typingWindowCaptions(DataFolder);
-    return typing.empty() ? "" : unpostedMessage(typing);
+bool refusedRebuildForTyping(const std::string& DataFolder) {
+    return refusedForOthersTyping(TTypingReach::companyFiles(DataFolder), NotRebuilt);
 }
 
 // Every table of the catalogue held for exclusive use from the check that
@@ -350,21 +343,27 @@ TRebuildDlg::TRebuildDlg(TComponent* AOwner, TCompanyFiles* Company) : TForm(AOw
 void TRebuildDlg::RebuildFiles(TObject* Sender, bool Reopen) {
     if (rebuilding_)
         return;
+    // What is typed and not yet saved is the user's: closing the tables
+    // under it would drop it, and nothing stores it without its window.
+    if (refusedRebuildForTyping(company_->DataFolder())) {
+        if (OnRebuilt)
+            OnRebuilt(this, false);
+        Close();
+        return;
+    }
     std::string stopped;
     {
         TRebuildRun run(rebuilding_);
-        // What is typed and not yet saved is the user's: closing the tables
-        // under it would drop it, and nothing stores it without its window.
-        stopped = typingStopsRebuild(company_->DataFolder());
-        if (stopped.empty()) {
+        {
             // The windows find the company's shared tables where they stood, once it is open again.
             TModuleTablesPlace shared(dynamic_cast<TComponent*>(company_));
             company_->CloseFiles();
             {
                 // This workstation's windows are no other user: they have their tables back at the end.
                 TWindowTablesLetGo windowTables(company_->DataFolder());
-                stopped =
-                    windowTables.Unposted().empty() ? rebuildHeld() : unpostedMessage(windowTables.Unposted());
+                stopped = windowTables.Unposted().empty()
+                              ? rebuildHeld()
+                              : std::string(NotRebuilt) + " " + unsavedChangeNotice(windowTables.Unposted().front());
             }
             if (Reopen)
                 company_->OpenFiles();

@@ -46,11 +46,14 @@ public:
 // could not be flushed, and then nothing is removed.
 bool RemoveIndexFilesSetAside(const std::string& Folder);
 
-// Why the indexes of the company in DataFolder cannot be rebuilt now, in
-// words: this workstation's windows hold typing not yet saved in its tables,
-// which closing them would drop ("" when none do). Asked before the dialog
-// opens, so nothing is asked first, and again when the build starts.
-std::string typingStopsRebuild(const std::string& DataFolder);
+// Refuses a rebuild of the indexes of the company in DataFolder while this
+// workstation's windows hold typing not yet saved in its tables, which
+// closing them would drop: said once (refusedForOthersTyping), true when
+// refused. Only typing on the table files stops it: the scratch tables stay
+// open under their windows and the company stays the one they were typed
+// in. Asked before the dialog opens, so nothing is asked first, and again
+// when the build starts.
+bool refusedRebuildForTyping(const std::string& DataFolder);
 
 // Test seam: heard after each table is built, before the next is taken (a
 // rebuild paused between two tables); empty for none.

@@ -16,8 +16,7 @@
 #include "app/MainFormLink.h"
 #include "app/ReceiptNumbers.h"
 #include "app/Rebuild.h"
-#include "app/SharedTablePlace.h"
-#include "app/WindowTables.h"
+#include "app/TypingRefusal.h"
 #include "base/DateTime.h"
 #include "base/SysUtils.h"
 #include "data/Fields.h"
@@ -179,10 +178,10 @@ void TRebuildAccountBalances::Rebuild() {
     accumulators_ = {};
 
     // What a window holds typed is the user's until its own OK: the rebuild
-    // would close every table under it, so it does not start.
-    if (const std::vector<std::string> typing = typingWindowCaptions(module().DataDirectory); !typing.empty()) {
-        MessageDlg("The account balances were not rebuilt. " + unsavedChangeNotice(typing.front()), mtWarning,
-                   {mbOK});
+    // would close every table under it, so it does not start. The scratch
+    // tables stay open and the company the same, so only the table files' typing stops it.
+    if (refusedForOthersTyping(TTypingReach::companyFiles(module().DataDirectory),
+                               "The account balances were not rebuilt.")) {
         Close();
         return;
     }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/DataModule.h"
+#include "app/TypingRefusal.h"
 #include "data/DbTables.h"
 #include "reporting/ReportRunPlace.h"
 #include "ui/Application.h"
-#include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/UserCommand.h"
 #include "xbase/Xbase.h"
@@ -146,15 +146,7 @@ void keepModuleTablesForReports() {
     });
 }
 
-namespace {
-
-// The window showing DataSet that holds typing, on it or on any other
-// table it shows, and that no command of its own is running for (another
-// window's command runs, or none at all); null when none. While a window
-// is made, only typing on DataSet itself counts: the making's moves are
-// put back before any window acts on them, and its post would store that
-// typing.
-const TForm* othersTyping(const TDataSet& DataSet) {
+const TForm* othersTypingWindow(const TDataSet& DataSet) {
     const std::vector<TComponent*> typing = TDataSet::AllTypingWindows();
     if (typing.empty()) return nullptr;
     for (TComponent* window : DataSet.TypingWindows())
@@ -166,42 +158,16 @@ const TForm* othersTyping(const TDataSet& DataSet) {
     return nullptr;
 }
 
+namespace {
+
 // A post or move of a table a window shows while it holds typing, made by
 // anything but that window's own command: refused, naming the window.
 void refuseOthersTyping(const TDataSet& DataSet) {
-    if (const TForm* window = othersTyping(DataSet))
+    if (const TForm* window = othersTypingWindow(DataSet))
         throw EDatabaseError(unsavedChangeNotice(*window));
 }
 
 }  // namespace
-
-std::string othersTypingNotice(const std::vector<TTable*>& Tables) {
-    for (const TTable* table : Tables)
-        if (const TForm* window = table ? othersTyping(*table) : nullptr)
-            return unsavedChangeNotice(*window);
-    return {};
-}
-
-bool refusedForOthersTyping(const std::vector<TTable*>& Tables, const std::string& Outcome) {
-    const std::string notice = othersTypingNotice(Tables);
-    if (notice.empty())
-        return false;
-    MessageDlg(Outcome.empty() ? notice : Outcome + " " + notice, mtWarning, {mbOK});
-    return true;
-}
-
-std::string unsavedChangeNotice(const std::string& WindowCaption) {
-    return "Save or cancel the change in the " + WindowCaption + " window first.";
-}
-
-std::string unsavedChangeNotice(const TForm& Window) {
-    // A modal window that has its result already closes once the message is
-    // answered: it is no way the user has to take.
-    for (int i = 0; i < Screen->FormCount(); ++i)
-        if (const TForm* other = Screen->Forms(i); other != &Window && other->Modal() && other->ModalResult() == mrNone)
-            return "Close this window, then save or cancel the change in the " + Window.Caption() + " window.";
-    return unsavedChangeNotice(Window.Caption());
-}
 
 void keepWindowsOnTheirRecords() {
     setUserCommandKeeper([](TForm* Source) -> TCommandPutBack {

@@ -22,6 +22,7 @@
 #include <vector>
 
 class TComponent;
+class TDataSet;
 class TForm;
 class TTable;
 class TXbase;
@@ -112,27 +113,11 @@ void keepModuleTablesForReports();
 // moves.
 void keepWindowsOnTheirRecords();
 
-// The one sentence a window holding typing says to whatever would store or
-// move it: "Save or cancel the change in the EIGHT, PAT window first." The
-// post-or-move guard raises it; a window that refuses a move itself shows it. A
-// change the disk refused before is told by the table's refused-change
-// notice (TDataSet::SetRefusedChangeNotice), the same rule for a change
-// already tried.
-std::string unsavedChangeNotice(const std::string& WindowCaption);
-// The same, said where the user stands: while a modal window other than
-// Window is open and stays open (the refusal is shown in it), Window cannot
-// be reached until it closes, so the sentence names that way: "Close this
-// window, then save or cancel the change in the EIGHT, PAT window."
-std::string unsavedChangeNotice(const TForm& Window);
-
-// What a command asks before it writes anything: the notice naming a window
-// other than its own that shows one of Tables and holds typing (the one the
-// post-or-move guard above would refuse at the command's first post or move of it),
-// or empty when none does. A command that will post or move these tables says
-// it with what was not done and writes nothing.
-std::string othersTypingNotice(const std::vector<TTable*>& Tables);
-// The same asked first by a command that asks the user anything or writes
-// anything: when another window's typing would refuse it, the notice is
-// said once (after Outcome, what was not done, when given) and the answer
-// is true; the command then asks nothing and writes nothing.
-bool refusedForOthersTyping(const std::vector<TTable*>& Tables, const std::string& Outcome = "");
+// The window whose typing refuses a post or move of DataSet now: the one
+// showing it that holds typing, on it or on any other table it shows, and
+// that no command of its own is running for; null when none. While a window
+// is made, only typing on DataSet itself counts: the making's moves are put
+// back before any window acts on them. The post-or-move guard above raises
+// its notice; a command asks it first through refusedForOthersTyping
+// (src/app/TypingRefusal.h).
+const TForm* othersTypingWindow(const TDataSet& DataSet);

@@ -11,7 +11,7 @@
 #include "app/ReceiptLog.h"
 #include "app/RecordNumbers.h"
 #include "app/Schemas.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "base/DateTime.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"

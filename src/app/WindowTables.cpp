@@ -72,16 +72,16 @@ std::string windowOf(TTable* Table) {
 
 }  // namespace
 
-std::vector<std::string> typingWindowCaptions(const std::string& DataDirectory) {
+std::vector<const TForm*> typingWindows(const std::string& DataDirectory) {
     std::vector<TComponent*> typing;
     for (TTable* table : openOn(companyTables(DataDirectory)))
         for (TComponent* window : table->TypingWindows())
             typing.push_back(window);
-    // Named in the order the windows were made.
-    std::vector<std::string> windows;
+    // In the order the windows were made.
+    std::vector<const TForm*> windows;
     for (int i = 0; i < Screen->FormCount(); ++i)
         if (TForm* form = Screen->Forms(i); std::find(typing.begin(), typing.end(), form) != typing.end())
-            windows.push_back(form->Caption());
+            windows.push_back(form);
     return windows;
 }
 

@@ -7,7 +7,7 @@
 // another workstation. A table with a change not yet posted is not let go
 // (closing it would lose the change): its window is named instead.
 //
-// typingWindowCaptions names, before anything is closed, the windows whose
+// typingWindows names, before anything is closed, the windows whose
 // controls hold what the user typed into a company table and has not yet
 // saved, as the tables' data links answer it (TDataSet::TypingWindows):
 // an edit's or a grid cell's text not yet written to its field, or, for a
@@ -22,11 +22,12 @@
 #include "base/Classes.h"
 #include "data/Db.h"
 
+class TForm;
 class TTable;
 
-// The captions of the windows holding typing not yet saved in the tables of
-// the company in DataDirectory; empty when none.
-std::vector<std::string> typingWindowCaptions(const std::string& DataDirectory);
+// The windows holding typing not yet saved in the tables of the company in
+// DataDirectory, in the order they were made; empty when none.
+std::vector<const TForm*> typingWindows(const std::string& DataDirectory);
 
 // A component only to hear of a window freed, with its tables, meanwhile.
 class TWindowTablesLetGo : public TComponent {

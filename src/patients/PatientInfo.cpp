@@ -8,7 +8,7 @@
 #include "app/LookupListActions.h"
 #include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "controls/DBKing.h"

@@ -56,7 +56,11 @@ TLabel* placeFigure(TWinControl* Parent, int Left, int Top, TBevel*& Bevel) {
 }  // namespace
 
 TDepositForm::TDepositForm(TComponent* AOwner)
-    : TForm(AOwner), document_(std::make_unique<TDepositDocument>(module())) {
+    : TForm(AOwner),
+      document_(std::make_unique<TDepositDocument>(module())),
+      // Something ticked: the total moved off zero, as the type choice tells.
+      unsavedWork_(*this,
+                   [this] { return mode_ == TWindowMode::Making && document_->DepositTotal() != Currency(); }) {
     SetName("DepositForm");
     frameDialog(this, NewCaption);
     SetBounds(0, 0, 660, 470);

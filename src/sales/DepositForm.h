@@ -6,7 +6,8 @@
 // Its figures and the storing are the deposit document's
 // (DepositDocument.h); the window keeps the controls' states and asks the
 // user. One window at a time (the scratch tables temp5 and temp6 are one
-// pair), opened by class name from the menu.
+// pair), opened by class name from the menu. Ticks on a new deposit are
+// the window's unsaved work: no other company is opened under them.
 //
 // TAddPaymentNumberForm, "Add Payment Number": gives a stored deposit's
 // item that lost its payment number a payment of the same amount.
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/TypingRefusal.h"
 #include "sales/WindowMode.h"
 #include "ui/Forms.h"
 
@@ -117,6 +119,7 @@ private:
     bool saved_ = false;
     // The type choice is being set from a stored deposit, not by the user.
     bool settingType_ = false;
+    TUnsavedWork unsavedWork_;
 };
 
 class TAddPaymentNumberForm : public TForm {

@@ -8,7 +8,7 @@
 #include "app/PatientExams.h"
 #include "app/ReceiptNumbers.h"
 #include "app/ReceiptOpener.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "base/DateTime.h"
 #include "controls/ControlKit.h"
 #include "controls/DBKing.h"
@@ -50,7 +50,11 @@ TBitBtn* placeButton(TForm* Form, int Left, int Top, const std::string& Caption)
 
 }  // namespace
 
-TReceiptForm::TReceiptForm(TComponent* AOwner) : TForm(AOwner), module_(*DataModule1) {
+TReceiptForm::TReceiptForm(TComponent* AOwner)
+    : TForm(AOwner),
+      module_(*DataModule1),
+      // What its close would ask to save.
+      unsavedWork_(*this, [this] { return mode_ != TWindowMode::Unmade && module_.ReceiptChanged; }) {
     SetName("ReceiptForm");
     SetCaption("Receipt");
     SetClientWidth(640);
@@ -314,6 +318,8 @@ bool TReceiptForm::SaveReceipt() {
     }
     LineItemDBGrid->SetEnabled(true);
     if (saved) {
+        // Stored, it is an opened receipt: kept on screen (Print, Payment), it keeps its patient.
+        setMode(TWindowMode::Stored);
         // The save wrote each line's amount and number back into temp2.
         countAllLines();
         module_.Temp2Table->First();
@@ -364,13 +370,13 @@ void TReceiptForm::ReceiptDBEditKeyPress(TObject*, char& Key) {
 // ---------------------------------------------------------------- patient and exam
 
 void TReceiptForm::AccountBitBtnClick(TObject*) {
+    // A stored receipt's balance, ledger rows and payments stay on its patient.
+    if (mode_ != TWindowMode::Making)
+        return;
     // The patient list moves the patients, and its pick the exams: another
     // window's typing beside them refuses it before the list opens.
-    if (const std::string notice = othersTypingNotice({module_.PatientTable, module_.IncidentTable});
-        !notice.empty()) {
-        ShowMessage("The receipt's patient was not changed. " + notice);
+    if (refusedForOthersTyping({module_.PatientTable, module_.IncidentTable}, "The receipt's patient was not changed."))
         return;
-    }
     const bool changed = module_.ReceiptChanged;
     (new TPatientLookupList2(this))->ShowModal();
     if (AccountDBEdit->CanFocus())

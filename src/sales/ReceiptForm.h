@@ -11,10 +11,13 @@
 // single-instance form, so "Edit Receipt" reaches the same window, and
 // other windows open a stored receipt in it through showReceipt. The window opens on a new receipt; nothing of the lines can
 // be entered before a patient is chosen, and the patient of a stored
-// receipt cannot be changed.
+// receipt cannot be changed, also once Print or Payment has stored the one
+// on screen. A receipt typed and not yet saved is the window's unsaved work:
+// no other company is opened under it.
 #include <memory>
 #include <string>
 
+#include "app/TypingRefusal.h"
 #include "sales/ReceiptDocument.h"
 #include "sales/ReceiptTotals.h"
 #include "sales/WindowMode.h"
@@ -183,6 +186,7 @@ private:
     TReceiptTotals totals_;
     Cents::TaxRate defaultTaxRate_;
     std::string defaultReceiptMessage_;
+    TUnsavedWork unsavedWork_;
 };
 
 // Makes the receipt window known to the class registry as the program's one

@@ -3,7 +3,7 @@
 // ReceiptClaim.cpp.
 #include "app/DataModule.h"
 #include "app/FormOpener.h"
-#include "app/SharedTablePlace.h"
+#include "app/TypingRefusal.h"
 #include "base/DateTime.h"
 #include "base/SysUtils.h"
 #include "controls/DBKing.h"
@@ -31,10 +31,8 @@ void TReceiptForm::PaymentBitBtnClick(TObject*) {
         return;
     // The payment starts from the receipt's patient, found in the patients
     // that another window may hold typed.
-    if (const std::string notice = othersTypingNotice({module_.PatientTable}); !notice.empty()) {
-        MessageDlg("The payment window was not opened. " + notice, mtWarning, {mbOK});
+    if (refusedForOthersTyping({module_.PatientTable}, "The payment window was not opened."))
         return;
-    }
     auto* payment = CreateForm<TPaymentForm>(this);
     TTable* patients = module_.PatientTable;
     patients->SetIndexName("ID");

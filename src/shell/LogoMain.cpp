@@ -13,8 +13,8 @@
 #include "app/PatientExport.h"
 #include "app/Rebuild.h"
 #include "app/Settings.h"
-#include "app/SharedTablePlace.h"
 #include "app/StoredProject.h"
+#include "app/TypingRefusal.h"
 #include "base/Exceptions.h"
 #include "os/Paths.h"
 #include "reporting/RunFinally.h"
@@ -99,18 +99,6 @@ void drawLogo(TBitmap* Logo, int Width, int Height) {
     canvas->Font()->SetColor(clNavy);
     const std::string name = "Quenmark";
     canvas->TextOut(centre - canvas->TextWidth(name) / 2, lensTop + lensHeight + 24, name);
-}
-
-// A command that closes the open company's tables under the windows
-// (another company made and opened, or opened) is refused while a window
-// holds typing in them, in words after Outcome, before it asks anything.
-bool refusedForTypingInCompany(const std::string& Outcome) {
-    if (!DataModule1)
-        return false;
-    std::vector<TTable*> tables;
-    for (const TModuleTable& shared : DataModule1->SharedTables())
-        tables.push_back(shared.Table);
-    return refusedForOthersTyping(tables, Outcome);
 }
 
 // Runs a clear of the Utilities > Clear menu when a company is open.
@@ -430,7 +418,7 @@ TForm* TLogoAppForm::openTarget(const TMenuEntry& Entry, bool ReuseVisible) {
 }
 
 void TLogoAppForm::FileNewItemClick(TObject* Sender) {
-    if (refusedForTypingInCompany("The new company was not made."))
+    if (refusedForOthersTyping(TTypingReach::wholeCompany(), "The new company was not made."))
         return;
     auto* dialog = new TNewCompanyDlg(this);
     dialog->ShowModal();
@@ -438,7 +426,7 @@ void TLogoAppForm::FileNewItemClick(TObject* Sender) {
 }
 
 void TLogoAppForm::FileOpenItemClick(TObject*) {
-    if (refusedForTypingInCompany("No other company was opened."))
+    if (refusedForOthersTyping(TTypingReach::wholeCompany(), "No other company was opened."))
         return;
     OpenDialog1->SetTitle("Select Company");
     OpenDialog1->SetFilter("Company Files|*.ini");
@@ -469,10 +457,8 @@ void TLogoAppForm::PrinterSetupItemClick(TObject*) { PrinterSetupDialog1->Execut
 void TLogoAppForm::RebuildIndexes1Click(TObject*) {
     if (!DataModule1)
         return;
-    if (const std::string refusal = typingStopsRebuild(DataModule1->DataDirectory); !refusal.empty()) {
-        ShowMessage(refusal);
+    if (refusedRebuildForTyping(DataModule1->DataDirectory))
         return;
-    }
     new TRebuildDlg(this, DataModule1);  // shows itself, frees itself when closed
 }
 

@@ -651,8 +651,7 @@ TEST_F(RebuildTest, AWindowWithAChangeNotYetSavedIsNamedAndKeepsIt) {
     items->FieldByName("DESC")->SetAsString("typed");
 
     EXPECT_EQ(OneMessageOf([&] { NewDialog()->RebuildFiles(&owner, true); }),
-              "The indexes were not rebuilt.\r\rSave or cancel the change in the Item List window first, then "
-              "rebuild the indexes.");
+              "The indexes were not rebuilt. Save or cancel the change in the Item List window first.");
     EXPECT_EQ(IndexFiles(), before);
     EXPECT_EQ(items->State(), dsEdit);
     EXPECT_EQ(items->FieldByName("DESC")->AsString(), "typed");

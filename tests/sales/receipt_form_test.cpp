@@ -700,6 +700,54 @@ TEST_F(ReceiptFormTest, PaymentOpensThePaymentWindowOnThePatientsBalancesDue) {
     EXPECT_EQ(broken(), std::vector<std::string>{});
 }
 
+// A receipt stored by Print (its setup cancelled) or by Payment (the
+// payment window closed without a payment) and kept on screen is an opened
+// receipt: its "..." and account closed, the patient list not opened even
+// when the button's handler runs, and its next Save leaves the receipt, its
+// balance and its ledger rows on patient 8.
+TEST_F(ReceiptFormTest, AReceiptStoredByPrintOrPaymentKeepsItsPatient) {
+    struct Storing {
+        const char* name;
+        TBitBtn* TReceiptForm::*button;
+        std::vector<TDialogAnswer> answers;
+    };
+    const Storing storings[] = {
+        {"Print", &TReceiptForm::PrintBitBtn, {{.Result = mrCancel}}},
+        {"Payment", &TReceiptForm::PaymentBitBtn, {{.Result = mrYes}, {.Result = mrCancel}, {.Result = mrYes}}},
+    };
+    for (const Storing& storing : storings) {
+        SCOPED_TRACE(storing.name);
+        form->NewBitBtnClick(form);
+        choosePatient("8");
+        fillLine("EXAM");
+        {
+            TDialogScript script;
+            for (const TDialogAnswer& answer : storing.answers)
+                script.Answer(answer);
+            (form->*storing.button)->Click();
+        }
+        const std::string number = form->Document().ReceiptNumber();
+        ASSERT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "RECEIPT", number), 1) << "stored";
+        EXPECT_FALSE(form->NewReceiptFlag()) << "kept on screen";
+        EXPECT_FALSE(form->AccountBitBtn->Enabled());
+        EXPECT_FALSE(form->AccountDBEdit->Enabled());
+        keepPicture(std::string("receipt-kept-after-") + storing.name);
+        {
+            TDialogScript script;
+            script.Answer(pickPatient("7"));
+            form->AccountBitBtnClick(form);
+            EXPECT_EQ(script.Unanswered(), 1u) << "no patient list";
+        }
+        form->SaveBitBtn->Click();
+        for (const auto& receipt : BooksChecker::Records(company.DataDirectory(), "Sales.dbf")) {
+            if (receipt.at("RECEIPT") == number) {
+                EXPECT_EQ(receipt.at("PATID"), "8");
+            }
+        }
+        EXPECT_EQ(broken(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ReceiptFormTest, RatesAndCopiesThatAreNoNumbersCountAsZeroWithOneMessage) {
     delete form;
     form = nullptr;

@@ -458,8 +458,8 @@ TEST_F(Desk, AClaimRowChangedInTheGridAloneIsItsWindowsTyping) {
     KeepPicture(renderControl(claim), "claim-services-after-tab");
 
     EXPECT_EQ(said([&] { main->MenuItem("RebuildIndexes1")->Action()->trigger(); }),
-              std::vector<std::string>{"The indexes were not rebuilt.\r\rSave or cancel the change in the " +
-                                       claim->Caption() + " window first, then rebuild the indexes."});
+              std::vector<std::string>{"The indexes were not rebuilt. Save or cancel the change in the " +
+                                       claim->Caption() + " window first."});
     EXPECT_EQ(lastOwned<TRebuildDlg>(main), nullptr) << "refused before its dialog asks";
     EXPECT_EQ(storedRows(), stored);
 

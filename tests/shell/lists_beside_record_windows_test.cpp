@@ -104,10 +104,9 @@ TEST_F(ListBesideRecordWindowTest, EachWindowStaysOnItsRecordAndItsTypingIsTheUs
             else if (row.Pending == Typing::None)
                 EXPECT_EQ(messages, std::vector<std::string>{"Rebuild Complete!"});
             else
-                EXPECT_EQ(messages, std::vector<std::string>{"The indexes were not rebuilt.\r\rSave or cancel the "
+                EXPECT_EQ(messages, std::vector<std::string>{"The indexes were not rebuilt. Save or cancel the "
                                                              "change in the " +
-                                                             caption +
-                                                             " window first, then rebuild the indexes."});
+                                                             caption + " window first."});
         }
         if (auto* receipt = window<TReceiptForm>()) {
             TDialogScript script;

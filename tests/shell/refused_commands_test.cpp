@@ -7,19 +7,24 @@
 //   payment saves, the SDF export and the balance rebuild refused for the
 //   patient window's typing take no number, leave no deleted record and
 //   keep the old export; after the window's OK each works.
-// - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
-//   the typed patient window says to close the payment window first.
 // - ACommandThatAsksIsRefusedBeforeItAsks: the lists' Delete, the
 //   receipt's and the payment's Delete, Rebuild Indexes, New Company, Open
 //   Company and Exit beside a window holding typing say the refusal first
-//   and ask nothing.
+//   and ask nothing; New and Open Company beside a receipt being typed or
+//   payments ticked for a deposit too, and that work, after Rebuild
+//   Indexes, is saved in the company it was typed for.
 // - TheReceiptsLinesStayInViewBehindARefusal: a receipt's save refused
 //   for the patient window's typing leaves its lines on the screen, greyed
 //   with its grid, while the message is up.
+// - ARefusalInAModalWindowNamesTheWayOut: Payments' Account "..." beside
+//   the typed patient window says to close the payment window first.
 #include "WindowsKeepPlace.h"
 
 #include "app/InstallLayout.h"
 #include "app/NewCompany.h"
+#include "sales/DepositDocument.h"
+#include "sales/DepositForm.h"
+#include "support/BooksChecker.h"
 
 #include <QImage>
 
@@ -377,12 +382,28 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
     }
 }
 
+namespace {
+
+// Every file of a company's data folder by name, and its bytes.
+std::map<std::string, std::string> folderBytes(const std::string& Folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(os::MapPath(Folder)))
+        files[entry.path().filename().string()] = fileBytes(entry.path().string());
+    return files;
+}
+
+}  // namespace
+
 // Every command that asks before it acts, beside a window holding typing
 // that the act would store, move or drop: a list's record window typed
-// beside its list (the claim, BAKER, an item, a person), or the patient
-// window on BAKER with an Occupation. Each says the refusal first, once,
-// asks nothing (every question would be answered Yes), and leaves every
-// file as it was.
+// beside its list (the claim, BAKER, an item, a person), the patient window
+// on BAKER with an Occupation, a receipt typed and not saved, or payments
+// ticked for a deposit. Each says the refusal first, once, asks nothing
+// (every question would be answered Yes, the Select Company window would
+// pick another company), and leaves every file as it was. The receipt and
+// the deposit are then saved, after a switch asked of the data module itself
+// was refused and Rebuild Indexes ran beside them, in the company they were
+// typed for; the other company is as it was.
 TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     struct AskingCommand {
         const char* Name;
@@ -390,7 +411,29 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
         // gives back the press.
         std::function<std::function<void()>()> Open;
         std::string Refusal;
+        // The window's own Save (or close) afterwards, for the work no table holds in edit.
+        std::function<void()> Save = {};
     };
+    TestCompany other;
+    // Deposit 1 taken back, so that Make Deposits lists its payments to tick.
+    {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest& Request) {
+            TDialogAnswer answer;
+            answer.Result = mrYes;
+            if (auto* list = dynamic_cast<TLookupListForm*>(Request.Form))
+                answer.Act = [list](TForm&) { list->SelectButton->Click(); };
+            return answer;
+        });
+        main->MenuItem("MakeDeposits1")->Click();
+        auto* deposit = window<TDepositForm>();
+        ASSERT_NE(deposit, nullptr);
+        deposit->OpenBtn->Click();
+        deposit->DeleteBtn->Click();
+        deposit->Close();
+        Application->ProcessMessages();
+        ASSERT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "ID", "1"), 0);
+    }
     const std::string bakerNotice = "Save or cancel the change in the BAKER window first.";
     auto typedBaker = [this] {
         TPatientInfoDlg* patient = openBaker(main);
@@ -413,6 +456,71 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
             TLookupListForm* list = window<TLookupListForm>();
             return [list] { list->DeleteButton->Click(); };
         };
+    };
+    // Receipt > New, the patient lookup's first patient, a frame on the first line.
+    auto receiptTyped = [this](const char* Name) {
+        return [this, Name]() -> std::function<void()> {
+            main->ReceiptSpeedButton->Click();
+            auto* receipt = window<TReceiptForm>();
+            receipt->NewBitBtn->Click();
+            receipt->AccountBitBtn->Click();
+            receipt->ItemQmDBLookupCombo->SetText("FR1");
+            receipt->ItemQmDBLookupComboExit(receipt);
+            receipt->CalcCost();
+            return [this, Name] { main->MenuItem(Name)->Click(); };
+        };
+    };
+    // Make Deposits, "Charges", with every listed payment ticked (the
+    // fixture's cash and check are typed "CASH" and "CHECK", which no
+    // category of the deposit counts).
+    auto paymentsTicked = [this](const char* Name) {
+        return [this, Name]() -> std::function<void()> {
+            main->MenuItem("MakeDeposits1")->Click();
+            auto* deposit = window<TDepositForm>();
+            deposit->TypeDepositRadioGroup->SetItemIndex(TDepositDocument::Charges);
+            deposit->TypeDepositRadioGroupClick(deposit->TypeDepositRadioGroup);
+            TTable* items = DataModule1->Temp6Table;
+            for (items->First(); !items->Eof(); items->Next())
+                deposit->DepositDBGridDblClick(deposit->DepositDBGrid);
+            EXPECT_NE(deposit->TotalLabel->Caption(), "0.00") << "payments to tick";
+            return [this, Name] { main->MenuItem(Name)->Click(); };
+        };
+    };
+    const std::string receiptNotice = "Save or cancel the change in the Receipt window first.";
+    const std::string depositNotice = "Save or cancel the change in the New Deposit window first.";
+    // The switch itself refused, asked straight; Rebuild Indexes beside the
+    // window; then its Save: stored in the company it was typed for.
+    auto savedWhereTyped = [this, &other](const std::function<void()>& Save) {
+        EXPECT_THROW(DataModule1->ChangeDataDirectory(other.DataDirectory()), Exception);
+        EXPECT_EQ(DataModule1->DataDirectory, company.DataDirectory());
+        TDialogScript script;
+        script.AnswerRest(TryAnswers{});
+        main->MenuItem("RebuildIndexes1")->Click();
+        if (auto* rebuild = window<TRebuildDlg>()) rebuild->OKBtn->Click();
+        Application->ProcessMessages();
+        Save();
+        Application->ProcessMessages();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{"Rebuild Complete!"});
+    };
+    auto saveReceipt = [&, this] {
+        const int receipts = BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "DATE", "20240315");
+        savedWhereTyped([this] { window<TReceiptForm>()->SaveBitBtn->Click(); });
+        EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Sales.dbf", "DATE", "20240315"), receipts + 1)
+            << "stored here";
+        EXPECT_EQ(BooksChecker::Check(company.DataDirectory()), std::vector<std::string>{});
+    };
+    auto saveDeposit = [&, this] {
+        savedWhereTyped([this] { window<TDepositForm>()->SaveBtn->Click(); });
+        EXPECT_EQ(BooksChecker::CountWhere(company.DataDirectory(), "Deposit.dbf", "TOTAL", "20.00"), 1)
+            << "stored here";
+        EXPECT_EQ(BooksChecker::Check(company.DataDirectory()), std::vector<std::string>{});
+    };
+    // Closed without saving: the payment is left to tick again.
+    auto dropDeposit = [this] {
+        TDialogScript script;
+        script.AnswerRest(always(mrYes));
+        window<TDepositForm>()->Close();
+        Application->ProcessMessages();
     };
     const AskingCommand commands[] = {
         {"the Claims list's Delete, its claim's window typed",
@@ -447,22 +555,31 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
          },
          "The payment was not deleted. " + bakerNotice},
         {"Rebuild Indexes", menuItem("RebuildIndexes1"),
-         "The indexes were not rebuilt.\r\rSave or cancel the change in the BAKER window first, then rebuild the "
-         "indexes."},
+         "The indexes were not rebuilt. " + bakerNotice},
         {"New Company", menuItem("FileNewItem"), "The new company was not made. " + bakerNotice},
         {"Open Company", menuItem("FileOpenItem"), "No other company was opened. " + bakerNotice},
+        {"New Company beside a receipt being typed", receiptTyped("FileNewItem"),
+         "The new company was not made. " + receiptNotice, saveReceipt},
+        {"Open Company beside a receipt being typed", receiptTyped("FileOpenItem"),
+         "No other company was opened. " + receiptNotice, saveReceipt},
+        {"New Company beside payments ticked for a deposit", paymentsTicked("FileNewItem"),
+         "The new company was not made. " + depositNotice, dropDeposit},
+        {"Open Company beside payments ticked for a deposit", paymentsTicked("FileOpenItem"),
+         "No other company was opened. " + depositNotice, saveDeposit},
         // The main window closes only once every other window has.
         {"Exit", menuItem("FileExitItem"), "You must close all open forms before closing Quenmark. (PatientInfoDlg}"},
     };
     const std::vector<std::string> files = {"Ins.dbf",  "InsDtl.dbf",  "Patient.dbf", "Incident.dbf",
                                             "Sales.dbf", "SalesDtl.dbf", "Ledger.dbf",  "Pymt.dbf",
-                                            "PymtDtl.dbf", "Item.dbf", "Personne.dbf", "Sales.nsx", "Patient.nsx"};
+                                            "PymtDtl.dbf", "Item.dbf", "Personne.dbf", "Deposit.dbf", "Sales.nsx",
+                                            "Patient.nsx"};
     // A question answered Yes, a name typed, a file chosen: whatever is asked is let go on.
-    auto letGoOn = [](const TDialogRequest& Request) {
+    auto letGoOn = [&other](const TDialogRequest& Request) {
         TDialogAnswer answer;
         const bool offersYes = std::find(Request.Buttons.begin(), Request.Buttons.end(), "Yes") != Request.Buttons.end();
         answer.Result = offersYes ? mrYes : mrOk;
-        answer.Text = "ASKED";
+        answer.Text = Request.Kind == TDialogKind::OpenDialog ? InstallLayout::companyRegistryFileName(other.Name())
+                                                             : "ASKED";
         if (auto* named = dynamic_cast<TNewCompanyDlg*>(Request.Form))
             answer.Act = [named](TForm&) {
                 named->CompanyFilenameEdit->SetText("ASKED");
@@ -489,6 +606,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
             ASSERT_EQ(messagesShown(script), std::vector<std::string>{}) << "opened without a word";
         }
         for (const std::string& file : files) before.push_back(fileBytes(company.File(file)));
+        const std::map<std::string, std::string> otherBefore = folderBytes(other.DataDirectory());
         std::vector<std::string> shown;
         {
             TDialogScript script;
@@ -503,6 +621,8 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
             EXPECT_TRUE(fileBytes(company.File(files[i])) == before[i]) << files[i] << " as it was";
         EXPECT_EQ(os::ListFiles(InstallLayout::companyFolder(), "*.ini"), companies) << "no company made";
         EXPECT_EQ(DataModule1 ? DataModule1->DataDirectory : "", company.DataDirectory()) << "the company stays open";
+        if (command.Save) command.Save();
+        EXPECT_TRUE(folderBytes(other.DataDirectory()) == otherBefore) << "the other company as it was";
         closeOwnedWindows(main, always(mrNo));
         Application->ProcessMessages();
     }
