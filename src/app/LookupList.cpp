@@ -89,7 +89,8 @@ TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Desc
     if (DBGrid1)
         bindEvent(DBGrid1->OnDeleteRecord, this, &TLookupListForm::gridDeleteRecord);
     else
-        bindEvent((AccountDBGrid ? AccountDBGrid : qmDBGrid1)->OnDeleteRecord, this, &TLookupListForm::gridDeleteRecord);
+        bindEvent((AccountDBGrid ? AccountDBGrid : qmDBGrid1)->OnDeleteRecord, this,
+                  &TLookupListForm::gridDeleteRecord);
     bindEvent(NewButton->OnClick, this, &TLookupListForm::NewButtonClick);
     bindEvent(EditButton->OnClick, this, &TLookupListForm::EditButtonClick);
     bindEvent(DeleteButton->OnClick, this, &TLookupListForm::DeleteButtonClick);

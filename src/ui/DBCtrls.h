@@ -216,8 +216,8 @@ using TDBGridOptions = TSet<TDBGridOption>;
 // itself (dgEditing, dgAlwaysShowEditor and dgTabs have no effect), but
 // dgColumnResize lets the user drag a column's width (kept until the fields'
 // layout changes), Ctrl+Delete deletes the current record (asking first with
-// dgConfirmDelete, or as the window's OnDeleteRecord does), and with dgCancelOnExit leaving the grid cancels an
-// insert nobody filled in.
+// dgConfirmDelete, or as the window's OnDeleteRecord does), and with
+// dgCancelOnExit leaving the grid cancels an insert nobody filled in.
 class TDBGrid : public TCustomGrid {
 public:
     explicit TDBGrid(TComponent* AOwner);
