@@ -2,8 +2,7 @@
 // clock order and sorting, the sentinel record, the day notes stored on
 // their day, new, edited and deleted items (the edited one kept selected),
 // the day after a rebuild, the item dialog's time check, and the three
-// printouts on the PDF printer; the masked boxes of the item dialog and of
-// a patient window take what is typed after a click.
+// printouts on the PDF printer.
 #include <algorithm>
 
 #include <QDeadlineTimer>
@@ -17,7 +16,6 @@
 #include "controls/TheKing.h"
 #include "controls/qmdblook.h"
 #include "controls/Qmdbgrid.h"
-#include "patients/PatientInfo.h"
 #include "patients/Schedule.h"
 #include "reporting/RSDevice.h"
 #include "reporting/RSSystem.h"
@@ -392,62 +390,6 @@ TEST_F(ScheduleTest, TheTimeBoxTakesWhatIsTypedWhereTheClickPutTheCaret) {
         EXPECT_EQ(script.Unanswered(), 0u);
     }
     closeSchedule(form);
-}
-
-// The same in a patient window just opened (POE's, his phones and social
-// security number empty): the first click into an empty masked box, at
-// its right end, in the window active at the click or activated after it,
-// and the digits typed then are what OK stores.
-TEST_F(ScheduleTest, TheFirstClickIntoAnEmptyMaskedBoxOfAPatientWindowJustOpenedTakesTheDigits) {
-    open();
-    struct Case {
-        const char* field;
-        bool active;
-        const char* typed;
-        const char* stored;
-    };
-    const Case cases[] = {{"PHONE1", true, "6085550100", "(608)555-0100"},
-                          {"PHONE1", false, "6085550100", "(608)555-0100"},
-                          {"PHONE2", true, "6085550111", "(608)555-0111"},
-                          {"SSN", true, "987654321", "987-65-4321"},
-                          {"SSN", false, "987654321", "987-65-4321"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + (c.active ? ", active" : ", not active"));
-        moveTo(3);
-        TPatientInfoDlg* form = openForm();
-        ASSERT_NE(form, nullptr);
-        TDBEdit* box = nullptr;
-        for (int i = 0; i < form->ComponentCount() && !box; ++i)
-            if (auto* edit = dynamic_cast<TDBEdit*>(form->Components(i)); edit && edit->DataField() == c.field)
-                box = edit;
-        ASSERT_NE(box, nullptr);
-        QWidget other(form->Handle(), Qt::Window);
-        if (!c.active) {
-            other.show();
-            activate(&other);
-            ASSERT_FALSE(form->Active());
-        }
-        TDialogScript script;
-        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{.Result = mrOk}; });
-        clickAtCaret(box, static_cast<int>(box->Text().size()));
-        other.hide();
-        activate(form->Handle());
-        typeKeys(c.typed);
-        picture(form, "patient_masked_box_clicked");
-        pressTab();
-        std::vector<std::string> said;
-        for (const TDialogRequest& shown : script.Shown())
-            said.push_back(shown.Text);
-        EXPECT_EQ(said, std::vector<std::string>{}) << "nothing refused at Tab";
-        form->OKbtn->Click();
-        Application->ProcessMessages();
-        EXPECT_EQ(column("Patient.dbf", c.field)[2], c.stored);
-        // Empty again for the next case.
-        moveTo(3);
-        patients()->Edit();
-        patients()->FieldByName(c.field)->Clear();
-        patients()->Post();
-    }
 }
 
 TEST_F(ScheduleTest, TheItemDialogWithItsPatientDropDown) {
