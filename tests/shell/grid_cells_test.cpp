@@ -550,7 +550,7 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
          {"Are you sure you want to delete this item?"},
          [&] {
              auto* receipt = lastOwned<TReceiptForm>(main);
-             EXPECT_EQ(receipt->TotalLabel->Caption(), "$0.00");
+             EXPECT_EQ(Trim(receipt->TotalLabel->Caption()), "$0.00");
              EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "") << "the line is gone";
          }},
         {"receipt line", mrNo,
@@ -563,7 +563,7 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
          {"Are you sure you want to delete this item?"},
          [&] {
              auto* receipt = lastOwned<TReceiptForm>(main);
-             EXPECT_EQ(receipt->TotalLabel->Caption(), "$42.00");
+             EXPECT_EQ(Trim(receipt->TotalLabel->Caption()), "$42.00");
              EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "FRAME1");
          }},
         {"claim service row", mrYes,
@@ -578,8 +578,6 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
              EXPECT_EQ(DataModule1->InsDetailXbase->Count(), 6) << "the claim's rows";
              EXPECT_EQ(DataModule1->InsTable->FieldByName("TOTAL")->AsCurrency(), Currency(40));
          }},
-        {"Patients list, a patient without receipts", mrYes, [&] { return listRow("PatientsMenuItem", "EIGHT"); },
-         {"Are you sure you want to delete EIGHT, PAT?"}, [&] { EXPECT_FALSE(stored("Patient.dbf", "8")); }},
         {"Patients list, a patient without receipts", mrNo, [&] { return listRow("PatientsMenuItem", "EIGHT"); },
          {"Are you sure you want to delete EIGHT, PAT?"}, [&] { EXPECT_TRUE(stored("Patient.dbf", "8")); }},
         {"Patients list, a patient with a receipt", mrYes, [&] { return listRow("PatientsMenuItem", "SEVEN"); },
@@ -598,11 +596,12 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
              return list;
          },
          {}, [&] { EXPECT_TRUE(stored("Patient.dbf", "8")); }},
+        {"Patients list, a patient without receipts", mrYes, [&] { return listRow("PatientsMenuItem", "EIGHT"); },
+         {"Are you sure you want to delete EIGHT, PAT?"}, [&] { EXPECT_FALSE(stored("Patient.dbf", "8")); }},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(std::string(row.grid) + (row.answer == mrYes ? ", Yes" : ", No"));
-        TForm* window = nullptr;
-        quietly([&] { window = row.open(); });
+        TForm* window = row.open();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(said([&] { pressKey(Qt::Key_Delete, "\x7f", Qt::ControlModifier); }, row.answer), row.said);
         EXPECT_FALSE(window->Going()) << "the window is still open";
