@@ -86,6 +86,11 @@ TLookupListForm::TLookupListForm(TComponent* AOwner, const TListDescriptor& Desc
     bindEvent(SortComboBox->OnKeyPress, this, &TLookupListForm::SortComboBoxKeyPress);
     bindEvent(Grid()->OnDblClick, this, &TLookupListForm::qmDBGrid1DblClick);
     bindEvent(Grid()->OnKeyDown, this, &TLookupListForm::qmDBGrid1KeyDown);
+    if (DBGrid1)
+        bindEvent(DBGrid1->OnDeleteRecord, this, &TLookupListForm::gridDeleteRecord);
+    else
+        bindEvent((AccountDBGrid ? AccountDBGrid : qmDBGrid1)->OnDeleteRecord, this,
+                  &TLookupListForm::gridDeleteRecord);
     bindEvent(NewButton->OnClick, this, &TLookupListForm::NewButtonClick);
     bindEvent(EditButton->OnClick, this, &TLookupListForm::EditButtonClick);
     bindEvent(DeleteButton->OnClick, this, &TLookupListForm::DeleteButtonClick);
@@ -329,6 +334,13 @@ void TLookupListForm::EditButtonClick(TObject*) { ShowInfo(); }
 void TLookupListForm::DeleteButtonClick(TObject*) {
     if (descriptor_.Delete != TListDelete::None && !empty())
         deleteListRecord(*this);
+}
+
+// The grid deletes as the list's Delete does, with its question and
+// refusals; a list whose Delete is hidden or disabled deletes nothing.
+void TLookupListForm::gridDeleteRecord(TObject* Sender) {
+    if (DeleteButton->Visible() && DeleteButton->Enabled())
+        DeleteButtonClick(Sender);
 }
 
 void TLookupListForm::SelectButtonClick(TObject*) {

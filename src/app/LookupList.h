@@ -145,6 +145,8 @@ public:
     void AdvancedSearchButtonClick(TObject* Sender);
     void BitBtn1Click(TObject* Sender);
     void ShowInfo();
+    // Ctrl+Delete in the grid.
+    void gridDeleteRecord(TObject* Sender);
 
     // Sets the tag and goes to the first or last record.
     void setOrder(const std::string& Tag, bool Last);

@@ -546,8 +546,7 @@ void TQmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQmDBGrid::charInput(char Key) {
-    bool typed = Key == '\b' || static_cast<unsigned char>(Key) >= 32;
-    if (typed && IsCustomEditCell(Col(), Row())) {
+    if (typesIntoCell(Key) && IsCustomEditCell(Col(), Row())) {
         if (!editingAllowed() || !shown_ || !shown_->Visible() || !shown_->CanFocus()) return;
         shown_->SetFocus();
         TWinControl* target = shown_;

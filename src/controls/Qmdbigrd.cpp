@@ -582,6 +582,12 @@ void TQmCustomDBGrid::tab(bool GoForward) {
 }
 
 void TQmCustomDBGrid::deleteCurrent() {
+    // A list to pick from deletes nothing it shows.
+    if (picksOnly()) return;
+    if (OnDeleteRecord) {
+        OnDeleteRecord(this);
+        return;
+    }
     TDataSet* ds = dataLink_.DataSet();
     if (readOnly_ || !ds->CanModify() || ds->IsEmpty()) return;
     if (options_.Contains(dgConfirmDelete) &&

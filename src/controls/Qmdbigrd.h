@@ -132,6 +132,12 @@ public:
     TNotifyEvent OnColEnter;
     TNotifyEvent OnColExit;
     TQmDrawDataCellEvent OnDrawDataCell;
+    // The window's own delete of the current row: when set, Ctrl+Delete runs
+    // it in place of the grid's question and delete, so the row goes with
+    // the window's question, refusals and totals. A window that removes no
+    // row by itself sets deletesNothing.
+    TNotifyEvent OnDeleteRecord;
+    static void deletesNothing(TObject*) {}
 
     // Makes the grid match its dataset's fields and its options again.
     virtual void LayoutChanged();

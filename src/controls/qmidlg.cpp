@@ -46,6 +46,8 @@ TQmLookupDlg::TQmLookupDlg(TComponent* AOwner) : TForm(AOwner) {
     qmDBGrid1->SetTitleLines(1);
     qmDBGrid1->SetShowHorzScrollBar(true);
     qmDBGrid1->SetDataSource(DataSource1);
+    // A record is picked here, never deleted.
+    qmDBGrid1->OnDeleteRecord = TQmDBGrid::deletesNothing;
     qmIncrementalSearch1->SetDataSource(DataSource1);
     StatusHeader = place<TPanel>(this, 8, 296, 329, 17);
     StatusHeader->SetHint("Table Name and current record position");

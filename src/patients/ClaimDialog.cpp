@@ -303,6 +303,8 @@ void TInsuranceClaimDlg::buildServicesGrid() {
     qmDBGrid1->SetOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
                            dgConfirmDelete, dgCancelOnExit});
     qmDBGrid1->SetDataSource(DataModule1->InsDetailSource);
+    // A claim keeps its six service rows: the window removes none.
+    qmDBGrid1->OnDeleteRecord = TQmDBGrid::deletesNothing;
 
     Button1 = place<TButton>(Pages[5], 6, 280, 110, 25, "Show Diagnosis");
     bindEvent(Button1->OnClick, this, &TInsuranceClaimDlg::Button1Click);

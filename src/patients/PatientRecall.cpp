@@ -64,6 +64,7 @@ TPatientRecallDlg::TPatientRecallDlg(TComponent* AOwner) : TForm(AOwner) {
     EditBtn = place<TButton>(this, 268, 218, 64, 25, "&Edit");
     bindEvent(NewBtn->OnClick, this, &TPatientRecallDlg::NewBtnClick);
     bindEvent(DeleteBtn->OnClick, this, &TPatientRecallDlg::DeleteBtnClick);
+    bindEvent(RecallGrid->OnDeleteRecord, this, &TPatientRecallDlg::DeleteBtnClick);
     bindEvent(EditBtn->OnClick, this, &TPatientRecallDlg::EditBtnClick);
     bindEvent(OnClose, this, &TPatientRecallDlg::FormClose);
 

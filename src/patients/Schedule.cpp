@@ -112,6 +112,7 @@ void TScheduleDlg::buildControls() {
         ScheduleDBGrid->Selected()->Add(column);
     ScheduleDBGrid->SetDataSource(ScheduleSource);
     bindEvent(ScheduleDBGrid->OnDblClick, this, &TScheduleDlg::ScheduleDBGridDblClick);
+    bindEvent(ScheduleDBGrid->OnDeleteRecord, this, &TScheduleDlg::DeleteBitBtnClick);
 }
 
 void TScheduleDlg::buildMenu() {

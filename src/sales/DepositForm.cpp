@@ -91,6 +91,8 @@ void TDepositForm::placeControls() {
                                "Number\t10\tNumber", "Amount\t10\tAmount"})
         DepositDBGrid->Selected()->Add(column);
     DepositDBGrid->SetDataSource(m.Temp6Source);
+    // The rows are the payments to tick: the window removes none.
+    DepositDBGrid->OnDeleteRecord = TQmDBGrid::deletesNothing;
 
     CurrencyCaption = FormLayout::caption(this, 12, 322, "Currency");
     CurrencyLabel = placeFigure(this, 100, 322, CurrencyBevel);

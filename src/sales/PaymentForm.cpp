@@ -106,6 +106,8 @@ void TPaymentForm::placeControls() {
           "PAYMENT\t10\t    APPLY"})
         PaymentDBGrid->Selected()->Add(column);
     PaymentDBGrid->SetDataSource(m.Temp4Source);
+    // The rows are the patient's receipts: the window removes none.
+    PaymentDBGrid->OnDeleteRecord = TQmDBGrid::deletesNothing;
 
     // The patient's receipts on the left, the payment on the right; each
     // figure named by its caption.

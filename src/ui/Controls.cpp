@@ -42,8 +42,23 @@ namespace {
 TWinControl* previewOf(TForm* form) { return form; }
 
 // Set while a key event we made ourselves travels to a widget and its
-// parents; the event filters leave it alone.
+// parents; the event filters leave it alone. The widget it was made for:
+// a parent that Qt passes it on to when that widget leaves it unused did
+// not get it as its own key.
 bool deliveringKey = false;
+QWidget* keyCopyTarget = nullptr;
+
+// Sends Target a key event the key path made; the filters on its way know
+// it for ours.
+void sendKeyCopy(QWidget* Target, QKeyEvent& Copy) {
+    const bool was = deliveringKey;
+    QWidget* const wasFor = keyCopyTarget;
+    deliveringKey = true;
+    keyCopyTarget = Target;
+    QCoreApplication::sendEvent(Target, &Copy);
+    deliveringKey = was;
+    keyCopyTarget = wasFor;
+}
 
 Qt::CursorShape cursorShape(TCursor c) {
     switch (c) {
@@ -771,10 +786,7 @@ bool TWinControl::deliverKey(QWidget* target, Word Key, TShiftState Shift, const
     if (!target) return false;
     auto [qtKey, keypad] = vkToQtKey(Key);
     QKeyEvent copy(QEvent::KeyPress, qtKey, qtModifiers(Shift, keypad), ToQString(text), autoRepeat);
-    bool was = deliveringKey;
-    deliveringKey = true;
-    QCoreApplication::sendEvent(target, &copy);
-    deliveringKey = was;
+    sendKeyCopy(target, copy);
     return true;
 }
 
@@ -808,10 +820,7 @@ bool TWinControl::SendKey(Word Key, TShiftState Shift) {
     if (up != 0 && target) {
         auto [qtKey, keypad] = vkToQtKey(up);
         QKeyEvent release(QEvent::KeyRelease, qtKey, qtModifiers(Shift, keypad), QString());
-        bool was = deliveringKey;
-        deliveringKey = true;
-        QCoreApplication::sendEvent(target, &release);
-        deliveringKey = was;
+        sendKeyCopy(target, release);
     }
     return true;
 }
@@ -833,11 +842,15 @@ bool TWinControl::SendChar(char Key) {
     return SendKey(vk, shift);
 }
 
+bool TWinControl::isKeyCopyFor(const QWidget* Widget) { return deliveringKey && keyCopyTarget == Widget; }
+
 bool TWinControl::handleKeyPress(QWidget* source, QEvent* event) {
     auto* ke = static_cast<QKeyEvent*>(event);
     Word vk = qtKeyToVK(ke->key(), ke->modifiers());
     TShiftState shift = shiftOf(ke->modifiers());
     std::string text = fromQString(ke->text());
+    // The Delete key types no character, though Qt gives it DEL's text.
+    if (vk == VK_DELETE) text.clear();
     TForm* form = GetParentForm(this);
     if (vk && form && !wantsKey(vk, shift) && !shift.Contains(ssAlt) && form->DialogKey(this, vk, shift))
         return true;
@@ -862,10 +875,7 @@ bool TWinControl::handleKeyPress(QWidget* source, QEvent* event) {
     if (key == vk && (!hasChar || c == text[0])) {
         // Unchanged: the widget gets the original, without our filters.
         QKeyEvent copy(QEvent::KeyPress, ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat());
-        bool was = deliveringKey;
-        deliveringKey = true;
-        QCoreApplication::sendEvent(source, &copy);
-        deliveringKey = was;
+        sendKeyCopy(source, copy);
         return true;
     }
     deliverKey(source, key, shift, hasChar ? (c ? std::string(1, c) : std::string()) : text, ke->isAutoRepeat());

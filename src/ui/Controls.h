@@ -404,6 +404,9 @@ protected:
     virtual void childBoundsChanged(TControl* Child);
 
     bool handleEvent(QWidget* source, QEvent* event) override;
+    // Whether the key event now reaching Widget is a copy the key path made
+    // for Widget itself, not one a child left unused that Qt passed up.
+    static bool isKeyCopyFor(const QWidget* Widget);
 
 private:
     friend class TControl;

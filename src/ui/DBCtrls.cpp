@@ -629,6 +629,10 @@ void TDBGrid::moveBy(int Distance) {
 }
 
 void TDBGrid::deleteRecord() {
+    if (OnDeleteRecord) {
+        OnDeleteRecord(this);
+        return;
+    }
     TDataSet* ds = dataLink_.DataSet();
     if (readOnly_ || ds->IsEmpty() || !ds->CanModify()) return;
     if (options_.Contains(dgConfirmDelete) && MessageDlg("Delete record?", mtConfirmation, mbOKCancel) == mrCancel)

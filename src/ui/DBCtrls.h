@@ -216,8 +216,8 @@ using TDBGridOptions = TSet<TDBGridOption>;
 // itself (dgEditing, dgAlwaysShowEditor and dgTabs have no effect), but
 // dgColumnResize lets the user drag a column's width (kept until the fields'
 // layout changes), Ctrl+Delete deletes the current record (asking first with
-// dgConfirmDelete), and with dgCancelOnExit leaving the grid cancels an
-// insert nobody filled in.
+// dgConfirmDelete, or as the window's OnDeleteRecord does), and with
+// dgCancelOnExit leaving the grid cancels an insert nobody filled in.
 class TDBGrid : public TCustomGrid {
 public:
     explicit TDBGrid(TComponent* AOwner);
@@ -252,6 +252,9 @@ public:
 
     TNotifyEvent OnColEnter;
     TNotifyEvent OnColExit;
+    // The window's own delete of the current record: when set, Ctrl+Delete
+    // runs it in place of the grid's question and delete.
+    TNotifyEvent OnDeleteRecord;
 
 protected:
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;

@@ -927,9 +927,13 @@ void TCustomGrid::KeyPress(char& Key) {
     }
 }
 
-void TCustomGrid::charInput(char Key) {
+bool TCustomGrid::typesIntoCell(char Key) {
     auto uch = static_cast<unsigned char>(Key);
-    if (!options_.Contains(goEditing) || !(Key == '\b' || uch >= 32)) return;
+    return Key == '\b' || (uch >= 32 && Key != '\x7f');
+}
+
+void TCustomGrid::charInput(char Key) {
+    if (!options_.Contains(goEditing) || !typesIntoCell(Key)) return;
     ShowEditor();
     if (inplaceEdit_ && inplaceEdit_->Visible()) inplaceEdit_->SendChar(Key);
 }
@@ -940,6 +944,9 @@ bool TCustomGrid::handleEvent(QWidget* source, QEvent* event) {
     // left back as a copy, which the control does not take: that copy is
     // the character reaching the grid itself.
     if (TCustomControl::handleEvent(source, event)) return true;
+    // A key its editor left unused comes up to the grid too: it is not
+    // handed back to the editor (a key goes between them once).
+    if (!isKeyCopyFor(source)) return true;
     std::string text = fromQString(static_cast<QKeyEvent*>(event)->text());
     if (text.size() == 1) charInput(text[0]);
     return true;

@@ -244,6 +244,9 @@ protected:
     // A character that reached the grid itself (not its editor): with
     // goEditing it opens the editor and is typed into it.
     virtual void charInput(char Key);
+    // Whether a character is typed into a cell: Backspace and the printable
+    // ones, not the Delete key's DEL.
+    static bool typesIntoCell(char Key);
     // Focus left the grid and its editor (and every control inside it).
     virtual void ExitGrid() {}
     // The grid's window lost the focus, to anything (its editor included).

@@ -341,6 +341,24 @@ void TMaskEdit::RealSetText(const std::string& Value) {
     }
     std::string text;
     const bool exact = mask_.shownTextOf(Value, text);
+    // A focused edit given the text it shows already keeps its caret and
+    // selection, which the widget's setText would drop (the caret to the
+    // end, where what is typed next is lost): the first key typed puts the
+    // record into edit, which shows its value again.
+    auto* widget = static_cast<QLineEdit*>(Handle());
+    if (widget->hasFocus() && !pendingText(true)) {
+        const QString shown = widget->displayText();
+        const int caret = widget->cursorPosition();
+        const int selStart = widget->selectionStart();
+        const int selLength = static_cast<int>(widget->selectedText().size());
+        putText(std::move(text), true, exact);
+        if (widget->displayText() != shown) return;
+        if (selLength > 0)
+            widget->setSelection(selStart, selLength);
+        else
+            widget->setCursorPosition(caret);
+        return;
+    }
     putText(std::move(text), true, exact);
 }
 

@@ -3,14 +3,15 @@
 // cell's field of that row and nowhere else, however the cell is left, and
 // the grid shows (on screen too) what is stored, the amount the window
 // works out included; an item code typed into its lookup cell fills its
-// line, and nothing refuses the window its own cell. A receipt line opened by Tab and left with nothing
-// typed in it is not stored. A claim row changed in the grid alone is
-// the claim window's typing: the rebuild is refused naming the window, and
-// closing it without saving leaves the rows' file as it was. A click on a
-// cell of a receipt that is not the active window selects that cell; the
-// Item# cell's right-click lookup leaves no menu of the cell behind. A
-// blank receipt's grid shows no line on the screen, at the window's opening
-// and after Save, New and Delete.
+// line, and nothing refuses the window its own cell. A receipt line opened
+// by Tab and left with nothing typed in it is not stored. A claim row
+// changed in the grid alone is the claim window's typing: the rebuild is
+// refused naming the window, and closing it without saving leaves the
+// rows' file as it was. A click on a cell of a receipt that is not the
+// active window selects that cell; the Item# cell's right-click lookup
+// leaves no menu of the cell behind. A blank receipt's grid shows no line
+// on the screen, at the window's opening and after Save, New and Delete.
+// Ctrl+Delete in a grid deletes as its window's Delete does, or nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -496,6 +497,117 @@ TEST_F(Desk, AClickOnACellOfAWindowNotActiveSelectsThatCell) {
     EXPECT_EQ(lines->FieldByName("Price")->AsCurrency(), Currency(16));
     EXPECT_EQ(lines->FieldByName("Qty")->AsCurrency(), Currency(1));
     KeepPicture(renderControl(receipt), "receipt-price-clicked-while-inactive");
+}
+
+// Ctrl+Delete pressed in a grid (its cell editor open where the window
+// edits cells), as the keyboard gives it (DEL's text with the key), the
+// question answered Yes or No: the program runs on, and the row goes or
+// stays as the window's own Delete has it, with its question and
+// refusals: the receipt's line with its totals; a claim keeps its service
+// rows; a list deletes by its Delete's rule (SEVEN has a receipt, EIGHT
+// none, FRAME1 is sold on that receipt); a patient lookup deletes nothing.
+TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
+    const std::string folder = company.DataDirectory();
+    const auto stored = [&](const char* File, const char* Id) {
+        for (const Record& record : BooksChecker::Records(folder, File))
+            if (record.at("ID") == Id)
+                return true;
+        return false;
+    };
+    // SEVEN's receipt of FRAME1, saved and its window closed.
+    {
+        TReceiptForm* receipt = openReceipt();
+        ASSERT_NE(receipt, nullptr);
+        quietly([&] { clickButton(receipt->SaveBitBtn); });
+        quietly([&] { receipt->Close(); });
+        ASSERT_EQ(BooksChecker::Records(folder, "Sales.dbf").size(), 1u);
+    }
+    // The grid of a list opened from the menu, on the row found by Search.
+    const auto listRow = [&](const char* MenuItem, const char* Search) {
+        click(MenuItem);
+        TLookupListForm* list = lastOwned<TLookupListForm>(main);
+        type(list->Edit1, Search);
+        list->Grid()->SetFocus();
+        return list;
+    };
+    const std::string receiptsRefusal = "Delete cancelled because there are receipts for this patient.\r\r"
+                                        "You must delete all receipts for this patient in order to delete this patient.";
+    struct TRow {
+        const char* grid;
+        int answer;
+        std::function<TForm*()> open;  // the window, its grid focused on the row
+        std::vector<std::string> said;
+        std::function<void()> check;
+    };
+    const TRow rows[] = {
+        {"receipt line", mrYes,
+         [&] {
+             TReceiptForm* receipt = openReceipt();
+             goToCell(receipt, receipt->LineItemDBGrid, "QTY");
+             typeKeys("1");
+             return receipt;
+         },
+         {"Are you sure you want to delete this item?"},
+         [&] {
+             auto* receipt = lastOwned<TReceiptForm>(main);
+             EXPECT_EQ(Trim(receipt->TotalLabel->Caption()), "$0.00");
+             EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "") << "the line is gone";
+         }},
+        {"receipt line", mrNo,
+         [&] {
+             TReceiptForm* receipt = openReceipt();
+             goToCell(receipt, receipt->LineItemDBGrid, "QTY");
+             typeKeys("1");
+             return receipt;
+         },
+         {"Are you sure you want to delete this item?"},
+         [&] {
+             auto* receipt = lastOwned<TReceiptForm>(main);
+             EXPECT_EQ(Trim(receipt->TotalLabel->Caption()), "$42.00");
+             EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "FRAME1");
+         }},
+        {"claim service row", mrYes,
+         [&] {
+             TInsuranceClaimDlg* claim = openClaim();
+             goToCell(claim, claim->qmDBGrid1, "CHARGE");
+             pressKey(Qt::Key_F2);
+             return claim;
+         },
+         {},
+         [&] {
+             EXPECT_EQ(DataModule1->InsDetailXbase->Count(), 6) << "the claim's rows";
+             EXPECT_EQ(DataModule1->InsTable->FieldByName("TOTAL")->AsCurrency(), Currency(40));
+         }},
+        {"Patients list, a patient without receipts", mrNo, [&] { return listRow("PatientsMenuItem", "EIGHT"); },
+         {"Are you sure you want to delete EIGHT, PAT?"}, [&] { EXPECT_TRUE(stored("Patient.dbf", "8")); }},
+        {"Patients list, a patient with a receipt", mrYes, [&] { return listRow("PatientsMenuItem", "SEVEN"); },
+         {"Are you sure you want to delete SEVEN, PAT?", receiptsRefusal},
+         [&] { EXPECT_TRUE(stored("Patient.dbf", "7")); }},
+        {"Items list, an item sold", mrYes, [&] { return listRow("Items1", "FRAME1"); },
+         {"Item FRAME1 is used in one or more receipts and cannot be deleted."},
+         [&] { EXPECT_TRUE(stored("Item.dbf", "FRAME1")); }},
+        {"the claim's patient lookup", mrYes,
+         [&] {
+             TInsuranceClaimDlg* claim = openClaim();
+             claim->BitBtn2Click(claim);
+             TLookupListForm* list = lastOwned<TLookupListForm>(claim);
+             type(list->Edit1, "EIGHT");
+             list->Grid()->SetFocus();
+             return list;
+         },
+         {}, [&] { EXPECT_TRUE(stored("Patient.dbf", "8")); }},
+        {"Patients list, a patient without receipts", mrYes, [&] { return listRow("PatientsMenuItem", "EIGHT"); },
+         {"Are you sure you want to delete EIGHT, PAT?"}, [&] { EXPECT_FALSE(stored("Patient.dbf", "8")); }},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.grid) + (row.answer == mrYes ? ", Yes" : ", No"));
+        TForm* window = row.open();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(said([&] { pressKey(Qt::Key_Delete, "\x7f", Qt::ControlModifier); }, row.answer), row.said);
+        EXPECT_FALSE(window->Going()) << "the window is still open";
+        row.check();
+        closeOwnedWindows(main, [](const TDialogRequest& Request) { return answered(Request, mrNo); });
+    }
 }
 
 // A right click on the Item# cell opens the item list; the button let go

@@ -24,6 +24,9 @@
 //   service row typed and not left, beside its list's arrow, page, row
 //   click and search: refused, nothing moved, its OK stores header and
 //   line on one claim; idle, it follows with header and lines together.
+// - TheFirstClickIntoAnEmptyMaskedBoxTakesTheDigitsTyped: a patient window
+//   just opened from the list takes the digits typed after the first click
+//   at the right end of an empty phone or social security box.
 #include "WindowsKeepPlace.h"
 #include "support/BooksChecker.h"
 #include "support/Keyboard.h"
@@ -692,4 +695,40 @@ TEST_F(ListBesideRecordWindowTest, AClaimWithItsServicesTypedStaysOnItsClaim) {
             if (window<TInsuranceClaimDlg>()) window<TInsuranceClaimDlg>()->Close();
             Application->ProcessMessages();
         }
+}
+
+// BAKER's window just opened from the list, his phones and social
+// security number empty: the first click into one of those boxes, at its
+// right end, and the digits typed there are what the window's OK stores,
+// with nothing refused on the way.
+TEST_F(ListBesideRecordWindowTest, TheFirstClickIntoAnEmptyMaskedBoxTakesTheDigitsTyped) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"PHONE1", "6085550100", "(608)555-0100"},
+                          {"PHONE2", "6085550111", "(608)555-0111"},
+                          {"SSN", "987654321", "987-65-4321"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TPatientInfoDlg* patient = openBaker(main);
+        ASSERT_NE(patient, nullptr);
+        TDBEdit* box = editOf(patient, c.field);
+        ASSERT_NE(box, nullptr);
+        QWidget* widget = box->Handle();
+        TDialogScript script;
+        script.AnswerRest(always(mrOk));
+        mouseClickAt(widget, QPoint(widget->width() - 4, widget->height() / 2));
+        typeKeys(c.typed);
+        pressTab();
+        EXPECT_EQ(messagesShown(script), std::vector<std::string>{});
+        click(Patients.OK(*patient));
+        Application->ProcessMessages();
+        std::string stored = "(no record)";
+        for (const auto& record : BooksChecker::Records(company.DataDirectory(), "Patient.dbf"))
+            if (record.at("ID") == "2")
+                stored = record.at(c.field);
+        EXPECT_EQ(stored, c.stored);
+    }
 }

@@ -1,7 +1,7 @@
 // The custom grid on a shown form: geometry, the current cell with its
-// SelectCell veto and Click, the in-place editor and its hooks, column sizing
-// and moving by dragging in the title row, timed scrolling, and the colours
-// a render shows.
+// SelectCell veto and Click, the in-place editor and its hooks, the Delete
+// key between grid and editor, column sizing and moving by dragging in the
+// title row, timed scrolling, and the colours a render shows.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Keyboard.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Grids.h"
@@ -256,6 +257,22 @@ TEST_F(GridTest, ATypedCharacterOpensTheEditorWithIt) {
     ASSERT_NE(grid->InplaceEditor(), nullptr);
     EXPECT_TRUE(grid->EditorMode());
     EXPECT_EQ(grid->cells[std::make_pair(1, 1)], "7");
+}
+
+// Delete as the keyboard gives it (with DEL's text) types nothing: on the
+// grid it opens no editor; Ctrl+Delete in the editor is the grid's key and
+// leaves the text, and nothing the editor leaves unused comes back to it.
+TEST_F(GridTest, TheDeleteKeyGoesBetweenTheGridAndItsEditorOnce) {
+    grid->SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing});
+    show();
+    pressKey(Qt::Key_Delete, "\x7f");
+    EXPECT_FALSE(grid->EditorMode()) << "no character opened the editor";
+    grid->SendKey(VK_F2);
+    ASSERT_TRUE(grid->EditorMode());
+    grid->InplaceEditor()->SetSelLength(0);
+    pressKey(Qt::Key_Delete, "\x7f", Qt::ControlModifier);
+    EXPECT_EQ(grid->InplaceEditor()->Text(), "1,1");
+    EXPECT_TRUE(grid->EditorMode());
 }
 
 TEST_F(GridTest, DraggingInTheTitleRowSizesAndMovesColumns) {
