@@ -9,12 +9,12 @@
 #include "app/CompanyHold.h"
 #include "app/DialogButtons.h"
 #include "app/IndexCatalog.h"
-#include "app/IndexCheck.h"
 #include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
 #include "app/SpokenList.h"
+#include "app/TableWait.h"
 #include "app/WindowTables.h"
 #include "data/DataSource.h"
 #include "data/DbTables.h"
@@ -289,7 +289,7 @@ public:
             // Another workstation may look at a table for a moment (the
             // exclusive probe of its open, a look at a layout): the first
             // table found in use is waited for a while.
-            held_.push_back(busy_.empty() ? IndexCheck::OpenTableFile(path, xb::OpenMode::Exclusive, &status)
+            held_.push_back(busy_.empty() ? TableWait::openTableFile(path, xb::OpenMode::Exclusive, &status)
                                           : xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status));
             if (held_.back())
                 continue;
