@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "app/IndexCheck.h"
 #include "app/Schemas.h"
+#include "app/TableWait.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
 #include "xbengine/DbfFile.h"
@@ -65,7 +65,7 @@ std::string CutShortTable(const std::string& DataDirectory) {
             continue;
         // Another workstation opening at this moment holds a table alone
         // for a moment (its exclusive probe): it is waited for.
-        const auto file = IndexCheck::OpenTableFile(path, xb::OpenMode::ReadOnly);
+        const auto file = TableWait::openTableFile(path, xb::OpenMode::ReadOnly);
         if (file && file->cutShort())
             return std::string(table.FileName) + " could not be read in " + shownFolder(folder) +
                    ": its last record is cut short.";

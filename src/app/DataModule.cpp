@@ -17,6 +17,7 @@
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
 #include "app/SpokenList.h"
+#include "app/TableWait.h"
 #include "app/TypingRefusal.h"
 #include "app/Upgrades.h"
 #include "base/Exceptions.h"
@@ -391,7 +392,7 @@ bool TDataModule1::countOpening(bool Probe) {
                 // when the tables open.
                 const std::string patients =
                     os::MapPath(Schemas::tableFileName(DataDirectory, PatientTable->TableName()));
-                patientsHeld_ = IndexCheck::OpenTableFile(patients, xb::OpenMode::Shared);
+                patientsHeld_ = TableWait::openTableFile(patients, xb::OpenMode::Shared);
             });
             counted_ = true;
         },
@@ -505,7 +506,7 @@ void TDataModule1::OpenTables() {
     for (const auto& [table, name] : opened) {
         // Another workstation opening the company at this moment holds a
         // table for a moment (its exclusive probe): it is waited for.
-        IndexCheck::WithinTableWait([&] { return tryOpen(table) || !tableFileExists(table); });
+        TableWait::within([&] { return tryOpen(table) || !tableFileExists(table); });
         if (!table->Active())
             couldNotOpen(name);
     }
@@ -516,7 +517,7 @@ void TDataModule1::OpenTables() {
     for (const auto& [table, name] : openedByWindows) {
         const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table->TableName()));
         xb::DbfStatus status = xb::DbfStatus::Ok;
-        IndexCheck::OpenTableFile(path, xb::OpenMode::Shared, &status);
+        TableWait::openTableFile(path, xb::OpenMode::Shared, &status);
         if (status != xb::DbfStatus::Ok)
             couldNotOpen(name);
     }

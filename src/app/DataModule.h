@@ -153,7 +153,7 @@ public:
     // engine built again on the way is named too), then the tables.
     void OpenFiles() override;
     // Opens the 19 company tables kept open, each on its first record; a
-    // table that cannot be opened (within IndexCheck::TableWaitMs while it
+    // table that cannot be opened (within TableWait::WaitMs while it
     // is held) is reported and the main form asked to close.
     void OpenTables();
     // Closes the company's tables and counts this workstation out.

@@ -2,19 +2,15 @@
 
 #include <strings.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/IndexCatalog.h"
 #include "app/Schemas.h"
+#include "app/TableWait.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
 #include "xbengine/XbCodes.h"
 #include "xbengine/XbEngine.h"
 
 namespace {
-
-constexpr auto RetryPause = std::chrono::milliseconds(50);
 
 // Selects a work area for its lifetime and puts the previous selection back.
 class TAreaSelected {
@@ -49,7 +45,7 @@ enum class TIndexState { Usable, Rebuilt, Unusable };
 TIndexState openedIndexState(const std::string& TablePath, const TIndexedTable& Table) {
     const int previous = xb_WorkArea(nullptr);
     int area = 0;
-    if (!IndexCheck::WithinTableWait([&] {
+    if (!TableWait::within([&] {
             area = xb_Use(TablePath.c_str(), "INDEXCHECK", XB_SHARED, XB_DRIVER_NSX);
             return area != 0;
         }))
@@ -65,28 +61,6 @@ TIndexState openedIndexState(const std::string& TablePath, const TIndexedTable& 
 }  // namespace
 
 namespace IndexCheck {
-
-bool WithinTableWait(const std::function<bool()>& Open) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TableWaitMs);
-    while (!Open()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(RetryPause);
-    }
-    return true;
-}
-
-std::unique_ptr<xb::DbfFile> OpenTableFile(const std::string& Path, xb::OpenMode Mode, xb::DbfStatus* Status) {
-    std::unique_ptr<xb::DbfFile> file;
-    xb::DbfStatus status = xb::DbfStatus::Ok;
-    WithinTableWait([&] {
-        file = xb::DbfFile::Open(Path, Mode, &status);
-        return status != xb::DbfStatus::InUse;
-    });
-    if (Status)
-        *Status = status;
-    return file;
-}
 
 TIndexStates CheckIndexes(const std::string& DataDirectory) {
     const std::string folder = os::MapPath(DataDirectory);

@@ -8,20 +8,12 @@
 // engine could not read or build it, or when it lacks a tag of the
 // catalogue (a rebuild cut short by a full disk leaves a file with fewer
 // tags).
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include "xbengine/DbfFile.h"
 
 class TTable;
 
 namespace IndexCheck {
-
-// How long an open waits for a table that another workstation holds for a
-// moment (its exclusive probe at opening) before it counts as held.
-constexpr int TableWaitMs = 2000;
 
 // The catalogue's tables by what their index files needed, named as the
 // catalogue names them ("Sales.dbf").
@@ -54,12 +46,5 @@ bool ReopenIndex(TTable* Table);
 // The catalogue's name of the open table ("Patient.dbf") when the engine
 // built its index file again as the table opened; "" otherwise.
 std::string RebuiltAtOpen(TTable* Table);
-
-// Runs Open until it returns true or TableWaitMs have passed; its last result.
-bool WithinTableWait(const std::function<bool()>& Open);
-// Opens the table file at Path in Mode, waited for while another
-// workstation holds it alone for a moment; null, with Status saying why,
-// when it does not open.
-std::unique_ptr<xb::DbfFile> OpenTableFile(const std::string& Path, xb::OpenMode Mode, xb::DbfStatus* Status = nullptr);
 
 }  // namespace IndexCheck

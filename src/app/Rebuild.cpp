@@ -9,12 +9,12 @@
 #include "app/CompanyHold.h"
 #include "app/DialogButtons.h"
 #include "app/IndexCatalog.h"
-#include "app/IndexCheck.h"
 #include "app/PatientSearchIndex.h"
 #include "app/Schemas.h"
 #include "app/Settings.h"
 #include "app/SharedTablePlace.h"
 #include "app/SpokenList.h"
+#include "app/TableWait.h"
 #include "app/TypingRefusal.h"
 #include "app/WindowTables.h"
 #include "data/DataSource.h"
@@ -276,16 +276,24 @@ bool refusedRebuildForTyping(const std::string& DataFolder) {
 class TRebuildDlg::TTablesHeld {
 public:
     explicit TTablesHeld(const std::string& DataDirectory) : folder_(DataDirectory) {
+        // A workstation with the company open keeps the patients in shared
+        // use from its count to its close: while they are in use, every
+        // table is named at once, and no open waits on this hold for a
+        // workstation that will not let go.
+        bool patientsHad = false;
         for (const TIndexedTable& table : IndexCatalog::Tables()) {
             const std::string path = os::MapPath(Schemas::tableFileName(DataDirectory, table.FileName));
             xb::DbfStatus status = xb::DbfStatus::Ok;
-            // Another workstation may look at a table for a moment (the
-            // exclusive probe of its open, a look at a layout): the first
-            // table found in use is waited for a while.
-            held_.push_back(busy_.empty() ? IndexCheck::OpenTableFile(path, xb::OpenMode::Exclusive, &status)
-                                          : xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status));
-            if (held_.back())
+            // With the patients had, another workstation may still look at
+            // a table for a moment (a look at its layout): the first table
+            // found in use is waited for a while.
+            const bool waited = patientsHad && busy_.empty();
+            held_.push_back(waited ? TableWait::openTableFile(path, xb::OpenMode::Exclusive, &status)
+                                   : xb::DbfFile::Open(path, xb::OpenMode::Exclusive, &status));
+            if (held_.back()) {
+                patientsHad = patientsHad || isPatientTable(table.FileName);
                 continue;
+            }
             if (status == xb::DbfStatus::InUse)
                 busy_.push_back(table.FileName);
             else if (!os::FileExists(path))

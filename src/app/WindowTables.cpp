@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/IndexCatalog.h"
-#include "app/IndexCheck.h"
 #include "app/Schemas.h"
+#include "app/TableWait.h"
 #include "base/Exceptions.h"
 #include "data/DbTables.h"
 #include "os/Paths.h"
@@ -106,7 +106,7 @@ TWindowTablesLetGo::~TWindowTablesLetGo() {
         if (!table)
             continue;
         // A workstation starting now holds a table a moment (its probe).
-        const bool opened = IndexCheck::WithinTableWait([&] {
+        const bool opened = TableWait::within([&] {
             try {
                 table->Open();
             } catch (const Exception&) {
