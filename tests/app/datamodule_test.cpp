@@ -101,8 +101,11 @@ TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) 
 }
 
 // Missing or damaged, a table is named at the open, also one that only its
-// window opens (the recalls, the calendar, the schedule).
-TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsReportedAndTheOthersStillOpen) {
+// window opens (the recalls, the calendar, the schedule): a damaged one at
+// once, in words; and the company is not opened, whatever the answer to
+// closing the program, so no window meets a table that is not there.
+TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsNamedAndTheCompanyIsNotOpened) {
+    const std::string folder = "Data/" + company.Name();
     auto damageHead = [&](const char* Table) {
         std::fstream file(company.File(Table), std::ios::in | std::ios::out | std::ios::binary);
         file.put('\x7f');
@@ -110,10 +113,9 @@ TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsReportedAndTheOthersStillOpen) 
     struct Case {
         const char* table;
         bool damaged;  // else missing
-        bool keptOpen;
     } cases[] = {
-        {"Sales.dbf", false, true},     {"Recall.dbf", false, false},  {"Calendar.dbf", true, false},
-        {"Schedule.dbf", false, false}, {"Schedule.dbf", true, false},
+        {"Sales.dbf", false},     {"Recall.dbf", false}, {"Calendar.dbf", true},
+        {"Schedule.dbf", false}, {"Schedule.dbf", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + (c.damaged ? " damaged" : " missing"));
@@ -127,9 +129,15 @@ TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsReportedAndTheOthersStillOpen) 
         script.Answer(mrOk);
         open();
 
-        EXPECT_EQ(texts(script), std::vector<std::string>{std::string("Could not open ") + c.table});
-        EXPECT_EQ(openTableNames().size(), keptOpen().size() - (c.keptOpen ? 1 : 0));
-        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), 1);
+        EXPECT_EQ(texts(script), std::vector<std::string>{
+                                     c.damaged ? std::string(c.table) + " could not be read in " + folder +
+                                                     ": it is not a table. The company was not opened."
+                                               : std::string("Could not open ") + c.table});
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_TRUE(openTableNames().empty());
+        EXPECT_EQ(openCount(), 0);
+        EXPECT_NE(std::find(mainForm.calls.begin(), mainForm.calls.end(), "DisableMainMenu"), mainForm.calls.end());
+        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), c.damaged ? 0 : 1);
         module->CloseFiles();
         std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << whole;
     }
