@@ -126,7 +126,10 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         for (int i = 0; i < Width; ++i)
             Bytes[At + i] = static_cast<char>(Value >> (8 * i));
     };
-    enum Damage { CountOneFewer, HeaderLengthOneShort, CountOneAheadIndexed, CountOneAheadUnindexed };
+    // A power cut while a record is added may keep the page of the count and
+    // not the record's: the file ends before it (CountOneAheadUnindexed), or
+    // grew and holds zeros there (LastRecordZeros).
+    enum Damage { CountOneFewer, HeaderLengthOneShort, CountOneAheadIndexed, CountOneAheadUnindexed, LastRecordZeros };
     struct Case {
         const char* table;
         Damage damage;
@@ -141,6 +144,7 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         {"Patient.dbf", CountOneAheadUnindexed, nullptr},
         {"Sales.dbf", CountOneAheadUnindexed, nullptr},
         {"Pymt.dbf", CountOneAheadUnindexed, nullptr},
+        {"Patient.dbf", LastRecordZeros, nullptr},
     };
     for (const NumberedTable& t : NumberedTables)
         if (std::string(t.file) == "Patient.dbf" || std::string(t.file) == "Sales.dbf" ||
@@ -179,6 +183,10 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         case HeaderLengthOneShort: putLe(bytes, 8, 2, headerSize - 1); break;
         case CountOneAheadIndexed: bytes.resize(bytes.size() - 1 - recordSize); break;
         case CountOneAheadUnindexed: putLe(bytes, 4, 4, count + 1); break;
+        case LastRecordZeros:
+            putLe(bytes, 4, 4, count + 1);
+            bytes.insert(headerSize + records.size(), std::string(recordSize, '\0'));
+            break;
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         const auto before = folderBytes();
