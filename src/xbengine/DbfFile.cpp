@@ -460,6 +460,12 @@ bool DbfFile::lockSlotAfterCount(int lockTimeoutMs, uint32_t* count) {
     }
 }
 
+void DbfFile::unlockSlotAfterCount(uint32_t count) {
+    // A slot this open holds for its own appends stays held.
+    if (shared() && !readOnly() && !holdsLock(count + 1))
+        os::FileLock(fd_).Unlock(RecordLockBase + count + 1, 1);
+}
+
 bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs) {
     uint32_t count = 0;
     if (!lockSlotAfterCount(lockTimeoutMs, &count))
@@ -475,8 +481,7 @@ bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs) {
                                MaxRecords));
         extent->recordsPastCount = extent->counted < extent->held && holdsRecordPastCount(extent->counted);
     }
-    if (shared() && !holdsLock(count + 1))
-        os::FileLock(fd_).Unlock(RecordLockBase + count + 1, 1);
+    unlockSlotAfterCount(count);
     return read;
 }
 
@@ -504,8 +509,7 @@ bool DbfFile::countRecordsPastCount(int lockTimeoutMs) {
             count_ = countFromHeader();
         }
     }
-    if (shared() && !holdsLock(count + 1))
-        os::FileLock(fd_).Unlock(RecordLockBase + count + 1, 1);
+    unlockSlotAfterCount(count);
     return raised;
 }
 

@@ -272,8 +272,10 @@ private:
     // end before the records counted, nor hold any past them. Notes the
     // failure in words when not.
     bool slotFree(uint32_t count);
-    // The slot after the count's lock, taken, with the count it was taken at.
+    // The slot after the count's lock, taken (in shared use, not read-only),
+    // with the count it was taken at; unlockSlotAfterCount lets it go.
     bool lockSlotAfterCount(int lockTimeoutMs, uint32_t* count);
+    void unlockSlotAfterCount(uint32_t count);
     bool readRecordAs(uint32_t recNo, char* buf, bool alone);
     // One copy of the record, from the read-ahead block where allowed;
     // stamp is the change stamp read before it (shared use).

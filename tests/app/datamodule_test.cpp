@@ -106,38 +106,47 @@ TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) 
 // closing the program, so no window meets a table that is not there.
 TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsNamedAndTheCompanyIsNotOpened) {
     const std::string folder = "Data/" + company.Name();
-    auto damageHead = [&](const char* Table) {
-        std::fstream file(company.File(Table), std::ios::in | std::ios::out | std::ios::binary);
-        file.put('\x7f');
-    };
+    auto notATable = [](std::string& Bytes) { Bytes[0] = '\x7f'; };
+    auto endsInHeader = [](std::string& Bytes) { Bytes.resize(20); };
+    // Pymt's ID (10 wide) fits in 15 bytes after the deletion flag, its DATE no more.
+    auto recordTooShort = [](std::string& Bytes) { Bytes[10] = 15; Bytes[11] = 0; };
     struct Case {
         const char* table;
-        bool damaged;  // else missing
+        std::function<void(std::string&)> damage;  // else missing
+        const char* words;  // what is wrong with a damaged one
     } cases[] = {
-        {"Sales.dbf", false},     {"Recall.dbf", false}, {"Calendar.dbf", true},
-        {"Schedule.dbf", false}, {"Schedule.dbf", true},
+        {"Sales.dbf", nullptr, nullptr},
+        {"Recall.dbf", nullptr, nullptr},
+        {"Calendar.dbf", notATable, "it is not a table."},
+        {"Schedule.dbf", nullptr, nullptr},
+        {"Schedule.dbf", notATable, "it is not a table."},
+        {"Patient.dbf", endsInHeader, "its file ends inside its header."},
+        {"Pymt.dbf", recordTooShort, "its field DATE is wider than its record allows."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + (c.damaged ? " damaged" : " missing"));
+        SCOPED_TRACE(std::string(c.table) + (c.damage ? " damaged" : " missing"));
         const std::string whole = fileBytes(company.File(c.table));
-        if (c.damaged)
-            damageHead(c.table);
-        else
+        if (c.damage) {
+            std::string bytes = whole;
+            c.damage(bytes);
+            std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << bytes;
+        } else {
             ASSERT_TRUE(os::DeleteFile(company.File(c.table)));
+        }
         mainForm.calls.clear();
         TDialogScript script;
         script.Answer(mrOk);
         open();
 
-        EXPECT_EQ(texts(script), std::vector<std::string>{
-                                     c.damaged ? std::string(c.table) + " could not be read in " + folder +
-                                                     ": it is not a table. The company was not opened."
-                                               : std::string("Could not open ") + c.table});
+        EXPECT_EQ(texts(script),
+                  std::vector<std::string>{c.damage ? std::string(c.table) + " could not be read in " + folder + ": " +
+                                                          c.words + " The company was not opened."
+                                                    : std::string("Could not open ") + c.table});
         EXPECT_TRUE(module->OpeningAbandoned);
         EXPECT_TRUE(openTableNames().empty());
         EXPECT_EQ(openCount(), 0);
         EXPECT_NE(std::find(mainForm.calls.begin(), mainForm.calls.end(), "DisableMainMenu"), mainForm.calls.end());
-        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), c.damaged ? 0 : 1);
+        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), c.damage ? 0 : 1);
         module->CloseFiles();
         std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << whole;
     }
