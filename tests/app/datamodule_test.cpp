@@ -33,6 +33,7 @@
 #include "ui/Forms.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
+#include "xbengine/Journal.h"
 #include "xbengine/XbCodes.h"
 #include "xbengine/XbEngine.h"
 
@@ -308,6 +309,63 @@ TEST_F(DataModuleTest, ATableCutShortIsNamedAndNothingIsWrittenToTheCompany) {
     script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
     open();
     EXPECT_EQ(openTableNames().size(), keptOpen().size());
+}
+
+// A receipt's save stopped once its record and count were written, then
+// the folder copied with Sales.dbf cut three records back: the take-back
+// would write through the cut, so the open names the table and writes
+// nothing, the journal kept for when the table is whole again.
+TEST_F(DataModuleTest, AStoppedReceiptsJournalIsNotTakenBackThroughASalesTableCutShort) {
+    RUN_OFFSCREEN_TO_FORK();
+    const std::string folder = "Data/" + company.Name();
+    std::vector<Row> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows.push_back({{"RECEIPT", std::to_string(i)}});
+    CompanyFixture::AppendRows(company.DataDirectory(), "Sales.dbf", rows);
+    {
+        TDialogScript script;  // the indexes of the rows built
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        ASSERT_EQ(openTableNames().size(), keptOpen().size());
+        module->CloseFiles();
+    }
+    ChildProcess stopped([&](ChildProcess& self) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        TDocumentScope scope("receipt");
+        scope.Saving("Receipt 13");
+        module->SalesTable->Append();
+        module->SalesTable->Post();
+        if (!xb::JournalWriteKeptBack())
+            _exit(3);
+        self.ReadyToBeKilled();
+    });
+    ASSERT_TRUE(stopped.KillWhenReady());
+    const std::string path = company.File("Sales.dbf");
+    const std::string whole = fileBytes(path);
+    const size_t headerSize = static_cast<unsigned char>(whole[8]) | static_cast<unsigned char>(whole[9]) << 8;
+    const size_t recordSize = static_cast<unsigned char>(whole[10]) | static_cast<unsigned char>(whole[11]) << 8;
+    ASSERT_EQ(whole[4], 13) << "the count on the disk";
+    std::filesystem::resize_file(path, headerSize + 10 * recordSize);
+    auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+        return files;
+    };
+    const auto before = folderBytes();
+
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+    open();
+    const std::vector<std::string> shown = texts(script);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Sales.dbf could not be read in " + folder +
+                                ": its header counts 13 records and its file holds 10. The company was not opened.");
+    EXPECT_TRUE(module->OpeningAbandoned);
+    EXPECT_TRUE(openTableNames().empty());
+    EXPECT_EQ(folderBytes(), before) << "nothing written";
 }
 
 const std::string NotClosedProperly =
