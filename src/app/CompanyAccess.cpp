@@ -129,9 +129,12 @@ std::vector<std::string> MendTables(const TTableMends& Mends) {
     for (const std::string& path : Mends.CountedSlots) {
         const auto file = IndexCheck::OpenTableFile(path, xb::OpenMode::Shared);
         xb::DbfExtent extent;
-        if (file && file->judgeExtent(&extent, IndexCheck::TableWaitMs) && file->fillCountedSlot(extent.counted))
-            said.push_back("A record being added to " + os::ExtractFileName(path) +
-                           " when the program stopped did not reach the disk; its place is kept empty.");
+        if (!file || !file->judgeExtent(&extent, IndexCheck::TableWaitMs) || !file->fillCountedSlot(extent.counted))
+            continue;
+        // Its tags take the blank record as a build from the table would.
+        xb::NsxFile::MarkForRebuild(os::ChangeFileExt(path, ".nsx"), xb::NsxFile::MarkReason::Behind);
+        said.push_back("A record being added to " + os::ExtractFileName(path) +
+                       " when the program stopped did not reach the disk; its place is kept empty.");
     }
     for (const std::string& path : Mends.RecordsPastCount) {
         const auto file = IndexCheck::OpenTableFile(path, xb::OpenMode::Shared);

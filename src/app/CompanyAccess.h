@@ -22,7 +22,8 @@ std::string Problem(const std::string& DataDirectory);
 // once no table is named as damaged: the paths of each kind.
 struct TTableMends {
     // A count on the disk before its record (a power cut while a record was
-    // added): the slot is filled as a deleted blank record.
+    // added): the slot is filled as a deleted blank record, and the table's
+    // index files built again.
     std::vector<std::string> CountedSlots;
     // Whole records past the header's count (a record on the disk before
     // its count, a copy taken while records were added): they are counted,
