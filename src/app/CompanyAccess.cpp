@@ -9,6 +9,7 @@
 
 #include "app/IndexCheck.h"
 #include "app/Schemas.h"
+#include "app/Upgrades.h"
 #include "os/FileIo.h"
 #include "os/Paths.h"
 #include "xbengine/DbfFile.h"
@@ -85,7 +86,8 @@ std::string DamagedTable(const std::string& DataDirectory, TTableMends* Mends) {
     const std::string folder = os::MapPath(DataDirectory);
     for (const TTableSchema& table : Schemas::CompanyTables()) {
         const std::string path = os::MapPath(Schemas::tableFileName(folder, table.FileName));
-        if (!os::FileExists(path))
+        // A carry-over under way is the upgrade's to finish or undo.
+        if (!os::FileExists(path) || Upgrades::carryOverRecorded(folder, table.FileName))
             continue;
         const std::string named = std::string(table.FileName) + " could not be read in " + shownFolder(folder) + ": ";
         // Another workstation opening at this moment holds a table alone

@@ -40,7 +40,8 @@ struct TTableMends {
 // put right. Only headers, lengths and the last record are read, an index
 // only for a table counting a record its file lacks; nothing is written. A
 // table missing or held by another workstation is left to the open of the
-// tables. Any layout, older ones too.
+// tables, one whose carry-over is recorded as under way to the upgrade. Any
+// layout, older ones too.
 std::string DamagedTable(const std::string& DataDirectory, TTableMends* Mends);
 
 // Puts right what DamagedTable found to mend; what it did, in words, one

@@ -502,6 +502,12 @@ bool tablesShowUpgrade(const std::string& DataDirectory) {
     });
 }
 
+bool carryOverRecorded(const std::string& DataDirectory, const std::string& FileName) {
+    return anyCarried([&](const TCarriedTable& carried) {
+        return strcasecmp(carried.FileName, FileName.c_str()) == 0 && carryRecorded(carryFiles(DataDirectory, carried));
+    });
+}
+
 std::string unknownLayoutTable(const std::string& DataDirectory) {
     std::string problem;
     anyCarried([&](const TCarriedTable& carried) {
