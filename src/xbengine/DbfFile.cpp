@@ -383,25 +383,17 @@ bool DbfFile::fillCountedSlot(uint32_t recNo) {
     return true;
 }
 
-bool DbfFile::countAsDeleted(uint32_t recNo) {
+bool DbfFile::spoilPastCount(uint32_t recNo) {
     unsigned char raw[4];
     struct stat info;
     if (readOnly() || recNo == 0 || !ReadAt(fd_, raw, sizeof raw, 4) || fstat(fd_, &info) != 0)
         return false;
     const uint32_t counted = readLe32(raw);
-    if (recNo <= counted || recordOffset(recNo) + recordSize_ > static_cast<uint64_t>(info.st_size))
-        return true;  // counted, or not in the file
-    std::string image(static_cast<size_t>(recordSize_), ' ');
-    for (uint32_t slot = counted + 1; slot <= recNo; ++slot) {
-        if (!ReadAt(fd_, image.data(), image.size(), recordOffset(slot)) || !holdsWholeRecord(image.data()))
-            image.assign(image.size(), ' ');
-        image[0] = '*';
-        if (!writeInPlace(slot, 0, recordSize_, image.data()))
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    const char eof = EndOfFile;
+    for (uint32_t slot = counted + 1; slot <= recNo && recordOffset(slot) < size; ++slot)
+        if (!WriteAt(fd_, &eof, 1, recordOffset(slot)))
             return false;
-    }
-    if (!writeStamp(recNo))
-        return false;
-    count_ = std::max(count_, countFromHeader());
     return true;
 }
 
@@ -1070,11 +1062,11 @@ bool DbfFile::writeAppended() {
     const bool written = WriteAt(fd_, appendImage_.data(), appendImage_.size(), at) && writeStamp(count_);
     appendImage_.clear();
     if (!written) {
-        // Records in the file whose count did not go in are spoilt where the
-        // first begins, so that no later append takes them for whole ones
-        // past the count.
+        // Records in the file whose count did not go in are spoilt, so that
+        // no later append takes them for whole ones past the count.
         const char eof = EndOfFile;
-        WriteAt(fd_, &eof, 1, at);
+        for (uint32_t slot = first; slot <= count_; ++slot)
+            WriteAt(fd_, &eof, 1, recordOffset(slot));
         count_ = first - 1;
         return false;
     }

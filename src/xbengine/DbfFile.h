@@ -127,12 +127,12 @@ public:
     // Slots between the file's end and recNo are filled so too, so no hole
     // of zeros is ever left past the file's end.
     bool fillCountedSlot(uint32_t recNo);
-    // A slot past the header's count that the file holds (an append's
-    // record on the disk before its count): it and the slots before it past
-    // the count are counted, marked deleted (blank where they hold no whole
-    // record), so that no later append is written over them. True when the
-    // slot is counted already or not in the file.
-    bool countAsDeleted(uint32_t recNo);
+    // Slots past the header's count up to recNo that the file holds (an
+    // append's records on the disk before their count) are spoilt where
+    // they begin, with the end-of-file byte: never counted, they hold no
+    // whole record for a later append to be refused over, and the next
+    // append takes their place. False when one could not be written.
+    bool spoilPastCount(uint32_t recNo);
 
     // The header's count beside the records the file holds, looked at while
     // no append can be under way: in shared use the slot after the count is

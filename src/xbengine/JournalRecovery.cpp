@@ -209,7 +209,7 @@ public:
             return false;
         // Never written, only its count, or only its record.
         if (e.recNo > table->RecCount())
-            return table->table().fillCountedSlot(e.recNo) && table->table().countAsDeleted(e.recNo);
+            return table->table().fillCountedSlot(e.recNo) && table->table().spoilPastCount(e.recNo);
         std::string now(static_cast<size_t>(table->recordSize()), ' ');
         if (!table->table().readRecord(e.recNo, now.data()))
             return true;

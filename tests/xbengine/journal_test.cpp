@@ -555,7 +555,7 @@ TEST_F(JournalTest, AnAppendedSlotIsTakenBackWhenItHoldsNoWholeRecordAndLeftWhen
 // slots the stopped writer appended (three records back): the take-back
 // writes nothing into it and builds no tag from it, and the journal stays,
 // in words, until the table is whole again. A record on the disk before its
-// count is taken back as the appends are, counted and marked deleted.
+// count is spoilt, so that the next append takes its place.
 TEST_F(JournalTest, AJournalIsTakenBackOnlyIntoATableWholeButForTheSlotsItAppended) {
     xb_CloseAll();
     const std::string start = fileBytes(table);
@@ -576,7 +576,7 @@ TEST_F(JournalTest, AJournalIsTakenBackOnlyIntoATableWholeButForTheSlotsItAppend
     } cases[] = {
         {"cut three back", true, 1, nullptr},
         {"the appended record's page lost", true, 3, "ann bob cid *"},
-        {"the count's page lost", false, 4, "ann bob cid *dan"},
+        {"the count's page lost", false, 4, "ann bob cid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -606,7 +606,7 @@ TEST_F(JournalTest, AJournalIsTakenBackOnlyIntoATableWholeButForTheSlotsItAppend
         ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
         EXPECT_EQ(records(), c.records);
         EXPECT_EQ(xb_AppendEx(), XB_APPEND_DONE) << "the next record goes after them";
-        EXPECT_EQ(xb_RecNo(), 5);
+        EXPECT_EQ(xb_RecNo(), c.countKept ? 5 : 4);
         xb_CloseAll();
     }
 }
