@@ -419,6 +419,13 @@ bool DbfFile::slotFree(uint32_t count) {
         os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
         return false;
     }
+    // What this open's own failed append left past the count is its own
+    // to spoil, now that the file may take writes again.
+    if (unspoiltFrom_ == count + 1) {
+        if (!spoilPastCount(unspoiltTo_))
+            return false;
+        unspoiltFrom_ = unspoiltTo_ = 0;
+    }
     if (holdsRecordPastCount(count)) {
         os::NoteFileFailure(os::FileOp::Write, path_, os::CountBehindError);
         return false;
@@ -1065,8 +1072,13 @@ bool DbfFile::writeAppended() {
         // Records in the file whose count did not go in are spoilt, so that
         // no later append takes them for whole ones past the count.
         const char eof = EndOfFile;
+        bool spoilt = true;
         for (uint32_t slot = first; slot <= count_; ++slot)
-            WriteAt(fd_, &eof, 1, recordOffset(slot));
+            spoilt = WriteAt(fd_, &eof, 1, recordOffset(slot)) && spoilt;
+        if (!spoilt) {
+            unspoiltFrom_ = first;
+            unspoiltTo_ = count_;
+        }
         count_ = first - 1;
         return false;
     }

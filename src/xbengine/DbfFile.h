@@ -341,6 +341,10 @@ private:
     // The last count read from the header was cut to the records the file holds.
     bool countCut_ = false;
     uint64_t knownFileSize_ = 0;
+    // Records this open appended past the count whose count did not go in,
+    // and which could not be spoilt then (the file refusing writes).
+    uint32_t unspoiltFrom_ = 0;
+    uint32_t unspoiltTo_ = 0;
     // Alone with the table: whether its appends were found free to go on.
     bool appendsJudged_ = false;
     DbfFault fault_ = DbfFault::None;
