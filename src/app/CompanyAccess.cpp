@@ -131,7 +131,8 @@ std::vector<std::string> MendTables(const TTableMends& Mends) {
     for (const std::string& path : Mends.CountedSlots) {
         const auto file = IndexCheck::OpenTableFile(path, xb::OpenMode::Shared);
         xb::DbfExtent extent;
-        if (!file || !file->judgeExtent(&extent, IndexCheck::TableWaitMs) || !file->fillCountedSlot(extent.counted))
+        if (!file || !file->judgeExtent(&extent, IndexCheck::TableWaitMs) || !file->fillCountedSlot(extent.counted) ||
+            !file->flush())
             continue;
         // Its tags take the blank record as a build from the table would.
         xb::NsxFile::MarkForRebuild(os::ChangeFileExt(path, ".nsx"), xb::NsxFile::MarkReason::Behind);
@@ -140,7 +141,7 @@ std::vector<std::string> MendTables(const TTableMends& Mends) {
     }
     for (const std::string& path : Mends.RecordsPastCount) {
         const auto file = IndexCheck::OpenTableFile(path, xb::OpenMode::Shared);
-        if (!file || !file->countRecordsPastCount(IndexCheck::TableWaitMs))
+        if (!file || !file->countRecordsPastCount(IndexCheck::TableWaitMs) || !file->flush())
             continue;
         // Their keys are not in the tags: the next open of the index builds it again.
         xb::NsxFile::MarkForRebuild(os::ChangeFileExt(path, ".nsx"), xb::NsxFile::MarkReason::Behind);

@@ -391,6 +391,7 @@ bool DbfFile::spoilPastCount(uint32_t recNo) {
     const uint32_t counted = readLe32(raw);
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     const char eof = EndOfFile;
+    unflushed_ = true;  // a take-back's flush carries it to the disk
     for (uint32_t slot = counted + 1; slot <= recNo && recordOffset(slot) < size; ++slot)
         if (!WriteAt(fd_, &eof, 1, recordOffset(slot)))
             return false;
