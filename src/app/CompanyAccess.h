@@ -3,9 +3,11 @@
 // documents' journals, the company's settings) and every company table there
 // can be written, its memo file beside it. Asked as a company opens, so that
 // a folder no one may write in, or a table without its memo file, is said in
-// words once there and never met as a save that fails. So is a table cut
-// short, whose next new record would take a slot and a number a record had.
+// words once there and never met as a save that fails. So is a table whose
+// header and file disagree, whose next new record would take a slot and a
+// number a record had; what an ordinary stop leaves is put right instead.
 #include <string>
+#include <vector>
 
 namespace CompanyAccess {
 
@@ -16,12 +18,34 @@ namespace CompanyAccess {
 // REQUIRES: the company's tables are in the program's layout (upgraded).
 std::string Problem(const std::string& DataDirectory);
 
-// The first company table in DataDirectory whose file ends before the
-// records its header counts (a copy or a restore cut short), in words
-// ("Patient.dbf could not be read in Data/Shop: its last record is cut
-// short."), or "" when none does. Only each header and file length is
-// looked at; a table missing or unreadable is left to the open of the
-// tables. Any layout, older ones too.
-std::string CutShortTable(const std::string& DataDirectory);
+// What the open does to tables left in a state an ordinary stop leaves,
+// once no table is named as damaged: the paths of each kind.
+struct TTableMends {
+    // A count on the disk before its record (a power cut while a record was
+    // added): the slot is filled as a deleted blank record, and the table's
+    // index files built again.
+    std::vector<std::string> CountedSlots;
+    // Whole records past the header's count (a record on the disk before
+    // its count, a copy taken while records were added): they are counted,
+    // and the table's index files built again.
+    std::vector<std::string> RecordsPastCount;
+};
+
+// The first company table in DataDirectory that its header, its file and
+// its index show damaged, in words ("Patient.dbf could not be read in
+// Data/Shop: its header does not match its fields."), or "" when none is:
+// a header that does not match its fields or record, a file that ends inside
+// its header or before the records its header counts (but for the one slot a
+// power cut leaves, which no index names). Mends hears what MendTables is to
+// put right. Only headers, lengths and the last record are read, an index
+// only for a table counting a record its file lacks; nothing is written. A
+// table missing or held by another workstation is left to the open of the
+// tables, one whose carry-over is recorded as under way to the upgrade. Any
+// layout, older ones too.
+std::string DamagedTable(const std::string& DataDirectory, TTableMends* Mends);
+
+// Puts right what DamagedTable found to mend; what it did, in words, one
+// sentence a table.
+std::vector<std::string> MendTables(const TTableMends& Mends);
 
 }  // namespace CompanyAccess

@@ -289,13 +289,18 @@ void TDataModule1::OpenFiles() {
         TDocumentScope::OpenCompany(DataDirectory);
         CompanyIni::File(DataDirectory).RemoveStrayCopies();
         Vo97Ini::File().RemoveStrayCopies();
-        // A table cut short is the shop's to see before anything reads,
-        // numbers from or carries over what it lacks.
-        if (const std::string cut = CompanyAccess::CutShortTable(DataDirectory); !cut.empty()) {
-            MessageDlg(cut + " The company was not opened.", mtWarning, {mbOK});
+        // A table whose header and file disagree is the shop's to see
+        // before anything reads, numbers from or carries over what it
+        // lacks; what an ordinary stop left is put right first.
+        CompanyAccess::TTableMends mends;
+        if (const std::string damaged = CompanyAccess::DamagedTable(DataDirectory, &mends); !damaged.empty()) {
+            MessageDlg(damaged + " The company was not opened.", mtWarning, {mbOK});
             OpeningAbandoned = true;
-        } else if (upgrading) {
-            upgradeAtOpen(opening);
+        } else {
+            for (const std::string& mended : CompanyAccess::MendTables(mends))
+                MessageDlg(mended, mtInformation, {mbOK});
+            if (upgrading)
+                upgradeAtOpen(opening);
         }
     }
 
@@ -337,6 +342,8 @@ void TDataModule1::OpenFiles() {
     if (sole)
         RemoveIndexFilesSetAside(os::MapPath(DataDirectory));
     OpenTables();
+    if (OpeningAbandoned)
+        return;
     // The patients' search index a refused key marked, or one a stop left
     // without a new patient's key, is built again before anyone searches it.
     if (PatientTable->Active())
@@ -498,10 +505,10 @@ void TDataModule1::OpenTables() {
         {DepositDtlTable, "DeposDtl.dbf"}, {InsCompTable, "InsComp.dbf"}, {LabRxTable, "LabRx.dbf"},
         {PatternTable, "Pattern.dbf"},
     };
+    bool failed = false;
     auto couldNotOpen = [&](const char* Name) {
         MessageDlg(std::string("Could not open ") + Name, mtWarning, {mbOK});
-        if (mainForm_)
-            mainForm_->Close();
+        failed = true;
     };
     for (const auto& [table, name] : opened) {
         // Another workstation opening the company at this moment holds a
@@ -520,6 +527,16 @@ void TDataModule1::OpenTables() {
         TableWait::openTableFile(path, xb::OpenMode::Shared, &status);
         if (status != xb::DbfStatus::Ok)
             couldNotOpen(name);
+    }
+    // A company missing a table is not opened, whatever the answer to
+    // closing the program: its windows would meet the table closed.
+    if (failed) {
+        CloseFiles();
+        OpeningAbandoned = true;
+        showNoCompany();
+        if (mainForm_)
+            mainForm_->Close();
+        return;
     }
     for (const auto& [table, name] : opened)
         if (table->Active())

@@ -115,8 +115,9 @@ public:
     int PatientRecCount = 0;
     int SalesRecNo = 0;
     int SalesRecCount = 0;
-    // Set when an upgrade was refused or failed, or the company's folder
-    // cannot be worked in (CompanyAccess.h): the company stays closed.
+    // Set when an upgrade was refused or failed, the company's folder
+    // cannot be worked in, a table is damaged (CompanyAccess.h) or could
+    // not be opened: the company stays closed.
     bool OpeningAbandoned = false;
     // Rows the payment and deposit grids may hold; 0 = no limit.
     int Temp4RowLimit = 0;
@@ -146,15 +147,28 @@ public:
     // refused (an Exception, nothing closed) while a window holds typing or
     // unsaved work of the open one (TTypingReach::wholeCompany).
     void ChangeDataDirectory(const std::string& Folder);
-    // Opens the company of DataDirectory: a folder that cannot be worked in
-    // said in words and the opening abandoned, build check and upgrades, the
-    // OpenCount check, every table's index checked against the catalogue
-    // (a missing or damaged one is named and the indexes rebuilt; one the
-    // engine built again on the way is named too), then the tables.
+    // Opens the company of DataDirectory, under the company's hold (a
+    // rebuild or an upgrade at another workstation is waited for, or named):
+    // the documents a stopped workstation left are taken back (never into a
+    // table cut short past them); every table is judged by its header, its
+    // file and its index (CompanyAccess::DamagedTable): one damaged is
+    // named in words and the opening abandoned, nothing written, and what
+    // an ordinary stop left (a count on the disk before its record, records
+    // past the count) is mended and said; then the build check and the
+    // upgrade of an older company (none for one a newer build upgraded), a
+    // folder that cannot be worked in said and the opening abandoned, the
+    // OpenCount check, every table's index checked against the catalogue (a
+    // missing or damaged one is named and the indexes rebuilt; one the
+    // engine built again on the way is named too), the tables, and the
+    // patients' search index built again when a stop or a refused key left
+    // it marked.
     void OpenFiles() override;
-    // Opens the 19 company tables kept open, each on its first record; a
-    // table that cannot be opened (within TableWait::WaitMs while it
-    // is held) is reported and the main form asked to close.
+    // Opens the 19 company tables kept open, each on its first record, and
+    // looks at the tables only their windows open (Recall, Calendar,
+    // Schedule). A table that cannot be opened (within
+    // TableWait::WaitMs while it is held) is named, the company
+    // closed again with OpeningAbandoned set and only the files menu left,
+    // and the main form asked to close.
     void OpenTables();
     // Closes the company's tables and counts this workstation out.
     void CloseFiles() override;

@@ -543,6 +543,12 @@ bool tablesShowUpgrade(const std::string& DataDirectory, TCompanyRecord Record) 
     });
 }
 
+bool carryOverRecorded(const std::string& DataDirectory, const std::string& FileName) {
+    return anyCarried([&](const TCarriedTable& carried) {
+        return strcasecmp(carried.FileName, FileName.c_str()) == 0 && carryRecorded(carryFiles(DataDirectory, carried));
+    });
+}
+
 std::string unknownLayoutTable(const std::string& DataDirectory, TCompanyRecord Record) {
     std::string problem;
     anyCarried([&](const TCarriedTable& carried) {

@@ -101,6 +101,10 @@ std::vector<const TUpgradeStep*> stepsNeeded(const TBuildBand& Band, const std::
 // recorded as under way, or a table in a layout this build does not know.
 bool tablesShowUpgrade(const std::string& DataDirectory, TCompanyRecord Record);
 
+// Whether the files of the table FileName record a carry-over of it as
+// under way: they are the upgrade's to finish or undo, not damage.
+bool carryOverRecorded(const std::string& DataDirectory, const std::string& FileName);
+
 // A carried table in a layout not taken as an older one under Record (a
 // newer build's field, a damaged field description), in words ("Patient.dbf
 // could not be read in Data/Shop: its field CITX is not one this version of

@@ -447,6 +447,8 @@ std::string DescribeFileFailure(const FileFailure& failure, const std::string& s
     switch (failure.error) {
     case CutShortError:
         return what + (where.empty() ? "" : " in " + where) + ": its last record is cut short.";
+    case CountBehindError:
+        return what + (where.empty() ? "" : " in " + where) + ": its header counts fewer records than its file holds.";
     case ENOSPC:
     case EDQUOT:
         return disk + " is full: " + what + ".";

@@ -71,6 +71,9 @@ struct FileFailure {
 // Not an error of the system: a table whose file ends before the records its
 // header counts (a copy cut short), found by the engine above the calls.
 inline constexpr int CutShortError = -1;
+// Not an error of the system either: a table whose file holds whole records
+// past the count in its header (a copy taken while a record was added).
+inline constexpr int CountBehindError = -2;
 // Keeps a failure found above the file calls, as a failed call is kept.
 void NoteFileFailure(FileOp op, const std::string& path, int error);
 // The first failure since the last ClearFileFailure, if any.

@@ -222,6 +222,7 @@ void DbfFile::fileShrank() {
 
 bool DbfFile::readHeader(DbfStatus* status) {
     *status = DbfStatus::Damaged;
+    fault_ = DbfFault::EndsInHeader;
     struct stat info;
     if (fstat(fd_, &info) != 0)
         return false;
@@ -232,18 +233,30 @@ bool DbfFile::readHeader(DbfStatus* status) {
     version_ = head[0];
     headerSize_ = readLe16(head + 8);
     recordSize_ = readLe16(head + 10);
-    if (!knownVersion(version_) || headerSize_ < HeaderBytes + DescriptorBytes ||
-        static_cast<uint64_t>(headerSize_) > knownFileSize_ || recordSize_ < 2)
+    fault_ = DbfFault::NotATable;
+    if (!knownVersion(version_))
+        return false;
+    fault_ = DbfFault::HeaderNotFields;
+    if (headerSize_ < HeaderBytes + DescriptorBytes + 1 || recordSize_ < 2)
+        return false;
+    fault_ = DbfFault::EndsInHeader;
+    if (static_cast<uint64_t>(headerSize_) > knownFileSize_)
         return false;
 
     std::vector<unsigned char> descriptors(headerSize_ - HeaderBytes);
     if (!ReadAt(fd_, descriptors.data(), descriptors.size(), HeaderBytes))
         return false;
+    // The descriptors, then the terminator; the header's length says where
+    // the records begin, so one that misses the terminator would have every
+    // record read and written a byte or more off.
+    fault_ = DbfFault::HeaderNotFields;
     int offset = 1;  // after the deletion flag
-    for (size_t at = 0; at + DescriptorBytes <= descriptors.size(); at += DescriptorBytes) {
+    size_t at = 0;
+    for (; at < descriptors.size() && descriptors[at] != static_cast<unsigned char>(Terminator);
+         at += DescriptorBytes) {
+        if (at + DescriptorBytes > descriptors.size())
+            return false;
         const unsigned char* d = descriptors.data() + at;
-        if (d[0] == static_cast<unsigned char>(Terminator))
-            break;
         FieldInfo field;
         field.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
         field.type = static_cast<char>(std::toupper(d[11]));
@@ -257,13 +270,40 @@ bool DbfFile::readHeader(DbfStatus* status) {
         if (field.name.empty() || field.width <= 0 || fields_.size() >= MaxFields)
             return false;
         offset += field.width;
+        if (offset > recordSize_ && faultField_.empty())
+            faultField_ = field.name;
         fields_.push_back(field);
     }
-    if (fields_.empty() || offset > recordSize_)
+    if (at >= descriptors.size() || fields_.empty())
         return false;
+    // After the terminator only padding of zeros, but for Visual FoxPro's
+    // link to its database.
+    const bool linked = version_ >= 0x30 && version_ <= 0x32;
+    if (!linked && std::any_of(descriptors.begin() + at + 1, descriptors.end(), [](unsigned char c) { return c != 0; }))
+        return false;
+    fault_ = offset > recordSize_ ? DbfFault::FieldPastRecord
+             : offset < recordSize_ ? DbfFault::RecordNotFields
+                                    : DbfFault::None;
+    if (fault_ != DbfFault::None)
+        return false;
+    faultField_.clear();
     count_ = countFromHeader();
     *status = DbfStatus::Ok;
     return true;
+}
+
+DbfFault DbfFile::HeaderFault(const std::string& path, std::string* field) {
+    std::unique_ptr<DbfFile> file(new DbfFile);
+    file->path_ = path;
+    file->mode_ = OpenMode::ReadOnly;
+    file->fd_ = os::OpenFile(path, O_RDONLY | O_CLOEXEC);
+    if (file->fd_ < 0)
+        return DbfFault::None;
+    DbfStatus status;
+    const bool read = file->readHeader(&status);
+    if (field)
+        *field = file->faultField_;
+    return read ? DbfFault::None : file->fault_;
 }
 
 bool DbfFile::hasMemoFields() const {
@@ -315,18 +355,162 @@ bool DbfFile::fillCountedSlot(uint32_t recNo) {
         return false;
     const uint32_t counted = readLe32(raw);
     struct stat info;
-    if (recNo > counted || fstat(fd_, &info) != 0 ||
-        recordOffset(recNo) + recordSize_ <= static_cast<uint64_t>(info.st_size))
-        return true;  // not counted, or in the file
+    if (recNo > counted)
+        return true;  // not counted
+    if (fstat(fd_, &info) != 0)
+        return false;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
     std::string blank(static_cast<size_t>(recordSize_), ' ');
     blank[0] = '*';
+    if (recordOffset(recNo) + recordSize_ <= size) {
+        // In the file: the file grew, its page may never have been written.
+        std::string image(static_cast<size_t>(recordSize_), '\0');
+        return ReadAt(fd_, image.data(), image.size(), recordOffset(recNo)) &&
+               (holdsWholeRecord(image.data()) || writeInPlace(recNo, 0, recordSize_, blank.data()));
+    }
+    // From the first slot the file does not hold whole: a record half there
+    // holds nothing whole either.
+    const uint32_t held =
+        size > static_cast<uint64_t>(headerSize_) ? static_cast<uint32_t>((size - headerSize_) / recordSize_) : 0;
+    for (uint32_t slot = held + 1; slot <= recNo; ++slot)
+        if (!writeInPlace(slot, 0, recordSize_, blank.data()))
+            return false;
     const char eof = EndOfFile;
-    if (!writeInPlace(recNo, 0, recordSize_, blank.data()) ||
-        (recNo == counted && !WriteAt(fd_, &eof, 1, recordOffset(recNo) + recordSize_)))
+    if (recNo == counted && !WriteAt(fd_, &eof, 1, recordOffset(recNo) + recordSize_))
         return false;
     knownFileSize_ = std::max(knownFileSize_, recordOffset(recNo) + recordSize_);
     count_ = std::max(count_, countFromHeader());
     return true;
+}
+
+bool DbfFile::spoilPastCount(uint32_t recNo) {
+    unsigned char raw[4];
+    struct stat info;
+    if (readOnly() || recNo == 0 || !ReadAt(fd_, raw, sizeof raw, 4) || fstat(fd_, &info) != 0)
+        return false;
+    const uint32_t counted = readLe32(raw);
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    const char eof = EndOfFile;
+    unflushed_ = true;  // a take-back's flush carries it to the disk
+    for (uint32_t slot = counted + 1; slot <= recNo && recordOffset(slot) < size; ++slot)
+        if (!WriteAt(fd_, &eof, 1, recordOffset(slot)))
+            return false;
+    return true;
+}
+
+bool DbfFile::holdsRecordPastCount(uint32_t count) {
+    struct stat info;
+    if (fstat(fd_, &info) != 0 || count >= MaxRecords)
+        return false;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (recordOffset(count + 1) + recordSize_ > size)
+        return false;
+    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>((size - headerSize_) / recordSize_, MaxRecords));
+    std::string image(static_cast<size_t>(recordSize_), '\0');
+    for (uint32_t slot : {count + 1, last})
+        if (ReadAt(fd_, image.data(), image.size(), recordOffset(slot)) && holdsWholeRecord(image.data()))
+            return true;
+    return false;
+}
+
+bool DbfFile::slotFree(uint32_t count) {
+    // One past the file's end is the file's own (cut short); one whole past
+    // the count is a record the new one would be written over.
+    if (countCut_ && cutShort()) {
+        os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
+        return false;
+    }
+    // What this open's own failed append left past the count is its own
+    // to spoil, now that the file may take writes again.
+    if (unspoiltFrom_ == count + 1) {
+        if (!spoilPastCount(unspoiltTo_))
+            return false;
+        unspoiltFrom_ = unspoiltTo_ = 0;
+    }
+    if (holdsRecordPastCount(count)) {
+        os::NoteFileFailure(os::FileOp::Write, path_, os::CountBehindError);
+        return false;
+    }
+    return true;
+}
+
+bool DbfFile::lockSlotAfterCount(int lockTimeoutMs, uint32_t* count) {
+    // Alone with the table, or only reading it: nobody appends through
+    // this open, and a read-only one cannot take the lock.
+    if (!shared() || readOnly()) {
+        *count = countFromHeader();
+        return true;
+    }
+    os::FileLock lock(fd_);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(lockTimeoutMs, 0));
+    for (;;) {
+        const uint32_t before = countFromHeader();
+        if (before < MaxRecords && lock.Lock(RecordLockBase + before + 1, 1, os::LockKind::Exclusive, 0)) {
+            if (countFromHeader() == before) {
+                *count = before;
+                return true;
+            }
+            lock.Unlock(RecordLockBase + before + 1, 1);
+            continue;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void DbfFile::unlockSlotAfterCount(uint32_t count) {
+    // A slot this open holds for its own appends stays held.
+    if (shared() && !readOnly() && !holdsLock(count + 1))
+        os::FileLock(fd_).Unlock(RecordLockBase + count + 1, 1);
+}
+
+bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs) {
+    uint32_t count = 0;
+    if (!lockSlotAfterCount(lockTimeoutMs, &count))
+        return false;
+    unsigned char raw[4];
+    struct stat info;
+    const bool read = ReadAt(fd_, raw, sizeof raw, 4) && fstat(fd_, &info) == 0;
+    if (read) {
+        const uint64_t size = static_cast<uint64_t>(info.st_size);
+        extent->counted = readLe32(raw);
+        extent->held = static_cast<uint32_t>(
+            std::min<uint64_t>(size > static_cast<uint64_t>(headerSize_) ? (size - headerSize_) / recordSize_ : 0,
+                               MaxRecords));
+        extent->recordsPastCount = extent->counted < extent->held && holdsRecordPastCount(extent->counted);
+    }
+    unlockSlotAfterCount(count);
+    return read;
+}
+
+bool DbfFile::countRecordsPastCount(int lockTimeoutMs) {
+    uint32_t count = 0;
+    if (readOnly() || !lockSlotAfterCount(lockTimeoutMs, &count))
+        return false;
+    bool raised = false;
+    struct stat info;
+    if (!holdsLock(count + 1) && holdsRecordPastCount(count) && fstat(fd_, &info) == 0) {
+        // The whole records in a row after the count; bytes after them that
+        // hold no whole record (a copy taken inside one) are left to the
+        // next append, behind the end-of-file byte.
+        const uint64_t size = static_cast<uint64_t>(info.st_size);
+        uint32_t last = count;
+        std::string image(static_cast<size_t>(recordSize_), '\0');
+        while (last < MaxRecords && recordOffset(last + 1) + recordSize_ <= size &&
+               ReadAt(fd_, image.data(), image.size(), recordOffset(last + 1)) && holdsWholeRecord(image.data()))
+            ++last;
+        const char eof = EndOfFile;
+        const bool ended = recordOffset(last + 1) >= size || WriteAt(fd_, &eof, 1, recordOffset(last + 1));
+        raised = last > count && ended && writeStamp(last);
+        if (raised) {
+            knownFileSize_ = size;
+            count_ = countFromHeader();
+        }
+    }
+    unlockSlotAfterCount(count);
+    return raised;
 }
 
 bool DbfFile::cutShort() {
@@ -686,11 +870,10 @@ bool DbfFile::reserveSlot(int lockTimeoutMs, bool yield, uint32_t* slot, int* re
             // recovery never takes this record for that writer's.
             if (!holderFirst && JournalSettled(*this, next)) {
                 // The slot's lock is had and what a stopped writer left is
-                // taken back, so no append is writing the count now: one
-                // past the file's end is the file's own (cut short).
-                if (countCut_ && cutShort()) {
+                // taken back, so no append is under way: what the header
+                // and the file say now is the table's own.
+                if (!slotFree(count)) {
                     lock.Unlock(RecordLockBase + next, 1);
-                    os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
                     *refusal = AppendTableCut;
                     return false;
                 }
@@ -831,10 +1014,12 @@ int DbfFile::appendUnderLock(const char* buf, int lockTimeoutMs, bool yield, uin
         constexpr size_t RunBytes = 64 * 1024;
         if (appendImage_.size() + recordSize_ > RunBytes && !writeAppended())
             return AppendWriteFailed;
-        // Alone with the table: a count cut at its open stays so.
-        if (countCut_) {
-            os::NoteFileFailure(os::FileOp::Write, path_, os::CutShortError);
-            return AppendTableCut;
+        // Alone with the table: what its header and file said at the first
+        // append stays so.
+        if (!appendsJudged_) {
+            if (!slotFree(count_))
+                return AppendTableCut;
+            appendsJudged_ = true;
         }
         if (count_ >= MaxRecords)
             return AppendTableFull;
@@ -885,6 +1070,16 @@ bool DbfFile::writeAppended() {
     const bool written = WriteAt(fd_, appendImage_.data(), appendImage_.size(), at) && writeStamp(count_);
     appendImage_.clear();
     if (!written) {
+        // Records in the file whose count did not go in are spoilt, so that
+        // no later append takes them for whole ones past the count.
+        const char eof = EndOfFile;
+        bool spoilt = true;
+        for (uint32_t slot = first; slot <= count_; ++slot)
+            spoilt = WriteAt(fd_, &eof, 1, recordOffset(slot)) && spoilt;
+        if (!spoilt) {
+            unspoiltFrom_ = first;
+            unspoiltTo_ = count_;
+        }
         count_ = first - 1;
         return false;
     }

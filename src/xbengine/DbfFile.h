@@ -46,6 +46,27 @@ enum class DbfStatus {
     Damaged,     // not a table this engine can read
 };
 
+// What is wrong with a table file that does not open as Damaged.
+enum class DbfFault {
+    None,
+    EndsInHeader,     // the file ends before its header does
+    NotATable,        // its first byte is no table's
+    HeaderNotFields,  // the header's length does not match its list of fields
+    FieldPastRecord,  // a field reaches past the record's length
+    RecordNotFields,  // the record's length is more than its fields take
+};
+
+// What a table's header and its file's length say together about its
+// records.
+struct DbfExtent {
+    uint32_t counted = 0;  // the records the header counts
+    uint32_t held = 0;     // the records the file's length holds whole
+    // A whole record lies past the count: a copy taken while a record was
+    // added, a header lowered, or a power cut that kept a record's page and
+    // not its count's.
+    bool recordsPastCount = false;
+};
+
 // Why an append did not happen; the values are the refusal codes of xb_AppendEx.
 enum AppendRefusal {
     AppendDone = XB_APPEND_DONE,
@@ -57,7 +78,7 @@ enum AppendRefusal {
     AppendNoTable = XB_APPEND_NO_TABLE,          // no table is open in the work area
     AppendIndexLocked = XB_APPEND_INDEX_LOCKED,  // the indexes refused the change (see XbCodes.h)
     AppendJournalLeft = XB_APPEND_JOURNAL_LEFT,  // a journal left could not be taken back yet
-    AppendTableCut = XB_APPEND_TABLE_CUT,        // the file ends before the records its header counts
+    AppendTableCut = XB_APPEND_TABLE_CUT,        // the header and the file disagree about the records
 };
 
 class DbfFile {
@@ -67,6 +88,10 @@ public:
     DbfFile& operator=(const DbfFile&) = delete;
 
     static std::unique_ptr<DbfFile> Open(const std::string& path, OpenMode mode, DbfStatus* status);
+    // Why the table at path does not open as Damaged (None when it opens,
+    // or is missing); field, when given, hears the field a FieldPastRecord
+    // names. Reads the header only, takes no lock.
+    static DbfFault HeaderFault(const std::string& path, std::string* field = nullptr);
     // Writes a new empty table; false when the file exists or cannot be written.
     static bool Create(const std::string& path, const std::vector<FieldInfo>& fields, int driver);
     // Checks names, types, widths and sizes of a new table's fields and fills
@@ -93,12 +118,33 @@ public:
     // another open's append is writing at that moment, read in part, is not
     // taken for that: it is looked at again for a moment first.
     bool cutShort();
-    // A slot the header counts past the file's end, where a power cut kept
-    // the page of the count and not the record's: written as a deleted
-    // blank record, so that the table is whole again and the slot is never
-    // handed out again. False when it could not be written (true when the
-    // header does not count it, or the file holds it).
+    // A slot the header counts past the file's end, or in it holding no
+    // whole record, where a power cut kept the page of the count and not the
+    // record's: written as a deleted blank record, so that the table is
+    // whole again and the slot is never handed out again. False when it
+    // could not be written (true when the header does not count it, or the
+    // file holds a whole record there).
+    // Slots between the file's end and recNo are filled so too, so no hole
+    // of zeros is ever left past the file's end.
     bool fillCountedSlot(uint32_t recNo);
+    // Slots past the header's count up to recNo that the file holds (an
+    // append's records on the disk before their count) are spoilt where
+    // they begin, with the end-of-file byte: never counted, they hold no
+    // whole record for a later append to be refused over, and the next
+    // append takes their place. False when one could not be written.
+    bool spoilPastCount(uint32_t recNo);
+
+    // The header's count beside the records the file holds, looked at while
+    // no append can be under way: in shared use the slot after the count is
+    // held for the look (waited for up to lockTimeoutMs). False when it
+    // could not be had.
+    bool judgeExtent(DbfExtent* extent, int lockTimeoutMs);
+    // Raises the header's count over the whole records the file holds past
+    // it, under the slot after the count: what the file holds is kept and no
+    // slot is handed out twice. The table's index files are then behind it
+    // and must be built again. False when nothing was past the count, or it
+    // could not be written.
+    bool countRecordsPastCount(int lockTimeoutMs);
 
     // Reads record recNo (1-based) into buf (recordSize bytes). False when it
     // is not in the file. In exclusive use records read one after another
@@ -219,6 +265,17 @@ public:
 private:
     DbfFile() = default;
     bool readHeader(DbfStatus* status);
+    // Whether the file holds a whole record past count (its first slot past
+    // the count, or its last whole slot), as the file is now.
+    bool holdsRecordPastCount(uint32_t count);
+    // Whether an append's slot after count may be written: the file does not
+    // end before the records counted, nor hold any past them. Notes the
+    // failure in words when not.
+    bool slotFree(uint32_t count);
+    // The slot after the count's lock, taken (in shared use, not read-only),
+    // with the count it was taken at; unlockSlotAfterCount lets it go.
+    bool lockSlotAfterCount(int lockTimeoutMs, uint32_t* count);
+    void unlockSlotAfterCount(uint32_t count);
     bool readRecordAs(uint32_t recNo, char* buf, bool alone);
     // One copy of the record, from the read-ahead block where allowed;
     // stamp is the change stamp read before it (shared use).
@@ -284,6 +341,14 @@ private:
     // The last count read from the header was cut to the records the file holds.
     bool countCut_ = false;
     uint64_t knownFileSize_ = 0;
+    // Records this open appended past the count whose count did not go in,
+    // and which could not be spoilt then (the file refusing writes).
+    uint32_t unspoiltFrom_ = 0;
+    uint32_t unspoiltTo_ = 0;
+    // Alone with the table: whether its appends were found free to go on.
+    bool appendsJudged_ = false;
+    DbfFault fault_ = DbfFault::None;
+    std::string faultField_;
     std::vector<FieldInfo> fields_;
     // The record locks this open holds, each with what keeps it through the
     // unlocks of that one record: a caller (keepRecordLock), the document

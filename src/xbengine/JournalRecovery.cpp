@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "os/FileIo.h"
@@ -206,8 +207,9 @@ public:
         WorkArea* table = tableOf(e.path);
         if (!table)
             return false;
+        // Never written, only its count, or only its record.
         if (e.recNo > table->RecCount())
-            return table->table().fillCountedSlot(e.recNo);  // never written, or only its count
+            return table->table().fillCountedSlot(e.recNo) && table->table().spoilPastCount(e.recNo);
         std::string now(static_cast<size_t>(table->recordSize()), ' ');
         if (!table->table().readRecord(e.recNo, now.data()))
             return true;
@@ -316,6 +318,34 @@ bool undoEntries(const std::vector<Entry>& entries, bool checkLocks, std::string
 
 namespace {
 
+// The first table the journal names whose file ends before the records
+// its header counts, past the slots the journal itself appended (their
+// count may have reached the disk before their records): a copy or restore
+// cut short, which a take-back would write through. "" when none is.
+std::string cutBeyondJournal(const std::vector<Entry>& entries) {
+    std::map<std::string, std::set<uint32_t>> appended;
+    for (const Entry& e : entries)
+        if (e.kind == EntryImage || e.kind == EntryAppend) {
+            auto& slots = appended[e.path];
+            if (e.kind == EntryAppend)
+                slots.insert(e.recNo);
+        }
+    for (const auto& [path, slots] : appended) {
+        DbfStatus status;
+        const auto file = DbfFile::Open(path, OpenMode::ReadOnly, &status);
+        DbfExtent extent;
+        if (!file || !file->judgeExtent(&extent, 0))
+            continue;  // missing or unreadable: the undo names it
+        // A count read in part while another workstation appends is looked at again.
+        if (extent.counted > extent.held && !file->cutShort())
+            continue;
+        for (uint32_t slot = extent.held + 1; slot <= extent.counted; ++slot)
+            if (!slots.count(slot))
+                return path;
+    }
+    return "";
+}
+
 // The message a journal's take-back gives when this process's own rollback
 // left it; none when another workstation's writer left it.
 std::optional<std::string> leftHere(const std::string& path) {
@@ -401,12 +431,15 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
             undo.push_back(std::move(e));
         }
         std::string failedFile;
+        const std::string cut = read ? cutBeyondJournal(undo) : std::string();
         // What recovery writes back is no change of a scope open here.
         {
             std::lock_guard lock(state().mutex);
             state().undoing = true;
         }
-        const bool undone = read && undoEntries(undo, true, &failedFile);
+        // A table cut short past what the journal appended is not written
+        // to, nor its tags built from it, until it is whole again.
+        const bool undone = read && cut.empty() && undoEntries(undo, true, &failedFile);
         {
             std::lock_guard lock(state().mutex);
             state().undoing = false;
@@ -434,6 +467,8 @@ void recover(const std::string& folderPath, std::vector<std::string>* said, std:
             }
         } else {
             const std::string what = !read                ? std::string("its files could not be read")
+                                     : !cut.empty()       ? os::ExtractFileName(cut) +
+                                                          " ends before the records its header counts"
                                      : failedFile.empty() ? std::string("its files could not be saved to the disk")
                                                           : os::ExtractFileName(failedFile) + " could not be written";
             *notTakenBack += std::string(notTakenBack->empty() ? "" : " ") + "A document left unfinished " +

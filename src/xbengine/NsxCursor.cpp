@@ -207,4 +207,19 @@ uint32_t NsxCursor::recNo() const {
     return nsxGetRecNo(entry_.data() + codec_.keyBytes());
 }
 
+bool IndexNamesRecord(const std::string& path, uint32_t recNo) {
+    try {
+        const auto file = NsxFile::Open(path, true);
+        for (const NsxTagInfo& tag : file->tags()) {
+            NsxCursor cursor(*file, tag.name);
+            for (bool on = cursor.first(); on; on = cursor.next())
+                if (cursor.recNo() == recNo)
+                    return true;
+        }
+    } catch (const NsxError&) {
+        // Not an index that can be read: it names nothing.
+    }
+    return false;
+}
+
 }  // namespace xb

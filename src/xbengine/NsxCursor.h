@@ -151,4 +151,9 @@ private:
     uint64_t seeks_ = 0;
 };
 
+// Whether a tag of the index file at path holds an entry of record recNo;
+// false when the file does not open. Walks every tag whole: for judging a
+// damaged table, never at every open.
+bool IndexNamesRecord(const std::string& path, uint32_t recNo);
+
 }  // namespace xb

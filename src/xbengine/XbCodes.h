@@ -76,8 +76,9 @@ constexpr int XB_APPEND_INDEX_LOCKED = 7;
 // What a stopped writer or a failed save left could not be taken back yet
 // (xb_JournalLeft says why): nothing may be written before it is.
 constexpr int XB_APPEND_JOURNAL_LEFT = 8;
-// The table's file ends before the records its header counts (a copy cut
-// short): the new record would take a slot a record already had.
+// The table's header and its file disagree about its records (a copy cut
+// short, or one taken while a record was added): the new record would take
+// a slot or a number a record already had.
 constexpr int XB_APPEND_TABLE_CUT = 9;
 
 // The order of xb_SetOrder and xb_IndexOrd that is no tag: record order.

@@ -33,6 +33,7 @@
 #include "ui/Forms.h"
 #include "xbase/Qmtable.h"
 #include "xbase/Xbase.h"
+#include "xbengine/Journal.h"
 #include "xbengine/XbCodes.h"
 #include "xbengine/XbEngine.h"
 
@@ -101,35 +102,52 @@ TEST_F(DataModuleTest, OpeningACurrentCompanyOpensItsTablesOnTheirFirstRecords) 
 }
 
 // Missing or damaged, a table is named at the open, also one that only its
-// window opens (the recalls, the calendar, the schedule).
-TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsReportedAndTheOthersStillOpen) {
-    auto damageHead = [&](const char* Table) {
-        std::fstream file(company.File(Table), std::ios::in | std::ios::out | std::ios::binary);
-        file.put('\x7f');
-    };
+// window opens (the recalls, the calendar, the schedule): a damaged one at
+// once, in words; and the company is not opened, whatever the answer to
+// closing the program, so no window meets a table that is not there.
+TEST_F(DataModuleTest, ATableThatCannotBeOpenedIsNamedAndTheCompanyIsNotOpened) {
+    const std::string folder = "Data/" + company.Name();
+    auto notATable = [](std::string& Bytes) { Bytes[0] = '\x7f'; };
+    auto endsInHeader = [](std::string& Bytes) { Bytes.resize(20); };
+    // Pymt's ID (10 wide) fits in 15 bytes after the deletion flag, its DATE no more.
+    auto recordTooShort = [](std::string& Bytes) { Bytes[10] = 15; Bytes[11] = 0; };
     struct Case {
         const char* table;
-        bool damaged;  // else missing
-        bool keptOpen;
+        std::function<void(std::string&)> damage;  // else missing
+        const char* words;  // what is wrong with a damaged one
     } cases[] = {
-        {"Sales.dbf", false, true},     {"Recall.dbf", false, false},  {"Calendar.dbf", true, false},
-        {"Schedule.dbf", false, false}, {"Schedule.dbf", true, false},
+        {"Sales.dbf", nullptr, nullptr},
+        {"Recall.dbf", nullptr, nullptr},
+        {"Calendar.dbf", notATable, "it is not a table."},
+        {"Schedule.dbf", nullptr, nullptr},
+        {"Schedule.dbf", notATable, "it is not a table."},
+        {"Patient.dbf", endsInHeader, "its file ends inside its header."},
+        {"Pymt.dbf", recordTooShort, "its field DATE is wider than its record allows."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + (c.damaged ? " damaged" : " missing"));
+        SCOPED_TRACE(std::string(c.table) + (c.damage ? " damaged" : " missing"));
         const std::string whole = fileBytes(company.File(c.table));
-        if (c.damaged)
-            damageHead(c.table);
-        else
+        if (c.damage) {
+            std::string bytes = whole;
+            c.damage(bytes);
+            std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << bytes;
+        } else {
             ASSERT_TRUE(os::DeleteFile(company.File(c.table)));
+        }
         mainForm.calls.clear();
         TDialogScript script;
         script.Answer(mrOk);
         open();
 
-        EXPECT_EQ(texts(script), std::vector<std::string>{std::string("Could not open ") + c.table});
-        EXPECT_EQ(openTableNames().size(), keptOpen().size() - (c.keptOpen ? 1 : 0));
-        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), 1);
+        EXPECT_EQ(texts(script),
+                  std::vector<std::string>{c.damage ? std::string(c.table) + " could not be read in " + folder + ": " +
+                                                          c.words + " The company was not opened."
+                                                    : std::string("Could not open ") + c.table});
+        EXPECT_TRUE(module->OpeningAbandoned);
+        EXPECT_TRUE(openTableNames().empty());
+        EXPECT_EQ(openCount(), 0);
+        EXPECT_NE(std::find(mainForm.calls.begin(), mainForm.calls.end(), "DisableMainMenu"), mainForm.calls.end());
+        EXPECT_EQ(std::count(mainForm.calls.begin(), mainForm.calls.end(), "Close"), c.damage ? 0 : 1);
         module->CloseFiles();
         std::ofstream(company.File(c.table), std::ios::binary | std::ios::trunc) << whole;
     }
@@ -291,6 +309,63 @@ TEST_F(DataModuleTest, ATableCutShortIsNamedAndNothingIsWrittenToTheCompany) {
     script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
     open();
     EXPECT_EQ(openTableNames().size(), keptOpen().size());
+}
+
+// A receipt's save stopped once its record and count were written, then
+// the folder copied with Sales.dbf cut three records back: the take-back
+// would write through the cut, so the open names the table and writes
+// nothing, the journal kept for when the table is whole again.
+TEST_F(DataModuleTest, AStoppedReceiptsJournalIsNotTakenBackThroughASalesTableCutShort) {
+    RUN_OFFSCREEN_TO_FORK();
+    const std::string folder = "Data/" + company.Name();
+    std::vector<Row> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows.push_back({{"RECEIPT", std::to_string(i)}});
+    CompanyFixture::AppendRows(company.DataDirectory(), "Sales.dbf", rows);
+    {
+        TDialogScript script;  // the indexes of the rows built
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        ASSERT_EQ(openTableNames().size(), keptOpen().size());
+        module->CloseFiles();
+    }
+    ChildProcess stopped([&](ChildProcess& self) {
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        TDocumentScope scope("receipt");
+        scope.Saving("Receipt 13");
+        module->SalesTable->Append();
+        module->SalesTable->Post();
+        if (!xb::JournalWriteKeptBack())
+            _exit(3);
+        self.ReadyToBeKilled();
+    });
+    ASSERT_TRUE(stopped.KillWhenReady());
+    const std::string path = company.File("Sales.dbf");
+    const std::string whole = fileBytes(path);
+    const size_t headerSize = static_cast<unsigned char>(whole[8]) | static_cast<unsigned char>(whole[9]) << 8;
+    const size_t recordSize = static_cast<unsigned char>(whole[10]) | static_cast<unsigned char>(whole[11]) << 8;
+    ASSERT_EQ(whole[4], 13) << "the count on the disk";
+    std::filesystem::resize_file(path, headerSize + 10 * recordSize);
+    auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+        return files;
+    };
+    const auto before = folderBytes();
+
+    TDialogScript script;
+    script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+    open();
+    const std::vector<std::string> shown = texts(script);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Sales.dbf could not be read in " + folder +
+                                ": its header counts 13 records and its file holds 10. The company was not opened.");
+    EXPECT_TRUE(module->OpeningAbandoned);
+    EXPECT_TRUE(openTableNames().empty());
+    EXPECT_EQ(folderBytes(), before) << "nothing written";
 }
 
 const std::string NotClosedProperly =

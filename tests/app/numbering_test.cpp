@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -106,6 +108,120 @@ TEST_F(NumberingTest, NewRecordsTakeTheNextNumberUnderTheAppendLock) {
         EXPECT_TRUE(appendLockFree(c.file));
     }
     EXPECT_TRUE(script.Shown().empty());
+}
+
+// A table whose header, file and index disagree is named at the open in
+// words, nothing written, or mended from what the disk holds when that
+// loses nothing; either way the next new record takes a number no record
+// has, and no record is written over.
+TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoNumberIsGivenTwice) {
+    const std::string folder = "Data/" + company.Name();
+    auto le = [](const std::string& Bytes, size_t At, int Width) {
+        uint32_t v = 0;
+        for (int i = Width - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(Bytes[At + i]);
+        return v;
+    };
+    auto putLe = [](std::string& Bytes, size_t At, int Width, uint32_t Value) {
+        for (int i = 0; i < Width; ++i)
+            Bytes[At + i] = static_cast<char>(Value >> (8 * i));
+    };
+    // A power cut while a record is added may keep the page of the count and
+    // not the record's: the file ends before it (CountOneAheadUnindexed), or
+    // grew and holds zeros there (LastRecordZeros).
+    enum Damage { CountOneFewer, HeaderLengthOneShort, CountOneAheadIndexed, CountOneAheadUnindexed, LastRecordZeros };
+    struct Case {
+        const char* table;
+        Damage damage;
+        const char* named;  // the words of the table's damage, or nullptr: mended and opened
+    } cases[] = {
+        {"Patient.dbf", CountOneFewer, nullptr},
+        {"Sales.dbf", CountOneFewer, nullptr},
+        {"Pymt.dbf", CountOneFewer, nullptr},
+        {"Patient.dbf", HeaderLengthOneShort, "its header does not match its fields."},
+        {"Sales.dbf", HeaderLengthOneShort, "its header does not match its fields."},
+        {"Pymt.dbf", CountOneAheadIndexed, "its last record is cut short."},
+        {"Patient.dbf", CountOneAheadUnindexed, nullptr},
+        {"Sales.dbf", CountOneAheadUnindexed, nullptr},
+        {"Pymt.dbf", CountOneAheadUnindexed, nullptr},
+        {"Patient.dbf", LastRecordZeros, nullptr},
+    };
+    for (const NumberedTable& t : NumberedTables)
+        if (std::string(t.file) == "Patient.dbf" || std::string(t.file) == "Sales.dbf" ||
+            std::string(t.file) == "Pymt.dbf") {
+            std::vector<Row> rows;
+            for (int n = 1; n <= 6; ++n)
+                rows.push_back({{t.numberField, std::to_string(n)}});
+            CompanyFixture::AppendRows(company.DataDirectory(), t.file, rows);
+        }
+    makeFullTextIndex(6);
+    {
+        TDialogScript script;  // the indexes of the rows built
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        ASSERT_TRUE(module->PatientTable->Active());
+        module->CloseFiles();
+    }
+    auto folderBytes = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
+            files[entry.path().filename().string()] = fileBytes(entry.path().string());
+        return files;
+    };
+    const auto whole = folderBytes();
+    for (const Case& c : cases) {
+        const NumberedTable& t =
+            *std::find_if(std::begin(NumberedTables), std::end(NumberedTables),
+                          [&](const NumberedTable& n) { return std::string(n.file) == c.table; });
+        SCOPED_TRACE(std::string(c.table) + " damage " + std::to_string(c.damage));
+        const std::string path = company.File(c.table);
+        std::string bytes = fileBytes(path);
+        const uint32_t headerSize = le(bytes, 8, 2), recordSize = le(bytes, 10, 2), count = le(bytes, 4, 4);
+        const std::string records = bytes.substr(headerSize, static_cast<size_t>(count) * recordSize);
+        switch (c.damage) {
+        case CountOneFewer: putLe(bytes, 4, 4, count - 1); break;
+        case HeaderLengthOneShort: putLe(bytes, 8, 2, headerSize - 1); break;
+        case CountOneAheadIndexed: bytes.resize(bytes.size() - 1 - recordSize); break;
+        case CountOneAheadUnindexed: putLe(bytes, 4, 4, count + 1); break;
+        case LastRecordZeros:
+            putLe(bytes, 4, 4, count + 1);
+            bytes.insert(headerSize + records.size(), std::string(recordSize, '\0'));
+            break;
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const auto before = folderBytes();
+
+        TDialogScript script;
+        script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
+        open();
+        const std::vector<std::string> shown = texts(script);
+        if (c.named) {
+            EXPECT_EQ(shown, std::vector<std::string>{std::string(c.table) + " could not be read in " + folder + ": " +
+                                                      c.named + " The company was not opened."});
+            EXPECT_TRUE(module->OpeningAbandoned);
+            EXPECT_FALSE(module->PatientTable->Active());
+            EXPECT_EQ(folderBytes(), before) << "nothing written";
+        } else {
+            ASSERT_TRUE((module.get()->*t.table)->Active()) << testing::PrintToString(shown);
+            ASSERT_FALSE(module->OpeningAbandoned);
+            EXPECT_FALSE(shown.empty()) << "what was mended is said";
+            const std::vector<long long> old = numbersOf(c.table, t.numberField);
+            TTable* table = module.get()->*t.table;
+            table->Append();
+            table->Post();
+            const std::vector<long long> now = numbersOf(c.table, t.numberField);
+            ASSERT_EQ(now.size(), old.size() + 1);
+            EXPECT_EQ(now.back(), 7) << "past every number the file holds";
+            EXPECT_EQ(std::count(now.begin(), now.end(), 7), 1);
+            EXPECT_EQ(fileBytes(path).substr(headerSize, records.size()), records) << "no record written over";
+        }
+        module->CloseFiles();
+        for (const auto& [name, content] : whole)
+            std::ofstream(company.File(name), std::ios::binary | std::ios::trunc) << content;
+        for (const auto& [name, content] : folderBytes())
+            if (!whole.count(name))
+                std::filesystem::remove(company.File(name));
+    }
 }
 
 TEST_F(NumberingTest, AnEmptyTableStartsAtOne) {

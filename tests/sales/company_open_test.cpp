@@ -61,16 +61,6 @@ TagOrders FreshTagOrders(const std::string& Folder, const std::string& FileName)
     return ReadTagOrders(copy.path(), FileName);
 }
 
-// The bytes of every table of the folder.
-std::map<std::string, std::string> TableBytes(const std::string& Folder) {
-    std::map<std::string, std::string> bytes;
-    for (const std::string& name : os::ListFiles(Folder, "*.dbf")) {
-        std::ifstream in(os::IncludeTrailingPathDelimiter(Folder) + name, std::ios::binary);
-        bytes[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return bytes;
-}
-
 // The tables an open company keeps open.
 int OpenTableCount(const TDataModule1& m) {
     int open = 0;
@@ -207,21 +197,12 @@ TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
              expectFreshIndex("Patient.dbf");
              expectFreshIndex("Pymt.dbf");
          }},
+        // The company is not opened: no window meets the table closed.
         {"Ledger.dbf held by another program",
          [&] { holdTable("Ledger.dbf"); },
          {"Could not open Ledger.dbf"},
          [&] {
-             const auto before = TableBytes(folder);
-             TDialogScript script;
-             script.Answer(mrOk).Answer(mrOk);
-             newReceipt("8", {{"EXAM", "1", "25.00", false}});
-             EXPECT_FALSE(receipt->SaveReceipt());
-             EXPECT_FALSE(pay("10"));
-             const std::string advice = "\r\rOpen the company again, then try once more.";
-             EXPECT_EQ(texts(script),
-                       (std::vector<std::string>{"Ledger.dbf is not open. The receipt was not saved." + advice,
-                                                 "Ledger.dbf is not open. The payment was not saved." + advice}));
-             EXPECT_EQ(TableBytes(folder), before) << "nothing written";
+             EXPECT_TRUE(module->OpeningAbandoned);
              release(holder);
          }},
         {"a second workstation opening at the same moment",
@@ -266,7 +247,7 @@ TEST_F(CompanyOpenTest, TroubleAtOpeningIsNamedAndNoDocumentIsHalfWritten) {
             Application->ProcessMessages();
             EXPECT_EQ(texts(script), c.atOpen);
         }
-        EXPECT_EQ(OpenTableCount(*module), KeptOpen - static_cast<int>(holder != nullptr));
+        EXPECT_EQ(OpenTableCount(*module), holder ? 0 : KeptOpen);
         c.outcome();
         EXPECT_EQ(broken(), std::vector<std::string>{});
         module->CloseFiles();

@@ -65,7 +65,10 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
         const char* name;
         std::function<void(std::string&)> damage;
         int records;  // -1: the open is refused
-        bool cutShort;  // the header counts records the file does not hold
+        // The header and the file disagree about the records (the header
+        // counts records the file does not hold, or the file holds whole
+        // ones past the count): a new record would take a slot a record had.
+        bool appendRefused;
     };
     const Case cases[] = {
         {"empty file", [](std::string& b) { b.clear(); }, -1, false},
@@ -76,6 +79,12 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
         {"header size too small for a field", [](std::string& b) { b[8] = 40; b[9] = 0; }, -1, false},
         {"field of width zero", [](std::string& b) { b[32 + 16] = 0; }, -1, false},
         {"fields wider than the record", [](std::string& b) { b[10] = 5; b[11] = 0; }, -1, false},
+        {"header length one short", [](std::string& b) { b[8] = 128; }, -1, false},
+        {"header length one more", [](std::string& b) { b[8] = static_cast<char>(130); }, -1, false},
+        {"record length one more", [](std::string& b) { b[10] = 17; }, -1, false},
+        {"count one fewer than the records", [](std::string& b) { PutLe32(b, 4, 2); }, 2, true},
+        {"count two fewer, the last record half there", [](std::string& b) { PutLe32(b, 4, 1); b.resize(b.size() - 9); },
+         1, true},
         {"count far beyond the file", [](std::string& b) { PutLe32(b, 4, 0x7FFFFFFF); }, 3, true},
         {"count of the highest value", [](std::string& b) { PutLe32(b, 4, 0xFFFFFFFF); }, 3, true},
         {"last record cut short", [](std::string& b) { b.resize(129 + 2 * 16 + 5); }, 2, true},
@@ -105,12 +114,13 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
             EXPECT_EQ(ReadEverything(), c.records);
             xb_Go(c.records + 1);
             EXPECT_EQ(xb_Eof(), 1);
-            // A new record would take the slot of one the header counts:
-            // it is refused, and the file stays as it was.
-            EXPECT_EQ(xb_AppendEx(), c.cutShort ? XB_APPEND_TABLE_CUT : XB_APPEND_DONE) << mode;
+            // A new record would take the slot of a record: it is
+            // refused, and the file stays as it was.
+            EXPECT_EQ(xb_AppendEx(), c.appendRefused ? XB_APPEND_TABLE_CUT : XB_APPEND_DONE) << mode;
             xb_CloseAll();
-            if (c.cutShort)
+            if (c.appendRefused) {
                 EXPECT_EQ(fileBytes(table), bytes) << mode;
+            }
         }
     }
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -545,6 +547,66 @@ TEST_F(JournalTest, AnAppendedSlotIsTakenBackWhenItHoldsNoWholeRecordAndLeftWhen
         EXPECT_EQ(xb::RecoverJournals(dir.path()), std::vector<std::string>{Stopped});
         ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
         EXPECT_EQ(records(), c.records);
+        xb_CloseAll();
+    }
+}
+
+// A copy of the folder taken after a stop, its table cut short past the
+// slots the stopped writer appended (three records back): the take-back
+// writes nothing into it and builds no tag from it, and the journal stays,
+// in words, until the table is whole again. A record on the disk before its
+// count is spoilt, so that the next append takes its place.
+TEST_F(JournalTest, AJournalIsTakenBackOnlyIntoATableWholeButForTheSlotsItAppended) {
+    xb_CloseAll();
+    const std::string start = fileBytes(table);
+    const std::string index = dir.file("Sales.nsx");
+    auto folder = [&] {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : journals(dir.path()))
+            files[name] = fileBytes(dir.file(name));
+        files[table] = fileBytes(table);
+        files[index] = fileBytes(index);
+        return files;
+    };
+    struct Case {
+        const char* what;
+        bool countKept;  // else the record's page kept and not the count's
+        size_t cutTo;    // the records the file holds whole afterwards
+        const char* records;  // after the take-back, nullptr: nothing taken back
+    } cases[] = {
+        {"cut three back", true, 1, nullptr},
+        {"the appended record's page lost", true, 3, "ann bob cid *"},
+        {"the count's page lost", false, 4, "ann bob cid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(table, start);
+        StopWriterInsideScope([] { return AppendValues({{"NAME", "dan"}, {"TOTAL", "4"}}); });
+        std::string dbf = fileBytes(table);
+        const auto [at, recordSize] = recordPlace(dbf, c.cutTo + 1);
+        if (c.cutTo < 4)
+            dbf.resize(at);
+        if (!c.countKept)
+            dbf[4] = 3;
+        writeFile(table, dbf);
+        const auto before = folder();
+
+        const std::vector<std::string> said = xb::RecoverJournals(dir.path());
+        if (!c.records) {
+            EXPECT_TRUE(said.empty());
+            EXPECT_EQ(folder(), before) << "nothing written";
+            EXPECT_NE(xb::JournalNotTakenBack().find("Sales.dbf ends before the records its header counts"),
+                      std::string::npos)
+                << xb::JournalNotTakenBack();
+            for (const std::string& name : journals(dir.path()))
+                std::filesystem::remove(dir.file(name));
+            continue;
+        }
+        EXPECT_EQ(said, std::vector<std::string>{Stopped});
+        ASSERT_NE(xb_Use(table.c_str(), "SALES", XB_SHARED, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(records(), c.records);
+        EXPECT_EQ(xb_AppendEx(), XB_APPEND_DONE) << "the next record goes after them";
+        EXPECT_EQ(xb_RecNo(), c.countKept ? 5 : 4);
         xb_CloseAll();
     }
 }
