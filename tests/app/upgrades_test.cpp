@@ -185,7 +185,7 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
         {"this build in the registry, none in Company.ini", 1084, 0, dropped, false, unknown("OLDCODE")},
         {"a field of another type, recorded at this build", 1084, 1084, retyped, false, unknown("SELL")},
         {"build 1050, the payments damaged", 1050, 0, dropped, true,
-         named("Pymt.dbf could not be read in " + folder + ": it is damaged.")},
+         named("Pymt.dbf could not be read in " + folder + ": it is not a table.")},
     };
     auto folderBytes = [&] {
         std::map<std::string, std::string> files;
