@@ -530,6 +530,13 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
         list->Grid()->SetFocus();
         return list;
     };
+    // A new receipt, its line's editor open.
+    const auto receiptOnItsLine = [&]() -> TForm* {
+        TReceiptForm* receipt = openReceipt();
+        goToCell(receipt, receipt->LineItemDBGrid, "QTY");
+        typeKeys("1");
+        return receipt;
+    };
     const std::string receiptsRefusal = "Delete cancelled because there are receipts for this patient.\r\r"
                                         "You must delete all receipts for this patient in order to delete this patient.";
     struct TRow {
@@ -541,12 +548,7 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
     };
     const TRow rows[] = {
         {"receipt line", mrYes,
-         [&] {
-             TReceiptForm* receipt = openReceipt();
-             goToCell(receipt, receipt->LineItemDBGrid, "QTY");
-             typeKeys("1");
-             return receipt;
-         },
+         receiptOnItsLine,
          {"Are you sure you want to delete this item?"},
          [&] {
              auto* receipt = lastOwned<TReceiptForm>(main);
@@ -554,12 +556,7 @@ TEST_F(Desk, CtrlDeleteInAGridDeletesAsItsWindowsDeleteDoes) {
              EXPECT_EQ(Trim(DataModule1->Temp2Table->FieldByName("Code")->AsString()), "") << "the line is gone";
          }},
         {"receipt line", mrNo,
-         [&] {
-             TReceiptForm* receipt = openReceipt();
-             goToCell(receipt, receipt->LineItemDBGrid, "QTY");
-             typeKeys("1");
-             return receipt;
-         },
+         receiptOnItsLine,
          {"Are you sure you want to delete this item?"},
          [&] {
              auto* receipt = lastOwned<TReceiptForm>(main);
