@@ -99,8 +99,13 @@ std::string DamagedTable(const std::string& DataDirectory, TTableMends* Mends) {
             if (const std::string fault = headerFault(xb::DbfFile::HeaderFault(path, &field), field); !fault.empty())
                 return named + fault;
         }
+        const std::string index = os::ChangeFileExt(path, ".nsx");
         xb::DbfExtent extent;
-        if (!file || !file->judgeExtent(&extent, TableWait::WaitMs))
+        bool indexPastCount = false;
+        const auto lookAtIndex = [&](const xb::DbfExtent& Read) {
+            indexPastCount = xb::IndexEndsPastCount(index, Read.counted);
+        };
+        if (!file || !file->judgeExtent(&extent, TableWait::WaitMs, lookAtIndex))
             continue;
         if (extent.recordsPastCount) {
             Mends->RecordsPastCount.push_back(path);
@@ -109,7 +114,6 @@ std::string DamagedTable(const std::string& DataDirectory, TTableMends* Mends) {
         // A count read in part while another workstation appends is looked at again.
         if (extent.counted > extent.held && !file->cutShort())
             continue;
-        const std::string index = os::ChangeFileExt(path, ".nsx");
         if (extent.counted == extent.held + 1 || lastRecordBlank(*file, extent)) {
             // The page of the count kept and not the record's, unless an
             // index names the record: then it was there, and is lost.
@@ -122,6 +126,8 @@ std::string DamagedTable(const std::string& DataDirectory, TTableMends* Mends) {
         if (extent.counted > extent.held)
             return named + "its header counts " + std::to_string(extent.counted) + " records and its file holds " +
                    std::to_string(extent.held) + ".";
+        if (indexPastCount)
+            Mends->IndexesPastCount.push_back(path);
     }
     return "";
 }
@@ -148,6 +154,14 @@ std::vector<std::string> MendTables(const TTableMends& Mends) {
         said.push_back(os::ExtractFileName(path) +
                        " held records past the count in its header (a copy taken while records were added, or "
                        "a stop); they are counted now.");
+    }
+    for (const std::string& path : Mends.IndexesPastCount) {
+        // Its numbers are read from the table again, never from a key of a
+        // record the table does not hold.
+        xb::NsxFile::MarkForRebuild(os::ChangeFileExt(path, ".nsx"), xb::NsxFile::MarkReason::Behind);
+        said.push_back("The index of " + os::ExtractFileName(path) +
+                       " named records its table does not hold (a copy taken while records were added); "
+                       "it is built again from the table.");
     }
     return said;
 }

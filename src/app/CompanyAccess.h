@@ -29,6 +29,10 @@ struct TTableMends {
     // its count, a copy taken while records were added): they are counted,
     // and the table's index files built again.
     std::vector<std::string> RecordsPastCount;
+    // An index whose tags begin or end at a record past the count (a copy
+    // of the table taken before records were added, of its index after):
+    // the index files are built again from the table.
+    std::vector<std::string> IndexesPastCount;
 };
 
 // The first company table in DataDirectory that its header, its file and
@@ -37,8 +41,9 @@ struct TTableMends {
 // a header that does not match its fields or record, a file that ends inside
 // its header or before the records its header counts (but for the one slot a
 // power cut leaves, which no index names). Mends hears what MendTables is to
-// put right. Only headers, lengths and the last record are read, an index
-// only for a table counting a record its file lacks; nothing is written. A
+// put right. Only headers, lengths and the last record are read, and each
+// index's tags at their two ends (the whole index only for a table counting a
+// record its file lacks); nothing is written. A
 // table missing or held by another workstation is left to the open of the
 // tables, one whose carry-over is recorded as under way to the upgrade. Any
 // layout, older ones too.

@@ -466,7 +466,8 @@ void DbfFile::unlockSlotAfterCount(uint32_t count) {
         os::FileLock(fd_).Unlock(RecordLockBase + count + 1, 1);
 }
 
-bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs) {
+bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs,
+                          const std::function<void(const DbfExtent&)>& alsoLook) {
     uint32_t count = 0;
     if (!lockSlotAfterCount(lockTimeoutMs, &count))
         return false;
@@ -480,6 +481,8 @@ bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs) {
             std::min<uint64_t>(size > static_cast<uint64_t>(headerSize_) ? (size - headerSize_) / recordSize_ : 0,
                                MaxRecords));
         extent->recordsPastCount = extent->counted < extent->held && holdsRecordPastCount(extent->counted);
+        if (alsoLook)
+            alsoLook(*extent);
     }
     unlockSlotAfterCount(count);
     return read;

@@ -26,6 +26,7 @@
 // reader of the table's bytes does meanwhile is in KeptBack.h.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,8 +138,11 @@ public:
     // The header's count beside the records the file holds, looked at while
     // no append can be under way: in shared use the slot after the count is
     // held for the look (waited for up to lockTimeoutMs). False when it
-    // could not be had.
-    bool judgeExtent(DbfExtent* extent, int lockTimeoutMs);
+    // could not be had. alsoLook, when given, runs with the slot still held
+    // and the extent read: what else must agree with the count (the table's
+    // index) is looked at with no append under way too.
+    bool judgeExtent(DbfExtent* extent, int lockTimeoutMs,
+                     const std::function<void(const DbfExtent&)>& alsoLook = nullptr);
     // Raises the header's count over the whole records the file holds past
     // it, under the slot after the count: what the file holds is kept and no
     // slot is handed out twice. The table's index files are then behind it

@@ -222,4 +222,18 @@ bool IndexNamesRecord(const std::string& path, uint32_t recNo) {
     return false;
 }
 
+bool IndexEndsPastCount(const std::string& path, uint32_t count) {
+    try {
+        const auto file = NsxFile::Open(path, true);
+        for (const NsxTagInfo& tag : file->tags()) {
+            NsxCursor cursor(*file, tag.name);
+            if ((cursor.first() && cursor.recNo() > count) || (cursor.last() && cursor.recNo() > count))
+                return true;
+        }
+    } catch (const NsxError&) {
+        // Not an index that can be read: the index check at the open rebuilds it.
+    }
+    return false;
+}
+
 }  // namespace xb

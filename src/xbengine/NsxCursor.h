@@ -156,4 +156,12 @@ private:
 // damaged table, never at every open.
 bool IndexNamesRecord(const std::string& path, uint32_t recNo);
 
+// Whether the first or the last entry of a tag of the index file at path
+// names a record past count: an index taken after records its table does not
+// hold (a copy of the table made before they were added, of the index
+// after). The newest record ends its number tag, so that the tag would be
+// numbered from is judged; a descent to each end, cheap at every open.
+// False when the file does not open.
+bool IndexEndsPastCount(const std::string& path, uint32_t count);
+
 }  // namespace xb

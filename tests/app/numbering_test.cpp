@@ -129,7 +129,17 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
     // A power cut while a record is added may keep the page of the count and
     // not the record's: the file ends before it (CountOneAheadUnindexed), or
     // grew and holds zeros there (LastRecordZeros).
-    enum Damage { CountOneFewer, HeaderLengthOneShort, CountOneAheadIndexed, CountOneAheadUnindexed, LastRecordZeros };
+    // A copy that took the table before its last record was added and the
+    // index after leaves the index naming a record past the count
+    // (IndexPastCount).
+    enum Damage {
+        CountOneFewer,
+        HeaderLengthOneShort,
+        CountOneAheadIndexed,
+        CountOneAheadUnindexed,
+        LastRecordZeros,
+        IndexPastCount
+    };
     struct Case {
         const char* table;
         Damage damage;
@@ -145,6 +155,8 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         {"Sales.dbf", CountOneAheadUnindexed, nullptr},
         {"Pymt.dbf", CountOneAheadUnindexed, nullptr},
         {"Patient.dbf", LastRecordZeros, nullptr},
+        {"Patient.dbf", IndexPastCount, nullptr},
+        {"Sales.dbf", IndexPastCount, nullptr},
     };
     for (const NumberedTable& t : NumberedTables)
         if (std::string(t.file) == "Patient.dbf" || std::string(t.file) == "Sales.dbf" ||
@@ -187,6 +199,11 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
             putLe(bytes, 4, 4, count + 1);
             bytes.insert(headerSize + records.size(), std::string(recordSize, '\0'));
             break;
+        case IndexPastCount:
+            putLe(bytes, 4, 4, count - 1);
+            bytes.resize(headerSize + static_cast<size_t>(count - 1) * recordSize);
+            bytes += '\x1a';
+            break;
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         const auto before = folderBytes();
@@ -211,9 +228,13 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
             table->Post();
             const std::vector<long long> now = numbersOf(c.table, t.numberField);
             ASSERT_EQ(now.size(), old.size() + 1);
-            EXPECT_EQ(now.back(), 7) << "past every number the file holds";
-            EXPECT_EQ(std::count(now.begin(), now.end(), 7), 1);
-            EXPECT_EQ(fileBytes(path).substr(headerSize, records.size()), records) << "no record written over";
+            // The copy without its last record holds numbers 1 to 5.
+            const bool lastLost = c.damage == IndexPastCount;
+            const long long next = lastLost ? 6 : 7;
+            EXPECT_EQ(now.back(), next) << "past every number the file holds";
+            EXPECT_EQ(std::count(now.begin(), now.end(), next), 1);
+            const std::string kept = lastLost ? records.substr(0, records.size() - recordSize) : records;
+            EXPECT_EQ(fileBytes(path).substr(headerSize, kept.size()), kept) << "no record written over";
         }
         module->CloseFiles();
         for (const auto& [name, content] : whole)
