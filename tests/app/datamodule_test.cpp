@@ -276,12 +276,6 @@ TEST_F(DataModuleTest, ATableCutShortIsNamedAndNothingIsWrittenToTheCompany) {
         ASSERT_EQ(openTableNames().size(), keptOpen().size());
         module->CloseFiles();
     }
-    auto folderBytes = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
-            files[entry.path().filename().string()] = fileBytes(entry.path().string());
-        return files;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + (c.halfThere ? ", its last record half there" : ", its last record gone") +
                      ", build " + std::to_string(c.build));
@@ -292,7 +286,7 @@ TEST_F(DataModuleTest, ATableCutShortIsNamedAndNothingIsWrittenToTheCompany) {
         // The end-of-file byte, then all or half of the last record.
         const size_t cut = 1 + (c.halfThere ? recordSize / 2 : recordSize);
         std::filesystem::resize_file(path, whole.size() - cut);
-        const auto before = folderBytes();
+        const auto before = folderBytes(company.DataDirectory());
 
         TDialogScript script;
         script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
@@ -301,7 +295,7 @@ TEST_F(DataModuleTest, ATableCutShortIsNamedAndNothingIsWrittenToTheCompany) {
                                                           ": its last record is cut short. The company was not opened."});
         EXPECT_TRUE(module->OpeningAbandoned);
         EXPECT_TRUE(openTableNames().empty());
-        EXPECT_EQ(folderBytes(), before) << "nothing written";
+        EXPECT_EQ(folderBytes(company.DataDirectory()), before) << "nothing written";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
     }
     // Whole again, the company opens.
@@ -348,13 +342,7 @@ TEST_F(DataModuleTest, AStoppedReceiptsJournalIsNotTakenBackThroughASalesTableCu
     const size_t recordSize = static_cast<unsigned char>(whole[10]) | static_cast<unsigned char>(whole[11]) << 8;
     ASSERT_EQ(whole[4], 13) << "the count on the disk";
     std::filesystem::resize_file(path, headerSize + 10 * recordSize);
-    auto folderBytes = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
-            files[entry.path().filename().string()] = fileBytes(entry.path().string());
-        return files;
-    };
-    const auto before = folderBytes();
+    const auto before = folderBytes(company.DataDirectory());
 
     TDialogScript script;
     script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
@@ -365,7 +353,7 @@ TEST_F(DataModuleTest, AStoppedReceiptsJournalIsNotTakenBackThroughASalesTableCu
                                 ": its header counts 13 records and its file holds 10. The company was not opened.");
     EXPECT_TRUE(module->OpeningAbandoned);
     EXPECT_TRUE(openTableNames().empty());
-    EXPECT_EQ(folderBytes(), before) << "nothing written";
+    EXPECT_EQ(folderBytes(company.DataDirectory()), before) << "nothing written";
 }
 
 const std::string NotClosedProperly =

@@ -174,13 +174,7 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         ASSERT_TRUE(module->PatientTable->Active());
         module->CloseFiles();
     }
-    auto folderBytes = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
-            files[entry.path().filename().string()] = fileBytes(entry.path().string());
-        return files;
-    };
-    const auto whole = folderBytes();
+    const auto whole = folderBytes(company.DataDirectory());
     for (const Case& c : cases) {
         const NumberedTable& t =
             *std::find_if(std::begin(NumberedTables), std::end(NumberedTables),
@@ -206,7 +200,7 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
             break;
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        const auto before = folderBytes();
+        const auto before = folderBytes(company.DataDirectory());
 
         TDialogScript script;
         script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
@@ -217,7 +211,7 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
                                                       c.named + " The company was not opened."});
             EXPECT_TRUE(module->OpeningAbandoned);
             EXPECT_FALSE(module->PatientTable->Active());
-            EXPECT_EQ(folderBytes(), before) << "nothing written";
+            EXPECT_EQ(folderBytes(company.DataDirectory()), before) << "nothing written";
         } else {
             ASSERT_TRUE((module.get()->*t.table)->Active()) << testing::PrintToString(shown);
             ASSERT_FALSE(module->OpeningAbandoned);
@@ -239,7 +233,7 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         module->CloseFiles();
         for (const auto& [name, content] : whole)
             std::ofstream(company.File(name), std::ios::binary | std::ios::trunc) << content;
-        for (const auto& [name, content] : folderBytes())
+        for (const auto& [name, content] : folderBytes(company.DataDirectory()))
             if (!whole.count(name))
                 std::filesystem::remove(company.File(name));
     }

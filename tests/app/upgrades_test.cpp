@@ -187,12 +187,6 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
         {"build 1050, the payments damaged", 1050, 0, dropped, true,
          named("Pymt.dbf could not be read in " + folder + ": it is not a table.")},
     };
-    auto folderBytes = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(company.DataDirectory()))
-            files[entry.path().filename().string()] = fileBytes(entry.path().string());
-        return files;
-    };
     // The items by code, name and price, a price read alike as text or as a
     // number (a number field pads it on the left).
     auto itemsHeld = [&] {
@@ -215,7 +209,7 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
         CompanyIni::File(company.DataDirectory()).Write(CompanyIni::UpgradedBuild, c.recorded);
         const std::vector<std::string> before = itemsHeld();
         const std::string item = fileBytes(company.File("Item.dbf"));
-        const auto files = folderBytes();
+        const auto files = folderBytes(company.DataDirectory());
 
         TDialogScript script;
         script.AnswerRest([](const TDialogRequest&) { return TDialogAnswer{mrOk}; });
@@ -225,7 +219,7 @@ TEST_F(UpgradeTest, AFieldSinceDroppedOrRetypedIsCarriedOverOnlyWhereTheCompanys
         EXPECT_EQ(module->ItemTable->Active(), opens);
         module->CloseFiles();
         if (!opens) {
-            EXPECT_EQ(folderBytes(), files) << "nothing changed";
+            EXPECT_EQ(folderBytes(company.DataDirectory()), files) << "nothing changed";
             continue;
         }
         EXPECT_EQ(itemsHeld(), before);

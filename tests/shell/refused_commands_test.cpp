@@ -382,18 +382,6 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
     }
 }
 
-namespace {
-
-// Every file of a company's data folder by name, and its bytes.
-std::map<std::string, std::string> folderBytes(const std::string& Folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(os::MapPath(Folder)))
-        files[entry.path().filename().string()] = fileBytes(entry.path().string());
-    return files;
-}
-
-}  // namespace
-
 // Every command that asks before it acts, beside a window holding typing
 // that the act would store, move or drop: a list's record window typed
 // beside its list (the claim, BAKER, an item, a person), the patient window
@@ -606,7 +594,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
             ASSERT_EQ(messagesShown(script), std::vector<std::string>{}) << "opened without a word";
         }
         for (const std::string& file : files) before.push_back(fileBytes(company.File(file)));
-        const std::map<std::string, std::string> otherBefore = folderBytes(other.DataDirectory());
+        const std::map<std::string, std::string> otherBefore = folderBytes(os::MapPath(other.DataDirectory()));
         std::vector<std::string> shown;
         {
             TDialogScript script;
@@ -622,7 +610,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
         EXPECT_EQ(os::ListFiles(InstallLayout::companyFolder(), "*.ini"), companies) << "no company made";
         EXPECT_EQ(DataModule1 ? DataModule1->DataDirectory : "", company.DataDirectory()) << "the company stays open";
         if (command.Save) command.Save();
-        EXPECT_TRUE(folderBytes(other.DataDirectory()) == otherBefore) << "the other company as it was";
+        EXPECT_TRUE(folderBytes(os::MapPath(other.DataDirectory())) == otherBefore) << "the other company as it was";
         closeOwnedWindows(main, always(mrNo));
         Application->ProcessMessages();
     }

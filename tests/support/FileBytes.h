@@ -1,5 +1,7 @@
 #pragma once
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -10,4 +12,12 @@ inline std::string fileBytes(const std::string& path) {
     if (in)
         bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Every file of the folder at path (a real path), by name, with its bytes.
+inline std::map<std::string, std::string> folderBytes(const std::string& path) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        files[entry.path().filename().string()] = fileBytes(entry.path().string());
+    return files;
 }
