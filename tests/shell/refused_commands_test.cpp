@@ -30,7 +30,20 @@
 
 namespace {
 
-class RefusedCommandTest : public WindowsKeepPlaceTest {};
+class RefusedCommandTest : public WindowsKeepPlaceTest {
+protected:
+    // Receipt > New, the patient the lookup picks, a frame on the first line.
+    TReceiptForm* newReceiptWithAFrame() {
+        main->ReceiptSpeedButton->Click();
+        auto* receipt = window<TReceiptForm>();
+        receipt->NewBitBtn->Click();
+        receipt->AccountBitBtn->Click();
+        receipt->ItemQmDBLookupCombo->SetText("FR1");
+        receipt->ItemQmDBLookupComboExit(receipt);
+        receipt->CalcCost();
+        return receipt;
+    }
+};
 
 // What the patient window holds while other commands run.
 enum class Held { Nothing, Occupation, ExamComplaint };
@@ -251,13 +264,7 @@ TEST_F(RefusedCommandTest, ACommandRefusedForAnotherWindowsTypingWritesNothingFi
     auto receiptWith = [&](TBitBtn* TReceiptForm::*Press) {
         return [&, Press]() -> std::function<void()> {
             pick = "CARTER";
-            main->ReceiptSpeedButton->Click();
-            auto* receipt = window<TReceiptForm>();
-            receipt->NewBitBtn->Click();
-            receipt->AccountBitBtn->Click();
-            receipt->ItemQmDBLookupCombo->SetText("FR1");
-            receipt->ItemQmDBLookupComboExit(receipt);
-            receipt->CalcCost();
+            TReceiptForm* receipt = newReceiptWithAFrame();
             return [button = receipt->*Press] { button->Click(); };
         };
     };
@@ -448,13 +455,7 @@ TEST_F(RefusedCommandTest, ACommandThatAsksIsRefusedBeforeItAsks) {
     // Receipt > New, the patient lookup's first patient, a frame on the first line.
     auto receiptTyped = [this](const char* Name) {
         return [this, Name]() -> std::function<void()> {
-            main->ReceiptSpeedButton->Click();
-            auto* receipt = window<TReceiptForm>();
-            receipt->NewBitBtn->Click();
-            receipt->AccountBitBtn->Click();
-            receipt->ItemQmDBLookupCombo->SetText("FR1");
-            receipt->ItemQmDBLookupComboExit(receipt);
-            receipt->CalcCost();
+            newReceiptWithAFrame();
             return [this, Name] { main->MenuItem(Name)->Click(); };
         };
     };
