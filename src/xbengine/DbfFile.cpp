@@ -21,11 +21,13 @@
 #include "os/FileIo.h"
 #include "os/FileLock.h"
 #include "os/MappedCopy.h"
+#include "os/Paths.h"
 #include "os/ProcessId.h"
 #include "xbengine/DurableScope.h"
 #include "xbengine/FieldValue.h"
 #include "xbengine/Journal.h"
 #include "xbengine/KeptBack.h"
+#include "xbengine/NsxCursor.h"
 
 namespace xb {
 
@@ -427,11 +429,21 @@ bool DbfFile::slotFree(uint32_t count) {
             return false;
         unspoiltFrom_ = unspoiltTo_ = 0;
     }
-    if (holdsRecordPastCount(count)) {
+    if (holdsRecordPastCount(count) && !leftByStoppedAppend(count)) {
         os::NoteFileFailure(os::FileOp::Write, path_, os::CountBehindError);
         return false;
     }
     return true;
+}
+
+bool DbfFile::leftByStoppedAppend(uint32_t count) {
+    // An append writes its record, then the count, then the record's keys:
+    // one stopped between the first two leaves one whole record past the
+    // count, the file's end after it, that no index names: the table as it
+    // was before it.
+    struct stat info;
+    return fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) <= recordOffset(count + 2) + 1 &&
+           !IndexNamesRecord(os::ChangeFileExt(path_, ".nsx"), count + 1);
 }
 
 bool DbfFile::lockSlotAfterCount(int lockTimeoutMs, uint32_t* count) {

@@ -273,9 +273,12 @@ private:
     // the count, or its last whole slot), as the file is now.
     bool holdsRecordPastCount(uint32_t count);
     // Whether an append's slot after count may be written: the file does not
-    // end before the records counted, nor hold any past them. Notes the
-    // failure in words when not.
+    // end before the records counted, nor hold any past them but what a
+    // stopped append left. Notes the failure in words when not.
     bool slotFree(uint32_t count);
+    // Whether the whole record past count ends the file and no index of the
+    // table names it: what an append stopped before its count leaves.
+    bool leftByStoppedAppend(uint32_t count);
     // The slot after the count's lock, taken (in shared use, not read-only),
     // with the count it was taken at; unlockSlotAfterCount lets it go.
     bool lockSlotAfterCount(int lockTimeoutMs, uint32_t* count);

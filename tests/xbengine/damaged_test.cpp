@@ -67,7 +67,8 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
         int records;  // -1: the open is refused
         // The header and the file disagree about the records (the header
         // counts records the file does not hold, or the file holds whole
-        // ones past the count): a new record would take a slot a record had.
+        // ones past the count that no stopped append left): a new record
+        // would take a slot a record had.
         bool appendRefused;
     };
     const Case cases[] = {
@@ -82,7 +83,8 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
         {"header length one short", [](std::string& b) { b[8] = 128; }, -1, false},
         {"header length one more", [](std::string& b) { b[8] = static_cast<char>(130); }, -1, false},
         {"record length one more", [](std::string& b) { b[10] = 17; }, -1, false},
-        {"count one fewer than the records", [](std::string& b) { PutLe32(b, 4, 2); }, 2, true},
+        // As an append stopped before its count leaves it: the table as it was.
+        {"count one fewer than the records, none indexed", [](std::string& b) { PutLe32(b, 4, 2); }, 2, false},
         {"count two fewer, the last record half there", [](std::string& b) { PutLe32(b, 4, 1); b.resize(b.size() - 9); },
          1, true},
         {"count far beyond the file", [](std::string& b) { PutLe32(b, 4, 0x7FFFFFFF); }, 3, true},
@@ -122,6 +124,24 @@ TEST_F(DamagedTest, BrokenTableFilesAreRefusedOrReadAsFarAsTheyAreSound) {
                 EXPECT_EQ(fileBytes(table), bytes) << mode;
             }
         }
+    }
+}
+
+// A record past the count that the table's index names was counted once (a
+// header lowered, a copy of the header older than the index): never written
+// over, shared or alone.
+TEST_F(DamagedTest, ARecordPastTheCountThatItsIndexNamesIsKept) {
+    ASSERT_GT(xb_Use(table.c_str(), "", XB_EXCLUSIVE, XB_DRIVER_NSX), 0);
+    ASSERT_GT(xb_IndexTag("", "NAME", "NAME", XB_INDEX_PLAIN, XB_ASCENDING, ""), 0);
+    xb_CloseAll();
+    std::string bytes = fileBytes(table);
+    PutLe32(bytes, 4, 2);
+    for (int mode : {XB_SHARED, XB_EXCLUSIVE}) {
+        WriteFile(table, bytes);
+        ASSERT_GT(xb_Use(table.c_str(), "", mode, XB_DRIVER_NSX), 0);
+        EXPECT_EQ(xb_AppendEx(), XB_APPEND_TABLE_CUT) << mode;
+        xb_CloseAll();
+        EXPECT_EQ(fileBytes(table), bytes) << mode;
     }
 }
 
