@@ -492,7 +492,8 @@ bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs,
         extent->held = static_cast<uint32_t>(
             std::min<uint64_t>(size > static_cast<uint64_t>(headerSize_) ? (size - headerSize_) / recordSize_ : 0,
                                MaxRecords));
-        extent->recordsPastCount = extent->counted < extent->held && holdsRecordPastCount(extent->counted);
+        extent->recordsPastCount = extent->counted < extent->held && holdsRecordPastCount(extent->counted) &&
+                                   !leftByStoppedAppend(extent->counted);
         if (alsoLook)
             alsoLook(*extent);
     }

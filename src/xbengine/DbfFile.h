@@ -63,8 +63,11 @@ struct DbfExtent {
     uint32_t counted = 0;  // the records the header counts
     uint32_t held = 0;     // the records the file's length holds whole
     // A whole record lies past the count: a copy taken while a record was
-    // added, a header lowered, or a power cut that kept a record's page and
-    // not its count's.
+    // added, a header lowered, or a power cut that kept several records'
+    // pages and not their count's. Not the one record an append stopped
+    // before its count leaves: its slot is the next append's, as it was
+    // before it (counted, it would hold a number the index does not know
+    // at every workstation already open).
     bool recordsPastCount = false;
 };
 

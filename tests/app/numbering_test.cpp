@@ -131,14 +131,17 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
     // grew and holds zeros there (LastRecordZeros).
     // A copy that took the table before its last record was added and the
     // index after leaves the index naming a record past the count
-    // (IndexPastCount).
+    // (IndexPastCount). An append stopped between its record and its count
+    // leaves one record past the count that no index names (AppendStopped):
+    // the table is as it was, and the next record takes that slot.
     enum Damage {
         CountOneFewer,
         HeaderLengthOneShort,
         CountOneAheadIndexed,
         CountOneAheadUnindexed,
         LastRecordZeros,
-        IndexPastCount
+        IndexPastCount,
+        AppendStopped
     };
     struct Case {
         const char* table;
@@ -157,6 +160,8 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         {"Patient.dbf", LastRecordZeros, nullptr},
         {"Patient.dbf", IndexPastCount, nullptr},
         {"Sales.dbf", IndexPastCount, nullptr},
+        {"Patient.dbf", AppendStopped, nullptr},
+        {"Sales.dbf", AppendStopped, nullptr},
     };
     for (const NumberedTable& t : NumberedTables)
         if (std::string(t.file) == "Patient.dbf" || std::string(t.file) == "Sales.dbf" ||
@@ -198,6 +203,9 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
             bytes.resize(headerSize + static_cast<size_t>(count - 1) * recordSize);
             bytes += '\x1a';
             break;
+        case AppendStopped:  // the stopped record a copy of the last, its number too
+            bytes.insert(headerSize + records.size(), records.substr(records.size() - recordSize));
+            break;
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         const auto before = folderBytes(company.DataDirectory());
@@ -215,7 +223,7 @@ TEST_F(NumberingTest, ATableWhoseHeaderFileAndIndexDisagreeIsNamedOrMendedAndNoN
         } else {
             ASSERT_TRUE((module.get()->*t.table)->Active()) << testing::PrintToString(shown);
             ASSERT_FALSE(module->OpeningAbandoned);
-            EXPECT_FALSE(shown.empty()) << "what was mended is said";
+            EXPECT_EQ(shown.empty(), c.damage == AppendStopped) << "what was mended is said";
             const std::vector<long long> old = numbersOf(c.table, t.numberField);
             TTable* table = module.get()->*t.table;
             table->Append();
