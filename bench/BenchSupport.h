@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks share: a scratch folder, and the side-by-side result
-// line every benchmark prints, so scripts can read it:
+// What the benchmarks share: a scratch folder (the program's root, when it
+// runs), and the side-by-side result line every benchmark prints, so
+// scripts can read it:
 //   RATIO <case> <our seconds> <peer seconds> <speedup>
 // where speedup is the peer's time divided by ours.
 #include <benchmark/benchmark.h>
@@ -31,6 +32,16 @@ public:
 
 private:
     std::string path_;
+};
+
+// A scratch folder the program takes for its root, its windows offscreen
+// unless the caller's environment asks for a display.
+class ScratchRoot : public ScratchFolder {
+public:
+    ScratchRoot() {
+        setenv("QUENMARK_ROOT", file("").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
 };
 
 inline void PrintRatio(const std::string& name, double ours, double peer) {

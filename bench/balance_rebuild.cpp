@@ -232,9 +232,7 @@ void rebuildInChild(const std::string& folder, long expected, bool report) {
 
 int main() {
     try {
-        ScratchFolder root;
-        setenv("QUENMARK_ROOT", root.file("").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ScratchRoot root;
         setFixedNow(today() + 0.5);
         TestCompany company;
         const long ledgerRows = writeDocuments(company.DataDirectory());

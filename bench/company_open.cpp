@@ -150,9 +150,7 @@ void report(const char* name, std::vector<double> times, int told) {
 
 int main() {
     try {
-        ScratchFolder root;
-        setenv("QUENMARK_ROOT", root.file("").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ScratchRoot root;
         TestCompany company;
         fillCompany(company.DataDirectory());
         xb_CloseAll();

@@ -272,9 +272,7 @@ void keepBest(Result& best, const Result& round) {
 
 int main() {
     try {
-        ScratchFolder root;
-        setenv("QUENMARK_ROOT", root.file("").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ScratchRoot root;
         Application->Initialize();
         xb_CloseAll();
         const std::vector<Patient> patients = makePatients();

@@ -391,9 +391,7 @@ void compare(const Figures& ours, const Figures& peer) {
 
 int main() {
     try {
-        ScratchFolder root;
-        setenv("QUENMARK_ROOT", root.file("").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ScratchRoot root;
         Application->Initialize();
         xb_CloseAll();
 

@@ -620,9 +620,7 @@ void PeerPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     try {
-        ScratchFolder root;
-        setenv("QUENMARK_ROOT", root.file("").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ScratchRoot root;
         Application->Initialize();
         xb_CloseAll();
         setFixedNow(today() + 0.5);
