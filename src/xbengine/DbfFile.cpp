@@ -217,18 +217,16 @@ bool DbfFile::readBytes(uint64_t offset, size_t n, void* into) {
 
 void DbfFile::fileShrank() {
     unmapFile();
-    struct stat info;
-    knownFileSize_ = fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    if (!lengthNow(&knownFileSize_))
+        knownFileSize_ = 0;
     mapFile();
 }
 
 bool DbfFile::readHeader(DbfStatus* status) {
     *status = DbfStatus::Damaged;
     fault_ = DbfFault::EndsInHeader;
-    struct stat info;
-    if (fstat(fd_, &info) != 0)
+    if (!lengthNow(&knownFileSize_))
         return false;
-    knownFileSize_ = static_cast<uint64_t>(info.st_size);
     unsigned char head[HeaderBytes];
     if (knownFileSize_ < HeaderBytes + 1 || !ReadAt(fd_, head, HeaderBytes, 0))
         return false;
@@ -316,6 +314,32 @@ uint64_t DbfFile::recordOffset(uint32_t recNo) const {
     return static_cast<uint64_t>(headerSize_) + static_cast<uint64_t>(recNo - 1) * recordSize_;
 }
 
+bool DbfFile::lengthNow(uint64_t* size) const {
+    struct stat info;
+    if (fstat(fd_, &info) != 0)
+        return false;
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+uint32_t DbfFile::wholeRecordsIn(uint64_t size) const {
+    const uint64_t room = size > static_cast<uint64_t>(headerSize_) ? size - headerSize_ : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(room / recordSize_, MaxRecords));
+}
+
+bool DbfFile::countOnDisk(uint32_t* count) const {
+    unsigned char raw[4];
+    if (!ReadAt(fd_, raw, sizeof raw, 4))
+        return false;
+    *count = readLe32(raw);
+    return true;
+}
+
+bool DbfFile::slotHoldsWholeRecord(uint32_t slot) const {
+    std::string image(static_cast<size_t>(recordSize_), '\0');
+    return ReadAt(fd_, image.data(), image.size(), recordOffset(slot)) && holdsWholeRecord(image.data());
+}
+
 uint32_t DbfFile::countFromHeader() {
     unsigned char raw[4];
     // A header that is no longer there counts nothing the file holds.
@@ -327,12 +351,9 @@ uint32_t DbfFile::countFromHeader() {
     // the count read in part while an append writes it) is cut to the
     // records that are really there.
     if (recordOffset(count) + recordSize_ > knownFileSize_ && count > 0) {
-        struct stat info;
-        if (fstat(fd_, &info) == 0)
-            knownFileSize_ = static_cast<uint64_t>(info.st_size);
+        lengthNow(&knownFileSize_);
         if (recordOffset(count) + recordSize_ > knownFileSize_) {
-            uint64_t room = knownFileSize_ > static_cast<uint64_t>(headerSize_) ? knownFileSize_ - headerSize_ : 0;
-            count = static_cast<uint32_t>(std::min<uint64_t>(room / recordSize_, MaxRecords));
+            count = wholeRecordsIn(knownFileSize_);
             countCut_ = true;
         }
     }
@@ -340,28 +361,24 @@ uint32_t DbfFile::countFromHeader() {
 }
 
 bool DbfFile::countsPastEnd() {
-    struct stat info;
-    if (fstat(fd_, &info) != 0)
+    uint64_t size = 0;
+    if (!lengthNow(&size))
         return false;
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
-    unsigned char raw[4];
-    if (size < static_cast<uint64_t>(headerSize_) || !ReadAt(fd_, raw, sizeof raw, 4))
+    uint32_t count = 0;
+    if (size < static_cast<uint64_t>(headerSize_) || !countOnDisk(&count))
         return true;  // not even the header is whole
-    const uint32_t count = readLe32(raw);
     return count > 0 && recordOffset(count) + recordSize_ > size;
 }
 
 bool DbfFile::fillCountedSlot(uint32_t recNo) {
-    unsigned char raw[4];
-    if (readOnly() || recNo == 0 || !ReadAt(fd_, raw, sizeof raw, 4))
+    uint32_t counted = 0;
+    if (readOnly() || recNo == 0 || !countOnDisk(&counted))
         return false;
-    const uint32_t counted = readLe32(raw);
-    struct stat info;
     if (recNo > counted)
         return true;  // not counted
-    if (fstat(fd_, &info) != 0)
+    uint64_t size = 0;
+    if (!lengthNow(&size))
         return false;
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
     std::string blank(static_cast<size_t>(recordSize_), ' ');
     blank[0] = '*';
     if (recordOffset(recNo) + recordSize_ <= size) {
@@ -372,9 +389,7 @@ bool DbfFile::fillCountedSlot(uint32_t recNo) {
     }
     // From the first slot the file does not hold whole: a record half there
     // holds nothing whole either.
-    const uint32_t held =
-        size > static_cast<uint64_t>(headerSize_) ? static_cast<uint32_t>((size - headerSize_) / recordSize_) : 0;
-    for (uint32_t slot = held + 1; slot <= recNo; ++slot)
+    for (uint32_t slot = wholeRecordsIn(size) + 1; slot <= recNo; ++slot)
         if (!writeInPlace(slot, 0, recordSize_, blank.data()))
             return false;
     const char eof = EndOfFile;
@@ -386,12 +401,10 @@ bool DbfFile::fillCountedSlot(uint32_t recNo) {
 }
 
 bool DbfFile::spoilPastCount(uint32_t recNo) {
-    unsigned char raw[4];
-    struct stat info;
-    if (readOnly() || recNo == 0 || !ReadAt(fd_, raw, sizeof raw, 4) || fstat(fd_, &info) != 0)
+    uint32_t counted = 0;
+    uint64_t size = 0;
+    if (readOnly() || recNo == 0 || !countOnDisk(&counted) || !lengthNow(&size))
         return false;
-    const uint32_t counted = readLe32(raw);
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
     const char eof = EndOfFile;
     unflushed_ = true;  // a take-back's flush carries it to the disk
     for (uint32_t slot = counted + 1; slot <= recNo && recordOffset(slot) < size; ++slot)
@@ -401,18 +414,10 @@ bool DbfFile::spoilPastCount(uint32_t recNo) {
 }
 
 bool DbfFile::holdsRecordPastCount(uint32_t count) {
-    struct stat info;
-    if (fstat(fd_, &info) != 0 || count >= MaxRecords)
+    uint64_t size = 0;
+    if (!lengthNow(&size) || count >= MaxRecords || recordOffset(count + 1) + recordSize_ > size)
         return false;
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
-    if (recordOffset(count + 1) + recordSize_ > size)
-        return false;
-    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>((size - headerSize_) / recordSize_, MaxRecords));
-    std::string image(static_cast<size_t>(recordSize_), '\0');
-    for (uint32_t slot : {count + 1, last})
-        if (ReadAt(fd_, image.data(), image.size(), recordOffset(slot)) && holdsWholeRecord(image.data()))
-            return true;
-    return false;
+    return slotHoldsWholeRecord(count + 1) || slotHoldsWholeRecord(wholeRecordsIn(size));
 }
 
 bool DbfFile::slotFree(uint32_t count) {
@@ -441,8 +446,8 @@ bool DbfFile::leftByStoppedAppend(uint32_t count) {
     // one stopped between the first two leaves one whole record past the
     // count, the file's end after it, that no index names: the table as it
     // was before it.
-    struct stat info;
-    return fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) <= recordOffset(count + 2) + 1 &&
+    uint64_t size = 0;
+    return lengthNow(&size) && size <= recordOffset(count + 2) + 1 &&
            !IndexNamesRecord(os::ChangeFileExt(path_, ".nsx"), count + 1);
 }
 
@@ -483,15 +488,10 @@ bool DbfFile::judgeExtent(DbfExtent* extent, int lockTimeoutMs,
     uint32_t count = 0;
     if (!lockSlotAfterCount(lockTimeoutMs, &count))
         return false;
-    unsigned char raw[4];
-    struct stat info;
-    const bool read = ReadAt(fd_, raw, sizeof raw, 4) && fstat(fd_, &info) == 0;
+    uint64_t size = 0;
+    const bool read = countOnDisk(&extent->counted) && lengthNow(&size);
     if (read) {
-        const uint64_t size = static_cast<uint64_t>(info.st_size);
-        extent->counted = readLe32(raw);
-        extent->held = static_cast<uint32_t>(
-            std::min<uint64_t>(size > static_cast<uint64_t>(headerSize_) ? (size - headerSize_) / recordSize_ : 0,
-                               MaxRecords));
+        extent->held = wholeRecordsIn(size);
         extent->recordsPastCount = extent->counted < extent->held && holdsRecordPastCount(extent->counted) &&
                                    !leftByStoppedAppend(extent->counted);
         if (alsoLook)
@@ -506,16 +506,13 @@ bool DbfFile::countRecordsPastCount(int lockTimeoutMs) {
     if (readOnly() || !lockSlotAfterCount(lockTimeoutMs, &count))
         return false;
     bool raised = false;
-    struct stat info;
-    if (!holdsLock(count + 1) && holdsRecordPastCount(count) && fstat(fd_, &info) == 0) {
+    uint64_t size = 0;
+    if (!holdsLock(count + 1) && holdsRecordPastCount(count) && lengthNow(&size)) {
         // The whole records in a row after the count; bytes after them that
         // hold no whole record (a copy taken inside one) are left to the
         // next append, behind the end-of-file byte.
-        const uint64_t size = static_cast<uint64_t>(info.st_size);
         uint32_t last = count;
-        std::string image(static_cast<size_t>(recordSize_), '\0');
-        while (last < MaxRecords && recordOffset(last + 1) + recordSize_ <= size &&
-               ReadAt(fd_, image.data(), image.size(), recordOffset(last + 1)) && holdsWholeRecord(image.data()))
+        while (last < MaxRecords && recordOffset(last + 1) + recordSize_ <= size && slotHoldsWholeRecord(last + 1))
             ++last;
         const char eof = EndOfFile;
         const bool ended = recordOffset(last + 1) >= size || WriteAt(fd_, &eof, 1, recordOffset(last + 1));
@@ -679,8 +676,8 @@ bool DbfFile::fetchRecord(uint32_t recNo, char* buf, bool walking, bool blockAll
     // zeros through the mapping. A record that starts or ends with a zero
     // byte is rare enough to be checked against the file's size.
     if (map_ && (buf[0] == 0 || buf[recordSize_ - 1] == 0)) {
-        struct stat info;
-        if (fstat(fd_, &info) != 0 || recordOffset(recNo) + recordSize_ > static_cast<uint64_t>(info.st_size)) {
+        uint64_t size = 0;
+        if (!lengthNow(&size) || recordOffset(recNo) + recordSize_ > size) {
             fileShrank();
             return false;
         }

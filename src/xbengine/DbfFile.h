@@ -272,6 +272,14 @@ public:
 private:
     DbfFile() = default;
     bool readHeader(DbfStatus* status);
+    // The file's length now, whatever another workstation made it.
+    bool lengthNow(uint64_t* size) const;
+    // The records a file of size bytes holds whole, whatever its header says.
+    uint32_t wholeRecordsIn(uint64_t size) const;
+    // The count as the header holds it on the disk, not cut to the file.
+    bool countOnDisk(uint32_t* count) const;
+    // Whether the slot holds a whole record in the file (false when unread).
+    bool slotHoldsWholeRecord(uint32_t slot) const;
     // Whether the file holds a whole record past count (its first slot past
     // the count, or its last whole slot), as the file is now.
     bool holdsRecordPastCount(uint32_t count);
